@@ -1,0 +1,36 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+bool g_fixed = false;
+QDateTime g_at;
+}
+
+QDateTime Clock::now()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_fixed ? g_at : QDateTime::currentDateTime();
+}
+
+void Clock::setFixed(const QDateTime &at)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_fixed = true;
+    g_at = at;
+}
+
+void Clock::advance(qint64 msecs)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_fixed)
+        g_at = g_at.addMSecs(msecs);
+}
+
+void Clock::reset()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_fixed = false;
+}

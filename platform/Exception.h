@@ -1,0 +1,21 @@
+#pragma once
+// Errors raised inside engines carry the program's own message; the window that started the work shows it.
+#include <QString>
+#include <stdexcept>
+
+class Exception : public std::runtime_error
+{
+public:
+    explicit Exception(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A failure of the database layer (connection, statement, transaction).
+class EDatabaseError : public Exception
+{
+public:
+    using Exception::Exception;
+};
