@@ -1,5 +1,7 @@
-// Stored password forms: the older scrambled form, the salted hash, and the check that accepts all of them.
+// Stored password forms (older scrambled form, salted hash, the check that accepts all) and the change rules.
 #include "foundation/PasswordHash.h"
+#include "foundation/uChangePassword.h"
+#include "platform/Exception.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -120,6 +122,62 @@ TEST(PasswordTest, VerifyAcceptsEveryStoredFormWithoutRegardToCase)
         const PasswordCheck check = VerifyStoredPassword(c.stored, c.typed);
         EXPECT_EQ(check.Matches, c.matches);
         EXPECT_EQ(check.Rehash, c.rehash);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The outcome of the change checks as one text: the message answered, or "raised: " and the thrown message.
+QString Outcome(const std::optional<TUserPasswordRow> &row, const QString &oldPwd, const QString &newPwd,
+                const QString &confirmPwd)
+{
+    try {
+        return CheckPasswordChange(row, oldPwd, newPwd, confirmPwd);
+    } catch (const Exception &e) {
+        return "raised: " + e.Message();
+    }
+}
+
+TEST(PasswordChangeTest, ChecksRunInOrderWithTheirMessages)
+{
+    const TUserPasswordRow plain{7, QString("Secret")};
+    const TUserPasswordRow scrambled{7, C255 + ScramblePassword("Secret")};
+    const TUserPasswordRow hashed{7, HashPassword("Secret", 1000)};
+    const TUserPasswordRow null{7, std::nullopt};
+    const QString removed = "User name has been removed.";
+    const QString badOld = "Invalid old password.";
+    const QString mismatch = "Confirm password does not match.";
+    const QString tooLong = "raised: No of chararcters cannot exceed 8";
+    const QString special = "raised: Special chars not allowed in password";
+    struct Case
+    {
+        const char *why;
+        std::optional<TUserPasswordRow> row;
+        QString oldPwd, newPwd, confirmPwd;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"no row comes before every other check", std::nullopt, "x", "a-b-c-d-e-f", "y", removed},
+        {"wrong old password comes before the confirmation", plain, "Secret1", "abc", "abd", badOld},
+        {"a NULL password matches no old password", null, "", "abc", "abc", badOld},
+        {"old password in another case, plain", plain, "sECRET", "New1", "New1", ""},
+        {"old password in another case, scrambled", scrambled, "SECRET", "New1", "New1", ""},
+        {"old password in another case, hashed", hashed, "secret", "New1", "New1", ""},
+        {"confirmation compares exactly", plain, "Secret", "Abc", "abc", mismatch},
+        {"mismatch comes before the length rule", plain, "Secret", "abcdefghij", "abcdefghi", mismatch},
+        {"8 letters and digits", plain, "Secret", "Abcd1234", "Abcd1234", ""},
+        {"9 characters", plain, "Secret", "Abcd12345", "Abcd12345", tooLong},
+        {"length comes before the character rule", plain, "Secret", "ab-cd-efg", "ab-cd-efg", tooLong},
+        {"hyphen", plain, "Secret", "ab-cd", "ab-cd", special},
+        {"blank", plain, "Secret", "ab cd", "ab cd", special},
+        {"letter outside A to Z", plain, "Secret", QString::fromUtf8("abcé"), QString::fromUtf8("abcé"), special},
+        {"empty new password is accepted", plain, "Secret", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(Outcome(c.row, c.oldPwd, c.newPwd, c.confirmPwd), c.outcome);
     }
 }
 
