@@ -1,5 +1,8 @@
 // Main block of Korvex.
 #include "foundation/Version.h"
+#include "platform/Launcher.h"
+#include "platform/SingleInstance.h"
+#include "platform/ui/DialogsWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -14,11 +17,38 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+
+    // One Korvex per user: a later start tells the running one and ends before it touches the window system.
+    SingleInstance single;
+    switch (single.Claim()) {
+    case SingleInstance::AlreadyRunning: {
+        QCoreApplication app(argc, argv);
+        single.NotifyRunning();
+        return 0;
+    }
+    case SingleInstance::LockFailed:
+        std::fprintf(stderr, "Korvex: %s It starts without the check for a running Korvex.\n",
+                     qPrintable(single.error()));
+        break;
+    case SingleInstance::First:
+        break;
+    }
+
     QApplication app(argc, argv);
     app.setApplicationName("Korvex");
+    single.Listen();
+
+    DialogsWindow dialogs;
+    Dialogs::install(&dialogs);
+    DesktopLauncher launcher;
+    Launcher::install(&launcher);
+
     QMainWindow window;
     window.setObjectName("Korvex");
     window.setWindowTitle("Korvex");
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    Dialogs::install(nullptr);
+    Launcher::install(nullptr);
+    return result;
 }

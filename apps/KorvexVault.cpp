@@ -1,5 +1,7 @@
 // Main block of KorvexVault.
 #include "foundation/Version.h"
+#include "platform/Launcher.h"
+#include "platform/ui/DialogsWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -14,11 +16,21 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+
     QApplication app(argc, argv);
     app.setApplicationName("KorvexVault");
+
+    DialogsWindow dialogs;
+    Dialogs::install(&dialogs);
+    DesktopLauncher launcher;
+    Launcher::install(&launcher);
+
     QMainWindow window;
     window.setObjectName("KorvexVault");
     window.setWindowTitle("KorvexVault");
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    Dialogs::install(nullptr);
+    Launcher::install(nullptr);
+    return result;
 }

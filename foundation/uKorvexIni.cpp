@@ -1,0 +1,148 @@
+#include "foundation/uKorvexIni.h"
+
+#include "foundation/CurrentValues.h"
+#include "platform/CompanyFile.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString UnableToConnect = QStringLiteral("Unable to connect.");
+
+// Paths arrive with either separator; inside the program they are native.
+QString withSlashes(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString readKey(const QString &folder, const QString &key, const QString &defaultValue)
+{
+    return IniFile(KorvexIniPath(folder)).value(QString::fromLatin1(KorvexIniSection), key, defaultValue);
+}
+
+} // namespace
+
+QString SearchFieldKey(const QString &documentType, const QString &fieldName)
+{
+    return documentType + QLatin1Char('>') + fieldName + QStringLiteral("SearchField");
+}
+
+QString KorvexIniPath(const QString &folder)
+{
+    return IniFile::resolveFileName(folder, QString::fromLatin1(KorvexIniFileName));
+}
+
+QString KorvexIniFolder()
+{
+    const QString folder = Current().ProgramPath;
+    return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+QString ReadIniValue(const QString &key)
+{
+    return ReadIniValue(KorvexIniFolder(), key);
+}
+
+QString ReadIniValue(const QString &folder, const QString &key)
+{
+    return readKey(folder, key, QString::fromLatin1(DefaultIniValue));
+}
+
+void WriteIniValue(const QString &key, const QString &value)
+{
+    WriteIniValue(KorvexIniFolder(), key, value);
+}
+
+void WriteIniValue(const QString &folder, const QString &key, const QString &value)
+{
+    IniFile::writeValue(KorvexIniPath(folder), QString::fromLatin1(KorvexIniSection), key, value);
+}
+
+bool ReadPrintOnlyPageNo(const QString &folder)
+{
+    return readKey(folder, KorvexIniKey::PrintOnlyPageNo, DefaultPrintOnlyPageNo)
+               .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+int ReadStartingPageNo(const QString &folder)
+{
+    bool ok = false;
+    const int page = readKey(folder, KorvexIniKey::StartingPageNo, DefaultStartingPageNo).toInt(&ok);
+    return ok ? page : 0;
+}
+
+bool ReadAppendIndexPage(const QString &folder)
+{
+    return readKey(folder, KorvexIniKey::AppendIndexPage, DefaultAppendIndexPage) == QLatin1String("true");
+}
+
+bool IsCompanyId(const QString &text)
+{
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,14}$"));
+    return id.match(text).hasMatch();
+}
+
+QString DeriveServerPath()
+{
+    const QString source = QString::fromLatin1(DataSourceKey);
+    if (!Registry::KeyExists(source)) {
+        ShowMessage(UnableToConnect);
+        return QString();
+    }
+    const QString dbq = withSlashes(Registry::ReadString(source, DataSourceFileValue));
+    const qsizetype cut = dbq.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        return QString();   // no folder to recover; SERVERPATH stays as it is
+    const QString folder = dbq.left(cut + 1);
+    Registry::WriteString(KorvexMakerKey, ServerPathValue, folder);
+    return folder;
+}
+
+int ResolveProjectPath(const QString &projectName, QString *databaseFile)
+{
+    if (databaseFile)
+        databaseFile->clear();
+    const QString maker = QString::fromLatin1(KorvexMakerKey);
+    Registry::CreateKey(maker);
+    QString folder = withSlashes(Registry::ReadString(maker, ServerPathValue));
+    if (folder.isEmpty())
+        folder = DeriveServerPath();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    const QString extension = QString::fromLatin1(CompanyFileExtension);
+    const QString name = withSlashes(projectName.trimmed());
+    QString file;
+    if (name.contains(QLatin1Char('/'))) {
+        // A full path from the browse button: only an existing company file, in canonical form.
+        const QFileInfo given(name + extension);
+        const QFileInfo found(IniFile::resolveFileName(given.absolutePath(), given.fileName()));
+        const QFileInfo canonical(found.canonicalFilePath());
+        if (!found.isFile() || !canonical.fileName().endsWith(extension, Qt::CaseInsensitive)) {
+            ShowMessage(QStringLiteral("Company database %1 not found.").arg(QDir::toNativeSeparators(given.filePath())));
+            return 1;
+        }
+        file = canonical.filePath();
+    } else {
+        if (!IsCompanyId(name)) {
+            ShowMessage(QStringLiteral("\"%1\" is not a valid company name.").arg(projectName));
+            return 1;
+        }
+        file = folder.isEmpty() ? name + extension : IniFile::resolveFileName(folder, name + extension);
+    }
+
+    const QString source = QString::fromLatin1(DataSourceKey);
+    if (!Registry::KeyExists(source)) {
+        ShowMessage(UnableToConnect);
+        return 1;
+    }
+    Registry::WriteString(source, DataSourceFileValue, file);
+    if (databaseFile)
+        *databaseFile = file;
+    return 1;
+}
