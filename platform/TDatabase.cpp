@@ -1,0 +1,310 @@
+#include "platform/TDatabase.h"
+
+#include "platform/TQuery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+
+#include <mutex>
+#include <sqlite3.h>
+
+namespace {
+
+std::mutex g_registryLock;
+QHash<QString, TDatabase *> &registry()
+{
+    static QHash<QString, TDatabase *> r;
+    return r;
+}
+
+void trace(const QString &line)
+{
+    if (SqlDialect::TraceOn())
+        SqlDialect::Trace(line);
+}
+
+// A file name for sqlite's URI form, so that "mode=rw" can forbid creating the file.
+QString uriFor(const QString &path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+}
+
+// A plain sqlite3 connection for the file operations (no Qt connection, no lock file).
+struct RawConnection
+{
+    sqlite3 *db = nullptr;
+    explicit RawConnection(const QString &path, int busyMs)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            sqlite3_close(db);
+            db = nullptr;
+            throw EDatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, msg));
+        }
+        sqlite3_busy_timeout(db, busyMs);
+    }
+    ~RawConnection() { sqlite3_close(db); }
+    void exec(const char *sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+            sqlite3_free(err);
+            throw EDatabaseError(QStringLiteral("Database file operation failed: %1").arg(msg));
+        }
+    }
+};
+
+void removeCompanions(const QString &path)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString f = path + QLatin1String(suffix);
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            throw EDatabaseError(QStringLiteral("Unable to delete %1").arg(f));
+    }
+}
+
+} // namespace
+
+TDatabase::TDatabase(const QString &databaseName) : m_name(databaseName)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    if (registry().contains(databaseName))
+        throw EDatabaseError(QStringLiteral("A database named %1 already exists").arg(databaseName));
+    registry().insert(databaseName, this);
+}
+
+TDatabase::~TDatabase()
+{
+    Close();
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    registry().remove(m_name);
+}
+
+TDatabase *TDatabase::Find(const QString &databaseName)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    return registry().value(databaseName, nullptr);
+}
+
+void TDatabase::Open(const QString &filePath)
+{
+    Close();
+    const QFileInfo fi(filePath);
+    if (!fi.isFile()) {
+        trace(QStringLiteral("# 2#Database file not found: %1").arg(filePath));
+        throw EDatabaseError(QStringLiteral("Failed During Creation Of New Alias"));
+    }
+    if (!m_lock.TryLock(fi.absoluteFilePath(), CompanyLock::Mode::Shared))
+        throw EDatabaseError(QStringLiteral("The database %1 is locked for deletion or its lock file cannot be made").arg(filePath));
+
+    m_filePath = fi.absoluteFilePath();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(uriFor(m_filePath));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(m_busyTimeoutMs));
+        if (!db.open()) {
+            const QString msg = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            m_lock.Release();
+            throw EDatabaseError(QStringLiteral("Cannot open the database %1: %2").arg(filePath, msg));
+        }
+    }
+    m_open = true;
+    try {
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!SqlDialect::RegisterFunctions(Handle()))
+            throw EDatabaseError(QStringLiteral("Cannot register the SQL functions on %1").arg(m_name));
+        m_dialect = {};
+        if (!m_templateFile.isEmpty()) {
+            const QFileInfo tf(m_templateFile);
+            if (!tf.isFile())
+                throw EDatabaseError(QStringLiteral("Template database not found: %1").arg(m_templateFile));
+            if (tf.canonicalFilePath() == fi.canonicalFilePath()) {
+                m_dialect.templateIsMain = true;
+            } else {
+                QSqlQuery q(Connection());
+                q.prepare(QStringLiteral("ATTACH DATABASE ? AS TARNSOURCE"));
+                q.addBindValue(uriFor(tf.absoluteFilePath()));
+                if (!q.exec())
+                    throw EDatabaseError(QStringLiteral("Cannot attach the template database %1: %2")
+                                             .arg(m_templateFile, q.lastError().databaseText()));
+            }
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+    trace(QStringLiteral("# 2#Connected %1 to %2").arg(m_name, m_filePath));
+}
+
+void TDatabase::Close()
+{
+    const QList<TQuery *> queries = m_queries;
+    for (TQuery *q : queries)
+        q->Close();
+    m_queries.clear();
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_open = false;
+    m_lock.Release();
+}
+
+bool TDatabase::Connected() const
+{
+    return m_open && Connection().isOpen();
+}
+
+QSqlDatabase TDatabase::Connection() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+sqlite3 *TDatabase::Handle() const
+{
+    const QVariant v = Connection().driver() ? Connection().driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+void TDatabase::requireConnected() const
+{
+    if (!m_open)
+        throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(m_name));
+}
+
+void TDatabase::exec(const QString &sqliteSql)
+{
+    requireConnected();
+    QSqlQuery q(Connection());
+    if (!q.exec(sqliteSql)) {
+        const QSqlError e = q.lastError();
+        if (e.nativeErrorCode() == QLatin1String("5"))
+            throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
+        throw EDatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+}
+
+void TDatabase::StartTransaction()
+{
+    requireConnected();
+    if (InTransaction())
+        throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void TDatabase::Commit()
+{
+    requireConnected();
+    if (!InTransaction())
+        throw EDatabaseError(QStringLiteral("No transaction is active on %1").arg(m_name));
+    exec(QStringLiteral("COMMIT"));
+}
+
+void TDatabase::Rollback()
+{
+    if (!m_open || !InTransaction()) {
+        trace(QStringLiteral("# 3#Rollback: no transaction active on %1").arg(m_name));
+        return;
+    }
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (const EDatabaseError &) {
+        if (InTransaction())
+            throw;
+    }
+}
+
+bool TDatabase::InTransaction() const
+{
+    sqlite3 *h = m_open ? Handle() : nullptr;
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
+int TDatabase::ExecSQL(const QString &sql)
+{
+    TQuery q(nullptr, m_name);
+    q.SetSQL(sql);
+    q.ExecSQL();
+    return q.RowsAffected();
+}
+
+void TDatabase::Checkpoint()
+{
+    requireConnected();
+    QSqlQuery q(Connection());
+    if (!q.exec(QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)")) || !q.next())
+        throw EDatabaseError(QStringLiteral("Checkpoint failed: %1").arg(q.lastError().databaseText()));
+    if (q.value(0).toInt() != 0)
+        throw EDatabaseBusy(QStringLiteral("Checkpoint of %1 could not finish: the database is in use").arg(m_filePath));
+}
+
+void TDatabase::CopyDatabaseFile(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isFile())
+        throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(from));
+    RawConnection src(from, DefaultBusyTimeoutMs);
+    // Empty the WAL, then hold the write lock while copying so that nothing new reaches the log or the file.
+    for (int attempt = 0;; ++attempt) {
+        src.exec("PRAGMA main.wal_checkpoint(TRUNCATE)");
+        src.exec("BEGIN IMMEDIATE");
+        const QFileInfo wal(from + QStringLiteral("-wal"));
+        if (!wal.exists() || wal.size() == 0)
+            break;
+        src.exec("ROLLBACK");
+        if (attempt == 10)
+            throw EDatabaseBusy(QStringLiteral("Unable to copy %1: the database is in use").arg(from));
+    }
+    const QString tmp = QFileInfo(to).absolutePath() + QStringLiteral("/.copy-") + QUuid::createUuid().toString(QUuid::Id128);
+    const bool copied = QFile::copy(from, tmp);
+    src.exec("ROLLBACK");
+    if (!copied) {
+        QFile::remove(tmp);
+        throw EDatabaseError(QStringLiteral("Unable to copy %1 to %2").arg(from, to));
+    }
+    try {
+        DeleteDatabaseFile(to);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (!QFile::rename(tmp, to)) {
+        QFile::remove(tmp);
+        throw EDatabaseError(QStringLiteral("Unable to copy %1 to %2").arg(from, to));
+    }
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
+}
+
+void TDatabase::DeleteDatabaseFile(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw EDatabaseError(QStringLiteral("Unable to delete %1").arg(path));
+    removeCompanions(path);
+}
+
+void TDatabase::attachQuery(TQuery *q)
+{
+    if (!m_queries.contains(q))
+        m_queries.append(q);
+}
+
+void TDatabase::detachQuery(TQuery *q)
+{
+    m_queries.removeAll(q);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A named connection to one database file (the runtime's "KorvexPDM", the dialogs' "ImpDB", ...). Every open
+// re-creates the connection: busy timeout, foreign keys, WAL journal, the Access functions, the template attached
+// as "TARNSOURCE", and a shared lock on the "<name>.ldb" file beside the database. Save transactions take the
+// write lock at their start (BEGIN IMMEDIATE) and wait for a busy database up to the busy timeout.
+#include "platform/CompanyLock.h"
+#include "platform/Exception.h"
+#include "platform/SqlDialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+class TQuery;
+
+// The database stayed locked by another connection for the whole busy timeout.
+class EDatabaseBusy : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+class TDatabase
+{
+public:
+    static constexpr int DefaultBusyTimeoutMs = 10000;
+
+    // One object per database name in the process.
+    explicit TDatabase(const QString &databaseName);
+    ~TDatabase();
+    TDatabase(const TDatabase &) = delete;
+    TDatabase &operator=(const TDatabase &) = delete;
+
+    static TDatabase *Find(const QString &databaseName);
+
+    const QString &DatabaseName() const { return m_name; }
+
+    // Absolute path of the template database attached as "TARNSOURCE" at every open ("" attaches nothing).
+    void SetTemplateFile(const QString &absolutePath) { m_templateFile = absolutePath; }
+    const QString &TemplateFile() const { return m_templateFile; }
+    void SetBusyTimeout(int msecs) { m_busyTimeoutMs = msecs; }
+    int BusyTimeout() const { return m_busyTimeoutMs; }
+
+    // Closes the queries and the old connection, then opens the file. A file that does not exist fails with
+    // "Failed During Creation Of New Alias" and is not created.
+    void Open(const QString &filePath);
+    void Close();
+    bool Connected() const;
+    const QString &FilePath() const { return m_filePath; }
+
+    void StartTransaction();
+    void Commit();
+    // Accepts that SQLite already ended the transaction (after a busy, full or I/O error).
+    void Rollback();
+    bool InTransaction() const;
+
+    // Runs one statement of the Access dialect without parameters; answers the rows changed.
+    int ExecSQL(const QString &sql);
+
+    // Writes the WAL into the database file and empties it.
+    void Checkpoint();
+
+    // Copy or delete a database file whole: the WAL is checkpointed first, "-wal" and "-shm" go with the file.
+    static void CopyDatabaseFile(const QString &from, const QString &to);
+    static void DeleteDatabaseFile(const QString &path);
+
+    QSqlDatabase Connection() const;
+    sqlite3 *Handle() const;
+    const SqlDialect::Options &DialectOptions() const { return m_dialect; }
+
+private:
+    friend class TQuery;
+    void attachQuery(TQuery *q);
+    void detachQuery(TQuery *q);
+    void exec(const QString &sqliteSql);
+    void requireConnected() const;
+
+    QString m_name;
+    QString m_filePath;
+    QString m_templateFile;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    bool m_open = false;
+    SqlDialect::Options m_dialect;
+    CompanyLock m_lock;
+    QList<TQuery *> m_queries;
+};

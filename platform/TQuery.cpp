@@ -1,0 +1,685 @@
+#include "platform/TQuery.h"
+
+#include "platform/Exception.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace {
+
+// What is written to the database for a value: dates as ISO text.
+QVariant toDbValue(const QVariant &v)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return SqlDialect::IsoDate(v.toDate());
+    case QMetaType::QDateTime:
+        return SqlDialect::IsoDateTime(v.toDateTime());
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return v;
+    }
+}
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString valueText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double x = v.toDouble();
+        if (std::isfinite(x) && std::floor(x) == x && std::fabs(x) < 9007199254740992.0)
+            return QString::number(qint64(x));
+        return QString::number(x, 'g', 15);
+    }
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+// Equality of a stored value and a wanted one: numbers as numbers, otherwise as texts.
+bool sameValue(const QVariant &cell, const QVariant &want, bool caseInsensitive, bool partial)
+{
+    if (cell.isNull() || want.isNull())
+        return cell.isNull() && want.isNull();
+    if (!partial && isNumeric(want)) {
+        bool ok = false;
+        const double c = isNumeric(cell) ? cell.toDouble() : valueText(cell).trimmed().toDouble(&ok);
+        if (isNumeric(cell) || ok)
+            return c == want.toDouble();
+        return false;
+    }
+    const QString c = valueText(cell), w = valueText(toDbValue(want));
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return partial ? c.startsWith(w, cs) : c.compare(w, cs) == 0;
+}
+
+QString quoteName(const QString &name)
+{
+    QString n = name;
+    return u'"' + n.replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+bool isComponentName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------------------------
+// TField
+
+const QString &TField::FieldName() const
+{
+    return m_query->m_fieldNames[m_column];
+}
+
+QVariant TField::Value() const
+{
+    return m_query->cell(m_column);
+}
+
+bool TField::IsNull() const
+{
+    return m_query->cell(m_column).isNull();
+}
+
+QString TField::AsString() const
+{
+    return valueText(m_query->cell(m_column));
+}
+
+double TField::AsFloat() const
+{
+    const QVariant &v = m_query->cell(m_column);
+    if (v.isNull())
+        return 0.0;
+    if (isNumeric(v))
+        return v.toDouble();
+    const QString s = valueText(v).trimmed();
+    if (s.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok)
+        m_query->raise(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(s, FieldName()));
+    return d;
+}
+
+qint64 TField::AsInteger() const
+{
+    const QVariant &v = m_query->cell(m_column);
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return std::llround(v.toDouble());
+    if (isNumeric(v))
+        return v.toLongLong();
+    const QString s = valueText(v).trimmed();
+    if (s.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 i = s.toLongLong(&ok);
+    if (!ok)
+        m_query->raise(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, FieldName()));
+    return i;
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant &v = m_query->cell(m_column);
+    if (v.isNull())
+        return {};
+    if (isNumeric(v)) {
+        // A day serial counted from 30/12/1899, the time as the fraction.
+        const double serial = v.toDouble();
+        const double day = std::floor(serial);
+        return QDateTime(QDate(1899, 12, 30).addDays(qint64(day)), QTime(0, 0))
+            .addMSecs(qint64(std::llround((serial - day) * 86400000.0)));
+    }
+    const QString s = valueText(v).trimmed();
+    if (s.isEmpty())
+        return {};
+    static const char *const withTime[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                                           "yyyy-MM-dd HH:mm", "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm"};
+    for (const char *f : withTime) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    for (const char *f : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy"}) {
+        const QDate d = QDate::fromString(s, QLatin1String(f));
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+    }
+    m_query->raise(QStringLiteral("'%1' is not a valid date for field '%2'").arg(s, FieldName()));
+}
+
+void TField::SetValue(const QVariant &v)
+{
+    m_query->setCell(m_column, v);
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// TQuery
+
+TQuery::TQuery(QObject *owner, const QString &databaseName) : QObject(owner), m_databaseName(databaseName)
+{
+}
+
+TQuery::~TQuery()
+{
+    Close();
+}
+
+TQuery *TQuery::GetQuery(const QString &name, const QString &databaseName, QObject *owner)
+{
+    if (!owner)
+        throw EDatabaseError(QStringLiteral("GetQuery: a query needs an owner"));
+    if (!isComponentName(name))
+        throw EDatabaseError(QStringLiteral("GetQuery: '%1' is not a valid component name").arg(name));
+    for (QObject *child : owner->children()) {
+        auto *q = qobject_cast<TQuery *>(child);
+        if (q && q->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return q;
+    }
+    auto *q = new TQuery(owner, databaseName);
+    q->setObjectName(name);
+    return q;
+}
+
+void TQuery::raise(const QString &message) const
+{
+    throw EDatabaseError(objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message);
+}
+
+void TQuery::SetDatabaseName(const QString &name)
+{
+    Close();
+    m_databaseName = name;
+}
+
+void TQuery::SetSQL(const QString &sql)
+{
+    Close();
+    m_sql = sql;
+    m_paramNames = SqlDialect::ParamNames(sql);
+    m_params = QVector<TParam>(m_paramNames.size());
+}
+
+TParam &TQuery::ParamByName(const QString &name)
+{
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return m_params[i];
+    raise(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+QStringList TQuery::ParamNames() const
+{
+    return m_paramNames;
+}
+
+TDatabase *TQuery::database() const
+{
+    TDatabase *db = TDatabase::Find(m_databaseName);
+    if (!db)
+        raise(QStringLiteral("Unknown database '%1'").arg(m_databaseName));
+    if (!db->Connected())
+        raise(QStringLiteral("Database '%1' is not connected").arg(m_databaseName));
+    return db;
+}
+
+void TQuery::run(const QString &sql, const QVariantList &values, bool fetch)
+{
+    TDatabase *db = database();
+    QSqlQuery q(db->Connection());
+    q.setForwardOnly(true);
+    auto fail = [&](const QSqlError &e) {
+        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (e.nativeErrorCode() == QLatin1String("5"))
+            throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(db->BusyTimeout()));
+        raise(text);
+    };
+    if (!q.prepare(sql))
+        fail(q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(toDbValue(v));
+    if (!q.exec())
+        fail(q.lastError());
+    m_rowsAffected = q.numRowsAffected();
+    m_lastInsertId = q.lastInsertId();
+    if (!fetch)
+        return;
+    const QSqlRecord rec = q.record();
+    m_fieldNames.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fieldNames << rec.fieldName(i);
+    m_rows.clear();
+    while (q.next()) {
+        QVector<QVariant> row(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row[i] = q.value(i);
+        m_rows.append(row);
+    }
+    if (q.lastError().isValid())
+        fail(q.lastError());
+}
+
+void TQuery::Open()
+{
+    Close();
+    const QString kw = SqlDialect::FirstKeyword(m_sql);
+    if (kw != QLatin1String("SELECT") && kw != QLatin1String("WITH") && kw != QLatin1String("PRAGMA") && kw != QLatin1String("VALUES"))
+        raise(QStringLiteral("Open needs a statement that returns rows; use ExecSQL for: %1").arg(m_sql.simplified().left(80)));
+    TDatabase *db = database();
+    const SqlDialect::Translation tr = SqlDialect::Translate(m_sql, db->DialectOptions());
+    QVariantList values;
+    for (const QString &p : tr.params)
+        values << ParamByName(p).Value();
+    run(tr.sql, values, true);
+    m_state = State::Browse;
+    db->attachQuery(this);
+    m_attachedTo = db;
+    rebuildVisible();
+    First();
+}
+
+void TQuery::Close()
+{
+    if (m_attachedTo) {
+        if (TDatabase::Find(m_databaseName) == m_attachedTo)
+            m_attachedTo->detachQuery(this);
+        m_attachedTo = nullptr;
+    }
+    m_state = State::Inactive;
+    m_fieldNames.clear();
+    m_rows.clear();
+    m_visible.clear();
+    m_pos = 0;
+    m_bof = m_eof = true;
+    m_filterColumn = -1;
+    m_filterValue = QVariant();
+    m_liveSchema.clear();
+    m_liveTable.clear();
+    m_tableColumns.clear();
+    m_keyColumns.clear();
+    m_buffer.clear();
+    m_assigned.clear();
+}
+
+void TQuery::ExecSQL()
+{
+    TDatabase *db = database();
+    const SqlDialect::Translation tr = SqlDialect::Translate(m_sql, db->DialectOptions());
+    m_rowsAffected = 0;
+    if (tr.skipped)
+        return;
+    QVariantList values;
+    for (const QString &p : tr.params)
+        values << ParamByName(p).Value();
+    run(tr.sql, values, false);
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Cursor
+
+void TQuery::requireActive() const
+{
+    if (m_state == State::Inactive)
+        raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TQuery::requireBrowse(const char *op) const
+{
+    requireActive();
+    if (m_state != State::Browse)
+        raise(QStringLiteral("%1: the dataset is in edit or insert mode").arg(QLatin1String(op)));
+}
+
+void TQuery::rebuildVisible()
+{
+    m_visible.clear();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_filterColumn < 0 || sameValue(m_rows[i][m_filterColumn], m_filterValue, m_filterCaseInsensitive, false))
+            m_visible.append(i);
+    if (m_pos >= m_visible.size())
+        m_pos = qMax(0, int(m_visible.size()) - 1);
+}
+
+void TQuery::First()
+{
+    requireBrowse("First");
+    m_pos = 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+}
+
+void TQuery::Next()
+{
+    requireBrowse("Next");
+    if (m_pos + 1 < m_visible.size()) {
+        ++m_pos;
+        m_bof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TQuery::Prior()
+{
+    requireBrowse("Prior");
+    if (m_pos > 0) {
+        --m_pos;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void TQuery::Last()
+{
+    requireBrowse("Last");
+    m_pos = qMax(0, int(m_visible.size()) - 1);
+    m_eof = true;
+    m_bof = m_visible.isEmpty();
+}
+
+bool TQuery::Eof() const
+{
+    requireActive();
+    return m_eof || m_visible.isEmpty();
+}
+
+int TQuery::RecordCount() const
+{
+    requireActive();
+    return int(m_visible.size());
+}
+
+int TQuery::RecNo() const
+{
+    requireActive();
+    return m_visible.isEmpty() ? 0 : m_pos + 1;
+}
+
+int TQuery::fieldIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
+        if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int TQuery::requireField(const QString &name) const
+{
+    requireActive();
+    const int i = fieldIndex(name);
+    if (i < 0)
+        raise(QStringLiteral("Field '%1' not found").arg(name));
+    return i;
+}
+
+TField TQuery::FieldByName(const QString &name)
+{
+    return TField(this, requireField(name));
+}
+
+TField TQuery::Fields(int index)
+{
+    requireActive();
+    if (index < 0 || index >= m_fieldNames.size())
+        raise(QStringLiteral("Field index %1 out of range").arg(index));
+    return TField(this, index);
+}
+
+const QVariant &TQuery::cell(int column) const
+{
+    static const QVariant null;
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer[column];
+    if (m_visible.isEmpty())
+        return null;
+    return m_rows[m_visible[m_pos]][column];
+}
+
+void TQuery::setCell(int column, const QVariant &v)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        raise(QStringLiteral("Dataset not in edit or insert mode"));
+    m_buffer[column] = toDbValue(v);
+    m_assigned[column] = true;
+}
+
+bool TQuery::Locate(const QString &fieldNames, const QVariantList &values, int options)
+{
+    requireBrowse("Locate");
+    const QStringList names = fieldNames.split(u';', Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        raise(QStringLiteral("Locate: %1 fields but %2 values").arg(names.size()).arg(values.size()));
+    QVector<int> cols;
+    for (const QString &n : names)
+        cols << requireField(n.trimmed());
+    for (int i = 0; i < m_visible.size(); ++i) {
+        const QVector<QVariant> &row = m_rows[m_visible[i]];
+        bool match = true;
+        for (int k = 0; k < cols.size() && match; ++k)
+            match = sameValue(row[cols[k]], values[k], options & CaseInsensitive, options & PartialKey);
+        if (match) {
+            m_pos = i;
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TQuery::SetFilter(const QString &fieldName, const QVariant &value, bool caseInsensitive)
+{
+    requireBrowse("Filter");
+    m_filterColumn = requireField(fieldName);
+    m_filterValue = value;
+    m_filterCaseInsensitive = caseInsensitive;
+    rebuildVisible();
+    First();
+}
+
+void TQuery::ClearFilter()
+{
+    requireBrowse("Filter");
+    m_filterColumn = -1;
+    rebuildVisible();
+    First();
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Live editing
+
+void TQuery::prepareLive(bool needKey)
+{
+    QString schema, table;
+    if (!SqlDialect::SingleTable(m_sql, &schema, &table))
+        raise(QStringLiteral("The query is read-only: only a query over one table can be edited"));
+    TDatabase *db = database();
+    if (db->DialectOptions().templateIsMain && schema.compare(QLatin1String("TARNSOURCE"), Qt::CaseInsensitive) == 0)
+        schema = QStringLiteral("main");
+    if (schema != m_liveSchema || table != m_liveTable || m_tableColumns.isEmpty()) {
+        m_liveSchema = schema;
+        m_liveTable = table;
+        m_tableColumns.clear();
+        m_keyColumns.clear();
+        const QString prefix = schema.isEmpty() ? QString() : quoteName(schema) + u'.';
+        QSqlQuery q(db->Connection());
+        QMap<int, QString> pk;
+        if (q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table)))) {
+            while (q.next()) {
+                m_tableColumns << q.value(1).toString();
+                if (q.value(5).toInt() > 0)
+                    pk.insert(q.value(5).toInt(), q.value(1).toString());
+            }
+        }
+        if (m_tableColumns.isEmpty())
+            raise(QStringLiteral("Table '%1' not found").arg(table));
+        m_keyColumns = pk.values();
+        if (m_keyColumns.isEmpty() && q.exec(QStringLiteral("PRAGMA %1index_list(%2)").arg(prefix, quoteName(table)))) {
+            QStringList unique;
+            while (q.next())
+                if (q.value(2).toInt() == 1)
+                    unique << q.value(1).toString();
+            for (const QString &idx : unique) {
+                QSqlQuery qi(db->Connection());
+                QStringList cols;
+                if (qi.exec(QStringLiteral("PRAGMA %1index_info(%2)").arg(prefix, quoteName(idx))))
+                    while (qi.next())
+                        cols << qi.value(2).toString();
+                if (cols.size() == 1 && !cols.first().isEmpty()) {
+                    m_keyColumns = cols;
+                    break;
+                }
+            }
+        }
+    }
+    if (!needKey)
+        return;
+    if (m_keyColumns.isEmpty())
+        raise(QStringLiteral("Table '%1' has no primary key or unique column: its rows cannot be edited or deleted").arg(table));
+    for (const QString &k : m_keyColumns)
+        if (fieldIndex(k) < 0)
+            raise(QStringLiteral("The key column '%1' of table '%2' is not among the fields of the query").arg(k, table));
+}
+
+void TQuery::Append()
+{
+    requireBrowse("Append");
+    prepareLive(false);
+    m_buffer = QVector<QVariant>(m_fieldNames.size());
+    m_assigned = QVector<bool>(m_fieldNames.size(), false);
+    m_state = State::Insert;
+}
+
+void TQuery::Edit()
+{
+    requireBrowse("Edit");
+    if (m_visible.isEmpty())
+        raise(QStringLiteral("Edit: the dataset has no current row"));
+    prepareLive(true);
+    m_buffer = m_rows[m_visible[m_pos]];
+    m_assigned = QVector<bool>(m_fieldNames.size(), false);
+    m_state = State::Edit;
+}
+
+void TQuery::Cancel()
+{
+    requireActive();
+    if (m_state == State::Edit || m_state == State::Insert)
+        m_state = State::Browse;
+    m_buffer.clear();
+    m_assigned.clear();
+}
+
+void TQuery::Post()
+{
+    requireActive();
+    if (m_state != State::Edit && m_state != State::Insert)
+        raise(QStringLiteral("Dataset not in edit or insert mode"));
+    const QString target = (m_liveSchema.isEmpty() ? QString() : quoteName(m_liveSchema) + u'.') + quoteName(m_liveTable);
+    auto tableColumn = [&](int field) {
+        for (const QString &c : m_tableColumns)
+            if (c.compare(m_fieldNames[field], Qt::CaseInsensitive) == 0)
+                return c;
+        raise(QStringLiteral("Field '%1' is not a column of table '%2'").arg(m_fieldNames[field], m_liveTable));
+    };
+
+    QStringList cols;
+    QVariantList values;
+    if (m_state == State::Insert) {
+        for (int i = 0; i < m_fieldNames.size(); ++i) {
+            if (!m_assigned[i])
+                continue;
+            cols << quoteName(tableColumn(i));
+            values << m_buffer[i];
+        }
+        const QString sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
+        run(sql, values, false);
+        // A key that SQLite numbered itself (INTEGER PRIMARY KEY) is taken into the new row.
+        if (m_keyColumns.size() == 1 && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
+            m_buffer[fieldIndex(m_keyColumns.first())] = m_lastInsertId;
+        m_rows.append(m_buffer);
+        m_state = State::Browse;
+        rebuildVisible();
+        const int at = int(m_visible.indexOf(int(m_rows.size()) - 1));
+        if (at >= 0) {
+            m_pos = at;
+            m_bof = m_eof = false;
+        }
+    } else {
+        QVector<QVariant> &row = m_rows[m_visible[m_pos]];
+        for (int i = 0; i < m_fieldNames.size(); ++i) {
+            if (!m_assigned[i])
+                continue;
+            cols << quoteName(tableColumn(i)) + QStringLiteral(" = ?");
+            values << m_buffer[i];
+        }
+        if (!cols.isEmpty()) {
+            QStringList where;
+            for (const QString &k : m_keyColumns) {
+                where << quoteName(k) + QStringLiteral(" IS ?");
+                values << row[fieldIndex(k)];
+            }
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, cols.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))), values, false);
+            if (m_rowsAffected == 0)
+                raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
+            row = m_buffer;
+        }
+        m_state = State::Browse;
+        rebuildVisible();
+    }
+    m_buffer.clear();
+    m_assigned.clear();
+}
+
+void TQuery::Delete()
+{
+    requireBrowse("Delete");
+    if (m_visible.isEmpty())
+        raise(QStringLiteral("Delete: the dataset has no current row"));
+    prepareLive(true);
+    const QString target = (m_liveSchema.isEmpty() ? QString() : quoteName(m_liveSchema) + u'.') + quoteName(m_liveTable);
+    const QVector<QVariant> &row = m_rows[m_visible[m_pos]];
+    QStringList where;
+    QVariantList values;
+    for (const QString &k : m_keyColumns) {
+        where << quoteName(k) + QStringLiteral(" IS ?");
+        values << row[fieldIndex(k)];
+    }
+    run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where.join(QStringLiteral(" AND "))), values, false);
+    if (m_rowsAffected == 0)
+        raise(QStringLiteral("The row to delete was not found: another user changed or deleted it"));
+    m_rows.removeAt(m_visible[m_pos]);
+    rebuildVisible();
+    m_eof = m_visible.isEmpty();
+}

@@ -1,0 +1,168 @@
+#pragma once
+// A dataset over one statement of the Access dialect on a named TDatabase: named parameters (":name"),
+// Open/ExecSQL, a cursor over the fetched rows (First/Next/Eof, Locate, Filter), fields by name, and live
+// editing of single-table queries (Append/Edit/Post/Cancel/Delete) written as bound INSERT/UPDATE/DELETE keyed
+// by the table's primary key, else a unique column. Values are bound, never pasted into the SQL text.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class TDatabase;
+class TQuery;
+
+// A named parameter. Binding a QDate or QDateTime writes ISO text.
+class TParam
+{
+public:
+    void SetValue(const QVariant &v) { m_value = v; }
+    void SetAsString(const QString &s) { m_value = s; }
+    void SetAsFloat(double d) { m_value = d; }
+    void SetAsInteger(qint64 i) { m_value = i; }
+    void SetAsDateTime(const QDateTime &dt) { m_value = dt; }
+    void SetAsDate(const QDate &d) { m_value = d; }
+    void Clear() { m_value = QVariant(); }
+    TParam &operator=(const QVariant &v) { m_value = v; return *this; }
+    const QVariant &Value() const { return m_value; }
+
+private:
+    QVariant m_value;
+};
+
+// A column of the current row (or of the edit buffer while editing).
+class TField
+{
+public:
+    const QString &FieldName() const;
+    QVariant Value() const;
+    bool IsNull() const;
+    QString AsString() const;    // NULL reads as ""; whole numbers without a decimal part
+    double AsFloat() const;      // NULL and "" read as 0
+    qint64 AsInteger() const;
+    QDateTime AsDateTime() const; // ISO text, "dd/MM/yyyy" text of older rows; NULL gives a null QDateTime
+    QDate AsDate() const { return AsDateTime().date(); }
+
+    // Only in Edit or Insert state.
+    void SetValue(const QVariant &v);
+    void SetAsString(const QString &s) { SetValue(s); }
+    void SetAsFloat(double d) { SetValue(d); }
+    void SetAsInteger(qint64 i) { SetValue(i); }
+    void SetAsDateTime(const QDateTime &dt) { SetValue(dt); }
+    void SetAsDate(const QDate &d) { SetValue(d); }
+    void Clear() { SetValue(QVariant()); }
+
+private:
+    friend class TQuery;
+    TField(TQuery *q, int column) : m_query(q), m_column(column) {}
+    TQuery *m_query;
+    int m_column;
+};
+
+class TQuery : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum LocateOption { NoOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+
+    explicit TQuery(QObject *owner = nullptr, const QString &databaseName = {});
+    ~TQuery() override;
+
+    // The query of that name owned by owner; a new one (that name, that database) when there is none.
+    static TQuery *GetQuery(const QString &name, const QString &databaseName, QObject *owner);
+
+    void SetDatabaseName(const QString &name);
+    const QString &DatabaseName() const { return m_databaseName; }
+    // Closes the query and takes the parameters of the new text (their values start empty).
+    void SetSQL(const QString &sql);
+    const QString &SQL() const { return m_sql; }
+
+    TParam &ParamByName(const QString &name);
+    QStringList ParamNames() const;
+
+    void Open();
+    void Close();
+    bool Active() const { return m_state != State::Inactive; }
+    void ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const;
+    bool Bof() const { return m_bof; }
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecNo() const; // 1-based position among the visible rows, 0 when there is none
+
+    int FieldCount() const { return int(m_fieldNames.size()); }
+    const QStringList &FieldNames() const { return m_fieldNames; }
+    bool HasField(const QString &name) const { return fieldIndex(name) >= 0; }
+    TField FieldByName(const QString &name);
+    TField Fields(int index);
+
+    // Moves to the first visible row whose fields (names separated by ";") hold the values.
+    bool Locate(const QString &fieldNames, const QVariantList &values, int options = NoOptions);
+    bool Locate(const QString &fieldName, const QVariant &value, int options = NoOptions)
+    {
+        return Locate(fieldName, QVariantList{value}, options);
+    }
+
+    // Only rows whose field equals the value stay visible (numbers compare as numbers, texts as texts).
+    void SetFilter(const QString &fieldName, const QVariant &value, bool caseInsensitive = false);
+    void ClearFilter();
+    bool Filtered() const { return m_filterColumn >= 0; }
+
+    State DatasetState() const { return m_state; }
+    void Append();
+    void Insert() { Append(); }
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+private:
+    friend class TField;
+
+    TDatabase *database() const;
+    int fieldIndex(const QString &name) const;
+    int requireField(const QString &name) const;
+    const QVariant &cell(int column) const;
+    void setCell(int column, const QVariant &v);
+    void rebuildVisible();
+    void requireActive() const;
+    void requireBrowse(const char *op) const;
+    void prepareLive(bool needKey);
+    void run(const QString &sql, const QVariantList &values, bool fetch);
+    [[noreturn]] void raise(const QString &message) const;
+
+    QString m_databaseName;
+    QString m_sql;
+    QStringList m_paramNames;
+    QVector<TParam> m_params;
+    State m_state = State::Inactive;
+    int m_rowsAffected = 0;
+    QVariant m_lastInsertId;
+
+    QStringList m_fieldNames;
+    QVector<QVector<QVariant>> m_rows;
+    QVector<int> m_visible; // indexes into m_rows
+    int m_pos = 0;          // index into m_visible
+    bool m_bof = true;
+    bool m_eof = true;
+
+    int m_filterColumn = -1;
+    QVariant m_filterValue;
+    bool m_filterCaseInsensitive = false;
+
+    // Live editing
+    QString m_liveSchema, m_liveTable;
+    QStringList m_tableColumns;
+    QStringList m_keyColumns;
+    QVector<QVariant> m_buffer;
+    QVector<bool> m_assigned;
+    TDatabase *m_attachedTo = nullptr;
+};

@@ -1,0 +1,318 @@
+// The Access dialect on real SQLite files: the statements the program writes, each with the rows it must give;
+// the DDL of document tables; the constructs that must be refused; identifier quoting.
+#include "platform/Clock.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+QString emptyFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    return path;
+}
+
+Rows rowsOf(TQuery &q)
+{
+    Rows rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList r;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            r << q.Fields(i).AsString();
+        rows << r;
+    }
+    return rows;
+}
+
+std::string show(const Rows &rows)
+{
+    QStringList out;
+    for (const QStringList &r : rows)
+        out << u'(' + r.join(u'|') + u')';
+    return out.join(u' ').toStdString();
+}
+
+// A company-like file with the template attached, holding the few tables the statements read.
+class DialectDb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0)));
+        tmpl = std::make_unique<TDatabase>("DialectTemplate");
+        tmpl->Open(emptyFile(dir, "TARNSOURCE.mdb"));
+        tmpl->ExecSQL("CREATE TABLE COMPANY (COMPANYID Text(15), COMPANYNAME Text(80), FINYRST Date, FINYRED Date)");
+        tmpl->ExecSQL("INSERT INTO COMPANY VALUES ('ZETA', 'Zeta Ltd', '2024-04-01', '2025-03-31')");
+        tmpl->ExecSQL("INSERT INTO COMPANY VALUES ('ACME', 'Acme', '2024-04-01', '2025-03-31')");
+        tmpl->ExecSQL("INSERT INTO COMPANY VALUES (NULL, 'no id', NULL, NULL)");
+        tmpl->Close();
+
+        db = std::make_unique<TDatabase>("DialectCompany");
+        db->SetTemplateFile(dir.filePath("TARNSOURCE.mdb"));
+        db->Open(emptyFile(dir, "ACME.mdb"));
+        for (const char *ddl : {
+                 "CREATE TABLE DUAL (X Text(1))",
+                 "CREATE TABLE [PARAMETERS] (Parameterid Double, Transid Text(5), Name Text(30), Type Text(1))",
+                 "CREATE TABLE KORVEXFUNCTIONS (KorvexFunctionsId Double, ParentId Double, Caption Text(50), "
+                 "CTreeOrder Text(255) COLLATE BINARY, USERPERMISSIONS Memo, DisableParent Memo, MENUITEM Text(1))",
+                 "CREATE TABLE CONNECTINFO (ConnectNo Integer, LastNumber Double, LastUpdated Date, active Text(1))",
+                 "CREATE TABLE MASTER (MASTERID Double, MODIFIEDON Date, MONTHNO Text(6))",
+                 "CREATE TABLE CRATE (currid Double, ratedt Date, exrate Double)",
+                 "CREATE TABLE JUNK (a Text(5))",
+             })
+            db->ExecSQL(ddl);
+        for (const char *row : {
+                 "INSERT INTO DUAL VALUES ('X')",
+                 "INSERT INTO [PARAMETERS] VALUES (1, ' AbC ', 'qty', 'n')",
+                 "INSERT INTO [PARAMETERS] VALUES (2, 'abc', 'Rate', 'n')",
+                 "INSERT INTO [PARAMETERS] VALUES (3, 'xyz', 'other', 'c')",
+                 "INSERT INTO KORVEXFUNCTIONS VALUES (1, 0, 'Root', 'A', 'TTT', 'FFF', 'T')",
+                 "INSERT INTO KORVEXFUNCTIONS VALUES (2, 1, 'Sales', 'A' || char(3), 'FtT', 'FFT', 'T')",
+                 "INSERT INTO KORVEXFUNCTIONS VALUES (3, 1, 'Stock', 'A' || char(200), 'FTF', 'FtF', 'T')",
+                 "INSERT INTO KORVEXFUNCTIONS VALUES (4, 1, 'Hidden', 'A' || char(5), 'TTT', 'FTF', 'F')",
+                 "INSERT INTO CONNECTINFO VALUES (1, 10, '2024-03-15 09:00:00', 'T')",
+                 "INSERT INTO CONNECTINFO VALUES (2, 20, '2024-03-15 09:00:00', 'F')",
+                 "INSERT INTO CONNECTINFO VALUES (3, 30, '2024-03-14 10:29:00', 'T')",
+                 "INSERT INTO CONNECTINFO VALUES (4, 40, '2024-03-14 10:31:00', 'T')",
+                 "INSERT INTO MASTER VALUES (1, '2024-03-31', NULL)",
+                 "INSERT INTO MASTER VALUES (2, '2023-12-05 08:00:00', NULL)",
+                 "INSERT INTO CRATE VALUES (1, '2024-01-01', 1)",
+                 "INSERT INTO CRATE VALUES (2, '2024-06-01 00:00:00', 2)",
+                 "INSERT INTO JUNK VALUES ('a')",
+             })
+            db->ExecSQL(row);
+    }
+
+    void TearDown() override
+    {
+        db.reset();
+        tmpl.reset();
+        Clock::reset();
+    }
+
+    Rows query(const QString &sql, const QList<QPair<QString, QVariant>> &params = {})
+    {
+        TQuery q(nullptr, "DialectCompany");
+        q.SetSQL(sql);
+        for (const auto &p : params)
+            q.ParamByName(p.first) = p.second;
+        if (SqlDialect::FirstKeyword(sql) == "SELECT") {
+            q.Open();
+            return rowsOf(q);
+        }
+        q.ExecSQL();
+        return {};
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDatabase> tmpl;
+    std::unique_ptr<TDatabase> db;
+};
+
+struct DialectCase
+{
+    const char *why;
+    QString before; // an Access statement run first ("" for none)
+    QString sql;
+    QList<QPair<QString, QVariant>> params;
+    Rows expected;
+};
+
+TEST_F(DialectDb, AccessStatementsGiveTheirRows)
+{
+    const QList<DialectCase> cases = {
+        {"bracketed table name, LCase/Trim on the key", "",
+         "SELECT Name FROM [PARAMETERS] WHERE trim(LCase(transid))='abc' ORDER BY Parameterid", {},
+         {{"qty"}, {"Rate"}}},
+        {"permission characters of position 2 (menu rows)", "",
+         "SELECT Caption FROM KORVEXFUNCTIONS WHERE MENUITEM = 'T' AND UCase(MId(USERPERMISSIONS,2,1))='T' "
+         "AND UCase(Mid(DisableParent,2,1))<>'T' ORDER BY CTreeOrder", {},
+         {{"Root"}, {"Sales"}}},
+        {"last tree-order character of the children: by code", "",
+         "SELECT MAX(ASC(MID(CTREEORDER,LEN(CTREEORDER),1))) AS CNT FROM KORVEXFUNCTIONS WHERE PARENTID = 1", {},
+         {{"200"}}},
+        {"a folder without children gives NULL", "",
+         "SELECT MAX(ASC(MID(CTREEORDER,LEN(CTREEORDER),1))) AS CNT FROM KORVEXFUNCTIONS WHERE PARENTID = 9", {},
+         {{""}}},
+        {"tree level from the order length", "",
+         "SELECT KORVEXFUNCTIONSID,LEN(TRIM(CTREEORDER))-1 AS LVL FROM KORVEXFUNCTIONS WHERE KORVEXFUNCTIONSID < 3 "
+         "ORDER BY KORVEXFUNCTIONSID", {},
+         {{"1", "0"}, {"2", "1"}}},
+        {"month number of a date, with and without time", "UPDATE MASTER SET MONTHNO = FORMAT(MODIFIEDON, 'YYYYMM')",
+         "SELECT MASTERID, MONTHNO FROM MASTER ORDER BY MASTERID", {},
+         {{"1", "202403"}, {"2", "202312"}}},
+        {"released numbers and those idle for more than a day", "",
+         "select connectno from connectinfo where (active = 'F') OR (now()-LASTUPDATED > 1) order by connectno", {},
+         {{"2"}, {"3"}}},
+        {"server clock", "", "Select now() from dual", {}, {{"2024-03-15 10:30:00"}}},
+        {"Date() and Time()", "", "Select Date(), Time() from dual", {}, {{"2024-03-15", "10:30:00"}}},
+        {"company list of the attached template", "",
+         "SELECT COMPANYID FROM TARNSOURCE.COMPANY WHERE COMPANYID IS NOT NULL ORDER BY COMPANYID", {},
+         {{"ACME"}, {"ZETA"}}},
+        {"delete * from", "delete * from JUNK", "SELECT COUNT(*) FROM JUNK", {}, {{"0"}}},
+        {"& concatenates texts, whole numbers and NULL as Access does", "",
+         "SELECT Name & '-' & Parameterid & NULL FROM [PARAMETERS] WHERE Parameterid = 1", {}, {{"qty-1"}}},
+        {"Left and Right", "", "SELECT Left('abcdef', 2), Right('abcdef', 3) FROM DUAL", {}, {{"ab", "def"}}},
+        {"date literal, month first", "", "SELECT COUNT(*) FROM CRATE WHERE ratedt < #3/1/2024#", {}, {{"1"}}},
+        {"UCase and LCase fold all letters", "", "SELECT UCase('straße ä'), LCase('ÄÖÜ') FROM DUAL", {},
+         {{"STRASSE Ä", "äöü"}}},
+        {"InStr, IIf, Nz, Val, trimmed Str", "",
+         "SELECT InStr('abcabc','c'), InStr(4,'abcabc','c'), IIf(1 > 2, 'y', 'n'), Nz(NULL, 'z'), Val(' 12.5kg'), "
+         "trim(str(10001000000000)) FROM DUAL", {},
+         {{"3", "6", "n", "z", "12.5", "10001000000000"}}},
+        {"named parameter compared upper-case", "",
+         "SELECT Name FROM [PARAMETERS] WHERE UCase(TRIM(TRANSID)) = :pid AND Type = :t", {{"pid", "ABC"}, {"t", "n"}},
+         {{"qty"}, {"Rate"}}},
+        {"a date parameter compares with stored dates", "",
+         "SELECT currid FROM CRATE WHERE datevalue(RATEDT) <= :RATEDT ORDER BY currid", {{"RATEDT", QDate(2024, 6, 1)}},
+         {{"1"}, {"2"}}},
+        {"Trim removes blanks only", "", "SELECT '[' & Trim('  a b  ') & ']', Len('  x') FROM DUAL", {},
+         {{"[a b]", "3"}}},
+    };
+    for (const DialectCase &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.before.isEmpty())
+            query(c.before);
+        EXPECT_EQ(show(query(c.sql, c.params)), show(c.expected)) << c.sql.toStdString();
+    }
+}
+
+TEST_F(DialectDb, TemplateQualifierOnTheTemplateItself)
+{
+    TDatabase own("DialectOnTemplate");
+    own.SetTemplateFile(dir.filePath("TARNSOURCE.mdb"));
+    own.Open(dir.filePath("TARNSOURCE.mdb"));
+    TQuery q(nullptr, "DialectOnTemplate");
+    q.SetSQL("SELECT COUNT(*) FROM TARNSOURCE.COMPANY WHERE COMPANYID IS NOT NULL");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+}
+
+// The DDL that the physical-table builder writes, run as it stands.
+TEST_F(DialectDb, DocumentTableDdlRuns)
+{
+    const QStringList ddl = {
+        "Create Table [SALES] (SALESid Double, KorvexDoc Text(1),Approval Double,ApprovalStatus  Text(1),MaxApproved Double,"
+        "Cancel Text(1),T1Sourceid Double,LaTemplateid Double, MatchDefId Double,Transid Text(5), Constraint QPKSALESid "
+        "Primary Key(SALESid))",
+        "Create Table [SALESITEM] (SALESITEMid Double , SALESId Double ,  ParentRecordid Number , SALESITEMRow Double,  "
+        "Constraint QPKSALESITEMid Primary Key(SALESITEMid))",
+        "Alter table [SALES] add [qty]  INTEGER",
+        "Alter table [SALES] add [amount]  DOUBLE",
+        "Alter table [SALES] add [code]  Text(10)",
+        "Alter table [SALES] add [remarks] Memo",
+        "Alter table [SALES] add [billdate]  DATE",
+        "Alter table [SALESITEM] add partyid  Double ",
+        "Alter table [SALESITEM] Add CONSTRAINT FK_PARTY_PARTYid  FOREIGN KEY([partyid]) REFERENCES [PARTY] ( PARTYid ) ",
+        "Create Table [SLHISTORY] (RecordID Integer Primary Key, ModifiedDate Date, ModifiedTime Varchar(10), "
+        "UserName Varchar(30), FieldName Varchar(30), OldValue Varchar(30), NewValue Varchar(30), RowNo Integer, DelFlag Char(1))",
+        "Create Table SLOPERATIONS (SLOPERATIONSID Number, SALESid Number, OperationType Text(1), DefinitionId Double, UserID Double)",
+        "Alter table [SALES] Drop Column [amount]",
+        // Retyping a column keeps its values.
+        "ALTER TABLE sales ADD POSTGRESTEMPcode Text(20)",
+        "UPDATE sales SET POSTGRESTEMPcode=code",
+        "ALTER TABLE sales DROP COLUMN code",
+        "ALTER TABLE sales ADD code Text(20)",
+        "UPDATE sales SET code=POSTGRESTEMPcode",
+        "ALTER TABLE sales DROP COLUMN POSTGRESTEMPcode",
+    };
+    for (int i = 0; i < ddl.size(); ++i) {
+        if (i == 12)
+            db->ExecSQL("INSERT INTO SALES (SALESid, qty, code, remarks, billdate) VALUES (1, 5, '00123', 'Long', '2024-03-15')");
+        SCOPED_TRACE(ddl[i].toStdString());
+        EXPECT_NO_THROW(db->ExecSQL(ddl[i]));
+    }
+    EXPECT_TRUE(SqlDialect::Translate(ddl[8]).skipped);
+
+    EXPECT_EQ(show(query("SELECT SALESid, qty, code, remarks, billdate FROM SALES")),
+              show({{"1", "5", "00123", "Long", "2024-03-15"}}));
+    EXPECT_EQ(show(query("SELECT COUNT(*) FROM SALES WHERE code = '00123' AND remarks = 'LONG'")), show({{"1"}}));
+    // Declared types as SQLite keeps them: no NUMERIC affinity that would turn "00123" into 123.
+    EXPECT_EQ(show(query("SELECT name, type FROM pragma_table_info('SALES') WHERE name IN ('qty','code','remarks','billdate','Approval') ORDER BY cid")),
+              show({{"Approval", "REAL"}, {"qty", "INTEGER"}, {"remarks", "TEXT"}, {"billdate", "TEXT"}, {"code", "TEXT"}}));
+    EXPECT_EQ(show(query("SELECT type FROM pragma_table_info('SLOPERATIONS') WHERE name = 'SALESid'")), show({{"REAL"}}));
+    // The primary key constraint holds.
+    EXPECT_THROW(db->ExecSQL("INSERT INTO SALES (SALESid) VALUES (1)"), EDatabaseError);
+}
+
+TEST(SqlDialect, UntranslatableConstructsAreNamed)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {"SELECT TOP 5 * FROM X", "TOP"},
+        {"SELECT DISTINCTROW a FROM X", "DISTINCTROW"},
+        {"SELECT now() + 1 FROM DUAL", "now() +"},
+        {"SELECT 5 - now() FROM DUAL", "now()"},
+        {"SELECT * FROM X WHERE d > #31/31/2024#", "#31/31/2024#"},
+        {"CREATE TABLE T (a Currency)", "Currency"},
+        {"CREATE TABLE T (a)", "column a has no type"},
+        {"ALTER TABLE T ALTER COLUMN a Text(5)", "ALTER"},
+        {"ALTER TABLE T ADD CONSTRAINT PK1 PRIMARY KEY (a)", "ADD CONSTRAINT PRIMARY"},
+        {"SELECT 'a' & 1 + 2 FROM DUAL", "'&' next to '+'"},
+        {"SELECT 1 FROM DUAL; DROP TABLE X", "one statement"},
+        {"SELECT 'abc FROM DUAL", "unterminated text literal"},
+        {"SELECT [abc FROM DUAL", "unterminated bracketed name"},
+        {"SELECT * FROM X WHERE a = ?", "positional parameter"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first.toStdString());
+        try {
+            SqlDialect::Translate(c.first);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(c.second)) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(SqlDialect, RewritesLeaveQuotedTextAlone)
+{
+    const auto tr = SqlDialect::Translate("SELECT 'delete * from & now()-x :p [y] #1#', \"a&b\" FROM [T] WHERE c = :p AND d = :q OR e = :P");
+    EXPECT_EQ(tr.sql.toStdString(),
+              "SELECT 'delete * from & now()-x :p [y] #1#', \"a&b\" FROM \"T\" WHERE c = ? AND d = ? OR e = ?");
+    EXPECT_EQ(tr.params, (QStringList{"p", "q", "P"}));
+    EXPECT_EQ(SqlDialect::ParamNames("SELECT :a, ':b', :A, :c"), (QStringList{"a", "c"}));
+    EXPECT_EQ(SqlDialect::Translate("SELECT a FROM t LEFT JOIN u ON t.x = u.x").sql.toStdString(),
+              "SELECT a FROM t LEFT JOIN u ON t.x = u.x");
+}
+
+TEST(SqlDialect, QuoteIdentAcceptsOnlyPlainNames)
+{
+    EXPECT_EQ(SqlDialect::quoteIdent("SALES_1").toStdString(), "\"SALES_1\"");
+    EXPECT_EQ(SqlDialect::quoteIdent("_x").toStdString(), "\"_x\"");
+    EXPECT_NO_THROW(SqlDialect::quoteIdent(QString(64, 'a')));
+    for (const QString &bad : {QString("a;drop"), QString("x]"), QString(), QString(65, 'a'), QString("1abc"),
+                               QString("a b"), QString("a\"b"), QString("é")}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_THROW(SqlDialect::quoteIdent(bad), EDatabaseError);
+    }
+}
+
+TEST(SqlDialect, SingleTableQueriesAreRecognised)
+{
+    QString schema, table;
+    EXPECT_TRUE(SqlDialect::SingleTable("SELECT * FROM CONNECTINFO WHERE CONNECTNO = :cno", &schema, &table));
+    EXPECT_EQ(table, "CONNECTINFO");
+    EXPECT_TRUE(schema.isEmpty());
+    EXPECT_TRUE(SqlDialect::SingleTable("select * from TARNSOURCE.[COMPANY] order by 1", &schema, &table));
+    EXPECT_EQ(schema, "TARNSOURCE");
+    EXPECT_EQ(table, "COMPANY");
+    for (const char *ro : {"SELECT * FROM A, B", "SELECT * FROM A JOIN B ON A.x=B.x", "SELECT DISTINCT x FROM A",
+                           "SELECT x, COUNT(*) FROM A GROUP BY x", "SELECT * FROM A x", "UPDATE A SET x = 1",
+                           "SELECT * FROM (SELECT * FROM A)"})
+        EXPECT_FALSE(SqlDialect::SingleTable(ro, &schema, &table)) << ro;
+}
+
+} // namespace
