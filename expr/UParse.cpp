@@ -1,0 +1,1171 @@
+#include "expr/UParse.h"
+
+#include "expr/BuiltinFunctions.h"
+#include "expr/EvalNumbers.h"
+#include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr char16_t CallMarker = 1;     // a function name whose call is pending
+constexpr char16_t CallEnd = 2;        // the ")" that closes a function call
+
+const QString CallMarkerText = QString(QChar(CallMarker));
+const QString CallEndText = QString(QChar(CallEnd));
+const QString OpenParenText = QStringLiteral("(");
+const QString CloseParenText = QStringLiteral(")");
+const QString TrueText = QStringLiteral("1");
+const QString FalseText = QStringLiteral("0");
+const QString RuntimeEmptyMarker = QStringLiteral("~e~");
+const QString DesignerEmptyMarker = QStringLiteral("null");
+const QString EmptyDateMask = QStringLiteral("  /  /    ");
+const QString ParserError = QStringLiteral("Invalid expression");
+const QString PostfixError = QStringLiteral("Invalid Expression");
+
+bool IsOperatorChar(char16_t c)
+{
+    switch (c) {
+    case u'#': case u'$': case u'&': case u'*': case u'+': case u'-': case u'/': case u'<': case u'=': case u'>':
+    case u'|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDelimiter(char16_t c)
+{
+    return c == u' ' || c == u'(' || c == u')' || c == u',';
+}
+
+// The one-character token of an operator or delimiter, shared so that tokens cost no allocation.
+const QString &CharToken(char16_t c)
+{
+    static const auto table = [] {
+        std::array<QString, 128> t;
+        for (char16_t ch = 0; ch < 128; ++ch)
+            t[ch] = QString(QChar(ch));
+        return t;
+    }();
+    return table[c & 127];
+}
+
+// The operator a text stands for, or 0: a token (or bound value) of exactly one operator character.
+char16_t OperatorOf(const QString &text)
+{
+    return text.size() == 1 && IsOperatorChar(text.front().unicode()) ? text.front().unicode() : 0;
+}
+
+int IncomingPriority(const QString &token)
+{
+    if (token.size() != 1)
+        return 11;
+    switch (token.front().unicode()) {
+    case u')': return 0;
+    case u'|': return 1;
+    case u'&': return 3;
+    case u'+': case u'-': return 5;
+    case u'*': case u'/': return 7;
+    case u'>': case u'<': case u'=': case u'#': case u'$': return 10;
+    case u'(': return 13;
+    default: return 11;
+    }
+}
+
+int InStackPriority(const QString &token)
+{
+    if (token.size() != 1)
+        return 12;
+    switch (token.front().unicode()) {
+    case u'|': return 2;
+    case u'&': return 4;
+    case u'+': case u'-': return 6;
+    case u'*': case u'/': return 8;
+    case u'>': case u'<': case u'=': case u'#': case u'$': return 9;
+    case u'(': return 0;
+    default: return 12;
+    }
+}
+
+bool IsBlank(QStringView text)
+{
+    for (QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+bool IsNull(QStringView text)
+{
+    return text.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
+}
+
+QChar FoldType(QChar letter)
+{
+    return letter.unicode() < u'a' ? QChar(char16_t(letter.unicode() + 32)) : letter;
+}
+
+double DayNumber(const QString &text)
+{
+    static const QDate base(1899, 12, 30);
+    return double(base.daysTo(TextToDate(text)));
+}
+
+[[noreturn]] void NotANumber(const QString &text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+} // namespace
+
+// One operand of the postfix evaluation: a text, or a number whose text is written only when something reads it.
+struct TEVAL::Cell
+{
+    QString text;
+    double num = 0;
+    bool hasText = true;
+    bool hasNum = false;
+
+    const QString &Text()
+    {
+        if (!hasText) {
+            text = FloatToText(num);
+            hasText = true;
+        }
+        return text;
+    }
+    void SetText(const QString &t)
+    {
+        text = t;
+        hasText = true;
+        hasNum = false;
+    }
+    void SetNumber(double x)
+    {
+        hasNum = false;
+        hasText = false;
+        if (!std::isfinite(x)) {
+            SetText(FloatToText(x));
+            return;
+        }
+        num = EvalNumbers::ThroughText(x);
+        hasNum = true;
+        // A fraction that rounds to a whole number of 16 digits keeps the exponent form of its own text.
+        if (num == std::trunc(num) && std::fabs(num) >= 1e15 && x != num) {
+            text = FloatToText(x);
+            hasText = true;
+        }
+    }
+    void SetTruth(bool b)
+    {
+        text = b ? TrueText : FalseText;
+        num = b ? 1 : 0;
+        hasText = true;
+        hasNum = true;
+    }
+    void Clear()
+    {
+        text = QString();
+        hasText = true;
+        hasNum = false;
+    }
+};
+
+// The parse state of one Evaluate or RunPrepared call.
+struct TEVAL::Pass
+{
+    QChar mode = u'n';
+    bool quiet = false;
+    bool reevaluate = false;
+    QChar lastType = u'v';
+    int prepId = -1;                        // preparing: id of the expression
+
+    // Tokenising
+    QString text;
+    int scanPos = 0;
+    int braceDepth = 0;
+    bool literalClosed = false;
+    bool prefixed = false;                  // preparing: the token carries the literal prefix
+    QString current;                        // characters of the token being built
+    bool currentSet = false;                // LookupVariable gave the token its text
+    QString currentText;
+    QChar currentType = u'v';
+    std::string parens;                     // "(" and "F" (an open function call)
+    std::vector<TFunctions> frames;         // pending calls, left to right
+
+    std::vector<QString> tokens;
+    std::vector<QChar> types;
+    std::vector<QString> reduced;
+    std::vector<QChar> reducedTypes;
+    std::vector<QString> args;
+    std::vector<QChar> argTypes;
+    std::vector<QString> post;
+    std::vector<QChar> postTypes;
+    std::vector<int> stack;                 // conversion stack: token indexes, -1 the opening "("
+    std::vector<Cell> operands;
+
+    // Running prepared steps: values of call steps and arguments of calls, by step offset in the group
+    std::vector<Cell> callValues;
+    std::vector<TParamArray> callArgs;
+
+    void Start(const QString &expression)
+    {
+        text = expression.trimmed();
+        scanPos = 0;
+        braceDepth = 0;
+        literalClosed = false;
+        current.truncate(0);
+        currentSet = false;
+        parens.clear();
+        frames.clear();
+        prefixed = false;
+        tokens.clear();
+        types.clear();
+        lastType = u'v';
+    }
+};
+
+TEVAL::TEVAL(TVariant variant)
+    : m_variant(variant)
+{
+    m_vars.reserve(500);
+    m_varCache.reserve(500);
+    m_functions.reserve(500);
+    for (const TBuiltinFunction &f : BuiltinFunctions()) {
+        if (variant == TVariant::Runtime || f.InDesigner)
+            RegisterFunction(f.Name.toString(), QChar(f.ResultType));
+    }
+}
+
+TEVAL::~TEVAL() = default;
+
+const QString &TEVAL::EmptyMarker() const
+{
+    return m_variant == TVariant::Designer ? DesignerEmptyMarker : RuntimeEmptyMarker;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Passes and trace
+
+TEVAL::Pass &TEVAL::BeginPass(QChar mode)
+{
+    if (m_depth == int(m_passes.size())) {
+        m_passes.push_back(std::make_unique<Pass>());
+        Pass &fresh = *m_passes.back();
+        fresh.tokens.reserve(300);
+        fresh.types.reserve(300);
+        fresh.post.reserve(300);
+        fresh.postTypes.reserve(300);
+        fresh.args.reserve(20);
+        fresh.argTypes.reserve(20);
+        fresh.stack.reserve(100);
+        fresh.operands.reserve(100);
+    }
+    Pass &pass = *m_passes[size_t(m_depth++)];
+    pass.mode = mode;
+    pass.quiet = mode == u'p';
+    pass.reevaluate = false;
+    pass.lastType = u'v';
+    pass.prepId = -1;
+    return pass;
+}
+
+void TEVAL::EndPass()
+{
+    Pass &pass = *m_passes[size_t(m_depth - 1)];
+    pass.frames.clear();
+    pass.operands.clear();
+    --m_depth;
+}
+
+TEVAL::Pass &TEVAL::CurrentPass() const
+{
+    return *m_passes[size_t(m_depth - 1)];
+}
+
+bool TEVAL::Tracing(const Pass &pass) const
+{
+    return m_variant == TVariant::Runtime && !pass.quiet && m_trace && TraceOn();
+}
+
+void TEVAL::SetTraceHook(TTraceHook Hook)
+{
+    m_trace = std::move(Hook);
+}
+
+QChar TEVAL::Mode() const
+{
+    return m_depth > 0 ? CurrentPass().mode : QChar(u'n');
+}
+
+void TEVAL::RequestReevaluation()
+{
+    if (m_depth > 0)
+        CurrentPass().reevaluate = true;
+}
+
+QString &TEVAL::ParseText()
+{
+    return CurrentPass().text;
+}
+
+int TEVAL::ScanPosition() const
+{
+    return CurrentPass().scanPos;
+}
+
+void TEVAL::SetScanPosition(int Position)
+{
+    CurrentPass().scanPos = Position;
+}
+
+void TEVAL::SetCurrentToken(const QString &Text, QChar Type)
+{
+    Pass &pass = CurrentPass();
+    pass.currentSet = true;
+    pass.currentText = Text;
+    pass.currentType = Type;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Variables and functions
+
+QString TEVAL::KeepNumericChars(const QString &Text)
+{
+    QString kept;
+    kept.reserve(Text.size());
+    for (QChar c : Text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || u == u'-' || u == u'.')
+            kept.append(c);
+    }
+    return kept;
+}
+
+int TEVAL::VariableIndex(QStringView Name) const
+{
+    const auto found = m_varIndex.find(Name);
+    return found == m_varIndex.end() ? -1 : found->second;
+}
+
+int TEVAL::RegisterVariable(const QString &Name, QChar TypeLetter, const QString &Value)
+{
+    if (Name.isEmpty())
+        return 0;
+    const QChar type = FoldType(TypeLetter);
+    QChar flag = u'T';
+    QString value = Value;
+    if (type == u'n') {
+        if (value.isEmpty()) {
+            value = QStringLiteral("0");
+            flag = u'F';
+        }
+        value = KeepNumericChars(StripSeparators(value));
+    }
+    const int index = VariableIndex(Name);
+    if (index >= 0) {
+        m_vars[size_t(index)].value = value;
+        m_vars[size_t(index)].setFlag = flag;
+        m_varCache[size_t(index)] = {};
+        return index;
+    }
+    const QString lower = Name.toLower();
+    m_vars.push_back({lower, value, type, flag});
+    m_varCache.emplace_back();
+    const int added = int(m_vars.size()) - 1;
+    m_varIndex.emplace(lower, added);
+    return added;
+}
+
+void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
+{
+    if (Index < 0 || Index >= int(m_vars.size()))
+        return;
+    TVariable &var = m_vars[size_t(Index)];
+    const QChar type = FoldType(TypeLetter);
+    if (type == u'n' && Value.isEmpty()) {
+        var.value = QStringLiteral("0");
+        var.setFlag = u'F';
+    } else if (type == u'n') {
+        var.value = KeepNumericChars(StripSeparators(Value));
+    } else {
+        var.value = Value;
+    }
+    m_varCache[size_t(Index)] = {};
+}
+
+QString TEVAL::GetVariable(const QString &Name)
+{
+    const int index = VariableIndex(Name);
+    if (index < 0) {
+        LastVarType.clear();
+        return {};
+    }
+    LastVarType = QString(m_vars[size_t(index)].type);
+    return m_vars[size_t(index)].value;
+}
+
+const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
+{
+    VariableCache &cache = m_varCache[size_t(index)];
+    if (cache.state == 0) {
+        const QString &value = m_vars[size_t(index)].value;
+        cache.empty = IsBlank(value) ? 1 : 0;
+        cache.state = EvalNumbers::ReadOperand(value, cache.number) ? 1 : 2;
+    }
+    return cache;
+}
+
+void TEVAL::RegisterFunction(const QString &Name, QChar TypeLetter)
+{
+    TFunctions entry;
+    entry.Name = Name;
+    entry.ResultType = TypeLetter;
+    m_functions.push_back(entry);
+    m_functionIndex.emplace(Name, int(m_functions.size()) - 1);     // the first entry of a name wins
+}
+
+QString TEVAL::CallFunction(const QString &Name, const TParamArray &Args, int)
+{
+    const TBuiltinFunction *builtin = FindBuiltinFunction(Name, m_variant);
+    if (!builtin)
+        return {};
+    TParamArray args = Args;
+    for (QString &arg : args)
+        if (arg == EmptyMarker())
+            arg.clear();
+    return builtin->Run(*this, args);
+}
+
+bool TEVAL::LookupVariable(const QString &Token)
+{
+    const int index = VariableIndex(Token);
+    if (index < 0)
+        return false;
+    Pass &pass = CurrentPass();
+    const TVariable &var = m_vars[size_t(index)];
+    pass.lastType = var.type;
+    if (pass.mode == u'p') {
+        SetCurrentToken(QStringLiteral("_v_") + QString::number(index), var.type);
+        return true;
+    }
+    SetCurrentToken(IsBlank(var.value) ? EmptyMarker() : var.value, var.type);
+    if (Tracing(pass))
+        m_trace(QStringLiteral("# 2#") + Token + QStringLiteral(" = ") + var.value);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Evaluate
+
+bool TEVAL::Evaluate(const QString &Expression)
+{
+    Pass &pass = BeginPass(u'n');
+    struct Guard
+    {
+        TEVAL *eval;
+        ~Guard() { eval->EndPass(); }
+    } guard{this};
+    if (Tracing(pass)) {
+        m_trace(QStringLiteral("#savelevel#"));
+        m_trace(QStringLiteral("# 1#Evaluating ") + Expression);
+    }
+    QString expression = Expression;
+    try {
+        for (;;) {
+            pass.Start(expression);
+            RunPass(pass);
+            if (!(pass.reevaluate && pass.mode == u'n'))
+                break;
+            pass.reevaluate = false;
+            expression = Result.toString();
+        }
+        pass.frames.clear();
+        LastType = pass.lastType;
+        if (Tracing(pass)) {
+            m_trace(QStringLiteral("# 1#Result = ") + Result.toString());
+            m_trace(QStringLiteral("#resetlevel#"));
+        }
+        return true;
+    } catch (const Exception &e) {
+        LastError = e.Message();
+    } catch (const std::exception &e) {
+        LastError = QString::fromUtf8(e.what());
+    } catch (...) {
+        LastError = QStringLiteral("Error while evaluating expression.");
+    }
+    pass.frames.clear();
+    LastType = pass.lastType;
+    if (Tracing(pass)) {
+        m_trace(QStringLiteral("# 1#Error while evaluating expression."));
+        m_trace(QStringLiteral("#resetlevel#"));
+    }
+    return false;
+}
+
+// One pass over the started text: tokenise, reduce the calls, convert to postfix and evaluate (or, while
+// preparing, append the expression's last step).
+void TEVAL::RunPass(Pass &pass)
+{
+    Tokenise(pass);
+    ReduceCalls(pass);
+    ToPostfix(pass, pass.tokens, pass.types);
+    QString value;
+    if (pass.mode == u'p')
+        AppendExpressionStep(pass, pass.post, pass.postTypes);
+    else
+        value = EvaluatePostfix(pass, pass.post, pass.postTypes);
+    if (value == EmptyMarker())
+        value.clear();
+    Result = value;
+}
+
+void TEVAL::Tokenise(Pass &pass)
+{
+    const bool designer = m_variant == TVariant::Designer;
+    for (pass.scanPos = 0; pass.scanPos <= int(pass.text.size()); ++pass.scanPos) {
+        const int length = int(pass.text.size());
+        char16_t c = pass.scanPos < length ? pass.text[pass.scanPos].unicode() : u' ';
+        if (c == u'{') {
+            if (++pass.braceDepth > 1 && !designer)
+                pass.current.append(QChar(c));
+            continue;
+        }
+        if (c == u'}') {
+            if (pass.braceDepth == 0)
+                throw Exception(ParserError);
+            if (--pass.braceDepth > 0) {
+                if (!designer)
+                    pass.current.append(QChar(c));
+                continue;
+            }
+            pass.literalClosed = true;
+            pass.lastType = u'c';
+            if (pass.mode == u'p' && !pass.prefixed) {
+                pass.current.prepend(QStringLiteral("_c_"));
+                pass.prefixed = true;
+            }
+            continue;
+        }
+        if (pass.braceDepth > 0 || !(IsDelimiter(c) || IsOperatorChar(c))) {
+            if (pass.scanPos < length)
+                pass.current.append(QChar(c));
+            continue;
+        }
+
+        CompleteToken(pass);
+        // The scan goes on from the stored position, which an override of LookupVariable may have moved.
+        if (pass.scanPos < 0)
+            pass.scanPos = 0;
+        c = pass.scanPos < int(pass.text.size()) ? pass.text[pass.scanPos].unicode() : u' ';
+        if (!(IsDelimiter(c) || IsOperatorChar(c))) {
+            --pass.scanPos;
+            continue;
+        }
+
+        if (c == u'(') {
+            if (pass.parens.empty() || pass.parens.back() != 'F') {
+                pass.tokens.push_back(OpenParenText);
+                pass.types.push_back(u'v');
+            }
+            pass.parens.push_back('(');
+        } else if (c == u')') {
+            if (!pass.parens.empty())
+                pass.parens.pop_back();
+            if (!pass.parens.empty() && pass.parens.back() == 'F') {
+                pass.parens.pop_back();
+                pass.tokens.push_back(CallEndText);
+            } else {
+                pass.tokens.push_back(CloseParenText);
+            }
+            pass.types.push_back(u'v');
+        } else if (c != u' ') {
+            pass.tokens.push_back(CharToken(c));
+            pass.types.push_back(u'v');
+        }
+    }
+    // A literal that is never closed takes the rest of the text.
+    if (!pass.current.isEmpty()) {
+        pass.tokens.push_back(QString(pass.current.constData(), pass.current.size()));
+        pass.types.push_back(u'v');
+        pass.current.truncate(0);
+    }
+}
+
+void TEVAL::CompleteToken(Pass &pass)
+{
+    pass.prefixed = false;
+    if (pass.literalClosed) {
+        pass.literalClosed = false;
+        if (!pass.current.isEmpty()) {      // an empty literal contributes no token
+            pass.tokens.push_back(QString(pass.current.constData(), pass.current.size()));
+            pass.types.push_back(u'c');
+        }
+        pass.current.truncate(0);
+        return;
+    }
+    if (pass.current.isEmpty())
+        return;
+    pass.currentSet = false;
+    pass.currentType = u'n';
+    if (LookupVariable(pass.current)) {
+        pass.tokens.push_back(pass.currentSet ? pass.currentText
+                                              : QString(pass.current.constData(), pass.current.size()));
+        pass.types.push_back(pass.currentType);
+        pass.currentText = QString();
+    } else if (m_functionIndex.find(QStringView(pass.current)) != m_functionIndex.end()) {
+        OpenCall(pass, pass.current);
+    } else {
+        pass.tokens.push_back(QString(pass.current.constData(), pass.current.size()));
+        pass.types.push_back(u'n');
+    }
+    pass.currentSet = false;
+    pass.current.truncate(0);
+}
+
+void TEVAL::OpenCall(Pass &pass, const QString &name)
+{
+    const TFunctions &entry = m_functions[size_t(m_functionIndex.find(QStringView(name))->second)];
+    TFunctions frame;
+    frame.Name = entry.Name;
+    frame.ResultType = entry.ResultType;
+    pass.frames.push_back(std::move(frame));
+    pass.parens.push_back('F');
+    pass.tokens.push_back(CallMarkerText);
+    pass.types.push_back(u'v');
+}
+
+// Walks the tokens from the last to the first, so inner calls are reduced before the calls that hold them. The
+// walk keeps the tokens already passed on a stack in reverse order: the tokens after a call marker are on its top.
+void TEVAL::ReduceCalls(Pass &pass)
+{
+    std::vector<QString> &out = pass.reduced;
+    std::vector<QChar> &outTypes = pass.reducedTypes;
+    out.clear();
+    outTypes.clear();
+    for (size_t i = pass.tokens.size(); i-- > 0;) {
+        QString &token = pass.tokens[i];
+        if (token.isEmpty())
+            continue;
+        if (!(token.size() == 1 && token.front() == QChar(CallMarker) && pass.types[i] == u'v')) {
+            out.push_back(std::move(token));
+            outTypes.push_back(pass.types[i]);
+            continue;
+        }
+        if (pass.frames.empty())
+            throw Exception(ParserError);
+        TFunctions &frame = pass.frames.back();
+        const int firstStep = int(m_steps.size());
+        pass.args.clear();
+        pass.argTypes.clear();
+        bool closed = false;
+        while (!out.empty()) {
+            QString t = std::move(out.back());
+            const QChar type = outTypes.back();
+            out.pop_back();
+            outTypes.pop_back();
+            const bool end = t.size() == 1 && t.front() == QChar(CallEnd) && type == u'v';
+            const bool comma = t.size() == 1 && t.front() == u',' && type == u'v';
+            if (end || comma) {
+                if (frame.ArgIndex > MaxCallArguments)
+                    throw Exception(QStringLiteral("Too many arguments in a call of %1").arg(frame.Name));
+                ToPostfix(pass, pass.args, pass.argTypes);
+                if (pass.mode == u'p') {
+                    AppendExpressionStep(pass, pass.post, pass.postTypes);
+                    m_steps.back().argSlot = frame.ArgIndex;
+                } else {
+                    frame.Args[size_t(frame.ArgIndex - 1)] = EvaluatePostfix(pass, pass.post, pass.postTypes);
+                }
+                ++frame.ArgIndex;
+                pass.args.clear();
+                pass.argTypes.clear();
+                if (end) {
+                    closed = true;
+                    break;
+                }
+                continue;
+            }
+            pass.args.push_back(std::move(t));
+            pass.argTypes.push_back(type);
+        }
+        if (!closed)
+            throw Exception(ParserError);     // a function name without its "(" ... ")"
+        QString text;
+        QChar type;
+        CloseCall(pass, frame, firstStep, text, type);
+        pass.frames.pop_back();
+        out.push_back(std::move(text));
+        outTypes.push_back(type);
+    }
+    pass.tokens.assign(std::make_move_iterator(out.rbegin()), std::make_move_iterator(out.rend()));
+    pass.types.assign(outTypes.rbegin(), outTypes.rend());
+    out.clear();
+    outTypes.clear();
+}
+
+// firstStep: the number of steps when the call's marker was met; while preparing, the steps made since then are
+// the call's argument steps.
+void TEVAL::CloseCall(Pass &pass, TFunctions &frame, int firstStep, QString &text, QChar &type)
+{
+    type = frame.ResultType;
+    if (pass.mode == u'p') {
+        const int index = int(m_steps.size());
+        for (int s = firstStep; s < index; ++s)
+            m_steps[size_t(s)].callStep = index;
+        TPrep step;
+        step.group = pass.prepId;
+        step.isCall = true;
+        step.call = frame;
+        m_steps.push_back(std::move(step));
+        text = QStringLiteral("_xcall") + QString::number(index);
+        pass.lastType = type;
+        return;
+    }
+    if (Tracing(pass))
+        m_trace(QStringLiteral("# 2#Calling function ") + frame.Name);
+    text = CallFunction(frame.Name, frame.Args, frame.reserved);
+    if (Tracing(pass))
+        m_trace(QStringLiteral("# 2#Result of ") + frame.Name + QStringLiteral(" = ") + text);
+    pass.lastType = type;
+}
+
+// Infix to postfix with the incoming and in-stack priorities; the output goes to pass.post.
+void TEVAL::ToPostfix(Pass &pass, std::vector<QString> &tokens, std::vector<QChar> &types)
+{
+    pass.post.clear();
+    pass.postTypes.clear();
+    std::vector<int> &stack = pass.stack;
+    stack.clear();
+    stack.push_back(-1);
+    const auto tokenAt = [&](int index) -> const QString & {
+        return index < 0 ? OpenParenText : tokens[size_t(index)];
+    };
+    const size_t count = tokens.size();
+    for (size_t i = 0; i <= count; ++i) {
+        const QString &token = i < count ? tokens[i] : CloseParenText;     // the closing ")" appended
+        if (stack.empty()) {
+            ShowMessage(PostfixError);
+            throw Exception(PostfixError);
+        }
+        const int incoming = IncomingPriority(token);
+        while (incoming < InStackPriority(tokenAt(stack.back()))) {
+            const int top = stack.back();
+            stack.pop_back();
+            pass.post.push_back(tokenAt(top));
+            pass.postTypes.push_back(top < 0 ? QChar(u'v') : types[size_t(top)]);
+        }
+        if (incoming == InStackPriority(tokenAt(stack.back())))
+            stack.pop_back();
+        else if (i < count)
+            stack.push_back(int(i));
+    }
+}
+
+QString TEVAL::EvaluatePostfix(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types)
+{
+    std::vector<Cell> &operands = pass.operands;
+    operands.clear();
+    QChar opType = u's';
+    Cell right;
+    Cell left;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (const char16_t op = OperatorOf(tokens[i])) {
+            right.Clear();
+            left.Clear();
+            if (operands.size() >= 2) {
+                right = std::move(operands.back());
+                operands.pop_back();
+            }
+            if (!operands.empty()) {
+                left = std::move(operands.back());
+                operands.pop_back();
+            }
+            Cell result;
+            ApplyOperator(op, left, right, opType, pass.lastType, result);
+            operands.push_back(std::move(result));
+            continue;
+        }
+        Cell cell;
+        cell.text = tokens[i];
+        operands.push_back(std::move(cell));
+        if (types[i] != u'v')
+            opType = types[i];
+    }
+    if (operands.size() != 1)
+        return {};
+    return operands.front().Text();
+}
+
+void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType, Cell &out) const
+{
+    lastType = opType;
+    const QString &marker = EmptyMarker();
+    const char16_t type = opType == u's' ? u'c' : opType.unicode();
+
+    if (type == u'n') {
+        if (op == u'&' || op == u'|') {
+            const auto isOne = [](Cell &cell) { return cell.Text().trimmed() == TrueText; };
+            out.SetTruth(op == u'&' ? (isOne(left) && isOne(right)) : (isOne(left) || isOne(right)));
+            return;
+        }
+        if (op == u'$') {
+            out.Clear();
+            return;
+        }
+        const auto number = [&](Cell &cell) {
+            if (cell.hasNum)
+                return cell.num;
+            double value = 0;
+            if (cell.text != marker && !EvalNumbers::ReadOperand(cell.text, value))
+                NotANumber(cell.text);
+            return value;
+        };
+        const double a = number(left);
+        const double b = number(right);
+        switch (op) {
+        case u'+': out.SetNumber(a + b); return;
+        case u'-': out.SetNumber(a - b); return;
+        case u'*': out.SetNumber(a * b); return;
+        case u'/': out.SetNumber(b == 0 ? 0 : a / b); return;
+        case u'>': out.SetTruth(a > b); return;
+        case u'<': out.SetTruth(a < b); return;
+        case u'=': out.SetTruth(a == b); return;
+        case u'#': out.SetTruth(a != b); return;
+        }
+        out.Clear();
+        return;
+    }
+
+    if (type == u'c') {
+        const auto text = [&](Cell &cell) -> QString {
+            const QString &t = cell.Text();
+            return t == marker || IsNull(t) ? QString() : t;
+        };
+        const QString a = text(left);
+        const QString b = text(right);
+        switch (op) {
+        case u'+': out.SetText(a + b); return;
+        case u'>': out.SetTruth(QString::compare(a, b, Qt::CaseSensitive) > 0); return;
+        case u'<': out.SetTruth(QString::compare(a, b, Qt::CaseSensitive) < 0); return;
+        case u'=': out.SetTruth(a == b); return;
+        case u'#': out.SetTruth(a != b); return;
+        case u'$': out.SetTruth(b.contains(a)); return;
+        case u'&': out.SetTruth(a == TrueText && b == TrueText); return;
+        case u'|': out.SetTruth(a == TrueText || b == TrueText); return;
+        }
+        out.Clear();    // "-", "*" and "/" have no meaning on text
+        return;
+    }
+
+    if (type == u'd') {
+        const auto text = [&](Cell &cell) -> QString {
+            const QString &t = cell.Text();
+            return t == marker || IsBlank(t) || IsNull(t) || t == EmptyDateMask ? EmptyDateText : t;
+        };
+        const QString a = text(left);
+        const QString b = text(right);
+        switch (op) {
+        case u'+': out.SetNumber(DayNumber(a) + DayNumber(b)); return;
+        case u'-': out.SetNumber(DayNumber(a) - DayNumber(b)); return;
+        case u'>': out.SetTruth(DayNumber(a) > DayNumber(b)); return;
+        case u'<': out.SetTruth(DayNumber(a) < DayNumber(b)); return;
+        case u'=': out.SetTruth(a == b); return;
+        case u'#': out.SetTruth(a != b); return;
+        case u'&': out.SetTruth(a == TrueText && b == TrueText); return;
+        case u'|': out.SetTruth(a == TrueText || b == TrueText); return;
+        }
+        out.Clear();
+        return;
+    }
+    out.Clear();        // a type letter that no operator knows
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Prepared expressions
+
+// Appends an expression step for postfix tokens of the expression being prepared.
+void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types)
+{
+    TPrep step;
+    step.group = pass.prepId;
+    const size_t count = tokens.size();
+    step.tokens.reserve(qsizetype(count));
+    step.refs.assign(count, -1);
+    step.numbers.assign(count, 0);
+    step.isNumber.assign(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        const QString &token = tokens[i];
+        QChar kind = u'u';
+        QString text = token;
+        if (token.startsWith(u"_c_")) {
+            kind = u'c';
+            text = token.mid(3);
+        } else if (token.startsWith(u"_v_")) {
+            kind = u'v';
+            text = token.mid(3);
+            step.refs[i] = text.toInt();
+        } else if (OperatorOf(token)) {
+            kind = u'o';
+        } else if (token.startsWith(u"_xcall")) {
+            bool ok = false;
+            const int call = token.mid(6).toInt(&ok);
+            if (ok && call >= 0 && call < int(m_steps.size()) && m_steps[size_t(call)].isCall)
+                step.refs[i] = call;
+        } else {
+            double value = 0;
+            if (EvalNumbers::ReadOperand(token, value)) {
+                step.numbers[i] = value;
+                step.isNumber[i] = true;
+            }
+        }
+        step.tokens.append(text);
+        step.types.append(types[i]);
+        step.kinds.append(kind);
+    }
+    m_steps.push_back(std::move(step));
+}
+
+int TEVAL::Prepare(const QString &Expression)
+{
+    if (m_variant == TVariant::Designer)
+        return -1;
+    const int id = int(m_steps.size());
+    bool ok;
+    {
+        // The pass ends before a failure step is added, so the failure step sees the finished list.
+        Pass &pass = BeginPass(u'p');
+        struct Guard
+    {
+        TEVAL *eval;
+        ~Guard() { eval->EndPass(); }
+    } guard{this};
+        pass.prepId = id;
+        try {
+            pass.Start(Expression);
+            RunPass(pass);
+            ok = true;
+        } catch (const Exception &e) {
+            LastError = e.Message();
+            ok = false;
+        } catch (const std::exception &e) {
+            LastError = QString::fromUtf8(e.what());
+            ok = false;
+        }
+        LastType = pass.lastType;
+    }
+    if (!ok) {
+        // Every prepared id owns at least one step, so the next expression never gets the same id; running a
+        // failed preparation raises its error after whatever steps were made before the failure.
+        TPrep failed;
+        failed.group = id;
+        failed.error = LastError;
+        m_steps.push_back(std::move(failed));
+    }
+    m_steps[size_t(id)].boundVars = int(m_vars.size());
+    return id;
+}
+
+// Names that were no variables when the expression was prepared and are variables now become bound.
+void TEVAL::BindLateVariables(int id)
+{
+    TPrep &head = m_steps[size_t(id)];
+    if (head.boundVars == int(m_vars.size()))
+        return;
+    head.boundVars = int(m_vars.size());
+    for (size_t s = size_t(id); s < m_steps.size() && m_steps[s].group == id; ++s) {
+        TPrep &step = m_steps[s];
+        for (qsizetype i = 0; i < step.kinds.size(); ++i) {
+            if (step.kinds[i] != u'u' || step.refs[size_t(i)] >= 0)
+                continue;
+            const int index = VariableIndex(step.tokens[i]);
+            if (index < 0)
+                continue;
+            step.tokens[i] = QString::number(index);
+            step.kinds[i] = u'v';
+            step.types[i] = m_vars[size_t(index)].type;
+            step.refs[size_t(i)] = index;
+        }
+    }
+}
+
+QString TEVAL::RunSteps(int id, QChar &lastType)
+{
+    Pass &pass = CurrentPass();
+    size_t end = size_t(id);
+    while (end < m_steps.size() && m_steps[end].group == id)
+        ++end;
+    const size_t count = end - size_t(id);
+    if (pass.callValues.size() < count) {
+        pass.callValues.resize(count);
+        pass.callArgs.resize(count);
+    }
+    for (size_t s = 0; s < count; ++s)
+        if (m_steps[size_t(id) + s].isCall)
+            pass.callArgs[s] = TParamArray();
+
+    const bool tracing = Tracing(pass);
+    const QString &marker = EmptyMarker();
+    QString lastValue;
+    Cell right;
+    Cell left;
+    for (size_t s = size_t(id); s < end; ++s) {
+        const TPrep &step = m_steps[s];
+        if (!step.error.isEmpty())
+            throw Exception(step.error);
+        if (step.isCall) {
+            QString value = CallFunction(step.call.Name, pass.callArgs[s - size_t(id)], step.call.reserved);
+            if (tracing)
+                m_trace(QStringLiteral("# 2#Result of ") + step.call.Name + QStringLiteral(" = ") + value);
+            lastType = step.call.ResultType;
+            pass.callValues[s - size_t(id)].SetText(value);
+            lastValue = std::move(value);
+            if (step.call.Name.compare(u"eval", Qt::CaseInsensitive) == 0)
+                break;
+            continue;
+        }
+
+        std::vector<Cell> &operands = pass.operands;
+        operands.clear();
+        QChar opType = u's';
+        QChar boundType;
+        QChar opLastType;
+        const qsizetype count = step.tokens.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QChar kind = step.kinds[i];
+            char16_t op = kind == u'o' ? step.tokens[i].front().unicode() : 0;
+            Cell cell;
+            QChar type = step.types[i];
+            if (!op) {
+                const int ref = step.refs[size_t(i)];
+                if (kind == u'c') {
+                    cell.text = step.tokens[i];
+                    boundType = u'c';
+                } else if (kind == u'v') {
+                    const TVariable &var = m_vars[size_t(ref)];
+                    const VariableCache &cache = NumberOfVariable(ref);
+                    cell.text = cache.empty ? marker : var.value;
+                    if (cache.state == 1) {
+                        cell.num = cache.number;
+                        cell.hasNum = true;
+                    }
+                    type = var.type;
+                    boundType = type;
+                    if (tracing)
+                        m_trace(QStringLiteral("# 2#") + var.name + QStringLiteral(" = ") + var.value);
+                } else if (ref >= 0) {
+                    cell = pass.callValues[size_t(ref - id)];
+                } else {
+                    cell.text = step.tokens[i];
+                    if (step.isNumber[size_t(i)]) {
+                        cell.num = step.numbers[size_t(i)];
+                        cell.hasNum = true;
+                    }
+                }
+                op = kind == u'u' && ref < 0 ? 0 : OperatorOf(cell.Text());
+            }
+            if (op) {
+                right.Clear();
+                left.Clear();
+                if (operands.size() >= 2) {
+                    right = std::move(operands.back());
+                    operands.pop_back();
+                }
+                if (!operands.empty()) {
+                    left = std::move(operands.back());
+                    operands.pop_back();
+                }
+                Cell result;
+                ApplyOperator(op, left, right, opType, opLastType, result);
+                operands.push_back(std::move(result));
+                continue;
+            }
+            operands.push_back(std::move(cell));
+            if (type != u'v')
+                opType = type;
+        }
+        if (!opLastType.isNull())
+            lastType = opLastType;
+        else if (!boundType.isNull())
+            lastType = boundType;
+
+        QString value = operands.size() == 1 ? operands.front().Text() : QString();
+        if (step.callStep >= 0 && step.argSlot >= 1 && step.argSlot <= MaxCallArguments)
+            pass.callArgs[size_t(step.callStep - id)][size_t(step.argSlot - 1)] = value;
+        lastValue = std::move(value);
+    }
+    return lastValue;
+}
+
+bool TEVAL::RunPrepared(int Id)
+{
+    Pass &pass = BeginPass(u'e');
+    struct Guard
+    {
+        TEVAL *eval;
+        ~Guard() { eval->EndPass(); }
+    } guard{this};
+    const bool tracing = Tracing(pass);
+    if (tracing) {
+        m_trace(QStringLiteral("#savelevel#"));
+        m_trace(QStringLiteral("# 1#Evaluating expression"));
+    }
+    Result = QString();
+    if (Id < 0 || Id >= int(m_steps.size()) || m_steps[size_t(Id)].group != Id) {
+        if (tracing)
+            m_trace(QStringLiteral("#resetlevel#"));
+        return false;
+    }
+    BindLateVariables(Id);
+    QChar lastType = u'v';
+    QString value;
+    try {
+        value = RunSteps(Id, lastType);
+    } catch (...) {
+        LastType = lastType;
+        throw;
+    }
+    LastType = lastType;
+    pass.mode = u'n';
+    if (pass.reevaluate) {
+        if (!Evaluate(value))
+            throw Exception(LastError);
+    } else {
+        Result = value == EmptyMarker() ? QString() : value;
+    }
+    if (tracing)
+        m_trace(QStringLiteral("#resetlevel#"));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Assignment scripts
+
+void TEVAL::RunScript(int StartLine)
+{
+    if (m_variant == TVariant::Designer || !Script)
+        return;
+    for (qsizetype i = std::max(StartLine, 0); i < Script->size(); ++i) {
+        const QString line = Script->at(i);
+        if (line.isEmpty() || line.startsWith(u"//"))
+            continue;
+        if (line.front() == u'{')
+            break;
+        if (OnScriptProgress)
+            OnScriptProgress(QStringLiteral("Evaluating Line ") + QString::number(i));
+        const qsizetype assign = line.indexOf(u":=");
+        const QString target = assign >= 0 ? line.left(assign).trimmed() : QString();
+        const bool ok = Evaluate(assign >= 0 ? line.mid(assign + 2) : line);
+        if (OnScriptProgress)
+            OnScriptProgress(QString());
+        // A line that fails assigns nothing: its target keeps the value it had.
+        if (ok && assign >= 0)
+            RegisterVariable(target, LastType, Result.toString());
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Number reading and writing of the evaluator's operators, without heap allocation: operators run once per
+// operand of every row of an IView, so they must not build texts they do not need.
+#include <QStringView>
+
+namespace EvalNumbers {
+
+// Reads an operand of a numeric operation: blanks around it are ignored, an empty text or "null" (any case) reads
+// as 0, anything else must be a decimal with "." as the point, an optional sign and an optional exponent. Answers
+// false when the text is no number.
+bool ReadOperand(QStringView text, double &value);
+
+// The number that the general-form text of x (FloatToText) reads back as: whole numbers below 2^53 are exact,
+// others keep 15 significant digits. x must be finite.
+double ThroughText(double x);
+
+} // namespace EvalNumbers

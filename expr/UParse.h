@@ -1,0 +1,186 @@
+#pragma once
+// TEVAL, the expression evaluator. Values are texts with a type letter ("n" number, "c" character text, "d" date,
+// "s" string result of a function, "v" untyped). Infix text is tokenised, function calls are reduced innermost
+// first, the rest goes to postfix with a priority table (relational operators bind tighter than arithmetic; there
+// is no unary minus) and is evaluated with an operand stack; an operator works by the type of the most recently
+// pushed typed operand. Prepare/RunPrepared compile an expression once into steps and run it again and again;
+// RunScript runs the lines of one event block of an assignment script.
+//
+// The evaluator is re-entrant: each Evaluate or RunPrepared call keeps its parse state in an object of its own, so
+// a function or host hook may evaluate other expressions on the same evaluator while a call is running.
+//
+// Built-in functions come from the table in expr/BuiltinFunctions.h; a subclass adds its own with RegisterFunction
+// and an override of CallFunction that falls back to TEVAL::CallFunction.
+#include "expr/CaseFoldName.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// The argument texts of one call.
+inline constexpr int MaxCallArguments = 20;
+using TParamArray = std::array<QString, MaxCallArguments>;
+
+// One function-table entry, or one pending call while an expression is parsed.
+struct TFunctions
+{
+    QString Name;               // as registered
+    QChar ResultType;
+    TParamArray Args;
+    qint32 reserved = 0;        // handed to CallFunction as its reserved argument
+    qint32 ArgIndex = 1;        // 1-based number of the next argument slot
+};
+
+// One step of a prepared expression (an expression step with postfix tokens, or a call step with a frame).
+struct TPrep
+{
+    qint32 group = 0;           // id of the expression: index of its first step
+    qint32 argSlot = -1;        // argument step: the 1-based argument number of the call it feeds
+    qint32 callStep = -1;       // argument step: index of the call step that receives its value
+    bool isCall = false;
+    TFunctions call;            // call step: its frame
+    QStringList tokens;         // expression step: postfix tokens; "v" tokens hold a variable index as text
+    QString types;              // type letter of each token
+    QString kinds;              // per token: "c" literal, "v" variable, "o" operator, "u" anything else
+    // Run-time helpers worked out when the step is made: the variable index of a "v" token, the call step whose
+    // value replaces an "_xcall" placeholder, the value of a numeric literal.
+    std::vector<qint32> refs;
+    std::vector<double> numbers;
+    std::vector<bool> isNumber;
+    QString error;              // a step that stands for a failed preparation raises this when run
+    qint32 boundVars = 0;       // first step of a group: the number of variables when its names were last bound
+};
+
+class TEVAL
+{
+public:
+    // The runtime evaluator, or the designer's reduced one: same token rules, priorities and operators, but no
+    // preparing, no trace lines, no script list, the designer's functions only, every brace dropped from
+    // literals, and "null" instead of "~e~" as the empty-value marker.
+    enum class TVariant { Runtime, Designer };
+
+    using TTraceHook = std::function<void(const QString &line)>;
+    using TScriptProgressHook = std::function<void(const QString &text)>;
+
+    struct TVariable
+    {
+        QString name;           // lower case
+        QString value;
+        QChar type;
+        QChar setFlag;          // "T" given, "F" a numeric variable registered without a value
+    };
+
+    explicit TEVAL(TVariant variant = TVariant::Runtime);
+    virtual ~TEVAL();
+    TEVAL(const TEVAL &) = delete;
+    TEVAL &operator=(const TEVAL &) = delete;
+
+    // True with the value in Result; false when the evaluation failed (the reason is in LastError). Never throws.
+    bool Evaluate(const QString &Expression);
+
+    QString GetVariable(const QString &Name);
+    int RegisterVariable(const QString &Name, QChar TypeLetter, const QString &Value);
+    void SetVariableAt(int Index, QChar TypeLetter, const QString &Value);
+    // Index of the variable (case-insensitive), or -1.
+    int VariableIndex(QStringView Name) const;
+    const TVariable &VariableAt(int Index) const { return m_vars[size_t(Index)]; }
+    int VariableCount() const { return int(m_vars.size()); }
+
+    void RegisterFunction(const QString &Name, QChar TypeLetter);
+    // Runs a function on its argument texts. The base class runs the built-ins; an unknown name answers empty.
+    virtual QString CallFunction(const QString &Name, const TParamArray &Args, int Reserved);
+    // Asked for every completed token outside a literal: when it names a variable, puts the variable's value (or,
+    // while preparing, its index) and type into the token list and answers true.
+    virtual bool LookupVariable(const QString &Token);
+
+    void SetTraceHook(TTraceHook Hook);
+
+    // Compiles an expression and answers its id (the index of its first step); -1 in the designer's variant.
+    int Prepare(const QString &Expression);
+    // Runs a prepared expression with the current variable values. -1 answers false. An error inside the run
+    // (a value that does not convert, an error of a function) is thrown as Exception.
+    bool RunPrepared(int Id);
+    // Runs the script lines from StartLine (0-based) to the end of the block: up to the next line starting "{".
+    void RunScript(int StartLine);
+
+    // For functions: "Eval" asks that the running evaluation evaluate its final value once more.
+    void RequestReevaluation();
+    TVariant Variant() const { return m_variant; }
+    // The text that stands for an empty value inside an expression: "~e~", or "null" in the designer's variant.
+    const QString &EmptyMarker() const;
+
+    // The text with every character other than "-", "." and "0" to "9" removed.
+    static QString KeepNumericChars(const QString &Text);
+
+    QVariant Result;                    // text of the last successful evaluation
+    QChar LastType = u'v';              // type letter of the last typed thing the last evaluation handled
+    QString LastVarType;                // type letter of the variable that the last GetVariable found, or empty
+    QString LastError;                  // message of the last failed evaluation
+    const QStringList *Script = nullptr;        // owned by the caller
+    TScriptProgressHook OnScriptProgress;
+
+protected:
+    // The pass being tokenised, for overrides of LookupVariable: its trimmed text (which an override may
+    // change), the 0-based position of the character that completed the token (the scan goes on from there),
+    // and the token being completed.
+    QString &ParseText();
+    int ScanPosition() const;
+    void SetScanPosition(int Position);
+    void SetCurrentToken(const QString &Text, QChar Type);
+    // "n" normal, "p" preparing, "e" running a prepared expression.
+    QChar Mode() const;
+
+private:
+    struct Pass;
+    struct Cell;
+    using NameIndex = std::unordered_map<QString, int, CaseFoldHash, CaseFoldEqual>;
+
+    struct VariableCache
+    {
+        double number = 0;
+        qint8 state = 0;        // 0 not read yet, 1 number, 2 no number
+        qint8 empty = 0;        // 1 when the value is empty after trimming
+    };
+
+    // Parse passes are pooled by nesting depth, so repeated evaluations reuse their lists.
+    Pass &BeginPass(QChar mode);
+    void EndPass();
+    Pass &CurrentPass() const;
+
+    bool Tracing(const Pass &pass) const;
+
+    void RunPass(Pass &pass);
+    void Tokenise(Pass &pass);
+    void CompleteToken(Pass &pass);
+    void OpenCall(Pass &pass, const QString &name);
+    void ReduceCalls(Pass &pass);
+    void CloseCall(Pass &pass, TFunctions &frame, int firstStep, QString &text, QChar &type);
+    void ToPostfix(Pass &pass, std::vector<QString> &tokens, std::vector<QChar> &types);
+    QString EvaluatePostfix(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types);
+    void AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types);
+
+    void ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType, Cell &out) const;
+    void BindLateVariables(int id);
+    QString RunSteps(int id, QChar &lastType);
+    const VariableCache &NumberOfVariable(int index);
+
+    TVariant m_variant;
+    std::vector<TVariable> m_vars;
+    std::vector<VariableCache> m_varCache;
+    NameIndex m_varIndex;
+    std::vector<TFunctions> m_functions;
+    NameIndex m_functionIndex;
+    std::deque<TPrep> m_steps;
+    TTraceHook m_trace;
+
+    std::vector<std::unique_ptr<Pass>> m_passes;
+    int m_depth = 0;
+};

@@ -1,0 +1,120 @@
+// Prepared expressions: the same answers as plain evaluation, late binding, placeholders restored between runs,
+// Eval, errors and re-entrant runs.
+#include "expr/tests/EvalTestSupport.h"
+
+namespace {
+
+TEST_F(EvalTest, PreparedRunsAnswerAsPlainEvaluation)
+{
+    for (const ExprCase &c : ExpressionCases()) {
+        TestEval plain;
+        TestEval prepared;
+        RegisterAll(plain, c.vars);
+        RegisterAll(prepared, c.vars);
+        const QString text = QString::fromLatin1(c.expression);
+        const bool plainOk = plain.Evaluate(text);
+        const int id = prepared.Prepare(text);
+        ASSERT_GE(id, 0) << c.expression;
+        for (int run = 0; run < 2; ++run) {       // a second run must see the steps as prepared
+            bool ok = false;
+            try {
+                ok = prepared.RunPrepared(id);
+            } catch (const Exception &) {
+                ok = false;
+            }
+            EXPECT_EQ(ok, plainOk) << c.expression << " run " << run << ": " << c.why;
+            if (ok && plainOk) {
+                EXPECT_EQ(prepared.Result.toString(), plain.Result.toString()) << c.expression << ": " << c.why;
+                EXPECT_EQ(prepared.LastType, plain.LastType) << c.expression << ": " << c.why;
+            }
+        }
+        EXPECT_EQ(prepared.calls.size(), 2 * plain.calls.size()) << c.expression << ": calls run at every run only";
+    }
+}
+
+TEST_F(EvalTest, PreparedRunsUseCurrentValues)
+{
+    const int qty = eval.RegisterVariable(QStringLiteral("qty"), u'n', QStringLiteral("2"));
+    const int id = eval.Prepare(QStringLiteral("f(qty)*rate"));     // rate is no variable yet
+    EXPECT_TRUE(eval.calls.isEmpty()) << "preparing calls nothing";
+    EXPECT_TRUE(trace.isEmpty()) << "preparing writes no trace";
+
+    eval.RegisterVariable(QStringLiteral("Rate"), u'n', QStringLiteral("1.5"));
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("153"));
+    EXPECT_EQ(trace, (QStringList{"#savelevel#", "# 1#Evaluating expression", "# 2#qty = 2",
+                                  "# 2#Result of f = 102", "# 2#rate = 1.5", "#resetlevel#"}));
+
+    eval.SetVariableAt(qty, u'n', QStringLiteral("10"));
+    eval.RegisterVariable(QStringLiteral("rate"), u'n', QStringLiteral("0.1"));
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("11"));
+    EXPECT_EQ(eval.calls, (QStringList{"f(2,,)", "f(10,,)"}));
+
+    // Several expressions keep their own ids and steps.
+    const int other = eval.Prepare(QStringLiteral("h(g(qty))+{x}"));
+    EXPECT_GT(other, id);
+    ASSERT_TRUE(eval.RunPrepared(other));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("21x"));
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("11"));
+}
+
+TEST_F(EvalTest, PreparedEvalStopsAndEvaluatesAgain)
+{
+    eval.RegisterVariable(QStringLiteral("formula"), u'c', QStringLiteral("2*a"));
+    eval.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("21"));
+    const int id = eval.Prepare(QStringLiteral("Eval(formula)"));
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("42"));
+    EXPECT_EQ(eval.LastType, QChar(u'n'));
+
+    eval.RegisterVariable(QStringLiteral("formula"), u'c', QStringLiteral("a+"));
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("21"));
+}
+
+TEST_F(EvalTest, PreparedErrors)
+{
+    eval.Result = QStringLiteral("earlier");
+    EXPECT_FALSE(eval.RunPrepared(-1));
+    EXPECT_EQ(eval.Result.toString(), QString()) << "RunPrepared(-1) leaves Result empty";
+
+    const int x = eval.RegisterVariable(QStringLiteral("x"), u'c', QStringLiteral("abc"));
+    const int id = eval.Prepare(QStringLiteral("f(x*2)+1"));
+    EXPECT_THROW(eval.RunPrepared(id), Exception) << "a value that does not convert reaches the caller";
+    eval.SetVariableAt(x, u'c', QStringLiteral("4"));
+    ASSERT_TRUE(eval.RunPrepared(id)) << "the steps and the mode are as prepared after the error";
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("109"));
+
+    // A text that fails to prepare still owns its id: the next expression gets another, and running it fails.
+    const int bad = eval.Prepare(QStringLiteral("1}"));
+    const int next = eval.Prepare(QStringLiteral("5+5"));
+    EXPECT_NE(bad, next);
+    try {
+        eval.RunPrepared(bad);
+        ADD_FAILURE() << "running a failed preparation must fail";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid expression"));
+    }
+    ASSERT_TRUE(eval.RunPrepared(next));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("10"));
+
+    dialogs.clear();
+    const int unbalanced = eval.Prepare(QStringLiteral("1+2)"));
+    EXPECT_EQ(dialogs.texts(), QStringList{"Invalid Expression"}) << "the conversion runs when preparing";
+    EXPECT_THROW(eval.RunPrepared(unbalanced), Exception);
+}
+
+TEST_F(EvalTest, RunsNestInsideCalls)
+{
+    eval.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("3"));
+    const int inner = eval.Prepare(QStringLiteral("a*a"));
+    const int outer = eval.Prepare(QStringLiteral("f(runprep(") + QString::number(inner) + QStringLiteral("), inner({a+1}))"));
+    ASSERT_TRUE(eval.RunPrepared(outer));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("113")) << "100 + 9 + 4";
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("runprep(") + QString::number(outer) + QStringLiteral(")+1")));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("114"));
+}
+
+} // namespace
