@@ -1,7 +1,9 @@
 #include "foundation/uChangePassword.h"
 
 #include "foundation/PasswordHash.h"
+#include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/TQuery.h"
 
 namespace {
 
@@ -32,4 +34,33 @@ QString CheckPasswordChange(const std::optional<TUserPasswordRow> &row, const QS
             throw Exception(QStringLiteral("Special chars not allowed in password"));
     }
     return QString();
+}
+
+bool ChangePassword(const QString &databaseName, const QString &userName, const QString &oldPwd, const QString &newPwd,
+                    const QString &confirmPwd)
+{
+    TQuery users(nullptr, databaseName);
+    users.SetSQL(QStringLiteral("SELECT KorvexUsersid, USERNAME, USERPASSWORD FROM KORVEXUSERS"));
+    users.Open();
+    std::optional<TUserPasswordRow> row;
+    if (users.Locate(QStringLiteral("USERNAME"), userName, TQuery::CaseInsensitive)) {
+        const TField stored = users.FieldByName(QStringLiteral("USERPASSWORD"));
+        row = TUserPasswordRow{users.FieldByName(QStringLiteral("KorvexUsersid")).AsInteger(),
+                               stored.IsNull() ? std::nullopt : std::optional<QString>(stored.AsString())};
+    }
+    users.Close();
+
+    const QString refusal = CheckPasswordChange(row, oldPwd, newPwd, confirmPwd);
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
+
+    TQuery update(nullptr, databaseName);
+    update.SetSQL(QStringLiteral("UPDATE KORVEXUSERS SET USERPASSWORD = :pwd WHERE KorvexUsersid = :id"));
+    update.ParamByName(QStringLiteral("pwd")).SetAsString(HashPassword(newPwd));
+    update.ParamByName(QStringLiteral("id")).SetAsInteger(row->KorvexUsersid);
+    update.ExecSQL();
+    ShowMessage(QStringLiteral("Password changed."));
+    return true;
 }

@@ -1,0 +1,109 @@
+#include "foundation/UPassWord.h"
+
+#include "foundation/uDebugForm.h"
+#include "platform/Exception.h"
+#include "platform/TQuery.h"
+
+namespace {
+
+// The first row of the user tree of that name; its parent node and id, or empty and 0 when there is none.
+void FindNode(TQuery &users, const QString &name, QString *parent, RecordId *id)
+{
+    users.SetFilter(QStringLiteral("USERNAME"), name, true);
+    users.First();
+    if (users.Eof()) {
+        if (parent)
+            parent->clear();
+        *id = 0;
+        return;
+    }
+    if (parent)
+        *parent = users.FieldByName(QStringLiteral("ParentUserName")).AsString();
+    *id = users.FieldByName(QStringLiteral("KorvexUsersid")).AsInteger();
+}
+
+// Stores the password of a row that still holds an older form as a hash. The sign-in does not depend on it.
+void StoreAsHash(const QString &databaseName, RecordId userId, const QString &password)
+{
+    try {
+        TQuery update(nullptr, databaseName);
+        update.SetSQL(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE KorvexUsersid = :id"));
+        update.ParamByName(QStringLiteral("pwd")).SetAsString(HashPassword(password));
+        update.ParamByName(QStringLiteral("id")).SetAsInteger(userId);
+        update.ExecSQL();
+    } catch (const Exception &e) {
+        if (TraceOn())
+            Trace(QStringLiteral("# 2#Password not stored as a hash: ") + e.Message());
+    }
+}
+
+} // namespace
+
+TLoginRefusal CheckLoginInput(const QString &project, const QString &userName, const QString &password)
+{
+    if (project.trimmed().isEmpty())
+        return {QStringLiteral("Please type the project name"), QStringLiteral("editProject")};
+    if (userName.trimmed().isEmpty() && password.trimmed().isEmpty())
+        return {QStringLiteral("Please type your Username and Password."), QStringLiteral("EditUserName")};
+    if (userName.trimmed().isEmpty())
+        return {QStringLiteral("Please type your Username."), QStringLiteral("EditUserName")};
+    return {};
+}
+
+bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QString &name, const QString &password)
+{
+    if (TraceOn())
+        Trace(QStringLiteral("# 1#Validating User"));
+
+    TQuery users(nullptr, databaseName);
+    users.SetSQL(QStringLiteral("Select * from KORVEXUSERS"));
+    users.Open();
+
+    bool answer = false;
+    bool rehash = false;
+    if (users.Locate(QStringLiteral("UserName;Enabled"), QVariantList{name, QStringLiteral("T")},
+                     TQuery::CaseInsensitive)) {
+        const TField stored = users.FieldByName(QStringLiteral("UserPassword"));
+        const PasswordCheck check = VerifyStoredPassword(
+            stored.IsNull() ? std::nullopt : std::optional<QString>(stored.AsString()), password);
+        answer = check.Matches;
+        rehash = check.Rehash;
+    }
+
+    if (answer) {
+        const int level = int(users.FieldByName(QStringLiteral("NodeLevel")).AsInteger());
+        if (level == 1 || level == 2)
+            return false;
+    }
+
+    if (answer) {
+        TUserIdentity signedIn;
+        signedIn.UserName = name;
+        signedIn.UserId = users.FieldByName(QStringLiteral("KorvexUsersid")).AsInteger();
+        if (name.toLower() != QLatin1String(TopUserName)) {
+            signedIn.Position = int(users.FieldByName(QStringLiteral("Position")).AsInteger());
+            signedIn.UserCategory = users.FieldByName(QStringLiteral("ParentUserName")).AsString();
+            FindNode(users, signedIn.UserCategory, &signedIn.UserDepartment, &signedIn.CategoryId);
+            FindNode(users, signedIn.UserDepartment, nullptr, &signedIn.DepartmentId);
+            users.ClearFilter();
+        }
+        user = signedIn;
+    }
+    users.Close();
+
+    CurrentValues values = Current();
+    values.CurUserName = user.UserName;
+    values.CurCategory = user.UserCategory;
+    values.CurDepartment = user.UserDepartment;
+    values.CurCategoryId = user.CategoryId;
+    values.CurUserId = user.UserId;
+    SetCurrent(values);
+
+    if (answer) {
+        if (rehash)
+            StoreAsHash(databaseName, user.UserId, password);
+        if (TraceOn())
+            Trace(QStringLiteral("# 1#Validate user pass"));
+    }
+    return answer;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Logic of the login form TFPassWord: the form's own checks of Login and the user check against the company's
+// user tree in KORVEXUSERS. The window binds its controls to these routines. Stored password forms and their
+// check are in PasswordHash.h.
+#include "foundation/CurrentValues.h"
+#include "foundation/PasswordHash.h"
+
+#include <QString>
+
+// The signed-in user's identity, as the data module holds it.
+struct TUserIdentity
+{
+    RecordId UserId = 0;          // KorvexUsersid of the user's row
+    int Position = 0;             // the user's position in the permission strings; 0 for the top user
+    QString UserName;             // as typed at the login
+    QString UserCategory;         // the user's parent node
+    RecordId CategoryId = 0;
+    QString UserDepartment;       // the category's parent node
+    RecordId DepartmentId = 0;
+
+    bool operator==(const TUserIdentity &) const = default;
+};
+
+// The name, lower-cased, of the built-in top user: no category or department, every menu option.
+inline constexpr const char *TopUserName = "korvex";
+
+// The login form's checks before it connects: the message to show and the objectName of the control that gets
+// the focus ("editProject" or "EditUserName"); an empty message when the login may go on.
+struct TLoginRefusal
+{
+    QString Message;
+    QString FocusControl;
+};
+TLoginRefusal CheckLoginInput(const QString &project, const QString &userName, const QString &password);
+
+// Checks name and password against the enabled rows of KORVEXUSERS on the connection databaseName. Names and
+// passwords compare without regard to case; department and category rows (levels 1 and 2) never sign in. On
+// success user holds the signed-in identity; a password stored in an older form is stored again as a hash.
+// Except after a department or category row, the user values of the current values are then copied from user
+// (after a failed check they repeat the last successful one).
+bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QString &name, const QString &password);
