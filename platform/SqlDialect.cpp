@@ -519,8 +519,9 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
         case Tk::Word: {
             const qsizetype n = nextSig(t, i);
             const bool call = n >= 0 && t[n].kind == Tk::LParen;
-            if (call && (k.isWord("left") || k.isWord("right"))) {
-                k.text = k.isWord("left") ? QStringLiteral("AccLeft") : QStringLiteral("AccRight");
+            if (call && (k.isWord("left") || k.isWord("right") || k.isWord("isnull"))) {
+                // Keywords in SQLite: the Access functions of these names are registered under other names.
+                k.text = QStringLiteral("Acc") + (k.isWord("left") ? QStringLiteral("Left") : k.isWord("right") ? QStringLiteral("Right") : QStringLiteral("IsNull"));
             } else if (call && (k.isWord("now") || k.isWord("date"))) {
                 const qsizetype close = matchParen(t, n);
                 const qsizetype p = prevSig(t, i);
@@ -1111,7 +1112,7 @@ bool SqlDialect::RegisterFunctions(sqlite3 *handle)
         {"LTrim", fnTrim<-1>, true},    {"RTrim", fnTrim<1>, true},     {"Mid", fnMid, true},
         {"AccLeft", fnLeftRight<true>, true}, {"AccRight", fnLeftRight<false>, true},
         {"Len", fnLen, true},           {"Asc", fnAsc, true},           {"Chr", fnChr, true},
-        {"InStr", fnInStr, true},       {"IIf", fnIIf, true},           {"IsNull", fnIsNull, true},
+        {"InStr", fnInStr, true},       {"IIf", fnIIf, true},           {"AccIsNull", fnIsNull, true},
         {"Nz", fnNz, true},             {"Val", fnVal, true},           {"Str", fnStr, true},
         {"Format", fnFormat, true},     {"DateValue", fnDateValue, true}, {"KxDays", fnKxDays, true},
         {"KxText", fnKxText, true},

@@ -298,6 +298,12 @@ void TDatabase::DeleteDatabaseFile(const QString &path)
     removeCompanions(path);
 }
 
+void TDatabase::UseRollbackJournal(const QString &path)
+{
+    RawConnection raw(path, DefaultBusyTimeoutMs);
+    raw.exec("PRAGMA journal_mode=DELETE");
+}
+
 void TDatabase::attachQuery(TQuery *q)
 {
     if (!m_queries.contains(q))

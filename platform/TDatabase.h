@@ -64,6 +64,8 @@ public:
     // Copy or delete a database file whole: the WAL is checkpointed first, "-wal" and "-shm" go with the file.
     static void CopyDatabaseFile(const QString &from, const QString &to);
     static void DeleteDatabaseFile(const QString &path);
+    // Switches a database file that no connection holds open to the rollback journal, so it is one file.
+    static void UseRollbackJournal(const QString &path);
 
     QSqlDatabase Connection() const;
     sqlite3 *Handle() const;

@@ -169,10 +169,10 @@ TEST_F(DialectDb, AccessStatementsGiveTheirRows)
         {"date literal, month first", "", "SELECT COUNT(*) FROM CRATE WHERE ratedt < #3/1/2024#", {}, {{"1"}}},
         {"UCase and LCase fold all letters", "", "SELECT UCase('straße ä'), LCase('ÄÖÜ') FROM DUAL", {},
          {{"STRASSE Ä", "äöü"}}},
-        {"InStr, IIf, Nz, Val, trimmed Str", "",
-         "SELECT InStr('abcabc','c'), InStr(4,'abcabc','c'), IIf(1 > 2, 'y', 'n'), Nz(NULL, 'z'), Val(' 12.5kg'), "
-         "trim(str(10001000000000)) FROM DUAL", {},
-         {{"3", "6", "n", "z", "12.5", "10001000000000"}}},
+        {"InStr, IIf, IsNull, Nz, Val, trimmed Str", "",
+         "SELECT InStr('abcabc','c'), InStr(4,'abcabc','c'), IIf(1 > 2, 'y', 'n'), IIF(ISNULL(NULL),'t','f'), "
+         "Nz(NULL, 'z'), Val(' 12.5kg'), trim(str(10001000000000)) FROM DUAL", {},
+         {{"3", "6", "n", "t", "z", "12.5", "10001000000000"}}},
         {"named parameter compared upper-case", "",
          "SELECT Name FROM [PARAMETERS] WHERE UCase(TRIM(TRANSID)) = :pid AND Type = :t", {{"pid", "ABC"}, {"t", "n"}},
          {{"qty"}, {"Rate"}}},

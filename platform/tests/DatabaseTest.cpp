@@ -1,0 +1,462 @@
+// Connections, transactions, datasets and the generated template, on real database files of a temporary
+// installation.
+#include "platform/Clock.h"
+#include "platform/CompanyLock.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
+#include "testing/TestInstallation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString scalar(const QString &database, const QString &sql)
+{
+    TQuery q(nullptr, database);
+    q.SetSQL(sql);
+    q.Open();
+    return q.Eof() ? QStringLiteral("<no row>") : q.Fields(0).AsString();
+}
+
+class CompanyDb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        file = inst.CreateCompany("ACME");
+        db = inst.Connect("KorvexPDM", file);
+    }
+
+    TestInstallation inst;
+    QString file;
+    std::unique_ptr<TDatabase> db;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The template
+
+TEST(TemplateDatabase, IsWrittenInRollbackJournalModeWithItsSeedRows)
+{
+    QFile f(QStringLiteral(KORVEX_TEMPLATE_DB));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray header = f.read(20);
+    EXPECT_EQ(header.left(15), QByteArray("SQLite format 3"));
+    EXPECT_EQ(int(header[18]), 1) << "a WAL-mode template would not copy as one file";
+    f.close();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(KORVEX_TEMPLATE_DB "-wal")));
+
+    TestInstallation inst;
+    auto db = inst.Connect("ImpDB", inst.CreateCompany("SEED"));
+    const QList<QPair<QString, QString>> seeds = {
+        {"SELECT siteno || '|' || newgen || '|' || millions || '|' || verno || '|[' || reqrte || ']|' || basecurrencyid FROM CONTROL",
+         "1.0|F|F|5.8|[]|1.0"},
+        {"SELECT COUNT(*) FROM CONTROL", "1"},
+        {"SELECT UserName || '|' || Enabled || '|' || IsNull(UserPassword) || '|' || Position FROM KORVEXUSERS", "korvex|T|1|0"},
+        {"SELECT COUNT(*) FROM DUAL", "1"},
+        {"SELECT COUNT(*) FROM CURRENCY", "1"},
+        {"SELECT COUNT(*) FROM CRATE", "1"},
+        {"SELECT COUNT(*) FROM MASTER", "1"},
+        {"SELECT country FROM PRODCONTROL", "1"},
+        {"SELECT COUNT(*) FROM TARNSOURCE.COMPANY", "0"},
+        {"SELECT COUNT(*) FROM pragma_table_info('COMPANY') WHERE name = 'projectid'", "1"},
+        {"SELECT COUNT(*) FROM pragma_table_info('RECORDLOCKS') WHERE name IN ('connectno', 'lockedon')", "2"},
+        {"SELECT COUNT(*) FROM pragma_table_info('CONNECTINFO') WHERE name = 'retired'", "1"},
+    };
+    for (const auto &s : seeds)
+        EXPECT_EQ(scalar("ImpDB", s.first).toStdString(), s.second.toStdString()) << s.first.toStdString();
+}
+
+TEST_F(CompanyDb, TextComparesWithoutCaseExceptTreeOrder)
+{
+    db->ExecSQL("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName) VALUES (2, 'abc')");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM KORVEXUSERS WHERE UserName = 'ABC'"), "1");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM TARNSOURCE.DUAL WHERE DUMMY = 'x'"), "1");
+
+    // Tree orders of every character 1..255, inserted shuffled, come back ordered by code.
+    std::vector<int> codes(255);
+    std::iota(codes.begin(), codes.end(), 1);
+    std::shuffle(codes.begin(), codes.end(), std::mt19937(7));
+    TQuery ins(nullptr, "KorvexPDM");
+    ins.SetSQL("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, TreeOrder, CTreeOrder) VALUES (:id, :t, :c)");
+    for (int c : codes) {
+        const QString order = QStringLiteral("A") + QChar(c);
+        ins.ParamByName("id") = c;
+        ins.ParamByName("t") = order;
+        ins.ParamByName("c") = order;
+        ins.ExecSQL();
+    }
+    for (const char *column : {"CTreeOrder", "TreeOrder"}) {
+        TQuery q(nullptr, "KorvexPDM");
+        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId, %1 FROM KORVEXFUNCTIONS ORDER BY %1").arg(column));
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 255);
+        int expected = 1;
+        for (; !q.Eof(); q.Next(), ++expected) {
+            ASSERT_EQ(q.Fields(0).AsInteger(), expected) << column;
+            ASSERT_EQ(q.Fields(1).AsString(), QStringLiteral("A") + QChar(expected));
+        }
+    }
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE CTreeOrder = 'Aa'"), "1");
+}
+
+TEST_F(CompanyDb, TextColumnsKeepLeadingZeros)
+{
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("UPDATE CONTROL SET companyid = :id, reqrte = :r");
+    q.ParamByName("id") = QStringLiteral("00123");
+    q.ParamByName("r") = QStringLiteral("5.10");
+    q.ExecSQL();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT companyid || '|' || typeof(companyid) || '|' || reqrte FROM CONTROL"), "00123|text|5.10");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Connections
+
+TEST(Connection, MissingFileFailsAndCreatesNothing)
+{
+    TestInstallation inst;
+    TDatabase db("KorvexPDM");
+    db.SetTemplateFile(inst.TemplateFile());
+    const QString missing = inst.CompanyFile("NOPE");
+    try {
+        db.Open(missing);
+        FAIL() << "opened a missing file";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), "Failed During Creation Of New Alias");
+    }
+    EXPECT_FALSE(db.Connected());
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(missing + suffix)) << suffix;
+    EXPECT_FALSE(QFileInfo::exists(CompanyLock::LockFileFor(missing)));
+
+    // A missing template is refused too, and leaves the connection closed.
+    TDatabase other("ImpDB");
+    other.SetTemplateFile(inst.BinPath() + "MISSING.mdb");
+    EXPECT_THROW(other.Open(inst.TemplateFile()), EDatabaseError);
+    EXPECT_FALSE(other.Connected());
+    EXPECT_FALSE(QFileInfo::exists(inst.BinPath() + "MISSING.mdb"));
+}
+
+TEST_F(CompanyDb, EveryOpenSetsTheConnectionUp)
+{
+    TQuery before(nullptr, "KorvexPDM");
+    before.SetSQL("SELECT * FROM DUAL");
+    before.Open();
+
+    db->SetBusyTimeout(1234);
+    db->Open(file); // re-created: the open query is closed, the state applied again
+    EXPECT_FALSE(before.Active());
+    EXPECT_EQ(scalar("KorvexPDM", "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(scalar("KorvexPDM", "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(scalar("KorvexPDM", "PRAGMA busy_timeout"), "1234");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT LCase('ÄB') FROM DUAL"), "äb");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT UserName FROM TARNSOURCE.KORVEXUSERS"), "korvex");
+
+    // The open connection holds the in-use lock; deletion's probe gets it only after the close.
+    CompanyLock probe;
+    EXPECT_FALSE(probe.TryLock(file, CompanyLock::Mode::Exclusive));
+    db->Close();
+    EXPECT_TRUE(probe.TryLock(file, CompanyLock::Mode::Exclusive));
+    probe.Release();
+}
+
+TEST_F(CompanyDb, TwoConnectionsSeeEachOthersCommits)
+{
+    auto other = inst.Connect("ImpDB", file);
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO CONNECTINFO (ConnectNo, LastNumber, active) VALUES (1, 0, 'T')");
+    EXPECT_EQ(scalar("ImpDB", "SELECT COUNT(*) FROM CONNECTINFO"), "0");
+    db->Commit();
+    EXPECT_EQ(scalar("ImpDB", "SELECT COUNT(*) FROM CONNECTINFO"), "1");
+
+    other->ExecSQL("UPDATE CONNECTINFO SET active = 'F' WHERE ConnectNo = 1");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT active FROM CONNECTINFO"), "F");
+}
+
+TEST_F(CompanyDb, SecondWriterWaitsForTheFirst)
+{
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO CONNECTINFO (ConnectNo, LastNumber, active) VALUES (1, 0, 'T')");
+
+    std::promise<void> began;
+    std::future<void> beganFuture = began.get_future();
+    std::thread writer([&] {
+        try {
+            TDatabase second("SecondWriter");
+            second.SetTemplateFile(inst.TemplateFile());
+            second.SetBusyTimeout(20000);
+            second.Open(file);
+            second.StartTransaction();
+            began.set_value();
+            second.ExecSQL("INSERT INTO CONNECTINFO (ConnectNo, LastNumber, active) "
+                           "SELECT MAX(ConnectNo) + 1, 0, 'T' FROM CONNECTINFO");
+            second.Commit();
+        } catch (...) {
+            began.set_exception(std::current_exception());
+        }
+    });
+    // While the first holds the write lock, the second is still waiting for it.
+    EXPECT_EQ(beganFuture.wait_for(300ms), std::future_status::timeout);
+    db->Commit();
+    ASSERT_EQ(beganFuture.wait_for(15s), std::future_status::ready);
+    writer.join();
+    EXPECT_NO_THROW(beganFuture.get());
+    // The second writer read the first one's row: it numbered its own after it.
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(ConnectNo) FROM (SELECT ConnectNo FROM CONNECTINFO ORDER BY 1)"), "1,2");
+}
+
+TEST_F(CompanyDb, WriterGivesUpAfterTheBusyTimeout)
+{
+    auto other = inst.Connect("ImpDB", file);
+    other->SetBusyTimeout(100);
+    other->Open(file);
+    db->StartTransaction();
+    EXPECT_THROW(other->StartTransaction(), EDatabaseBusy);
+    EXPECT_FALSE(other->InTransaction());
+    db->ExecSQL("INSERT INTO DUAL VALUES ('Y')");
+    db->Commit();
+    EXPECT_EQ(scalar("ImpDB", "SELECT COUNT(*) FROM DUAL"), "2");
+}
+
+TEST_F(CompanyDb, FailedStatementLeavesTheTransactionForItsRollback)
+{
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (1, 'sequence0')");
+    EXPECT_THROW(db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (2, 'SEQUENCE0')"), EDatabaseError)
+        << "tablerecord is unique without regard to case";
+    EXPECT_THROW(db->ExecSQL("SELECT nosuchcolumn FROM DUAL"), EDatabaseError);
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_THROW(db->StartTransaction(), EDatabaseError);
+    db->Rollback();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM RECORDLOCKS"), "0");
+
+    // The guard: an exception inside the save leaves nothing written.
+    try {
+        TransactionGuard save(*db);
+        db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (1, 'crate0')");
+        db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (2, 'crate0')");
+        save.Commit();
+    } catch (const EDatabaseError &) {
+    }
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM RECORDLOCKS"), "0");
+    {
+        TransactionGuard save(*db);
+        db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (1, 'crate0')");
+        save.Commit();
+    }
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM RECORDLOCKS"), "1");
+
+    // SQLite may end a transaction itself; the rollback that follows accepts it.
+    db->StartTransaction();
+    db->ExecSQL("ROLLBACK");
+    EXPECT_NO_THROW(db->Rollback());
+}
+
+TEST_F(CompanyDb, CopyAndDeleteTakeTheWholeDatabase)
+{
+    // The row is still in the WAL of the open connection when the file is copied.
+    db->ExecSQL("INSERT INTO DUAL VALUES ('W')");
+    ASSERT_GT(QFileInfo(file + "-wal").size(), 0);
+    const QString copy = inst.CompanyFile("COPY");
+    for (const char *stale : {"-wal", "-shm"}) {
+        QFile f(copy + stale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stale");
+    }
+    TDatabase::CopyDatabaseFile(file, copy);
+    EXPECT_FALSE(QFileInfo::exists(copy + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(copy + "-shm"));
+    {
+        auto c = inst.Connect("ImpDB", copy);
+        EXPECT_EQ(scalar("ImpDB", "SELECT COUNT(*) FROM DUAL WHERE DUMMY = 'W'"), "1");
+    }
+    TDatabase::DeleteDatabaseFile(copy);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(copy + suffix)) << suffix;
+    EXPECT_THROW(TDatabase::CopyDatabaseFile(inst.CompanyFile("NONE"), copy), EDatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Datasets
+
+TEST_F(CompanyDb, LiveQueryAppendsEditsAndDeletesByKey)
+{
+    Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0)));
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM CONNECTINFO WHERE CONNECTNO = :cno");
+    q.ParamByName("cno") = 0;
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    q.Append();
+    q.FieldByName("connectno").SetAsInteger(1);
+    q.FieldByName("LastNumber").SetAsFloat(0);
+    q.FieldByName("LastUpdated").SetAsDateTime(Clock::now());
+    q.FieldByName("active").SetAsString("T");
+    q.Post();
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("ConnectNo").AsInteger(), 1);
+
+    q.ParamByName("cno") = 1;
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("LastUpdated").AsString(), "2024-03-15 10:30:00");
+    EXPECT_EQ(q.FieldByName("LastUpdated").AsDateTime(), Clock::now());
+    q.Edit();
+    q.FieldByName("LastNumber").SetAsFloat(20037000001234.0);
+    q.FieldByName("active").SetAsString("F");
+    q.Post();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT LastNumber || active FROM CONNECTINFO"), "20037000001234.0F");
+    EXPECT_EQ(q.FieldByName("LastNumber").AsString(), "20037000001234");
+
+    // A row that another connection deleted cannot be posted.
+    q.Edit();
+    q.FieldByName("active").SetAsString("T");
+    {
+        auto other = inst.Connect("ImpDB", file);
+        other->ExecSQL("DELETE FROM CONNECTINFO");
+    }
+    EXPECT_THROW(q.Post(), EDatabaseError);
+    q.Cancel();
+    EXPECT_THROW(q.Delete(), EDatabaseError);
+
+    // Setting a field outside edit mode is refused.
+    EXPECT_THROW(q.FieldByName("active").SetAsString("X"), EDatabaseError);
+    Clock::reset();
+}
+
+TEST_F(CompanyDb, LiveEditingNeedsOneTableAndAKey)
+{
+    db->ExecSQL("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, Caption) VALUES (1, 'Root')");
+    db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (5, 'sequence0')");
+
+    TQuery noKey(nullptr, "KorvexPDM");
+    noKey.SetSQL("SELECT * FROM KORVEXFUNCTIONS");
+    noKey.Open();
+    try {
+        noKey.Edit();
+        FAIL() << "edited a table without a key";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("no primary key or unique column")) << e.Message().toStdString();
+    }
+    EXPECT_THROW(noKey.Delete(), EDatabaseError);
+    noKey.Append(); // appending needs no key
+    noKey.FieldByName("KorvexFunctionsId").SetAsInteger(2);
+    noKey.Post();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM KORVEXFUNCTIONS"), "2");
+
+    // A unique column serves as the key.
+    TQuery locks(nullptr, "KorvexPDM");
+    locks.SetSQL("SELECT * FROM RECORDLOCKS");
+    locks.Open();
+    locks.Delete();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM RECORDLOCKS"), "0");
+
+    TQuery join(nullptr, "KorvexPDM");
+    join.SetSQL("SELECT A.* FROM CONTROL A, CURRENCY B WHERE A.basecurrencyid = B.currencyid");
+    join.Open();
+    EXPECT_THROW(join.Append(), EDatabaseError);
+    EXPECT_THROW(join.Edit(), EDatabaseError);
+
+    // The key must be among the fields.
+    TQuery partial(nullptr, "KorvexPDM");
+    partial.SetSQL("SELECT companyname FROM CONTROL");
+    partial.Open();
+    EXPECT_THROW(partial.Edit(), EDatabaseError);
+}
+
+TEST_F(CompanyDb, LocateFilterAndFieldAccess)
+{
+    for (const char *row : {"INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, NodeLevel, ParentUserName) VALUES (2, 'Sales', 1, NULL)",
+                            "INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, NodeLevel, ParentUserName) VALUES (3, 'Clerks', 2, 'Sales')",
+                            "INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, NodeLevel, ParentUserName) VALUES (4, 'Mary', 3, 'Clerks')",
+                            "INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, NodeLevel, ParentUserName) VALUES (5, 'marian', 3, 'Clerks')"})
+        db->ExecSQL(row);
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM KORVEXUSERS ORDER BY KorvexUsersid");
+    q.Open();
+    EXPECT_FALSE(q.Locate("UserName", "MARY"));
+    EXPECT_TRUE(q.Locate("UserName", "MARY", TQuery::CaseInsensitive));
+    EXPECT_EQ(q.FieldByName("KorvexUsersid").AsInteger(), 4);
+    EXPECT_TRUE(q.Locate("UserName;NodeLevel", {"MAR", 3}, TQuery::CaseInsensitive | TQuery::PartialKey));
+    EXPECT_EQ(q.FieldByName("UserName").AsString(), "Mary");
+    EXPECT_FALSE(q.Locate("UserName;NodeLevel", {"mary", 2}, TQuery::CaseInsensitive));
+    EXPECT_EQ(q.FieldByName("UserName").AsString(), "Mary") << "a failed locate keeps the row";
+
+    q.SetFilter("NodeLevel", 3);
+    EXPECT_EQ(q.RecordCount(), 2);
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.FieldByName("UserName").AsString();
+    EXPECT_EQ(names, (QStringList{"Mary", "marian"}));
+    q.SetFilter("ParentUserName", "clerks", true);
+    EXPECT_EQ(q.RecordCount(), 2);
+    q.ClearFilter();
+    EXPECT_EQ(q.RecordCount(), 5);
+
+    // Field access: NULL reads as empty and 0, unknown names are errors that name them.
+    q.First();
+    EXPECT_TRUE(q.FieldByName("UserPassword").IsNull());
+    EXPECT_EQ(q.FieldByName("UserPassword").AsString(), "");
+    EXPECT_EQ(q.FieldByName("UserPassword").AsFloat(), 0.0);
+    EXPECT_FALSE(q.FieldByName("UserPassword").AsDateTime().isValid());
+    EXPECT_EQ(q.FieldByName("userpassword").FieldName(), "UserPassword");
+    try {
+        q.FieldByName("nosuch");
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("'nosuch'")) << e.Message().toStdString();
+    }
+    EXPECT_THROW(q.FieldByName("UserName").AsFloat(), EDatabaseError);
+    EXPECT_THROW(q.ParamByName("x"), EDatabaseError);
+}
+
+TEST_F(CompanyDb, DatesAreStoredIsoAndReadInBothForms)
+{
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("UPDATE CONTROL SET finyrst = :s, finyred = :e, STATEDATE = '31/03/2025', CENTRALDATE = '2024-04-01 08:15:00'");
+    q.ParamByName("s") = QDate(2024, 4, 1);
+    q.ParamByName("e") = QDateTime(QDate(2025, 3, 31), QTime(0, 0));
+    q.ExecSQL();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT finyrst || '|' || finyred FROM CONTROL"), "2024-04-01|2025-03-31 00:00:00");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM CONTROL WHERE finyrst < '2024-12-01' AND finyrst > '2023-12-31'"), "1");
+
+    q.SetSQL("SELECT * FROM CONTROL");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("finyrst").AsDate(), QDate(2024, 4, 1));
+    EXPECT_EQ(q.FieldByName("STATEDATE").AsDate(), QDate(2025, 3, 31));
+    EXPECT_EQ(q.FieldByName("CENTRALDATE").AsDateTime(), QDateTime(QDate(2024, 4, 1), QTime(8, 15)));
+    EXPECT_THROW(q.FieldByName("dbrep").AsDateTime(), EDatabaseError);
+}
+
+TEST_F(CompanyDb, GetQueryAnswersOneQueryPerNameAndOwner)
+{
+    QObject owner, otherOwner;
+    TQuery *a = TQuery::GetQuery("workquery", "KorvexPDM", &owner);
+    EXPECT_EQ(TQuery::GetQuery("WorkQuery", "KorvexPDM", &owner), a);
+    EXPECT_NE(TQuery::GetQuery("workquery", "KorvexPDM", &otherOwner), a);
+    EXPECT_EQ(a->DatabaseName(), "KorvexPDM");
+    EXPECT_EQ(a->parent(), &owner);
+    EXPECT_THROW(TQuery::GetQuery("work query", "KorvexPDM", &owner), EDatabaseError);
+
+    // Open runs only statements that give rows: an UPDATE handed to Open is not run.
+    a->SetSQL("UPDATE CONTROL SET companyname = 'changed'");
+    EXPECT_THROW(a->Open(), EDatabaseError);
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT IsNull(companyname) FROM CONTROL"), "1");
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+-- The template database "TARNSOURCE.mdb": the company list and every system and design table a new company
+-- starts with. Written in the Access DDL that SqlDialect maps: Text(n)/Memo are case-insensitive text, the
+-- tree-order columns compare by character code (COLLATE BINARY), Double holds identifiers and keys, Integer
+-- counts and positions, Date ISO text. One statement per ";" at a line end. Later tables are added below.
+
+-- Company list of the installation (read through the company connections as TARNSOURCE.COMPANY).
+CREATE TABLE COMPANY (COMPANYID Text(15), COMPANYNAME Text(80), FINYRST Date, FINYRED Date, projectid Text(255));
+
+-- Company settings and defaults.
+CREATE TABLE CONTROL (controlid Double PRIMARY KEY, siteno Double, newgen Text(1), millions Text(1),
+  basecurrencyid Double, finyrst Date, finyred Date, afinyrst Date, afinyred Date, companyname Text(80),
+  dbrep Text(2), crrep Text(2), verno Text(10), reqrte Text(10), companyid Text(15), dateformat Text(15),
+  yearendvchid Double, countryh Text(50), CID Text(10), STATEDATE Date, CENTRALDATE Date, DUALFINYRST Date,
+  DUALFINYRED Date, DUALFINYEAR Text(1), BASECURRENCYID2 Double, ADDRESS1 Text(100), ADDRESS2 Text(100),
+  CITY Text(50), STATE Text(50), PHONE1 Text(50), FAX1 Text(50), DBANKNAME Text(50), COUNTRY Text(50),
+  EMAIL Text(50), WEBSITE Text(50), STATETAXNO Text(25), CENTRALTAXNO Text(25), PANNO Text(25), EXCISENO Text(25),
+  PFNO Text(25), ESINO Text(25), PTAXNO Text(25), ESIAPPLICABLE Text(1), PFAPPLICABLE Text(1), PTAXAPPLICABLE Text(1));
+CREATE TABLE CURRENCY (currencyid Double PRIMARY KEY, maincurr Text(30), subcurr Text(30), curdecimal Integer,
+  currid Double, siteno Double, controlid Double, Country Text(50), currep Text(20), symbol Text(10), subsymbol Text(10));
+CREATE TABLE CRATE (currid Double PRIMARY KEY, ratedt Date, currencyid Double, exrate Double, Currname Text(30));
+CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Double, MODIFIEDON Date, MONTHNO Text(6));
+CREATE TABLE PRODCONTROL (country Integer);
+CREATE TABLE DUAL (DUMMY Text(1));
+
+-- Workstations: connection numbers and record locks.
+CREATE TABLE CONNECTINFO (ConnectNo Integer PRIMARY KEY, LastNumber Double, LastUpdated Date, active Text(1),
+  retired Text(1));
+CREATE TABLE RECORDLOCKS (lockno Double, tablerecord Text(255) UNIQUE, connectno Integer, lockedon Date);
+
+-- Users and the menu tree.
+CREATE TABLE KORVEXUSERS (KorvexUsersid Double PRIMARY KEY, UserName Text(50), Enabled Text(1), UserPassword Text(255),
+  NodeLevel Integer, Position Integer, ParentUserName Text(50));
+CREATE TABLE KORVEXFUNCTIONS (KorvexFunctionsId Double, ParentId Double, Caption Text(100), NodeType Text(20),
+  LinkId Double, Transid Text(5), Querymasterid Double, OptionType Text(30), MenuItem Text(1),
+  TreeOrder Text(255) COLLATE BINARY, CTreeOrder Text(255) COLLATE BINARY, Hidden Text(5), FROMLIBRARY Text(1),
+  UserPermissions Memo, DisableParent Memo, pwidth Double, CanBeDeleted1 Text(1), CanBeDeleted2 Text(1),
+  CheckSum Integer, name Text(50), FontColor Text(20), FontName Text(50), FontSize Integer, FontStrikeout Text(1),
+  Fontunderline Text(1), Fontitalic Text(1), Fontbold Text(1), SYSTEMBUTTON Text(1));
+CREATE TABLE FROMLISTVALUES (FromListValueid Double, TransType Text(5), Name Text(50), FromListValue Text(255));
+
+-- Designer.
+CREATE TABLE CONSTMASTER (VARNAME Text(50), VARVALUE Text(255));
+CREATE TABLE LIBTREE (NODEID Double, PARENTNODEID Double, ISGROUP Text(1), CAPTION Text(100), NODELEVEL Integer,
+  USERNAME Text(50), DESCRIPTION Memo);
+
+-- Document screen definitions.
+CREATE TABLE TRANSDEFMASTER (TransDefMasterid Double, Transid Text(5), TransDesc Text(100), TrackChanges Text(1),
+  FrameNames Memo, TableName Memo, AsGrids Memo, FrameCount Integer, StoreClass Text(30), NoChange Text(1),
+  SubTypeField Text(64), SaveControlField Text(64), DeleteControlField Text(64), EdocType Text(1),
+  CanAddFrames1 Text(1), CanAddFrames2 Text(1), System Text(1), CheckSum Integer, UserDefined Text(1), GROUPID Text(50));
+CREATE TABLE SPLITMASTER (Splitmasterid Double, Transid Text(5), Ptop Double, Pleft Double, Pheight Double,
+  pwidth Double, LeftResizeSplitterid Double, RightResizeSplitterid Double, TopResizeSplitterid Double,
+  BottomResizeSplitterid Double);
+CREATE TABLE RESIZESPLIT (ResizeSplitid Double, Transid Text(5), Ptop Double, Pleft Double, Pheight Double,
+  Pwidth Double, Horizontal Text(1));
+CREATE TABLE FRAMEDETAILS (FrameDetailsid Double, Transid Text(5), Name Text(50), caption Text(100),
+  FrameType Text(20), Tablename Text(64), ASGrid Text(1), FrameOrder Integer, SplitID Double, SplitOrder Integer,
+  Color Text(20), System Text(1), CanAddFields1 Text(1), CanAddFields2 Text(1), CanBeDeleted1 Text(1),
+  CanBeDeleted2 Text(1), CanAddAutomation Text(1), CheckSum Integer, AutoSize Text(1));
+CREATE TABLE RELATIONDETAILS (Transid Text(5), DetailTable Text(64), MasterTable Text(64), MasterFieldname Text(64));
+CREATE TABLE SUBFORMDEF (SubformDefid Double, Transid Text(5), Name Text(50), FrameNo Integer, InvokeField Text(64),
+  InvokeFrame Integer, Width Double, Height Double, [Top] Double, [Left] Double, FrameType Text(20),
+  GroupField Text(64), QueryName Text(100), SaveTableName Text(64), CopyColumn Text(64), AllowPartial Text(1),
+  InvokeOnChange Text(1), Basedonframe Integer, SaveAllRows Text(1), LinkField Text(64), idField Text(64),
+  ValidateColumn1 Text(64), ValidateExprn1 Double, Heading1 Text(100), Heading2 Text(100), ControlExprn Double,
+  Alwayspop Text(1), ApplyDesign Text(1));
+CREATE TABLE [PARAMETERS] (Parameterid Double, Transid Text(5), Name Text(64), caption Text(100),
+  captionLabel Double, Type Text(1), Width Integer, Decimals Integer, ModeofEntry Text(150), Orders Integer,
+  FrameNo Integer, Hidden Text(5), SourceField Text(64), LinkField Text(64), Empty Text(5), KeyField Text(5),
+  ReadOnly Text(5), SourceKey Text(5), Exprn Double, SourceTable Text(64), AsGrid Text(5), SaveTableName Text(255),
+  SetCarry Text(5), NoDuplicate Text(5), Compnamefield Text(64), suggestive Text(5), ValidateExpr Double,
+  VisibleExpr Double, multiline Text(5), Color Text(20), FontColor Text(20), Fontname Text(50), fontsize Integer,
+  fontitalic Text(5), fontbold Text(5), fontunderline Text(5), fontstrikeout Text(5), Ptop Double, Pleft Double,
+  Pheight Double, Pwidth Double, SGridHeight Double, SGridWidth Double, System Text(1), CanBeDeleted1 Text(1),
+  CanBeDeleted2 Text(1), CheckSum Integer, TrackChanges Text(5), ApplyRule Text(5), UpdateParents Text(5),
+  MatchFieldType Text(20), FldType Text(20));
+CREATE TABLE LABELDETAILS (LabelDetailId Double, Transid Text(5), Name Text(50), Caption Text(255),
+  ParentFrameno Integer, System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer,
+  Labelid Double, pleft Double, ptop Double, pwidth Double, pheight Double, FontColor Text(20), Fontname Text(50),
+  Fontsize Integer, FontStrikeout Text(5), fontunderline Text(5), fontitalic Text(5), Fontbold Text(5));
+CREATE TABLE EXPRSET (EXPRSETID Double, TRANSID Text(5), EXPRESSION Memo, QUERYMASTERID Double);
+CREATE TABLE PURPOSE (PURPOSEID Double, TRANSID Text(5), DEFID Double, PURPOSE Memo);
+
+-- IView definitions.
+CREATE TABLE QUERYMASTER (QueryMasterid Double, ReportTransid Text(5), QueryName Text(100), QueryHeading1 Text(255),
+  QueryHeading2 Text(255), QueryHeading3 Text(255), QUERYFOOTER1 Text(255), QUERYFOOTER2 Text(255),
+  QUERYFOOTER3 Text(255), PAGEFOOTER1 Text(255), PAGEFOOTER2 Text(255), PAGEFOOTER3 Text(255),
+  TOTALSEPARATOR Text(1), FONTBOLD Text(1), TRAILINGSPACE Integer, GroupField Text(64), GroupFieldId Double,
+  SummaryField Text(64), SummaryFieldId Double, CaptionColumn Text(64), Transid Text(5), RecordidColumn Text(64),
+  NextQueryname Text(100), Source Text(50), PaperSize Integer, Orientation Integer, PaperSizeNew Text(30),
+  OrientationNew Text(30), NoOfCopies Integer, FontName Text(50), FontSize Integer, factor Text(20),
+  FilterExprn Double, ShowWithRecord Text(1), LinesPerPage Integer, GRAPHICMODE Text(1), ONDOUBLECLICK Integer,
+  ABSCHECK Text(1), REPORTSTYLE Text(1), HEADINGLINESPACE Text(1), LINESPACE Text(1), GrandTotal Text(1),
+  PrintPageTotal Text(1), PrintLogo Text(1), CondensedMode Text(1), [TOP] Double, BOTTOM Double, PLEFT Double,
+  PRIGHT Double, PHEIGHT Double, PWIDTH Double, SHOWDIALOG Text(1), AlwaysgetParam Text(1), RowSeparator Text(1),
+  BuildSQL Text(1), GROUPID Text(50));
+CREATE TABLE QUERYSQL (QuerySQLid Double, QueryMasterid Double, QueryName Text(100), SQLText Memo,
+  RelationField Text(255), ForParams Text(1), SQLOrder Integer, FunctionSQL Text(1), UtilSQL Text(1),
+  TreeQuery Text(1), PrimaryField Text(64), SecondaryField Text(64));
+CREATE TABLE QUERYCOLS (QueryColsid Double, TransId Text(5), QueryMasterid Double, QuerySQLid Double,
+  ColumnName Text(64), ColumnNo Integer, DataType Text(1), ColumnHeading Text(255), Width Integer, Decimals Integer,
+  APPLYCOMMA Text(1), SystemField Text(1), CondExpr Text(1), Exprid Double, RunningTotal Text(1), DisplayTotal Text(1),
+  Hidden Text(1), RuntimeValue Text(1), ApplySum Text(1), NoRepeat Text(1), Setfactor Text(1), Colour Text(20),
+  FontName Text(50), FontColor Text(20), FontSize Integer, FontBold Text(1), FontItalic Text(1),
+  FontUnderLine Text(1), FontStrikeOut Text(1), colseparator Text(1), ALIGNMENT Text(1), DisplayExprn Double,
+  ComputePost Text(1), Exprfield Text(1), ZeroOff Text(1), FldType Text(20));
+CREATE TABLE QUERYPARAMS (QueryParamsid Double, QueryMasterid Double, ParamName Text(64), ParamType Text(1),
+  Decimals Integer, ModeOfEntry Text(150), SourceField Text(64), SourceTable Text(64), ParentField Text(64),
+  ParamsSQLId Double, ParamValue Memo, MultiSelect Text(1), Exprid Double, ValidateExpr Double, Hidden Text(1),
+  DynamicParam Text(1), ParamCaption Text(100), paramsorder Integer, SaveValue Text(1), NonQueryParam Text(1));
+CREATE TABLE QUERYSUBTOTALS (QuerySubtotalsid Double, QueryMasterid Double, TotalColumn Text(64),
+  TotalColumnCaption Text(100), HeadingCaption Text(255), FooterCaption Text(255), CaptionColumn Text(64),
+  LineSeperator Text(1), LineSpace Text(1), PageSkip Text(1), PrintBalance Text(1), OpCaption Text(100),
+  ClCaption Text(100), BlockID Text(20), TotalOrder Integer);
+CREATE TABLE QUERYBALANCEDEF (QueryBalanceDefid Double, QueryMasterid Double, QueryColsid Double,
+  QuerySubTotalsid Double, OPExprn Double, CLExprn Double, ColumnName Text(64), BlockID Text(20), TotalNo Integer);
+CREATE TABLE QUERYTEMPTABLE (QUERYTEMPTABLEID Double, QUERYMASTERID Double, TEMPTABLENAME Text(64));
+CREATE TABLE LOADVIEWDEF (LoadViewId Double, QueryMasterid Double, Columnname Text(64), ColumnValue Text(255),
+  ButtonCaption Text(100), QueryName Text(100), QueryType Text(20));
+CREATE TABLE SELECTEDVALUES (SelectedId Double);
+CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer);
+
+-- Field side tables and automation maps.
+CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
+  RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo);
+CREATE TABLE SEQUENCE (Sequenceid Double, TransType Text(5), Prefix Text(20), FieldName Text(64),
+  ActiveSequence Text(1), Description Text(100), LastNo Double);
+CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
+CREATE TABLE DOSTOKORVEXMAP (DosTransType Text(10), MT Text(10), KorvexTransId Text(5), DosFieldName Text(64),
+  DosPhyfieldName Text(64), DosTableName Text(64), KorvexFieldName Text(64), KorvexTableName Text(64),
+  SystemMap Text(1), IdMap Text(1), EXTRAMAP Text(1));
+CREATE TABLE SEARCHDETAILS (SearchDetailsId Double, ButtonName Text(64), TransId Text(5), SearchCaption Text(100),
+  FieldName Text(64), SearchQuery Memo, FieldCaption Text(100), ModeOfEntry Text(150), SourceField Text(64),
+  SourceTable Text(64), DataType Text(1));
+CREATE TABLE UPDATEDETAILS (Updatedetailsid Double, Transid Text(5), MasterFieldName Text(64),
+  DetailFieldName Text(64), MasterTable Text(64), UpdateType Text(10), MasterSearchField Text(64), Masterid Double,
+  MasterLinkField Text(64), TreeUpdate Text(1), ControlField Text(64), name Text(50), ParentFrameno Integer,
+  System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double,
+  pheight Double, pwidth Double);
+CREATE TABLE FILLGRID (FillGridiD Double, TransiD Text(5), Name Text(50), ParentFrameno Integer,
+  FromKorvexQuery Text(100), TargetFrameNo Integer, SourceFrameNo Integer, MultiSelect Text(1), AutoShow Text(1),
+  System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, ptop Double, pheight Double,
+  pleft Double, pwidth Double, GroupField Text(64));
+CREATE TABLE SQLGRIDMAP (SQLGridmapid Double, OptionName Text(50), Transid Text(5), SourceFieldName Text(64),
+  TargetfieldName Text(64), CollateType Text(20));
+CREATE TABLE MATCHDEF (QueryMasterId Double, MatchDefid Double, MatchName Text(50), Heading1 Text(100),
+  Heading2 Text(100), Transid Text(5), ControlField Text(64), ValidateField1 Text(64), ValidateField2 Text(64),
+  FrameNo Integer, ParentFrameno Integer, MatchTransid Text(5), IdField Text(64), DateFieldName Text(64),
+  AutoShow Text(1), System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, ptop Double,
+  pleft Double, pwidth Double, pheight Double);
+CREATE TABLE MATCHRELATION (MatchRelationid Double, Matchdefid Double, Transid Text(5), SourceField Text(64),
+  TargetField Text(64));
+CREATE TABLE LINKENTRYDOC (LinkentryDocid Double, LinkdefName Text(50), SourceTransid Text(5),
+  TargetTransid Text(5), ParentFrameno Integer, CompanyFieldName Text(64), ControlFieldName Text(64),
+  Selected Text(1), ActualBasedonFrame Integer, BasedonFrame Integer, System Text(1), CanBeDeleted1 Text(1),
+  CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double, pwidth Double, pheight Double);
+CREATE TABLE LINKENTRYDOCDETAIL (LinkEntryDocDetailid Double, LinkEntryDocid Double, SourceTransid Text(5),
+  MatchToID Text(5), SourceFieldName Text(64), SourceRowNo Integer, TargetFieldName Text(64), TargetRowno Integer,
+  FieldValue Text(255), FieldIDValue Text(255), GroupfieldName Text(64), ControlFieldname Text(64), RowOrder Integer);
+
+-- Approvals, per-user field control, expressions.
+CREATE TABLE APPROVALDEF (APPROVALDEFID Double, USERINFOID Double, TRANSID Text(5), NAME Text(50), LEVELNO Integer,
+  APPROVALCONDITION Double);
+CREATE TABLE OPERATIONDEF (OPERATIONDEFID Double, APPROVALDEFID Double, OPERATIONTYPE Text(1), TRANSID Text(5),
+  DEFINITIONID Double);
+CREATE TABLE ENTRYDOCCONTROL (TransId Text(5), UserId Double, EntryDocControlId Double, FieldName Text(64),
+  FrameName Text(50), FrameNo Integer, ReadOnly Text(1), Visible Text(1));
+CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
+
+-- Seed rows that company creation edits.
+INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,
+  yearendvchid) VALUES (1, 1, 'F', 'F', '5.8', '', 1, '1', 'Db', 'Cr', 0);
+INSERT INTO CURRENCY (currencyid, maincurr, subcurr, curdecimal, currid, siteno, controlid, Country, currep, symbol,
+  subsymbol) VALUES (1, 'Rupees', 'Paise', 2, 1, 1, 1, 'INDIA', 'Lakhs', 'Rs.', 'Ps.');
+INSERT INTO CRATE (currid, ratedt, currencyid, exrate, Currname) VALUES (1, NULL, 1, 1, 'Rupees');
+INSERT INTO MASTER (MASTERID, NATIVECURRENCY, SLN, MODIFIEDON, MONTHNO) VALUES (1, 1, 1, NULL, NULL);
+INSERT INTO PRODCONTROL (country) VALUES (1);
+INSERT INTO DUAL (DUMMY) VALUES ('X');
+-- The top user; its password is set when an installation is made (NULL never signs in).
+INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, Enabled, UserPassword, NodeLevel, Position, ParentUserName)
+  VALUES (1, 'korvex', 'T', NULL, 0, 0, NULL);
