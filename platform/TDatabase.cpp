@@ -128,6 +128,8 @@ void TDatabase::Open(const QString &filePath)
         m_dialect = {};
         if (!m_templateFile.isEmpty()) {
             const QFileInfo tf(m_templateFile);
+            if (tf.isRelative())
+                throw EDatabaseError(QStringLiteral("The template database must be given by an absolute path: %1").arg(m_templateFile));
             if (!tf.isFile())
                 throw EDatabaseError(QStringLiteral("Template database not found: %1").arg(m_templateFile));
             if (tf.canonicalFilePath() == fi.canonicalFilePath()) {

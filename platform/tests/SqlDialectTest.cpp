@@ -235,7 +235,15 @@ TEST_F(DialectDb, DocumentTableDdlRuns)
         SCOPED_TRACE(ddl[i].toStdString());
         EXPECT_NO_THROW(db->ExecSQL(ddl[i]));
     }
-    EXPECT_TRUE(SqlDialect::Translate(ddl[8]).skipped);
+    // The foreign key SQLite cannot add is skipped and traced, not run and not an error.
+    QStringList traced;
+    SqlDialect::SetTraceHooks([] { return true; }, [&](const QString &line) { traced << line; });
+    const auto fk = SqlDialect::Translate(ddl[8]);
+    SqlDialect::SetTraceHooks({}, {});
+    EXPECT_TRUE(fk.skipped);
+    EXPECT_TRUE(fk.sql.isEmpty());
+    ASSERT_EQ(traced.size(), 1);
+    EXPECT_TRUE(traced[0].contains("Skipped") && traced[0].contains("FK_PARTY_PARTYid")) << traced[0].toStdString();
 
     EXPECT_EQ(show(query("SELECT SALESid, qty, code, remarks, billdate FROM SALES")),
               show({{"1", "5", "00123", "Long", "2024-03-15"}}));
