@@ -1,0 +1,1 @@
+// The runtime's windows are added to this folder.
