@@ -30,8 +30,8 @@ CREATE TABLE RECORDLOCKS (lockno Double, tablerecord Text(255) UNIQUE, connectno
 -- Users and the menu tree.
 CREATE TABLE KORVEXUSERS (KorvexUsersid Double PRIMARY KEY, UserName Text(50), Enabled Text(1), UserPassword Text(255),
   NodeLevel Integer, Position Integer, ParentUserName Text(50));
-CREATE TABLE KORVEXFUNCTIONS (KorvexFunctionsId Double, ParentId Double, Caption Text(100), NodeType Text(20),
-  LinkId Double, Transid Text(5), Querymasterid Double, OptionType Text(30), MenuItem Text(1),
+CREATE TABLE KORVEXFUNCTIONS (KorvexFunctionsId Double PRIMARY KEY, ParentId Double, Caption Text(100), NodeType Text(20),
+  LinkId Text(30), Transid Text(5), Querymasterid Double, OptionType Text(30), MenuItem Text(1),
   TreeOrder Text(255) COLLATE BINARY, CTreeOrder Text(255) COLLATE BINARY, Hidden Text(5), FROMLIBRARY Text(1),
   UserPermissions Memo, DisableParent Memo, pwidth Double, CanBeDeleted1 Text(1), CanBeDeleted2 Text(1),
   CheckSum Integer, name Text(50), FontColor Text(20), FontName Text(50), FontSize Integer, FontStrikeout Text(1),
