@@ -341,11 +341,11 @@ TEST_F(CompanyDb, LiveQueryAppendsEditsAndDeletesByKey)
 
 TEST_F(CompanyDb, LiveEditingNeedsOneTableAndAKey)
 {
-    db->ExecSQL("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, Caption) VALUES (1, 'Root')");
+    db->ExecSQL("INSERT INTO FROMLISTVALUES (FromListValueid, Name) VALUES (1, 'Root')");
     db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (5, 'sequence0')");
 
     TQuery noKey(nullptr, "KorvexPDM");
-    noKey.SetSQL("SELECT * FROM KORVEXFUNCTIONS");
+    noKey.SetSQL("SELECT * FROM FROMLISTVALUES");
     noKey.Open();
     try {
         noKey.Edit();
@@ -355,9 +355,9 @@ TEST_F(CompanyDb, LiveEditingNeedsOneTableAndAKey)
     }
     EXPECT_THROW(noKey.Delete(), EDatabaseError);
     noKey.Append(); // appending needs no key
-    noKey.FieldByName("KorvexFunctionsId").SetAsInteger(2);
+    noKey.FieldByName("FromListValueid").SetAsInteger(2);
     noKey.Post();
-    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM KORVEXFUNCTIONS"), "2");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM FROMLISTVALUES"), "2");
 
     // A unique column serves as the key.
     TQuery locks(nullptr, "KorvexPDM");
