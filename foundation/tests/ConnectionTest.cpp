@@ -1,0 +1,469 @@
+// Connection numbers, record identifiers and record locks on real company files; other workstations are real
+// processes (the KorvexAgent program) on the same file.
+#include "foundation/CurrentValues.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "platform/Clock.h"
+#include "platform/Exception.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
+#include "testing/TestInstallation.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#ifndef KORVEX_AGENT
+#error "KORVEX_AGENT names the agent program"
+#endif
+
+namespace {
+
+// One other workstation: a KorvexAgent process answering one line per command.
+class Agent
+{
+public:
+    Agent()
+    {
+        m_process.setProgram(QStringLiteral(KORVEX_AGENT));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~Agent()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void Send(const QString &command) { m_process.write((command + u'\n').toUtf8()); }
+    // The next answer line; "timeout" when none came within the time.
+    QString Answer(int msecs = 30000)
+    {
+        const QDeadlineTimer deadline(msecs);
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return QStringLiteral("timeout");
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    // True when an answer is waiting, looking for at most msecs.
+    bool HasAnswer(int msecs = 0)
+    {
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(msecs);
+        return m_process.canReadLine();
+    }
+    QString Ask(const QString &command)
+    {
+        Send(command);
+        return Answer();
+    }
+    // "ok <values>": the values; fails the test on any other answer.
+    QStringList Values(const QString &answer)
+    {
+        EXPECT_TRUE(answer.startsWith("ok")) << answer.toStdString();
+        return answer.mid(2).split(u' ', Qt::SkipEmptyParts);
+    }
+
+private:
+    QProcess m_process;
+};
+
+class ConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = Current();
+        m_dialogs.installAsService();
+        m_company = m_inst.CreateCompany("ACME");
+        m_pdm = std::make_unique<TPDM>();
+    }
+    void TearDown() override
+    {
+        m_pdm.reset();
+        m_setup.reset();
+        ConnectionLimits() = TConnectionLimits();
+        Clock::reset();
+        SetCurrent(m_saved);
+    }
+
+    void Connect() { ASSERT_TRUE(m_pdm->Connect("ACME", m_company)); }
+
+    // Statements and reads on the company file through a connection of the test's own.
+    TQuery &Sql(const QString &sql, const QVariantMap &params = {})
+    {
+        if (!m_setup)
+            m_setup = m_inst.Connect(QStringLiteral("Setup"), m_company);
+        m_query = std::make_unique<TQuery>(nullptr, QStringLiteral("Setup"));
+        m_query->SetSQL(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            m_query->ParamByName(it.key()).SetValue(it.value());
+        return *m_query;
+    }
+    void Exec(const QString &sql, const QVariantMap &params = {}) { Sql(sql, params).ExecSQL(); }
+    QVariant Value(const QString &sql, const QVariantMap &params = {})
+    {
+        TQuery &q = Sql(sql, params);
+        q.Open();
+        return q.Eof() ? QVariant() : q.Fields(0).Value();
+    }
+    void AddConnectRow(RecordId no, RecordId lastNumber, const QString &active, const QDateTime &updated,
+                       const QString &retired = "F")
+    {
+        Exec("INSERT INTO CONNECTINFO (ConnectNo, LastNumber, LastUpdated, active, retired) VALUES (:n, :l, :u, :a, :r)",
+             {{"n", no}, {"l", lastNumber}, {"u", updated}, {"a", active}, {"r", retired}});
+    }
+
+    TestInstallation m_inst;
+    ScriptedDialogs m_dialogs;
+    QString m_company;
+    std::unique_ptr<TPDM> m_pdm;
+    std::unique_ptr<TDatabase> m_setup;
+    std::unique_ptr<TQuery> m_query;
+    CurrentValues m_saved;
+};
+
+const QDateTime Now(QDate(2026, 5, 10), QTime(9, 30, 0));
+
+TEST_F(ConnectionTest, FirstWorkstationGetsNumberOneAndTheFirstIdentifiers)
+{
+    struct Case
+    {
+        const char *why;
+        const char *newgen;
+        RecordId first, second;
+    };
+    const Case cases[] = {
+        {"counter padded to nine digits", "F", 10001000000000, 10001000000001},
+        {"newgen drops the counter's leading zeros", "T", 100010, 100011},
+    };
+    Clock::setFixed(Now);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Exec("DELETE FROM CONNECTINFO");
+        Exec("UPDATE CONTROL SET newgen = :g", {{"g", c.newgen}});
+        Connect();
+        ASSERT_TRUE(RegisterConnection());
+        EXPECT_EQ(Current().ConnectNo, 1);
+        EXPECT_EQ(Current().IdCounter, 0);
+        EXPECT_EQ(GenerateRecordId(QString(), 0), c.first);
+        EXPECT_EQ(GenerateRecordId("ignored", 2), c.second);
+        // Every permanent identifier saves the next counter value with the time.
+        EXPECT_EQ(Value("SELECT LastNumber FROM CONNECTINFO WHERE ConnectNo = 1").toLongLong(), 2);
+        EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "T");
+        EXPECT_EQ(Value("SELECT LastUpdated FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "2026-05-10 09:30:00");
+        EXPECT_FALSE(m_pdm->KorvexDB.InTransaction());
+        ReleaseConnection();
+    }
+}
+
+TEST_F(ConnectionTest, ClaimReusesReleasedAndStaleNumbersAndRetiresUsedUpOnes)
+{
+    struct Row
+    {
+        RecordId no, lastNumber;
+        const char *active;
+        qint64 ageSecs;
+        const char *retired;
+    };
+    struct Case
+    {
+        const char *why;
+        QList<Row> rows;
+        RecordId claimed;
+        RecordId firstId;
+        QList<RecordId> retiredAfter;
+    };
+    const qint64 day = 86400;
+    const Case cases[] = {
+        {"a released number before a new one", {{1, 5, "T", 60, "F"}, {2, 41, "F", 60, "F"}, {3, 7, "T", 60, "F"}}, 2, 10002000000041, {}},
+        {"active but not written for more than a day", {{1, 5, "T", 60, "F"}, {2, 9, "T", day + 60, "F"}}, 2, 10002000000009, {}},
+        {"active and written within the day is held", {{1, 5, "T", 60, "F"}, {2, 9, "T", day - 60, "F"}}, 3, 10003000000000, {}},
+        {"a retired number is never reused", {{1, 5, "T", 60, "F"}, {2, 9, "F", 60, "T"}}, 3, 10003000000000, {2}},
+        {"a used-up counter retires its number", {{1, 5, "T", 60, "F"}, {2, 1000000000, "F", 60, "F"}}, 3, 10003000000000, {2}},
+        {"the last counter value is still used", {{2, 999999999, "F", 60, "F"}}, 2, 10002999999999, {}},
+    };
+    Clock::setFixed(Now);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Exec("DELETE FROM CONNECTINFO");
+        for (const Row &r : c.rows)
+            AddConnectRow(r.no, r.lastNumber, r.active, Now.addSecs(-r.ageSecs), r.retired);
+        Connect();
+        ASSERT_TRUE(RegisterConnection());
+        EXPECT_EQ(Current().ConnectNo, c.claimed);
+        EXPECT_EQ(GenerateRecordId(QString(), 0), c.firstId);
+        QList<RecordId> retired;
+        TQuery &q = Sql("SELECT ConnectNo FROM CONNECTINFO WHERE retired = 'T' ORDER BY ConnectNo");
+        for (q.Open(); !q.Eof(); q.Next())
+            retired << q.Fields(0).AsInteger();
+        EXPECT_EQ(retired, c.retiredAfter);
+        ReleaseConnection();
+    }
+}
+
+TEST_F(ConnectionTest, AllNumbersInUseGivesConnectionsExhausted)
+{
+    Clock::setFixed(Now);
+    Sql("SELECT 1").Open();
+    m_setup->StartTransaction();
+    TQuery &insert = Sql("INSERT INTO CONNECTINFO (ConnectNo, LastNumber, LastUpdated, active) VALUES (:n, 0, :u, 'T')");
+    insert.ParamByName("u").SetAsDateTime(Now);
+    for (int n = 1; n <= 9999; ++n) {
+        insert.ParamByName("n").SetAsInteger(n);
+        insert.ExecSQL();
+    }
+    m_setup->Commit();
+    Connect();
+    EXPECT_FALSE(RegisterConnection());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Connections exhausted"});
+    EXPECT_FALSE(m_pdm->KorvexDB.InTransaction());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CONNECTINFO").toInt(), 9999);
+    EXPECT_THROW(GenerateRecordId(QString(), 0), Exception);   // no number is held
+}
+
+TEST_F(ConnectionTest, TemporaryIdentifiersCountFromTwoAfterEveryConnect)
+{
+    struct Case
+    {
+        const char *why;
+        RecordId connectNo, tempCounter;   // tempCounter 0: as the connect leaves it
+        RecordId expected;
+    };
+    const Case cases[] = {
+        {"first after a connect", 37, 0, 3700002},
+        {"a number above 999 keeps its four digits", 1234, 0, 123400002},
+        {"a counter above 99999 keeps its digits", 37, 100001, 37100002},
+        {"the same digits as connection 371 at counter 2", 371, 0, 37100002},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Connect();
+        Current().ConnectNo = c.connectNo;
+        if (c.tempCounter)
+            Current().TempIdCounter = c.tempCounter;
+        EXPECT_EQ(GenerateRecordId(QString(), 1), c.expected);
+    }
+    // Temporary identifiers write nothing.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CONNECTINFO").toInt(), 0);
+}
+
+TEST_F(ConnectionTest, ReleaseGivesBackOnlyTheOwnNumber)
+{
+    Clock::setFixed(Now);
+    ReleaseConnection();   // before any connect: nothing to do, no error
+    AddConnectRow(1, 5, "T", Now);
+    Connect();
+    ReleaseConnection();   // connected but nothing claimed: another workstation's row is left alone
+    EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "T");
+    ASSERT_TRUE(RegisterConnection());
+    ASSERT_EQ(Current().ConnectNo, 2);
+    GenerateRecordId(QString(), 0);
+    ReleaseConnection();
+    EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 2").toString(), "F");
+    EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "T");
+    EXPECT_THROW(GenerateRecordId(QString(), 0), Exception);   // the number is given back
+    // The counter survives the release: the next claim of the number goes on from it.
+    ASSERT_TRUE(RegisterConnection());
+    EXPECT_EQ(Current().ConnectNo, 2);
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10002000000001);
+}
+
+TEST_F(ConnectionTest, LocksAreExclusivePerNameAndUnlockRemovesOnlyTheOwnRows)
+{
+    Clock::setFixed(Now);
+    ConnectionLimits().LockAttempts = 3;
+    ConnectionLimits().LockPauseMs = 0;
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    const RecordId first = LockRecord("SEQUENCE");
+    EXPECT_EQ(first, 100002);   // the first temporary identifier of connection 1
+    EXPECT_EQ(Value("SELECT tablerecord FROM RECORDLOCKS WHERE lockno = :n", {{"n", first}}).toString(), "sequence0");
+    EXPECT_EQ(Value("SELECT connectno FROM RECORDLOCKS WHERE lockno = :n", {{"n", first}}).toInt(), 1);
+    EXPECT_EQ(LockRecord("Sequence"), 0);   // the same key, held
+    const RecordId crate = LockRecord("CRATE");
+    EXPECT_NE(crate, 0);
+
+    // Another workstation's row with the same lock number stays.
+    Exec("INSERT INTO RECORDLOCKS (lockno, tablerecord, connectno, lockedon) VALUES (:n, 'tree0', 371, :t)",
+         {{"n", first}, {"t", Now}});
+    EXPECT_TRUE(UnlockRecord(first));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDLOCKS WHERE tablerecord = 'sequence0'").toInt(), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDLOCKS").toInt(), 2);
+    EXPECT_TRUE(UnlockRecord(987654));   // no rows of that number: true, nothing changes
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDLOCKS").toInt(), 2);
+    EXPECT_NE(LockRecord("SEQUENCE"), 0);
+}
+
+TEST_F(ConnectionTest, ClaimRemovesLockRowsOfTheNumbersEarlierHolderAndOldRows)
+{
+    Clock::setFixed(Now);
+    AddConnectRow(1, 0, "T", Now);
+    AddConnectRow(2, 0, "T", Now.addDays(-2));   // its holder crashed two days ago
+    const QString insert = "INSERT INTO RECORDLOCKS (lockno, tablerecord, connectno, lockedon) VALUES (:n, :k, :c, :t)";
+    Exec(insert, {{"n", 200002}, {"k", "sequence0"}, {"c", 2}, {"t", Now.addDays(-2)}});
+    Exec(insert, {{"n", 100002}, {"k", "crate0"}, {"c", 1}, {"t", Now.addSecs(-2 * 3600)}});
+    Exec(insert, {{"n", 100003}, {"k", "tree0"}, {"c", 1}, {"t", Now.addSecs(-60)}});
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    ASSERT_EQ(Current().ConnectNo, 2);
+    QStringList left;
+    TQuery &q = Sql("SELECT tablerecord FROM RECORDLOCKS ORDER BY tablerecord");
+    for (q.Open(); !q.Eof(); q.Next())
+        left << q.Fields(0).AsString();
+    EXPECT_EQ(left, QStringList{"tree0"});   // a recent lock of a live workstation stays
+    ConnectionLimits().LockAttempts = 1;
+    EXPECT_NE(LockRecord("SEQUENCE"), 0);
+}
+
+TEST_F(ConnectionTest, GateHeldByAnotherWorkstationFailsTheClaim)
+{
+    Agent other;
+    ASSERT_EQ(other.Ask("connect " + m_company), "ok");
+    ASSERT_EQ(other.Ask("hold"), "ok");
+    ConnectionLimits().GateAttempts = 2;
+    m_pdm->KorvexDB.SetBusyTimeout(20);
+    Connect();
+    EXPECT_FALSE(RegisterConnection());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Unable to connect in GateClose."});
+    EXPECT_FALSE(m_pdm->NumberClaimed);
+    ASSERT_EQ(other.Ask("endhold"), "ok");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CONNECTINFO").toInt(), 0);
+    EXPECT_TRUE(RegisterConnection());
+}
+
+TEST_F(ConnectionTest, FailedCounterSaveRaisesAndNoIdentifierRepeats)
+{
+    Agent other;
+    ASSERT_EQ(other.Ask("connect " + m_company), "ok");
+    m_pdm->KorvexDB.SetBusyTimeout(20);
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000000);
+    ASSERT_EQ(other.Ask("hold"), "ok");
+    ConnectionLimits().SaveCounterAttempts = 2;
+    EXPECT_THROW(GenerateRecordId(QString(), 0), EDatabaseBusy);   // the identifier built is not handed out
+    ASSERT_EQ(other.Ask("endhold"), "ok");
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000002);
+    EXPECT_EQ(Value("SELECT LastNumber FROM CONNECTINFO WHERE ConnectNo = 1").toLongLong(), 3);
+}
+
+// Eight workstations claim numbers at once and draw identifiers while two more log in and out.
+TEST_F(ConnectionTest, WorkstationsHoldDistinctNumbersAndNeverRepeatIdentifiers)
+{
+    const int drawers = 8, perDrawer = 2000;
+    std::vector<std::unique_ptr<Agent>> d, c;
+    for (int i = 0; i < drawers; ++i)
+        d.push_back(std::make_unique<Agent>());
+    for (int i = 0; i < 2; ++i)
+        c.push_back(std::make_unique<Agent>());
+    for (auto &a : d) {
+        a->Send("connect " + m_company);
+        a->Send("claim");
+    }
+    QSet<RecordId> held;
+    QList<RecordId> numbers;
+    for (auto &a : d) {
+        ASSERT_EQ(a->Answer(), "ok");
+        const QStringList v = a->Values(a->Answer());
+        ASSERT_EQ(v.size(), 1);
+        numbers << v[0].toLongLong();
+        held.insert(numbers.last());
+    }
+    EXPECT_EQ(held.size(), drawers) << "two workstations hold one number";
+    for (auto &a : d)
+        a->Send(QStringLiteral("draw %1").arg(perDrawer));
+
+    QSet<RecordId> ids;
+    int repeats = 0;
+    auto take = [&](const QStringList &values) {
+        for (const QString &s : values)
+            if (!ids.contains(s.toLongLong()))
+                ids.insert(s.toLongLong());
+            else
+                ++repeats;
+    };
+    // Log in and out while the drawers work: each number is held from its claim's answer to its release.
+    int cycles = 0;
+    const QDeadlineTimer deadline(60000);
+    auto drawersBusy = [&] {
+        for (auto &a : d)
+            if (!a->HasAnswer())
+                return true;
+        return false;
+    };
+    while ((cycles < 3 || drawersBusy()) && !deadline.hasExpired()) {
+        ++cycles;
+        ASSERT_EQ(c[0]->Ask("connect " + m_company), "ok");
+        ASSERT_EQ(c[1]->Ask("connect " + m_company), "ok");
+        const QStringList n0 = c[0]->Values(c[0]->Ask("claim"));
+        const QStringList n1 = c[1]->Values(c[1]->Ask("claim"));
+        ASSERT_EQ(n0.size(), 1);
+        ASSERT_EQ(n1.size(), 1);
+        EXPECT_NE(n0[0], n1[0]);
+        EXPECT_FALSE(held.contains(n0[0].toLongLong()));
+        EXPECT_FALSE(held.contains(n1[0].toLongLong()));
+        take(c[0]->Values(c[0]->Ask("draw 5")));
+        take(c[1]->Values(c[1]->Ask("draw 5")));
+        ASSERT_EQ(c[0]->Ask("release"), "ok");
+        ASSERT_EQ(c[1]->Ask("release"), "ok");
+        // Room for the drawers before the next login: wait a moment for one of them.
+        for (auto &a : d)
+            if (!a->HasAnswer()) {
+                a->HasAnswer(150);
+                break;
+            }
+    }
+    for (int i = 0; i < drawers; ++i) {
+        const QStringList v = d[i]->Values(d[i]->Answer());
+        ASSERT_EQ(v.size(), perDrawer);
+        RecordId previous = 0;
+        for (const QString &s : v) {
+            const RecordId id = s.toLongLong();
+            EXPECT_EQ(id / 1000000000 % 10000, numbers[i]) << "an identifier outside its connection number";
+            EXPECT_GT(id, previous);
+            previous = id;
+        }
+        take(v);
+    }
+    EXPECT_EQ(repeats, 0);
+    EXPECT_EQ(ids.size(), drawers * perDrawer + cycles * 10);
+    EXPECT_GE(cycles, 3);
+}
+
+TEST_F(ConnectionTest, SecondWorkstationGetsTheLockOnlyAfterTheFirstUnlocks)
+{
+    Agent first, second;
+    for (Agent *a : {&first, &second}) {
+        ASSERT_EQ(a->Ask("connect " + m_company), "ok");
+        ASSERT_TRUE(a->Ask("claim").startsWith("ok"));
+    }
+    const QStringList held = first.Values(first.Ask("lock SEQUENCE"));
+    ASSERT_EQ(held.size(), 1);
+    ASSERT_NE(held[0], "0");
+
+    // Attempts run out while the first holds the table.
+    ASSERT_EQ(second.Ask("set lockattempts 3"), "ok");
+    EXPECT_EQ(second.Ask("lock SEQUENCE"), "ok 0");
+
+    // With the full attempts the second waits for the first's unlock.
+    ASSERT_EQ(second.Ask("set lockattempts 500"), "ok");
+    second.Send("lock SEQUENCE");
+    ASSERT_TRUE(first.Ask("temp").startsWith("ok"));
+    EXPECT_FALSE(second.HasAnswer()) << "the second took a held lock";
+    ASSERT_EQ(first.Ask("unlock " + held[0]), "ok");
+    const QStringList got = second.Values(second.Answer());
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_NE(got[0], "0");
+    EXPECT_EQ(Value("SELECT lockno FROM RECORDLOCKS WHERE tablerecord = 'sequence0'").toLongLong(), got[0].toLongLong());
+}
+
+} // namespace

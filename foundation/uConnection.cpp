@@ -1,0 +1,253 @@
+#include "foundation/uConnection.h"
+
+#include "foundation/UPDM.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+
+#include <QThread>
+
+namespace {
+
+// The module whose connection the routines use; raises when there is none or it is not connected.
+TPDM &connectedPDM()
+{
+    TPDM *pdm = TPDM::Instance();
+    if (!pdm || !pdm->BoundConnectInfo() || !pdm->KorvexDB.Connected())
+        throw EDatabaseError(QStringLiteral("Not connected to a company database"));
+    return *pdm;
+}
+
+QString padded(RecordId value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+} // namespace
+
+TConnectionLimits &ConnectionLimits()
+{
+    static TConnectionLimits limits;
+    return limits;
+}
+
+bool CloseConnectGate()
+{
+    TDatabase &db = connectedPDM().KorvexDB;
+    for (int attempt = 0; attempt < ConnectionLimits().GateAttempts; ++attempt) {
+        try {
+            db.StartTransaction();
+            return true;
+        } catch (const EDatabaseBusy &) {
+            // Another workstation holds the write lock for longer than the busy timeout: try again.
+        }
+    }
+    ShowMessage(QStringLiteral("Unable to connect in GateClose."));
+    return false;
+}
+
+void OpenConnectGate()
+{
+    connectedPDM().KorvexDB.Commit();
+}
+
+bool RegisterConnection()
+{
+    TPDM &pdm = connectedPDM();
+    TQuery &own = *pdm.BoundConnectInfo();
+    TQuery &numbers = *pdm.BoundLockConnect();
+    pdm.NumberClaimed = false;
+    own.SetSQL(QStringLiteral("SELECT * FROM CONNECTINFO WHERE CONNECTNO = :cno"));
+
+    // The whole claim is one exclusive transaction: no other workstation reads or claims in between.
+    if (!CloseConnectGate())
+        return false;
+    RecordId connectNo = 0;
+    RecordId counter = 0;
+    try {
+        numbers.SetSQL(QStringLiteral("select max(connectno) from CONNECTINFO"));
+        numbers.Open();
+        const RecordId highest = numbers.Fields(0).AsInteger();
+        numbers.Close();
+
+        // Released numbers and numbers not written for more than a day, except retired ones.
+        numbers.SetSQL(QStringLiteral("select * from connectinfo where ((active = 'F') OR (now()-LASTUPDATED > 1)) "
+                                      "AND (retired IS NULL OR retired <> 'T') ORDER BY connectno"));
+        numbers.Open();
+        RecordId reuse = 0;
+        for (; !numbers.Eof(); numbers.Next()) {
+            const RecordId candidate = numbers.FieldByName(QStringLiteral("connectno")).AsInteger();
+            if (numbers.FieldByName(QStringLiteral("LastNumber")).AsInteger() <= MaxIdCounter) {
+                reuse = candidate;
+                break;
+            }
+            // Its counter is used up: restarting it would issue its identifiers again.
+            own.ParamByName(QStringLiteral("cno")).SetAsInteger(candidate);
+            own.Open();
+            own.Edit();
+            own.FieldByName(QStringLiteral("retired")).SetAsString(QStringLiteral("T"));
+            own.Post();
+            own.Close();
+        }
+        numbers.Close();
+
+        own.ParamByName(QStringLiteral("cno")).SetAsInteger(reuse);
+        own.Open();
+        if (own.Eof()) {
+            if (highest >= 9999) {
+                own.Close();
+                pdm.KorvexDB.Rollback();
+                ShowMessage(QStringLiteral("Connections exhausted"));
+                return false;
+            }
+            own.Append();
+            own.FieldByName(QStringLiteral("connectno")).SetAsInteger(highest + 1);
+            own.FieldByName(QStringLiteral("LastNumber")).SetAsInteger(0);
+        } else {
+            own.Edit();
+        }
+        own.FieldByName(QStringLiteral("LastUpdated")).SetAsDateTime(pdm.ServerNow());
+        own.FieldByName(QStringLiteral("active")).SetAsString(QStringLiteral("T"));
+        own.Post();
+        counter = own.FieldByName(QStringLiteral("LastNumber")).AsInteger();
+        connectNo = own.FieldByName(QStringLiteral("ConnectNo")).AsInteger();
+        own.Close();
+
+        // Lock rows of an earlier holder of this number, and rows left behind too long ago, lock nothing now.
+        TQuery *clear = TPDM::GetQuery(QStringLiteral("ClearLocksQuery"), pdm.DatabaseName, &pdm);
+        clear->SetSQL(QStringLiteral("delete from RECORDLOCKS where connectno = :cno or lockedon < :before"));
+        clear->ParamByName(QStringLiteral("cno")).SetAsInteger(connectNo);
+        clear->ParamByName(QStringLiteral("before")).SetAsDateTime(pdm.ServerNow().addSecs(-ConnectionLimits().StaleLockSeconds));
+        clear->ExecSQL();
+
+        OpenConnectGate();
+    } catch (...) {
+        own.Close();
+        numbers.Close();
+        pdm.KorvexDB.Rollback();
+        throw;
+    }
+
+    CurrentValues &current = Current();
+    current.IdCounter = counter;
+    current.ConnectNo = connectNo;
+    pdm.NumberClaimed = true;
+    own.SetSQL(QStringLiteral("Select * from CONNECTINFO where CONNECTNO = :c"));
+    own.ParamByName(QStringLiteral("c")).SetAsInteger(connectNo);
+    return true;
+}
+
+void ReleaseConnection()
+{
+    TPDM *pdm = TPDM::Instance();
+    if (!pdm || !pdm->NumberClaimed || !pdm->BoundConnectInfo())
+        return;
+    TQuery &own = *pdm->BoundConnectInfo();
+    pdm->NumberClaimed = false;
+    try {
+        own.Open();
+        own.Edit();
+        own.FieldByName(QStringLiteral("active")).SetAsString(QStringLiteral("F"));
+        own.Post();
+        own.Close();
+    } catch (...) {
+        // Releasing never fails: a number left active becomes reusable a day after its last write.
+        own.Close();
+    }
+}
+
+RecordId GenerateRecordId(const QString &ignored, int mode)
+{
+    Q_UNUSED(ignored);
+    CurrentValues &v = Current();
+    if (mode == 1) {
+        v.TempIdCounter += 1;
+        return (padded(v.ConnectNo, 3) + padded(v.TempIdCounter, 5)).toLongLong();
+    }
+    if (v.IdCounter > MaxIdCounter)
+        throw Exception(QStringLiteral("The identifiers of connection number %1 are used up. Please log in again.").arg(v.ConnectNo));
+    const QString digits = QString::number(v.SiteNo) + padded(v.ConnectNo, 4)
+        + (v.NewGen ? QString::number(v.IdCounter) : padded(v.IdCounter, 9));
+    const RecordId id = digits.toLongLong();
+    v.IdCounter += 1;
+    SaveConnectionCounter();
+    return id;
+}
+
+void SaveConnectionCounter()
+{
+    TPDM &pdm = connectedPDM();
+    if (!pdm.NumberClaimed)
+        throw EDatabaseError(QStringLiteral("No connection number is claimed"));
+    // One bound update of the own row: the shortest write, since every permanent identifier costs one.
+    TQuery *save = TPDM::GetQuery(QStringLiteral("SaveCounterQuery"), pdm.DatabaseName, &pdm);
+    if (save->SQL().isEmpty())
+        save->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET LastUpdated = :updated, LastNumber = :counter WHERE CONNECTNO = :c"));
+    const int attempts = qMax(1, ConnectionLimits().SaveCounterAttempts);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            save->ParamByName(QStringLiteral("updated")).SetAsDateTime(pdm.ServerNow());
+            save->ParamByName(QStringLiteral("counter")).SetAsInteger(Current().IdCounter);
+            save->ParamByName(QStringLiteral("c")).SetAsInteger(Current().ConnectNo);
+            save->ExecSQL();
+            if (save->RowsAffected() != 1)
+                throw EDatabaseError(QStringLiteral("The row of connection number %1 is missing").arg(Current().ConnectNo));
+            return;
+        } catch (const Exception &) {
+            if (attempt >= attempts)
+                throw;
+        }
+    }
+}
+
+RecordId LockRecord(const QString &lockName)
+{
+    const RecordId lockNo = GenerateRecordId(QString(), 1);
+    TPDM *pdm = TPDM::Instance();
+    if (!pdm || !pdm->RecordLockQuery || !pdm->KorvexDB.Connected())
+        return 0;
+    TQuery &locks = *pdm->RecordLockQuery;
+    const QString key = lockName.toLower() + QLatin1Char('0');
+    for (int attempt = 0; attempt < ConnectionLimits().LockAttempts; ++attempt) {
+        if (attempt > 0 && ConnectionLimits().LockPauseMs > 0)
+            QThread::msleep(ConnectionLimits().LockPauseMs);
+        try {
+            locks.Close();
+            locks.Open();
+            locks.Append();
+            locks.FieldByName(QStringLiteral("lockno")).SetAsInteger(lockNo);
+            locks.FieldByName(QStringLiteral("tablerecord")).SetAsString(key);
+            locks.FieldByName(QStringLiteral("connectno")).SetAsInteger(Current().ConnectNo);
+            locks.FieldByName(QStringLiteral("lockedon")).SetAsDateTime(pdm->ServerNow());
+            locks.Post();
+            locks.Close();
+            return lockNo;
+        } catch (const Exception &) {
+            // As a rule another workstation holds the key.
+            locks.Close();
+        }
+    }
+    return 0;
+}
+
+bool UnlockRecord(RecordId lockNo)
+{
+    TPDM *pdm = TPDM::Instance();
+    if (!pdm || !pdm->RecordLockQuery)
+        return true;
+    // Two workstations can draw the same lock number; the connection number tells their rows apart.
+    TQuery *unlock = TPDM::GetQuery(QStringLiteral("UnlockQuery"), pdm->DatabaseName, pdm);
+    unlock->SetSQL(QStringLiteral("delete from RECORDLOCKS where lockno = :lockno and connectno = :cno"));
+    unlock->ParamByName(QStringLiteral("lockno")).SetAsInteger(lockNo);
+    unlock->ParamByName(QStringLiteral("cno")).SetAsInteger(Current().ConnectNo);
+    for (int attempt = 0; attempt < ConnectionLimits().UnlockAttempts; ++attempt) {
+        try {
+            unlock->ExecSQL();
+            break;
+        } catch (const Exception &) {
+            // Tried again at once.
+        }
+    }
+    return true;
+}
