@@ -125,56 +125,86 @@ double DayNumber(const QString &text)
 
 } // namespace
 
-// One operand of the postfix evaluation: a text, or a number whose text is written only when something reads it.
+// One operand of the postfix evaluation. Texts that outlive the evaluation of one postfix list (its tokens, the
+// variables' values) are borrowed, not copied. A numeric result is kept as computed and goes through its text form
+// (15 significant digits) only when something reads it, so that it reads exactly as its text would.
 struct TEVAL::Cell
 {
-    QString text;
+    enum class Kind : quint8 { Text, Number, RawNumber };
+
+    const QString *ref = nullptr;       // borrowed text; nullptr when the text is `own`
+    QString own;
     double num = 0;
-    bool hasText = true;
-    bool hasNum = false;
+    Kind kind = Kind::Text;
+    bool numKnown = false;              // a text whose value as a number is already in num
 
     const QString &Text()
     {
-        if (!hasText) {
-            text = FloatToText(num);
-            hasText = true;
+        if (kind != Kind::Text) {
+            own = EvalNumbers::GeneralText(num);
+            ref = nullptr;
+            numKnown = kind == Kind::Number;     // a raw result reads as its text from now on
+            kind = Kind::Text;
         }
-        return text;
+        return ref ? *ref : own;
     }
-    void SetText(const QString &t)
+    // The operand read as a number ("~e~", empty and null read as 0); false when its text is no number.
+    bool Number(const QString &marker, double &value)
     {
-        text = t;
-        hasText = true;
-        hasNum = false;
+        if (kind == Kind::RawNumber) {
+            num = EvalNumbers::ThroughText(num);
+            kind = Kind::Number;
+        }
+        if (kind == Kind::Number || numKnown) {
+            value = num;
+            return true;
+        }
+        const QString &t = Text();
+        if (t == marker) {
+            value = 0;
+            return true;
+        }
+        return EvalNumbers::ReadOperand(t, value);
+    }
+    void Borrow(const QString &t)
+    {
+        ref = &t;
+        kind = Kind::Text;
+        numKnown = false;
+    }
+    void BorrowNumber(const QString &t, double value)
+    {
+        Borrow(t);
+        num = value;
+        numKnown = true;
+    }
+    void SetText(QString t)
+    {
+        own = std::move(t);
+        ref = nullptr;
+        kind = Kind::Text;
+        numKnown = false;
     }
     void SetNumber(double x)
     {
-        hasNum = false;
-        hasText = false;
         if (!std::isfinite(x)) {
-            SetText(FloatToText(x));
+            SetText(EvalNumbers::GeneralText(x));       // "inf" and "nan" read as no number again
             return;
         }
-        num = EvalNumbers::ThroughText(x);
-        hasNum = true;
-        // A fraction that rounds to a whole number of 16 digits keeps the exponent form of its own text.
-        if (num == std::trunc(num) && std::fabs(num) >= 1e15 && x != num) {
-            text = FloatToText(x);
-            hasText = true;
-        }
+        num = x;
+        kind = Kind::RawNumber;
+        numKnown = false;
     }
     void SetTruth(bool b)
     {
-        text = b ? TrueText : FalseText;
-        num = b ? 1 : 0;
-        hasText = true;
-        hasNum = true;
+        BorrowNumber(b ? TrueText : FalseText, b ? 1 : 0);
     }
     void Clear()
     {
-        text = QString();
-        hasText = true;
-        hasNum = false;
+        own = QString();
+        ref = nullptr;
+        kind = Kind::Text;
+        numKnown = false;
     }
 };
 
@@ -212,7 +242,7 @@ struct TEVAL::Pass
     std::vector<Cell> operands;
 
     // Running prepared steps: values of call steps and arguments of calls, by step offset in the group
-    std::vector<Cell> callValues;
+    std::vector<QString> callValues;
     std::vector<TParamArray> callArgs;
 
     void Start(const QString &expression)
@@ -234,6 +264,7 @@ struct TEVAL::Pass
 
 TEVAL::TEVAL(TVariant variant)
     : m_variant(variant)
+    , m_marker(variant == TVariant::Designer ? &DesignerEmptyMarker : &RuntimeEmptyMarker)
 {
     m_vars.reserve(500);
     m_varCache.reserve(500);
@@ -245,11 +276,6 @@ TEVAL::TEVAL(TVariant variant)
 }
 
 TEVAL::~TEVAL() = default;
-
-const QString &TEVAL::EmptyMarker() const
-{
-    return m_variant == TVariant::Designer ? DesignerEmptyMarker : RuntimeEmptyMarker;
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Passes and trace
@@ -679,7 +705,7 @@ void TEVAL::ReduceCalls(Pass &pass)
                 ToPostfix(pass, pass.args, pass.argTypes);
                 if (pass.mode == u'p') {
                     AppendExpressionStep(pass, pass.post, pass.postTypes);
-                    m_steps.back().argSlot = frame.ArgIndex;
+                    m_steps.back()->argSlot = frame.ArgIndex;
                 } else {
                     frame.Args[size_t(frame.ArgIndex - 1)] = EvaluatePostfix(pass, pass.post, pass.postTypes);
                 }
@@ -718,11 +744,11 @@ void TEVAL::CloseCall(Pass &pass, TFunctions &frame, int firstStep, QString &tex
     if (pass.mode == u'p') {
         const int index = int(m_steps.size());
         for (int s = firstStep; s < index; ++s)
-            m_steps[size_t(s)].callStep = index;
-        TPrep step;
-        step.group = pass.prepId;
-        step.isCall = true;
-        step.call = frame;
+            m_steps[size_t(s)]->callStep = index;
+        auto step = std::make_unique<TPrep>();
+        step->group = pass.prepId;
+        step->isCall = true;
+        step->call = frame;
         m_steps.push_back(std::move(step));
         text = QStringLiteral("_xcall") + QString::number(index);
         pass.lastType = type;
@@ -774,27 +800,12 @@ QString TEVAL::EvaluatePostfix(Pass &pass, const std::vector<QString> &tokens, c
     operands.clear();
     QChar opType = u's';
     Cell right;
-    Cell left;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (const char16_t op = OperatorOf(tokens[i])) {
-            right.Clear();
-            left.Clear();
-            if (operands.size() >= 2) {
-                right = std::move(operands.back());
-                operands.pop_back();
-            }
-            if (!operands.empty()) {
-                left = std::move(operands.back());
-                operands.pop_back();
-            }
-            Cell result;
-            ApplyOperator(op, left, right, opType, pass.lastType, result);
-            operands.push_back(std::move(result));
+            ApplyFromStack(op, operands, right, opType, pass.lastType);
             continue;
         }
-        Cell cell;
-        cell.text = tokens[i];
-        operands.push_back(std::move(cell));
+        operands.emplace_back().Borrow(tokens[i]);
         if (types[i] != u'v')
             opType = types[i];
     }
@@ -803,7 +814,23 @@ QString TEVAL::EvaluatePostfix(Pass &pass, const std::vector<QString> &tokens, c
     return operands.front().Text();
 }
 
-void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType, Cell &out) const
+// Applies an operator to the two top entries of the stack (the right one empty when the stack holds fewer than
+// two, the left one empty when it holds none) and leaves the result in their place.
+void TEVAL::ApplyFromStack(char16_t op, std::vector<Cell> &operands, Cell &right, QChar opType, QChar &lastType) const
+{
+    if (operands.size() >= 2) {
+        right = std::move(operands.back());
+        operands.pop_back();
+    } else {
+        right.Clear();
+    }
+    if (operands.empty())
+        operands.emplace_back();
+    ApplyOperator(op, operands.back(), right, opType, lastType);
+}
+
+// The result replaces the left operand.
+void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType) const
 {
     lastType = opType;
     const QString &marker = EmptyMarker();
@@ -811,35 +838,32 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
 
     if (type == u'n') {
         if (op == u'&' || op == u'|') {
-            const auto isOne = [](Cell &cell) { return cell.Text().trimmed() == TrueText; };
-            out.SetTruth(op == u'&' ? (isOne(left) && isOne(right)) : (isOne(left) || isOne(right)));
+            const bool a = left.Text().trimmed() == TrueText;
+            const bool b = right.Text().trimmed() == TrueText;
+            left.SetTruth(op == u'&' ? a && b : a || b);
             return;
         }
         if (op == u'$') {
-            out.Clear();
+            left.Clear();       // no meaning on numbers
             return;
         }
-        const auto number = [&](Cell &cell) {
-            if (cell.hasNum)
-                return cell.num;
-            double value = 0;
-            if (cell.text != marker && !EvalNumbers::ReadOperand(cell.text, value))
-                NotANumber(cell.text);
-            return value;
-        };
-        const double a = number(left);
-        const double b = number(right);
+        double a = 0;
+        double b = 0;
+        if (!left.Number(marker, a))
+            NotANumber(left.Text());
+        if (!right.Number(marker, b))
+            NotANumber(right.Text());
         switch (op) {
-        case u'+': out.SetNumber(a + b); return;
-        case u'-': out.SetNumber(a - b); return;
-        case u'*': out.SetNumber(a * b); return;
-        case u'/': out.SetNumber(b == 0 ? 0 : a / b); return;
-        case u'>': out.SetTruth(a > b); return;
-        case u'<': out.SetTruth(a < b); return;
-        case u'=': out.SetTruth(a == b); return;
-        case u'#': out.SetTruth(a != b); return;
+        case u'+': left.SetNumber(a + b); return;
+        case u'-': left.SetNumber(a - b); return;
+        case u'*': left.SetNumber(a * b); return;
+        case u'/': left.SetNumber(b == 0 ? 0 : a / b); return;
+        case u'>': left.SetTruth(a > b); return;
+        case u'<': left.SetTruth(a < b); return;
+        case u'=': left.SetTruth(a == b); return;
+        case u'#': left.SetTruth(a != b); return;
         }
-        out.Clear();
+        left.Clear();
         return;
     }
 
@@ -851,16 +875,16 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
         const QString a = text(left);
         const QString b = text(right);
         switch (op) {
-        case u'+': out.SetText(a + b); return;
-        case u'>': out.SetTruth(QString::compare(a, b, Qt::CaseSensitive) > 0); return;
-        case u'<': out.SetTruth(QString::compare(a, b, Qt::CaseSensitive) < 0); return;
-        case u'=': out.SetTruth(a == b); return;
-        case u'#': out.SetTruth(a != b); return;
-        case u'$': out.SetTruth(b.contains(a)); return;
-        case u'&': out.SetTruth(a == TrueText && b == TrueText); return;
-        case u'|': out.SetTruth(a == TrueText || b == TrueText); return;
+        case u'+': left.SetText(a + b); return;
+        case u'>': left.SetTruth(QString::compare(a, b, Qt::CaseSensitive) > 0); return;
+        case u'<': left.SetTruth(QString::compare(a, b, Qt::CaseSensitive) < 0); return;
+        case u'=': left.SetTruth(a == b); return;
+        case u'#': left.SetTruth(a != b); return;
+        case u'$': left.SetTruth(b.contains(a)); return;
+        case u'&': left.SetTruth(a == TrueText && b == TrueText); return;
+        case u'|': left.SetTruth(a == TrueText || b == TrueText); return;
         }
-        out.Clear();    // "-", "*" and "/" have no meaning on text
+        left.Clear();       // "-", "*" and "/" have no meaning on text
         return;
     }
 
@@ -872,19 +896,19 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
         const QString a = text(left);
         const QString b = text(right);
         switch (op) {
-        case u'+': out.SetNumber(DayNumber(a) + DayNumber(b)); return;
-        case u'-': out.SetNumber(DayNumber(a) - DayNumber(b)); return;
-        case u'>': out.SetTruth(DayNumber(a) > DayNumber(b)); return;
-        case u'<': out.SetTruth(DayNumber(a) < DayNumber(b)); return;
-        case u'=': out.SetTruth(a == b); return;
-        case u'#': out.SetTruth(a != b); return;
-        case u'&': out.SetTruth(a == TrueText && b == TrueText); return;
-        case u'|': out.SetTruth(a == TrueText || b == TrueText); return;
+        case u'+': left.SetNumber(DayNumber(a) + DayNumber(b)); return;
+        case u'-': left.SetNumber(DayNumber(a) - DayNumber(b)); return;
+        case u'>': left.SetTruth(DayNumber(a) > DayNumber(b)); return;
+        case u'<': left.SetTruth(DayNumber(a) < DayNumber(b)); return;
+        case u'=': left.SetTruth(a == b); return;
+        case u'#': left.SetTruth(a != b); return;
+        case u'&': left.SetTruth(a == TrueText && b == TrueText); return;
+        case u'|': left.SetTruth(a == TrueText || b == TrueText); return;
         }
-        out.Clear();
+        left.Clear();
         return;
     }
-    out.Clear();        // a type letter that no operator knows
+    left.Clear();       // a type letter that no operator knows
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -893,15 +917,15 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
 // Appends an expression step for postfix tokens of the expression being prepared.
 void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types)
 {
-    TPrep step;
+    auto prepared = std::make_unique<TPrep>();
+    TPrep &step = *prepared;
     step.group = pass.prepId;
     const size_t count = tokens.size();
     step.tokens.reserve(qsizetype(count));
-    step.refs.assign(count, -1);
-    step.numbers.assign(count, 0);
-    step.isNumber.assign(count, false);
+    step.run.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const QString &token = tokens[i];
+        TPrep::TRunToken &run = step.run[i];
         QChar kind = u'u';
         QString text = token;
         if (token.startsWith(u"_c_")) {
@@ -910,26 +934,24 @@ void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens,
         } else if (token.startsWith(u"_v_")) {
             kind = u'v';
             text = token.mid(3);
-            step.refs[i] = text.toInt();
-        } else if (OperatorOf(token)) {
+            run.ref = text.toInt();
+        } else if (const char16_t op = OperatorOf(token)) {
             kind = u'o';
+            run.op = op;
         } else if (token.startsWith(u"_xcall")) {
             bool ok = false;
             const int call = token.mid(6).toInt(&ok);
-            if (ok && call >= 0 && call < int(m_steps.size()) && m_steps[size_t(call)].isCall)
-                step.refs[i] = call;
+            if (ok && call >= 0 && call < int(m_steps.size()) && m_steps[size_t(call)]->isCall)
+                run.ref = call;
         } else {
-            double value = 0;
-            if (EvalNumbers::ReadOperand(token, value)) {
-                step.numbers[i] = value;
-                step.isNumber[i] = true;
-            }
+            run.isNumber = EvalNumbers::ReadOperand(token, run.number);
         }
+        run.kind = kind.unicode();
         step.tokens.append(text);
         step.types.append(types[i]);
         step.kinds.append(kind);
     }
-    m_steps.push_back(std::move(step));
+    m_steps.push_back(std::move(prepared));
 }
 
 int TEVAL::Prepare(const QString &Expression)
@@ -963,26 +985,28 @@ int TEVAL::Prepare(const QString &Expression)
     if (!ok) {
         // Every prepared id owns at least one step, so the next expression never gets the same id; running a
         // failed preparation raises its error after whatever steps were made before the failure.
-        TPrep failed;
-        failed.group = id;
-        failed.error = LastError;
+        auto failed = std::make_unique<TPrep>();
+        failed->group = id;
+        failed->error = LastError;
         m_steps.push_back(std::move(failed));
     }
-    m_steps[size_t(id)].boundVars = int(m_vars.size());
+    m_steps[size_t(id)]->boundVars = int(m_vars.size());
+    m_steps[size_t(id)]->groupSize = int(m_steps.size()) - id;
     return id;
 }
 
 // Names that were no variables when the expression was prepared and are variables now become bound.
 void TEVAL::BindLateVariables(int id)
 {
-    TPrep &head = m_steps[size_t(id)];
+    TPrep &head = *m_steps[size_t(id)];
     if (head.boundVars == int(m_vars.size()))
         return;
     head.boundVars = int(m_vars.size());
-    for (size_t s = size_t(id); s < m_steps.size() && m_steps[s].group == id; ++s) {
-        TPrep &step = m_steps[s];
+    for (int s = id; s < id + head.groupSize; ++s) {
+        TPrep &step = *m_steps[size_t(s)];
         for (qsizetype i = 0; i < step.kinds.size(); ++i) {
-            if (step.kinds[i] != u'u' || step.refs[size_t(i)] >= 0)
+            TPrep::TRunToken &run = step.run[size_t(i)];
+            if (step.kinds[i] != u'u' || run.ref >= 0)
                 continue;
             const int index = VariableIndex(step.tokens[i]);
             if (index < 0)
@@ -990,103 +1014,91 @@ void TEVAL::BindLateVariables(int id)
             step.tokens[i] = QString::number(index);
             step.kinds[i] = u'v';
             step.types[i] = m_vars[size_t(index)].type;
-            step.refs[size_t(i)] = index;
+            run.kind = u'v';
+            run.ref = index;
         }
     }
 }
 
+// Runs the steps of a group with the current variable values and answers the last value. Argument values and
+// call results live in the pass, so the steps stay as prepared whatever happens.
 QString TEVAL::RunSteps(int id, QChar &lastType)
 {
     Pass &pass = CurrentPass();
-    size_t end = size_t(id);
-    while (end < m_steps.size() && m_steps[end].group == id)
-        ++end;
-    const size_t count = end - size_t(id);
-    if (pass.callValues.size() < count) {
-        pass.callValues.resize(count);
-        pass.callArgs.resize(count);
+    const int count = m_steps[size_t(id)]->groupSize;
+    if (int(pass.callValues.size()) < count) {
+        pass.callValues.resize(size_t(count));
+        pass.callArgs.resize(size_t(count));
     }
-    for (size_t s = 0; s < count; ++s)
-        if (m_steps[size_t(id) + s].isCall)
-            pass.callArgs[s] = TParamArray();
-
     const bool tracing = Tracing(pass);
     const QString &marker = EmptyMarker();
     QString lastValue;
     Cell right;
-    Cell left;
-    for (size_t s = size_t(id); s < end; ++s) {
-        const TPrep &step = m_steps[s];
+    for (int offset = 0; offset < count; ++offset) {
+        const TPrep &step = *m_steps[size_t(id + offset)];
         if (!step.error.isEmpty())
             throw Exception(step.error);
         if (step.isCall) {
-            QString value = CallFunction(step.call.Name, pass.callArgs[s - size_t(id)], step.call.reserved);
+            TParamArray &args = pass.callArgs[size_t(offset)];
+            QString value = CallFunction(step.call.Name, args, step.call.reserved);
+            args = TParamArray();
             if (tracing)
                 m_trace(QStringLiteral("# 2#Result of ") + step.call.Name + QStringLiteral(" = ") + value);
             lastType = step.call.ResultType;
-            pass.callValues[s - size_t(id)].SetText(value);
+            pass.callValues[size_t(offset)] = value;
             lastValue = std::move(value);
             if (step.call.Name.compare(u"eval", Qt::CaseInsensitive) == 0)
                 break;
             continue;
         }
 
+        // Expression step: bind the operands and evaluate the postfix tokens. No function runs inside a step, so
+        // the texts borrowed from variables and tokens stay put until the step's value is taken.
         std::vector<Cell> &operands = pass.operands;
         operands.clear();
         QChar opType = u's';
         QChar boundType;
         QChar opLastType;
-        const qsizetype count = step.tokens.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            const QChar kind = step.kinds[i];
-            char16_t op = kind == u'o' ? step.tokens[i].front().unicode() : 0;
-            Cell cell;
-            QChar type = step.types[i];
+        const size_t tokens = step.run.size();
+        for (size_t i = 0; i < tokens; ++i) {
+            const TPrep::TRunToken &run = step.run[i];
+            char16_t op = run.op;
+            QChar type = step.types[qsizetype(i)];
             if (!op) {
-                const int ref = step.refs[size_t(i)];
-                if (kind == u'c') {
-                    cell.text = step.tokens[i];
+                Cell &cell = operands.emplace_back();
+                if (run.kind == u'c') {
+                    cell.Borrow(step.tokens[qsizetype(i)]);
                     boundType = u'c';
-                } else if (kind == u'v') {
-                    const TVariable &var = m_vars[size_t(ref)];
-                    const VariableCache &cache = NumberOfVariable(ref);
-                    cell.text = cache.empty ? marker : var.value;
-                    if (cache.state == 1) {
-                        cell.num = cache.number;
-                        cell.hasNum = true;
-                    }
+                } else if (run.kind == u'v') {
+                    const TVariable &var = m_vars[size_t(run.ref)];
+                    const VariableCache &cache = NumberOfVariable(run.ref);
+                    if (cache.empty)
+                        cell.Borrow(marker);
+                    else if (cache.state == 1)
+                        cell.BorrowNumber(var.value, cache.number);
+                    else
+                        cell.Borrow(var.value);
                     type = var.type;
                     boundType = type;
                     if (tracing)
                         m_trace(QStringLiteral("# 2#") + var.name + QStringLiteral(" = ") + var.value);
-                } else if (ref >= 0) {
-                    cell = pass.callValues[size_t(ref - id)];
+                } else if (run.ref >= 0) {
+                    cell.Borrow(pass.callValues[size_t(run.ref - id)]);
+                } else if (run.isNumber) {
+                    cell.BorrowNumber(step.tokens[qsizetype(i)], run.number);
                 } else {
-                    cell.text = step.tokens[i];
-                    if (step.isNumber[size_t(i)]) {
-                        cell.num = step.numbers[size_t(i)];
-                        cell.hasNum = true;
-                    }
+                    cell.Borrow(step.tokens[qsizetype(i)]);
                 }
-                op = kind == u'u' && ref < 0 ? 0 : OperatorOf(cell.Text());
+                // A bound value of one operator character acts as that operator.
+                if (run.kind != u'u' || run.ref >= 0)
+                    op = OperatorOf(cell.Text());
+                if (op)
+                    operands.pop_back();
             }
             if (op) {
-                right.Clear();
-                left.Clear();
-                if (operands.size() >= 2) {
-                    right = std::move(operands.back());
-                    operands.pop_back();
-                }
-                if (!operands.empty()) {
-                    left = std::move(operands.back());
-                    operands.pop_back();
-                }
-                Cell result;
-                ApplyOperator(op, left, right, opType, opLastType, result);
-                operands.push_back(std::move(result));
+                ApplyFromStack(op, operands, right, opType, opLastType);
                 continue;
             }
-            operands.push_back(std::move(cell));
             if (type != u'v')
                 opType = type;
         }
@@ -1116,8 +1128,8 @@ bool TEVAL::RunPrepared(int Id)
         m_trace(QStringLiteral("#savelevel#"));
         m_trace(QStringLiteral("# 1#Evaluating expression"));
     }
-    Result = QString();
-    if (Id < 0 || Id >= int(m_steps.size()) || m_steps[size_t(Id)].group != Id) {
+    if (Id < 0 || Id >= int(m_steps.size()) || m_steps[size_t(Id)]->group != Id || m_steps[size_t(Id)]->groupSize == 0) {
+        Result = QString();
         if (tracing)
             m_trace(QStringLiteral("#resetlevel#"));
         return false;
@@ -1128,12 +1140,14 @@ bool TEVAL::RunPrepared(int Id)
     try {
         value = RunSteps(Id, lastType);
     } catch (...) {
+        Result = QString();
         LastType = lastType;
         throw;
     }
     LastType = lastType;
     pass.mode = u'n';
     if (pass.reevaluate) {
+        Result = QString();
         if (!Evaluate(value))
             throw Exception(LastError);
     } else {

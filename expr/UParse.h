@@ -19,7 +19,6 @@
 #include <QVariant>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -50,13 +49,21 @@ struct TPrep
     QStringList tokens;         // expression step: postfix tokens; "v" tokens hold a variable index as text
     QString types;              // type letter of each token
     QString kinds;              // per token: "c" literal, "v" variable, "o" operator, "u" anything else
-    // Run-time helpers worked out when the step is made: the variable index of a "v" token, the call step whose
-    // value replaces an "_xcall" placeholder, the value of a numeric literal.
-    std::vector<qint32> refs;
-    std::vector<double> numbers;
-    std::vector<bool> isNumber;
+    // What a run needs of each token, worked out when the step is made: the operator of an "o" token, the
+    // variable index of a "v" token, the call step whose value replaces an "_xcall" placeholder, the value of a
+    // numeric literal.
+    struct TRunToken
+    {
+        char16_t kind = u'u';
+        char16_t op = 0;
+        qint32 ref = -1;
+        bool isNumber = false;
+        double number = 0;
+    };
+    std::vector<TRunToken> run;
     QString error;              // a step that stands for a failed preparation raises this when run
     qint32 boundVars = 0;       // first step of a group: the number of variables when its names were last bound
+    qint32 groupSize = 0;       // first step of a group: the number of its steps
 };
 
 class TEVAL
@@ -115,7 +122,7 @@ public:
     void RequestReevaluation();
     TVariant Variant() const { return m_variant; }
     // The text that stands for an empty value inside an expression: "~e~", or "null" in the designer's variant.
-    const QString &EmptyMarker() const;
+    const QString &EmptyMarker() const { return *m_marker; }
 
     // The text with every character other than "-", "." and "0" to "9" removed.
     static QString KeepNumericChars(const QString &Text);
@@ -167,18 +174,20 @@ private:
     QString EvaluatePostfix(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types);
     void AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens, const std::vector<QChar> &types);
 
-    void ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType, Cell &out) const;
+    void ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType) const;
+    void ApplyFromStack(char16_t op, std::vector<Cell> &operands, Cell &right, QChar opType, QChar &lastType) const;
     void BindLateVariables(int id);
     QString RunSteps(int id, QChar &lastType);
     const VariableCache &NumberOfVariable(int index);
 
     TVariant m_variant;
+    const QString *m_marker;
     std::vector<TVariable> m_vars;
     std::vector<VariableCache> m_varCache;
     NameIndex m_varIndex;
     std::vector<TFunctions> m_functions;
     NameIndex m_functionIndex;
-    std::deque<TPrep> m_steps;
+    std::vector<std::unique_ptr<TPrep>> m_steps;     // a step keeps its address while later ones are added
     TTraceHook m_trace;
 
     std::vector<std::unique_ptr<Pass>> m_passes;
