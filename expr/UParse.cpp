@@ -107,6 +107,18 @@ bool IsNull(QStringView text)
     return text.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
 }
 
+// A numeric value keeps only "-", "." and digits, after its group separators are removed; a value that is clean
+// already is kept as it is, without a copy.
+QString CleanNumber(const QString &value)
+{
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+            return TEVAL::KeepNumericChars(StripSeparators(value));
+    }
+    return value;
+}
+
 QChar FoldType(QChar letter)
 {
     return letter.unicode() < u'a' ? QChar(char16_t(letter.unicode() + 32)) : letter;
@@ -393,7 +405,7 @@ int TEVAL::RegisterVariable(const QString &Name, QChar TypeLetter, const QString
             value = QStringLiteral("0");
             flag = u'F';
         }
-        value = KeepNumericChars(StripSeparators(value));
+        value = CleanNumber(value);
     }
     const int index = VariableIndex(Name);
     if (index >= 0) {
@@ -420,7 +432,7 @@ void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
         var.value = QStringLiteral("0");
         var.setFlag = u'F';
     } else if (type == u'n') {
-        var.value = KeepNumericChars(StripSeparators(Value));
+        var.value = CleanNumber(Value);
     } else {
         var.value = Value;
     }
