@@ -1152,6 +1152,9 @@ bool TEVAL::RunPrepared(int Id)
     try {
         value = RunSteps(Id, lastType);
     } catch (...) {
+        // Arguments gathered for a call that never ran must not reach the next run on this pass.
+        for (TParamArray &args : pass.callArgs)
+            args = TParamArray();
         Result = QString();
         LastType = lastType;
         throw;
