@@ -100,6 +100,15 @@ TEST_F(EvalTest, PreparedErrors)
     ASSERT_TRUE(eval.RunPrepared(next));
     EXPECT_EQ(eval.Result.toString(), QStringLiteral("10"));
 
+    // A run that fails after gathering two arguments of a call leaves nothing for the call at the same place of
+    // the next run.
+    const int failing = eval.Prepare(QStringLiteral("nargs(1,2,{a}*2)"));
+    const int nested = eval.Prepare(QStringLiteral("nargs(g(h(1)))"));
+    EXPECT_THROW(eval.RunPrepared(failing), Exception);
+    eval.calls.clear();
+    ASSERT_TRUE(eval.RunPrepared(nested));
+    EXPECT_EQ(eval.calls, (QStringList{"h(1,,)", "g(2,,)", "nargs(12,,)"}));
+
     dialogs.clear();
     const int unbalanced = eval.Prepare(QStringLiteral("1+2)"));
     EXPECT_EQ(dialogs.texts(), QStringList{"Invalid Expression"}) << "the conversion runs when preparing";
