@@ -265,11 +265,9 @@ void TPDM::LoadSessionDefaults()
     m_boundCreateConnect = CreateConnect;
     m_boundLockConnect = LockConnect;
     m_clockQuery = QDateTimeQry;
-    if (!RecordLockQuery) {
+    if (!RecordLockQuery)
         RecordLockQuery = newQuery(this, QStringLiteral("RecordLockQuery"));
-    }
     RecordLockQuery->SetSQL(QStringLiteral("SELECT * FROM RECORDLOCKS"));
-    v.TraceOn = Current().TraceOn;
     SetCurrent(v);
 
     if (TraceOn()) {

@@ -41,7 +41,12 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-    void Send(const QString &command) { m_process.write((command + u'\n').toUtf8()); }
+    // Written through at once, so that several agents work at the same time.
+    void Send(const QString &command)
+    {
+        m_process.write((command + u'\n').toUtf8());
+        m_process.waitForBytesWritten(5000);
+    }
     // The next answer line; "timeout" when none came within the time.
     QString Answer(int msecs = 30000)
     {
@@ -163,6 +168,20 @@ TEST_F(ConnectionTest, FirstWorkstationGetsNumberOneAndTheFirstIdentifiers)
         EXPECT_FALSE(m_pdm->KorvexDB.InTransaction());
         ReleaseConnection();
     }
+}
+
+TEST_F(ConnectionTest, UsedUpCounterNeverGivesAnotherIdentifier)
+{
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    Current().IdCounter = MaxIdCounter;
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10001999999999);
+    EXPECT_THROW(GenerateRecordId(QString(), 0), Exception);
+    // The next claim retires the number instead of starting it again at 0.
+    ReleaseConnection();
+    ASSERT_TRUE(RegisterConnection());
+    EXPECT_EQ(Current().ConnectNo, 2);
+    EXPECT_EQ(Value("SELECT retired FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "T");
 }
 
 TEST_F(ConnectionTest, ClaimReusesReleasedAndStaleNumbersAndRetiresUsedUpOnes)
@@ -365,14 +384,18 @@ TEST_F(ConnectionTest, WorkstationsHoldDistinctNumbersAndNeverRepeatIdentifiers)
         d.push_back(std::make_unique<Agent>());
     for (int i = 0; i < 2; ++i)
         c.push_back(std::make_unique<Agent>());
-    for (auto &a : d) {
+    // Four released numbers to reuse and four new ones, claimed by all at the same moment.
+    for (RecordId n = 1; n <= 4; ++n)
+        AddConnectRow(n, n * 100, "F", Clock::now());
+    for (auto &a : d)
         a->Send("connect " + m_company);
+    for (auto &a : d)
+        ASSERT_EQ(a->Answer(), "ok");
+    for (auto &a : d)
         a->Send("claim");
-    }
     QSet<RecordId> held;
     QList<RecordId> numbers;
     for (auto &a : d) {
-        ASSERT_EQ(a->Answer(), "ok");
         const QStringList v = a->Values(a->Answer());
         ASSERT_EQ(v.size(), 1);
         numbers << v[0].toLongLong();
