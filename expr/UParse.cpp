@@ -2,6 +2,7 @@
 
 #include "expr/BuiltinFunctions.h"
 #include "expr/EvalNumbers.h"
+#include "expr/PredefinedVariables.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Dialogs.h"
@@ -281,6 +282,8 @@ TEVAL::TEVAL(TVariant variant)
     m_vars.reserve(500);
     m_varCache.reserve(500);
     m_functions.reserve(500);
+    if (variant == TVariant::Runtime)
+        RegisterPredefinedVariables(*this);
     for (const TBuiltinFunction &f : BuiltinFunctions()) {
         if (variant == TVariant::Runtime || f.InDesigner)
             RegisterFunction(f.Name.toString(), QChar(f.ResultType));

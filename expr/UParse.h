@@ -12,6 +12,7 @@
 // Built-in functions come from the table in expr/BuiltinFunctions.h; a subclass adds its own with RegisterFunction
 // and an override of CallFunction that falls back to TEVAL::CallFunction.
 #include "expr/CaseFoldName.h"
+#include "expr/EvalHooks.h"
 
 #include <QChar>
 #include <QString>
@@ -66,7 +67,8 @@ struct TPrep
     qint32 groupSize = 0;       // first step of a group: the number of its steps
 };
 
-class TEVAL
+// The host hooks (expr/EvalHooks.h) are public fields of the evaluator.
+class TEVAL : public TEvalHooks
 {
 public:
     // The runtime evaluator, or the designer's reduced one: same token rules, priorities and operators, but no

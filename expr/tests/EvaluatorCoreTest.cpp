@@ -76,17 +76,18 @@ TEST_F(EvalTest, CallsRunInnermostFirstRightToLeft)
 
 TEST_F(EvalTest, VariableStore)
 {
-    EXPECT_EQ(eval.RegisterVariable(QStringLiteral("Qty"), u'N', QString()), 0);
-    EXPECT_EQ(eval.VariableAt(0).name, QStringLiteral("qty"));
-    EXPECT_EQ(eval.VariableAt(0).type, QChar(u'n')) << "capital type letters become small";
-    EXPECT_EQ(eval.VariableAt(0).value, QStringLiteral("0"));
-    EXPECT_EQ(eval.VariableAt(0).setFlag, QChar(u'F'));
+    const int q = eval.VariableCount();     // after the predefined variables
+    EXPECT_EQ(eval.RegisterVariable(QStringLiteral("Qty"), u'N', QString()), q);
+    EXPECT_EQ(eval.VariableAt(q).name, QStringLiteral("qty"));
+    EXPECT_EQ(eval.VariableAt(q).type, QChar(u'n')) << "capital type letters become small";
+    EXPECT_EQ(eval.VariableAt(q).value, QStringLiteral("0"));
+    EXPECT_EQ(eval.VariableAt(q).setFlag, QChar(u'F'));
 
-    EXPECT_EQ(eval.RegisterVariable(QStringLiteral("QTY"), u'n', QStringLiteral("1,200.00")), 0);
-    EXPECT_EQ(eval.VariableAt(0).value, QStringLiteral("1200.00"));
-    EXPECT_EQ(eval.VariableAt(0).setFlag, QChar(u'T'));
+    EXPECT_EQ(eval.RegisterVariable(QStringLiteral("QTY"), u'n', QStringLiteral("1,200.00")), q);
+    EXPECT_EQ(eval.VariableAt(q).value, QStringLiteral("1200.00"));
+    EXPECT_EQ(eval.VariableAt(q).setFlag, QChar(u'T'));
     eval.RegisterVariable(QStringLiteral("qty"), u'c', QStringLiteral("abc"));
-    EXPECT_EQ(eval.VariableAt(0).type, QChar(u'n')) << "an existing variable keeps its type";
+    EXPECT_EQ(eval.VariableAt(q).type, QChar(u'n')) << "an existing variable keeps its type";
 
     const struct { const char *given; const char *stored; } cleaned[] = {
         {"1,234.50 Dr", "1234.50"}, {"(12)", "12"}, {"-7", "-7"}, {"  ", ""},
@@ -99,21 +100,21 @@ TEST_F(EvalTest, VariableStore)
     EXPECT_EQ(eval.GetVariable(QStringLiteral("none")), QString());
     EXPECT_TRUE(eval.LastVarType.isEmpty());
     EXPECT_EQ(eval.RegisterVariable(QString(), u'c', QStringLiteral("x")), 0) << "an empty name registers nothing";
-    EXPECT_EQ(eval.VariableCount(), 2);
+    EXPECT_EQ(eval.VariableCount(), q + 2);
 
     // SetVariableAt: the letter decides the cleaning only; type and set flag stay.
     const int name = eval.RegisterVariable(QStringLiteral("name"), u'c', QStringLiteral("x"));
     eval.SetVariableAt(name, u'n', QStringLiteral("1,5 kg"));
     EXPECT_EQ(eval.GetVariable(QStringLiteral("name")), QStringLiteral("15"));
     EXPECT_EQ(eval.VariableAt(name).type, QChar(u'c'));
-    eval.SetVariableAt(0, u'n', QString());
-    EXPECT_EQ(eval.VariableAt(0).value, QStringLiteral("0"));
-    EXPECT_EQ(eval.VariableAt(0).setFlag, QChar(u'F'));
-    eval.SetVariableAt(0, u'n', QStringLiteral("3"));
-    EXPECT_EQ(eval.VariableAt(0).setFlag, QChar(u'F')) << "only the empty numeric case changes the flag";
+    eval.SetVariableAt(q, u'n', QString());
+    EXPECT_EQ(eval.VariableAt(q).value, QStringLiteral("0"));
+    EXPECT_EQ(eval.VariableAt(q).setFlag, QChar(u'F'));
+    eval.SetVariableAt(q, u'n', QStringLiteral("3"));
+    EXPECT_EQ(eval.VariableAt(q).setFlag, QChar(u'F')) << "only the empty numeric case changes the flag";
     eval.SetVariableAt(-1, u'c', QStringLiteral("ignored"));
     eval.SetVariableAt(99, u'c', QStringLiteral("ignored"));
-    EXPECT_EQ(eval.VariableCount(), 3);
+    EXPECT_EQ(eval.VariableCount(), q + 3);
 }
 
 TEST_F(EvalTest, VariableShadowsFunctionAndValuesActAsOperators)
