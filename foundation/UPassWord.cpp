@@ -1,6 +1,10 @@
 #include "foundation/UPassWord.h"
 
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
 #include "foundation/uDebugForm.h"
+#include "foundation/uKorvexIni.h"
+#include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
@@ -106,4 +110,66 @@ bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QStrin
             Trace(QStringLiteral("# 1#Validate user pass"));
     }
     return answer;
+}
+
+TConnectResult ConnectProject(const QString &projectName)
+{
+    TPDM *pdm = TPDM::Instance();
+    ReleaseConnection();
+    const QString project = projectName.trimmed();
+    QString file;
+    ResolveProjectPath(project, &file);
+    pdm->ProjectName = project;
+    if (file.isEmpty())
+        return TConnectResult::Failed;
+    try {
+        if (!pdm->Connect(project, file))
+            return TConnectResult::Failed;
+        if (!RegisterConnection())
+            return TConnectResult::Terminate;
+        WriteIniValue(QString::fromLatin1(KorvexIniKey::LastLogin), project);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        return TConnectResult::Failed;
+    }
+    return TConnectResult::Connected;
+}
+
+TLoginOutcome PassWordOkBtnClick(const QString &project, const QString &userName, const QString &password)
+{
+    const TLoginRefusal refusal = CheckLoginInput(project, userName, password);
+    if (!refusal.Message.isEmpty()) {
+        ShowMessage(refusal.Message);
+        return {TLoginOutcome::Refused, refusal.FocusControl};
+    }
+    switch (ConnectProject(project)) {
+    case TConnectResult::Terminate:
+        return {TLoginOutcome::Terminate, {}};
+    case TConnectResult::Failed:
+        return {TLoginOutcome::Refused, QStringLiteral("editProject")};
+    case TConnectResult::Connected:
+        break;
+    }
+    TPDM *pdm = TPDM::Instance();
+    TUserIdentity user{pdm->UserId, pdm->Position, pdm->UserName, pdm->UserCategory, pdm->CategoryId,
+                       pdm->UserDepartment, pdm->DepartmentId};
+    bool valid = false;
+    try {
+        valid = ValidateUser(user, pdm->DatabaseName, userName, password);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        return {TLoginOutcome::Refused, QStringLiteral("EditUserName")};
+    }
+    pdm->UserId = user.UserId;
+    pdm->Position = user.Position;
+    pdm->UserName = user.UserName;
+    pdm->UserCategory = user.UserCategory;
+    pdm->CategoryId = user.CategoryId;
+    pdm->UserDepartment = user.UserDepartment;
+    pdm->DepartmentId = user.DepartmentId;
+    if (!valid) {
+        ShowMessage(QStringLiteral("Invalid Username or Password"));
+        return {TLoginOutcome::Refused, QStringLiteral("EditUserName")};
+    }
+    return {TLoginOutcome::Accepted, {}};
 }

@@ -39,3 +39,23 @@ TLoginRefusal CheckLoginInput(const QString &project, const QString &userName, c
 // Except after a department or category row, the user values of the current values are then copied from user
 // (after a failed check they repeat the last successful one).
 bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QString &name, const QString &password);
+
+// What became of the login's connect: connected with a number claimed; failed (the step's message has been
+// shown and the form stays open); or the program must end (no connection number to be had).
+enum class TConnectResult { Connected, Failed, Terminate };
+
+// The connect of the Login button on the process's TPDM: gives back the number of an earlier try, points the
+// data source at the project's database, connects to exactly that file, claims a connection number and
+// remembers the project as "LastLogin". Stops at the first step that fails.
+TConnectResult ConnectProject(const QString &projectName);
+
+// What the Login button ends in: Accepted (the form closes with OK), Refused (the message has been shown and
+// FocusControl names the control that gets the focus), Terminate (the program must end).
+struct TLoginOutcome
+{
+    enum Kind { Accepted, Refused, Terminate } Result = Refused;
+    QString FocusControl;
+};
+
+// The Login button: the form's checks, ConnectProject, then the user check into the TPDM's identity.
+TLoginOutcome PassWordOkBtnClick(const QString &project, const QString &userName, const QString &password);

@@ -7,6 +7,10 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
 #include "testing/TestInstallation.h"
+#include "foundation/UPDM.h"
+#include "foundation/uKorvexIni.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -256,6 +260,89 @@ TEST_F(UserCheckTest, PasswordChangeStoresAHashOrLeavesTheRow)
     EXPECT_TRUE(ChangePassword(DbName, "Ben", "PASS1", "", ""));
     ASSERT_TRUE(IsPasswordHash(StoredPassword(31).value_or("")));
     EXPECT_TRUE(ValidateUser(user, DbName, "Ben", ""));
+}
+
+// The Login button on a real installation, through the process's data module.
+class LoginFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = Current();
+        m_savedFolder = QDir::currentPath();
+        const QString file = m_inst.CreateCompany("demo");
+        {
+            auto setup = m_inst.Connect("LoginSetup", file);
+            TQuery q(nullptr, "LoginSetup");
+            q.SetSQL("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, Enabled, UserPassword, NodeLevel, Position, "
+                     "ParentUserName) VALUES (30, 'Anna', 'T', 'Secret', 3, 4, NULL)");
+            q.ExecSQL();
+        }
+        QDir::setCurrent(m_inst.BinPath());
+        m_pdm = std::make_unique<TPDM>();
+        m_dialogs.installAsService();
+    }
+    void TearDown() override
+    {
+        m_pdm.reset();
+        QDir::setCurrent(m_savedFolder);
+        SetCurrent(m_saved);
+    }
+
+    int ActiveNumbers()
+    {
+        TQuery q(nullptr, m_pdm->DatabaseName);
+        q.SetSQL("SELECT COUNT(*) AS n FROM CONNECTINFO WHERE active = 'T'");
+        q.Open();
+        return int(q.FieldByName("n").AsInteger());
+    }
+
+    CurrentValues m_saved;
+    QString m_savedFolder;
+    TestInstallation m_inst;
+    std::unique_ptr<TPDM> m_pdm;
+    ScriptedDialogs m_dialogs;
+};
+
+TEST_F(LoginFlowTest, InputChecksAreShownWithTheirFocusBeforeAnyConnect)
+{
+    const TLoginOutcome outcome = PassWordOkBtnClick(" ", "anna", "x");
+    EXPECT_EQ(outcome.Result, TLoginOutcome::Refused);
+    EXPECT_EQ(outcome.FocusControl, "editProject");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Please type the project name"});
+    EXPECT_FALSE(m_pdm->KorvexDB.Connected());
+}
+
+TEST_F(LoginFlowTest, FailedTryThenGoodOneHoldsExactlyOneNumber)
+{
+    TLoginOutcome outcome = PassWordOkBtnClick("demo", "anna", "wrong");
+    EXPECT_EQ(outcome.Result, TLoginOutcome::Refused);
+    EXPECT_EQ(outcome.FocusControl, "EditUserName");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid Username or Password"});
+    EXPECT_EQ(ActiveNumbers(), 1);
+
+    m_dialogs.clear();
+    outcome = PassWordOkBtnClick(" demo ", "ANNA", "secret");
+    EXPECT_EQ(outcome.Result, TLoginOutcome::Accepted);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+    EXPECT_EQ(ActiveNumbers(), 1);
+    EXPECT_EQ(m_pdm->UserName, "ANNA");
+    EXPECT_EQ(m_pdm->UserId, 30);
+    EXPECT_EQ(m_pdm->ProjectName, "demo");
+    EXPECT_EQ(Current().CurUserName, "ANNA");
+    EXPECT_EQ(ReadIniValue("LastLogin"), "demo");
+}
+
+TEST_F(LoginFlowTest, FailedConnectStopsBeforeTheUserCheck)
+{
+    WriteIniValue("LastLogin", "before");
+    const TLoginOutcome outcome = PassWordOkBtnClick("nosuch", "anna", "Secret");
+    EXPECT_EQ(outcome.Result, TLoginOutcome::Refused);
+    EXPECT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_FALSE(m_dialogs.texts().contains("Invalid Username or Password"));
+    EXPECT_FALSE(m_pdm->KorvexDB.Connected());
+    EXPECT_EQ(ReadIniValue("LastLogin"), "before");
+    EXPECT_FALSE(QFile::exists(m_inst.CompanyFile("nosuch")));
 }
 
 } // namespace
