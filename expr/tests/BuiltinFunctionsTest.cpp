@@ -5,6 +5,7 @@
 
 #include "expr/AmountInWords.h"
 #include "expr/BuiltinFunctions.h"
+#include "expr/TextToNumber.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "testing/TestInstallation.h"
@@ -128,6 +129,20 @@ TEST_F(BuiltinTest, NumberFunctions)
         {"RevConvert(0-1,0)", true, "0", "no pack size and a value of 0 or less"},
         {"RevConvert({x},12)", false, "not a valid floating point", ""},
     });
+}
+
+TEST(TextToNumberTest, DisplayTextsBackToNumbers)
+{
+    const struct { const char *text; double number; const char *why; } cases[] = {
+        {"1,234.50", 1234.5, "separators go"},
+        {"", 0, "empty is 0"},
+        {"(1,234.50)", 1234.5, "brackets go without negating"},
+        {"1,234.50 Dr", 1234.5, "cut before the first blank"},
+        {"-7.125", -7.125, ""},
+        {"abc", 0, "no number gives 0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(TextToNumber(QString::fromLatin1(c.text)), c.number) << c.text << ": " << c.why;
 }
 
 TEST_F(BuiltinTest, DateFunctions)
