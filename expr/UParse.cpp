@@ -341,6 +341,12 @@ void TEVAL::SetTraceHook(TTraceHook Hook)
     m_trace = std::move(Hook);
 }
 
+void TEVAL::TraceLine(const QString &Line) const
+{
+    if (m_variant == TVariant::Runtime && m_trace && TraceOn())
+        m_trace(Line);
+}
+
 QChar TEVAL::Mode() const
 {
     return m_depth > 0 ? CurrentPass().mode : QChar(u'n');

@@ -146,6 +146,8 @@ protected:
     void SetCurrentToken(const QString &Text, QChar Type);
     // "n" normal, "p" preparing, "e" running a prepared expression.
     QChar Mode() const;
+    // For a subclass's own trace lines: sends the line to the trace hook while the trace is on.
+    void TraceLine(const QString &Line) const;
 
 private:
     struct Pass;
