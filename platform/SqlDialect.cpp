@@ -540,8 +540,10 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                         t[j].text.clear();
                     t[end].suffix += QStringLiteral("))");
                 }
-            } else if (k.isWord("tarnsource") && options.templateIsMain && n >= 0 && t[n].kind == Tk::Dot) {
-                k.text = QStringLiteral("main");
+            } else if (k.isWord("tarnsource") && n >= 0 && t[n].kind == Tk::Dot) {
+                tr.usesTemplate = true;
+                if (options.templateIsMain)
+                    k.text = QStringLiteral("main");
             } else if (k.isWord("select")) {
                 qsizetype m = n;
                 if (m >= 0 && (t[m].isWord("distinct") || t[m].isWord("all")))

@@ -24,6 +24,7 @@ public:
         QStringList params;   // parameter names (without ':') in the order of their "?" marks
         bool skipped = false; // a statement SQLite cannot run and that is recognised as harmless to omit
         QString skipReason;
+        bool usesTemplate = false; // names a table of the template ("TARNSOURCE.COMPANY")
     };
 
     static Translation Translate(const QString &accessSql, const Options &options);

@@ -141,6 +141,10 @@ void TDatabase::Open(const QString &filePath)
                 if (!q.exec())
                     throw EDatabaseError(QStringLiteral("Cannot attach the template database %1: %2")
                                              .arg(m_templateFile, q.lastError().databaseText()));
+                // SQLite resolves a table missing from the company file in the attached template. A company
+                // without one of its tables must fail instead of reading, or writing, the template's rows, so
+                // the template is reachable only from statements that name it ("TARNSOURCE.COMPANY").
+                sqlite3_set_authorizer(Handle(), &TDatabase::authorize, this);
             }
         }
     } catch (...) {
@@ -175,6 +179,16 @@ bool TDatabase::Connected() const
 QSqlDatabase TDatabase::Connection() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+int TDatabase::authorize(void *self, int action, const char *, const char *, const char *schema, const char *)
+{
+    const auto *db = static_cast<const TDatabase *>(self);
+    const bool tableAccess = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE
+                             || action == SQLITE_DELETE;
+    if (tableAccess && schema && qstricmp(schema, "TARNSOURCE") == 0 && !db->m_templateAccess)
+        return SQLITE_DENY;
+    return SQLITE_OK;
 }
 
 sqlite3 *TDatabase::Handle() const

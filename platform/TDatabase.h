@@ -77,6 +77,7 @@ private:
     void detachQuery(TQuery *q);
     void exec(const QString &sqliteSql);
     void requireConnected() const;
+    static int authorize(void *self, int action, const char *, const char *, const char *schema, const char *);
 
     QString m_name;
     QString m_filePath;
@@ -84,6 +85,8 @@ private:
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_open = false;
     SqlDialect::Options m_dialect;
+    // Whether the statement being prepared names the attached template; see the authorizer in Open.
+    bool m_templateAccess = false;
     CompanyLock m_lock;
     QList<TQuery *> m_queries;
 };

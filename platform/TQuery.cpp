@@ -263,6 +263,13 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch)
             throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(db->BusyTimeout()));
         raise(text);
     };
+    // Held while the statement may be (re)prepared, that is until its rows are fetched.
+    struct TemplateAccess
+    {
+        TDatabase *db;
+        ~TemplateAccess() { db->m_templateAccess = false; }
+    } access{db};
+    db->m_templateAccess = sql.contains(QLatin1String("TARNSOURCE."), Qt::CaseInsensitive);
     if (!q.prepare(sql))
         fail(q.lastError());
     for (const QVariant &v : values)

@@ -184,7 +184,8 @@ TEST_F(PDMTest, BadCompanyFailsTheConnectAndLeavesNoValueHalfSet)
         bool outside = false;   // a company file outside the installation, so no template is attached
     };
     const Case cases[] = {
-        {"no CONTROL table", "DROP TABLE CONTROL", {}, "control", true},
+        {"no CONTROL table", "DROP TABLE CONTROL", {}, "control"},
+        {"no CONTROL table, no template attached", "DROP TABLE CONTROL", {}, "control", true},
         {"a CONTROL column missing", "ALTER TABLE CONTROL DROP COLUMN companyname", {}, "companyname"},
         {"a currency column missing", "ALTER TABLE CURRENCY DROP COLUMN curdecimal", {}, "curdecimal"},
         {"siteno not a number", "", "abc", "Invalid site number in CONTROL."},

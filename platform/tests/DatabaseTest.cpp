@@ -172,6 +172,22 @@ TEST_F(CompanyDb, EveryOpenSetsTheConnectionUp)
     probe.Release();
 }
 
+TEST_F(CompanyDb, TableMissingFromTheCompanyNeverReachesTheTemplate)
+{
+    db->ExecSQL("DROP TABLE KORVEXUSERS");
+    for (const char *sql : {"SELECT UserName FROM KORVEXUSERS",
+                            "INSERT INTO KORVEXUSERS (KorvexUsersid, UserName) VALUES (9, 'intruder')",
+                            "UPDATE KORVEXUSERS SET Enabled = 'F'", "DELETE FROM KORVEXUSERS"}) {
+        SCOPED_TRACE(sql);
+        TQuery q(nullptr, "KorvexPDM");
+        q.SetSQL(sql);
+        EXPECT_THROW(QString(sql).startsWith("SELECT") ? q.Open() : q.ExecSQL(), EDatabaseError);
+    }
+    // Statements that name the template still reach it, and it is unchanged.
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM TARNSOURCE.KORVEXUSERS"), "1");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT Enabled FROM TARNSOURCE.KORVEXUSERS"), "T");
+}
+
 TEST_F(CompanyDb, TwoConnectionsSeeEachOthersCommits)
 {
     auto other = inst.Connect("ImpDB", file);
