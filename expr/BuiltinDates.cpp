@@ -297,9 +297,10 @@ QString AddToTime(TEVAL &, const TParamArray &a)
     return EmptyText;
 }
 
+// An empty format writes date and time, as "c" does.
 QString FormatDateTimeFn(TEVAL &, const TParamArray &a)
 {
-    return FormatDateTimeText(a[0], DateTime(a[1]));
+    return FormatDateTimeText(a[0].isEmpty() ? QStringLiteral("c") : a[0], DateTime(a[1]));
 }
 
 // The date moved by n months, the day kept where the month has it, else the month's last day.

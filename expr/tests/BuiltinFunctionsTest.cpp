@@ -215,6 +215,7 @@ TEST_F(BuiltinTest, FormatDateTimeLetters)
         {"FormatDateTime({c},{05/03/2024 14:07})", true, "05/03/2024 14:07:00", "date and time"},
         {"FormatDateTime({c},{05/03/2024})", true, "05/03/2024", "no time at midnight"},
         {"FormatDateTime({t tt},{05/03/2024 14:07:09})", true, "14:07 14:07:09", ""},
+        {"FormatDateTime(blank,{05/03/2024 14:07})", true, "05/03/2024 14:07:00", "an empty format is c"},
         {"FormatDateTime({dd},{x})", false, "not a valid date", ""},
     });
 }
