@@ -1,0 +1,826 @@
+#include "foundation/uCompany.h"
+
+#include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
+#include "foundation/uKorvexIni.h"
+#include "platform/Clock.h"
+#include "platform/CompanyFile.h"
+#include "platform/CompanyLock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+
+const QString TemplateName = QStringLiteral("TARNSOURCE");
+const QString ImpDBName = QStringLiteral("ImpDB");
+const QString DeleteDBName = QStringLiteral("DB");
+const QString DeleteLoginDBName = QStringLiteral("DeleteLogin");
+const QString ListDBName = QStringLiteral("CompanyList");
+const QString IndiaCountry = QStringLiteral("INDIA");
+const QString OtherCountry = QStringLiteral("Enter Country Name");
+
+const QString MsgInvalidUser = QStringLiteral("Invalid Korvex User.");
+const QString MsgCannotCreate = QStringLiteral("Unable to create company database.");
+const QString MsgInUse = QStringLiteral("Selected company is currenctly connected.Unable to delete the selected company.");
+
+void trace(const QString &line)
+{
+    if (TraceOn())
+        Trace(QStringLiteral("# 2#") + line);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Puts DBQ back to the value it had when the scope began, whatever way the scope is left.
+class DataSourceRestore
+{
+public:
+    explicit DataSourceRestore(QString value) : m_value(std::move(value)) {}
+    ~DataSourceRestore()
+    {
+        try {
+            WriteDataSourceFile(m_value);
+        } catch (const Exception &e) {
+            trace(QStringLiteral("Data source not restored: ") + e.Message());
+        }
+    }
+    DataSourceRestore(const DataSourceRestore &) = delete;
+    DataSourceRestore &operator=(const DataSourceRestore &) = delete;
+
+private:
+    QString m_value;
+};
+
+// Removes a database file this run made, with its companions and its lock file. Never fails.
+void removeMadeFile(const QString &file)
+{
+    try {
+        TDatabase::DeleteDatabaseFile(file);
+    } catch (const Exception &e) {
+        trace(QStringLiteral("Unable to remove %1: %2").arg(file, e.Message()));
+    }
+    QFile::remove(CompanyLock::LockFileFor(file));
+}
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+QVariant dateOrNull(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+// MAINCURR of the currency with that id on the connection, "" when there is none.
+QString currencyName(const QString &databaseName, const QVariant &id)
+{
+    if (id.isNull() || id.toString().trimmed().isEmpty())
+        return QString();
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT MAINCURR FROM [CURRENCY] WHERE CURRENCYID=:id"));
+    q.ParamByName(QStringLiteral("id")).SetValue(id);
+    q.Open();
+    return q.Eof() ? QString() : q.FieldByName(QStringLiteral("MAINCURR")).AsString();
+}
+
+QString periodText(TField start, TField end)
+{
+    auto text = [](TField f) {
+        if (f.IsNull() || f.AsString().trimmed().isEmpty())
+            return QString();
+        return f.AsDate().toString(ShortDateFormat);   // a text that is no date raises
+    };
+    return text(start) + QStringLiteral(" - ") + text(end);
+}
+
+} // namespace
+
+// ---- Installation paths ---------------------------------------------------------------------------------------
+
+QString InstallRootOf(const QString &databaseFile)
+{
+    QList<qsizetype> separators;
+    for (qsizetype i = 0; i < databaseFile.size(); ++i)
+        if (databaseFile[i] == u'/' || databaseFile[i] == u'\\')
+            separators.append(i);
+    // Folder components only: each one ends at a separator.
+    auto lastComponent = [&](QLatin1String name) -> qsizetype {
+        for (qsizetype k = separators.size() - 1; k >= 0; --k) {
+            const qsizetype start = k == 0 ? 0 : separators[k - 1] + 1;
+            if (QStringView(databaseFile).mid(start, separators[k] - start).compare(name, Qt::CaseInsensitive) == 0)
+                return start;
+        }
+        return -1;
+    };
+    qsizetype cut = lastComponent(QLatin1String("DATA"));
+    if (cut < 0)
+        cut = lastComponent(QLatin1String("BIN"));
+    return cut < 0 ? QString() : databaseFile.left(cut);
+}
+
+QString ReadDataSourceFile()
+{
+    return Registry::ReadString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue));
+}
+
+QString GetInstallRoot()
+{
+    return InstallRootOf(ReadDataSourceFile());
+}
+
+void WriteDataSourceFile(const QString &value)
+{
+    const QString key = QString::fromLatin1(DataSourceKey);
+    if (Registry::KeyExists(key))
+        Registry::WriteString(key, QString::fromLatin1(DataSourceFileValue), value);
+}
+
+static QString rootFolder(const QString &root)
+{
+    QString r = root;
+    r.replace(u'\\', u'/');
+    return r;
+}
+
+QString CompanyFilePath(const QString &root, const QString &id)
+{
+    if (!IsCompanyId(id))
+        throw Exception(QStringLiteral("\"%1\" is not a valid company identifier.").arg(id));
+    const QString data = IniFile::resolveFileName(rootFolder(root), QStringLiteral("DATA"));
+    return IniFile::resolveFileName(data, id + QString::fromLatin1(CompanyFileExtension));
+}
+
+QString TemplateFilePath(const QString &root)
+{
+    const QString bin = IniFile::resolveFileName(rootFolder(root), QStringLiteral("BIN"));
+    return IniFile::resolveFileName(bin, TemplateName + QString::fromLatin1(CompanyFileExtension));
+}
+
+bool CompanyFileExists(const QString &id)
+{
+    return IsCompanyId(id) && QFileInfo::exists(CompanyFilePath(GetInstallRoot(), id));
+}
+
+// ---- Periods --------------------------------------------------------------------------------------------------
+
+QDate MonthEndAfter(int n, const QDate &date)
+{
+    const QDate first = QDate(date.year(), date.month(), 1).addMonths(n);
+    return QDate(first.year(), first.month(), first.daysInMonth());
+}
+
+QDate DualYearEnd(const QDate &dualStart)
+{
+    // QDate::addYears moves 29 February to 28 February in a year without it.
+    return dualStart.addYears(1).addDays(-1);
+}
+
+bool IsPeriodValid(const QDate &start, const QDate &end)
+{
+    return end > start;
+}
+
+bool IsDualPeriodValid(const QDate &s, const QDate &e, const QDate &ds, const QDate &de)
+{
+    return (s <= ds && ds < e) || (ds < s && s < de && de < e);
+}
+
+TDefaultPeriods DefaultPeriods(int year)
+{
+    TDefaultPeriods p;
+    p.FinYrStart = QDate(year, 4, 1);
+    p.FinYrEnd = MonthEndAfter(11, p.FinYrStart);
+    p.DualFinYrStart = QDate(year, 1, 1);
+    p.DualFinYrEnd = DualYearEnd(p.DualFinYrStart);
+    return p;
+}
+
+// ---- Checks ---------------------------------------------------------------------------------------------------
+
+bool IsCompanyIdValid(const QString &text)
+{
+    return IsCompanyId(text.trimmed());
+}
+
+QString QtDateFormat(const QString &format)
+{
+    QString out;
+    for (QChar c : format) {
+        const QChar l = c.toLower();
+        if (l == u'm')
+            out += u'M';
+        else if (l == u'd' || l == u'y')
+            out += l;
+        else if (c.isLetter())
+            out += QStringLiteral("'") + c + QStringLiteral("'");
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool IsDateFormatValid(const QString &format)
+{
+    if (format.trimmed().isEmpty())
+        return false;
+    const QString text = Clock::today().toString(QtDateFormat(format.trimmed()));
+    return QDate::fromString(text, ShortDateFormat).isValid();
+}
+
+TCompanyRefusal CheckCompanyValues(const TCompanyValues &v)
+{
+    if (!IsCompanyIdValid(v.CompanyId))
+        return {QStringLiteral("Invalid CompanyID.First character should not be numeric."), QStringLiteral("edtCompanyID")};
+    if (!IsDateFormatValid(v.DateFormat))
+        return {QStringLiteral("Invalid Date Format."), QStringLiteral("edtDateFormat")};
+    if (v.DebitRep.trimmed().isEmpty())
+        return {QStringLiteral("Invalid Debit Representation."), QStringLiteral("edtDebitRepresentation")};
+    if (v.CreditRep.trimmed().isEmpty())
+        return {QStringLiteral("Invalid Credit Representation."), QStringLiteral("edtCreditRepresentation")};
+    if (v.BaseCurrency1.isEmpty())
+        return {QStringLiteral("Please select Basecurrency1."), QStringLiteral("cmbBaseCurrency1")};
+    if (!IsPeriodValid(v.FinYrStart, v.FinYrEnd))
+        return {QStringLiteral("Invalid Financial period."), QString()};
+    if (v.DualFinYear && !IsDualPeriodValid(v.FinYrStart, v.FinYrEnd, v.DualFinYrStart, v.DualFinYrEnd))
+        return {QStringLiteral("Invalid Dual Financial period."), QStringLiteral("dtpDualFinYrStart")};
+    return {};
+}
+
+TCompanyHooks &CompanyHooks()
+{
+    static TCompanyHooks hooks;
+    return hooks;
+}
+
+// ---- Creation and editing -------------------------------------------------------------------------------------
+
+TCompanyEditor::TCompanyEditor(int mode, Variant variant)
+    : m_mode(mode), m_variant(variant), m_db(std::make_unique<TDatabase>(ImpDBName))
+{
+}
+
+TCompanyEditor::~TCompanyEditor() = default;
+
+bool TCompanyEditor::reconnect(const QString &file)
+{
+    m_db->Close();
+    try {
+        m_db->Open(file);
+        return true;
+    } catch (const EDatabaseError &e) {
+        trace(QStringLiteral("ImpDB not connected to %1: %2").arg(file, e.Message()));
+        ShowMessage(MsgInvalidUser);
+        return false;
+    }
+}
+
+bool TCompanyEditor::Load()
+{
+    m_savedDataSourceFile = ReadDataSourceFile();
+    m_root = InstallRootOf(m_savedDataSourceFile);
+    if (!reconnect(m_savedDataSourceFile))
+        return false;
+
+    TQuery q(nullptr, ImpDBName);
+    q.SetSQL(QStringLiteral("SELECT CURRENCYID,MAINCURR FROM [CURRENCY] ORDER BY CURRENCYID"));
+    q.Open();
+    m_currencies.clear();
+    for (; !q.Eof(); q.Next())
+        m_currencies.append(q.FieldByName(QStringLiteral("MAINCURR")).AsString());
+    q.Close();
+
+    const bool runtime = m_variant == Variant::Runtime;
+    if (runtime) {
+        q.SetSQL(QStringLiteral("SELECT DISTINCT COUNTRY FROM PRODCONTROL"));
+        q.Open();
+        m_country = !q.Eof() && q.FieldByName(QStringLiteral("country")).AsInteger() == 1 ? IndiaCountry : OtherCountry;
+        q.Close();
+    }
+
+    m_initial = TCompanyValues();
+    m_initial.DateFormat = runtime ? ShortDateFormat : QStringLiteral("dd/mm/yyyy");
+    m_initial.DebitRep = QStringLiteral("Db");
+    m_initial.CreditRep = QStringLiteral("Cr");
+    if (runtime && !m_currencies.isEmpty())
+        m_initial.BaseCurrency1 = m_currencies.first();
+    if (m_mode == 1) {
+        loadCompanyValues();
+    } else {
+        const TDefaultPeriods p = DefaultPeriods(Clock::today().year());
+        m_initial.FinYrStart = p.FinYrStart;
+        m_initial.FinYrEnd = p.FinYrEnd;
+        m_initial.DualFinYrStart = p.DualFinYrStart;
+        m_initial.DualFinYrEnd = p.DualFinYrEnd;
+    }
+    return true;
+}
+
+void TCompanyEditor::loadCompanyValues()
+{
+    TQuery q(nullptr, ImpDBName);
+    q.SetSQL(QStringLiteral("SELECT * FROM CONTROL"));
+    q.Open();
+    if (q.Eof())
+        return;
+    TCompanyValues &v = m_initial;
+    auto s = [&](const char *name) { return q.FieldByName(QLatin1String(name)).AsString(); };
+    auto date = [&](const char *name, QDate &to) {
+        const QDate d = q.FieldByName(QLatin1String(name)).AsDate();
+        if (d.isValid())
+            to = d;
+        return d.isValid();
+    };
+    v.CompanyId = s("COMPANYID");
+    v.CompanyName = s("COMPANYNAME");
+    date("FINYRST", v.FinYrStart);
+    date("FINYRED", v.FinYrEnd);
+    date("DUALFINYRST", v.DualFinYrStart);
+    date("DUALFINYRED", v.DualFinYrEnd);
+    v.SSTDateChecked = date("STATEDATE", v.SSTDate);
+    v.CSTDateChecked = date("CENTRALDATE", v.CSTDate);
+    // The currencies are looked up in the company's own list, the one the boxes were filled from.
+    v.BaseCurrency1 = currencyName(ImpDBName, q.FieldByName(QStringLiteral("BASECURRENCYID")).Value());
+    v.BaseCurrency2 = currencyName(ImpDBName, q.FieldByName(QStringLiteral("BASECURRENCYID2")).Value());
+    v.DateFormat = s("DATEFORMAT");
+    v.DebitRep = s("DBREP");
+    v.CreditRep = s("CRREP");
+    v.Address1 = s("ADDRESS1");
+    v.Address2 = s("ADDRESS2");
+    v.City = s("CITY");
+    v.State = s("STATE");
+    v.PhoneNo = s("PHONE1");
+    v.FaxNo = s("FAX1");
+    v.DBankName = s("DBANKNAME");
+    v.Country = s("COUNTRY");
+    v.EmailID = s("EMAIL");
+    v.WebSite = s("WEBSITE");
+    v.SSTNo = s("STATETAXNO");
+    v.CSTNo = s("CENTRALTAXNO");
+    v.PanNo = s("PANNO");
+    v.ExciseNo = s("EXCISENO");
+    v.PFNo = s("PFNO");
+    v.ESINo = s("ESINO");
+    v.PTaxNo = s("PTAXNO");
+    v.DualFinYear = s("DUALFINYEAR").toUpper() == QLatin1String("T");
+    v.ESIApplicable = s("ESIAPPLICABLE").toUpper() == QLatin1String("T");
+    v.PFApplicable = s("PFAPPLICABLE").toUpper() == QLatin1String("T");
+    v.PTaxApplicable = s("PTAXAPPLICABLE").toUpper() == QLatin1String("T");
+}
+
+QString TCompanyEditor::readCountry()
+{
+    TQuery q(nullptr, ImpDBName);
+    q.SetSQL(QStringLiteral("select distinct country from prodcontrol"));
+    q.Open();
+    if (q.RecordCount() != 1)
+        throw Exception(QStringLiteral("Invalid values"));
+    return q.FieldByName(QStringLiteral("country")).AsInteger() == 1 ? IndiaCountry : OtherCountry;
+}
+
+void TCompanyEditor::writeDefaults(const TCompanyValues &v, const QString &country)
+{
+    const bool india = country == IndiaCountry;
+    TransactionGuard tx(*m_db);
+
+    TQuery q(nullptr, ImpDBName);
+    q.SetSQL(QStringLiteral("SELECT * FROM CONTROL"));
+    q.Open();
+    if (q.Eof())
+        throw EDatabaseError(QStringLiteral("The company has no CONTROL row"));
+    q.Edit();
+    auto set = [&](const char *name, const QVariant &value) { q.FieldByName(QLatin1String(name)).SetValue(value); };
+    set("companyname", v.CompanyName);
+    set("companyid", v.CompanyId.trimmed());
+    set("finyrst", v.FinYrStart);
+    set("afinyrst", v.FinYrStart);
+    set("finyred", v.FinYrEnd);
+    set("afinyred", v.FinYrEnd);
+    set("dateformat", v.DateFormat);
+    set("basecurrencyid", 1);
+    set("siteno", 1);
+    set("controlid", 1);
+    set("yearendvchid", 0);
+    set("dbrep", v.DebitRep);
+    set("crrep", v.CreditRep);
+    set("millions", india ? QStringLiteral("F") : QStringLiteral("T"));
+    set("countryh", country);
+    q.Post();
+    q.Close();
+
+    q.SetSQL(QStringLiteral("SELECT * FROM \"CURRENCY\""));
+    q.Open();
+    if (q.RecordCount() == 1) {
+        q.Edit();
+        set("curdecimal", 2);
+        set("currid", 1);
+        set("siteno", 1);
+        set("controlid", 1);
+        set("Country", country);
+        set("maincurr", india ? QStringLiteral("Rupees") : QStringLiteral("Dollar"));
+        set("subcurr", india ? QStringLiteral("Paise") : QStringLiteral("Cent"));
+        set("currep", india ? QStringLiteral("Lakhs") : QStringLiteral("Millions"));
+        set("symbol", india ? QStringLiteral("Rs.") : QStringLiteral("$"));
+        set("subsymbol", india ? QStringLiteral("Ps.") : QStringLiteral("c"));
+        q.Post();
+    }
+    q.Close();
+
+    q.SetSQL(QStringLiteral("select * from crate"));
+    q.Open();
+    if (q.RecordCount() == 1) {
+        q.Edit();
+        set("currid", 1);
+        set("ratedt", v.FinYrStart);
+        set("currencyid", 1);
+        set("exrate", 1);
+        set("Currname", india ? QStringLiteral("Rupees") : QStringLiteral("Dollar"));
+        q.Post();
+    }
+    q.Close();
+
+    // Every master row is dated the day before the financial year begins.
+    q.SetSQL(QStringLiteral("UPDATE MASTER SET NATIVECURRENCY=1"));
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("UPDATE MASTER SET SLN=1"));
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("UPDATE MASTER SET MODIFIEDON=:D"));
+    q.ParamByName(QStringLiteral("D")).SetAsDate(v.FinYrStart.addDays(-1));
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("UPDATE MASTER SET MONTHNO=FORMAT(MODIFIEDON, 'YYYYMM')"));
+    q.ExecSQL();
+
+    tx.Commit();
+}
+
+void TCompanyEditor::writeDesignerControl(const TCompanyValues &v)
+{
+    TransactionGuard tx(*m_db);
+    TQuery q(nullptr, ImpDBName);
+    q.SetSQL(QStringLiteral("SELECT CURRENCYID FROM [CURRENCY] WHERE UCASE(MAINCURR)=:name"));
+    q.ParamByName(QStringLiteral("name")).SetAsString(v.BaseCurrency1.toUpper());
+    q.Open();
+    const QVariant baseCurrency = q.Eof() ? QVariant(0) : q.FieldByName(QStringLiteral("CURRENCYID")).Value();
+    q.Close();
+
+    // The template's row is completed in place, so the settings the runtime needs (site, version) stay.
+    q.SetSQL(QStringLiteral("SELECT * FROM CONTROL"));
+    q.Open();
+    if (q.Eof()) {
+        q.Append();
+        q.FieldByName(QStringLiteral("controlid")).SetValue(1);
+    } else {
+        q.Edit();
+    }
+    auto set = [&](const char *name, const QVariant &value) { q.FieldByName(QLatin1String(name)).SetValue(value); };
+    set("CID", QStringLiteral("1"));
+    set("COMPANYID", v.CompanyId.trimmed());
+    set("COMPANYNAME", v.CompanyName);
+    set("FINYRST", v.FinYrStart);
+    set("FINYRED", v.FinYrEnd);
+    set("STATEDATE", dateOrNull(v.SSTDate));
+    set("CENTRALDATE", dateOrNull(v.CSTDate));
+    set("AFINYRST", v.FinYrStart);
+    set("AFINYRED", v.FinYrEnd);
+    set("DUALFINYRST", dateOrNull(v.DualFinYrStart));
+    set("DUALFINYRED", dateOrNull(v.DualFinYrEnd));
+    set("BASECURRENCYID", baseCurrency);
+    set("ADDRESS1", v.Address1);
+    set("ADDRESS2", v.Address2);
+    set("CITY", v.City);
+    set("STATE", v.State);
+    set("PHONE1", v.PhoneNo);
+    set("FAX1", v.FaxNo);
+    set("DBANKNAME", v.DBankName);
+    set("COUNTRY", v.Country);
+    set("EMAIL", v.EmailID);
+    set("WEBSITE", v.WebSite);
+    set("STATETAXNO", v.SSTNo);
+    set("CENTRALTAXNO", v.CSTNo);
+    set("PANNO", v.PanNo);
+    set("EXCISENO", v.ExciseNo);
+    set("PFNO", v.PFNo);
+    set("ESINO", v.ESINo);
+    set("PTAXNO", v.PTaxNo);
+    set("DATEFORMAT", v.DateFormat);
+    set("DBREP", v.DebitRep);
+    set("CRREP", v.CreditRep);
+    set("DUALFINYEAR", yesNo(v.DualFinYear));
+    set("ESIAPPLICABLE", yesNo(v.ESIApplicable));
+    set("PFAPPLICABLE", yesNo(v.PFApplicable));
+    set("PTAXAPPLICABLE", yesNo(v.PTaxApplicable));
+    q.Post();
+    tx.Commit();
+}
+
+void TCompanyEditor::writeCompanyList(const TCompanyValues &v)
+{
+    const QString templateFile = TemplateFilePath(m_root);
+    WriteDataSourceFile(native(templateFile));
+    if (!reconnect(templateFile))
+        throw Exception(QStringLiteral("The company list was not written."));
+    TransactionGuard tx(*m_db);
+    TQuery q(nullptr, ImpDBName);
+    q.SetSQL(QStringLiteral("DELETE FROM [COMPANY] WHERE UCase(COMPANYID)=:id"));
+    q.ParamByName(QStringLiteral("id")).SetAsString(v.CompanyId.trimmed().toUpper());
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("INSERT INTO [COMPANY] (COMPANYID,COMPANYNAME,FINYRST,FINYRED) VALUES (:id,:name,:st,:ed)"));
+    q.ParamByName(QStringLiteral("id")).SetAsString(v.CompanyId.trimmed());
+    q.ParamByName(QStringLiteral("name")).SetAsString(v.CompanyName);
+    q.ParamByName(QStringLiteral("st")).SetAsDate(v.FinYrStart);
+    q.ParamByName(QStringLiteral("ed")).SetAsDate(v.FinYrEnd);
+    q.ExecSQL();
+    tx.Commit();
+}
+
+TCompanyEditor::Outcome TCompanyEditor::create(const TCompanyValues &v)
+{
+    const QString id = v.CompanyId.trimmed();
+    const QString file = CompanyFilePath(m_root, id);
+    bool addToListOnly = false;
+    QString target = file;
+    if (QFileInfo::exists(file)) {
+        if (MessageDlg(QStringLiteral("Company already exists.Do You like to drop and recreate?"), TMsgDlgType::mtConfirmation,
+                       mbYes | mbNo) == mrYes) {
+            // The new database is built beside the old one, which it replaces only once its defaults are written.
+            target = QFileInfo(file).absolutePath() + QStringLiteral("/.new-") + QUuid::createUuid().toString(QUuid::Id128)
+                     + QString::fromLatin1(CompanyFileExtension);
+        } else if (MessageDlg(QStringLiteral("Do you want to add the existing Company to the list?"), TMsgDlgType::mtConfirmation,
+                              mbYes | mbNo) == mrYes) {
+            addToListOnly = true;
+        } else {
+            return Outcome::Abandoned;
+        }
+    }
+
+    if (addToListOnly) {
+        writeCompanyList(v);
+        ShowMessage(QStringLiteral("Company Added To List."));
+        return Outcome::AddedToList;
+    }
+
+    try {
+        TDatabase::CopyDatabaseFile(TemplateFilePath(m_root), target);
+    } catch (const Exception &e) {
+        trace(QStringLiteral("Template not copied to %1: %2").arg(target, e.Message()));
+        ShowMessage(MsgCannotCreate);
+        return Outcome::Failed;
+    }
+
+    try {
+        WriteDataSourceFile(native(file));
+        if (!reconnect(target)) {
+            removeMadeFile(target);
+            return Outcome::Failed;
+        }
+        const QString country = m_variant == Variant::Runtime ? readCountry() : QString();
+        try {
+            if (m_variant == Variant::Runtime)
+                writeDefaults(v, country);
+            else
+                writeDesignerControl(v);
+        } catch (const Exception &e) {
+            trace(QStringLiteral("Company defaults not written: ") + e.Message());
+            m_db->Close();
+            removeMadeFile(target);
+            ShowMessage(QStringLiteral("Unable To Save Control Details."));
+            return Outcome::Failed;
+        }
+        m_db->Close();
+        writeCompanyList(v);
+        if (target != file) {
+            QFile::remove(CompanyLock::LockFileFor(target));
+            TDatabase::DeleteDatabaseFile(file);
+            if (!QFile::rename(target, file))
+                throw Exception(MsgCannotCreate);
+        }
+    } catch (...) {
+        m_db->Close();
+        removeMadeFile(target);
+        throw;
+    }
+    ShowMessage(QStringLiteral("Company created."));
+    return Outcome::Saved;
+}
+
+TCompanyEditor::Outcome TCompanyEditor::update(const TCompanyValues &v)
+{
+    const QString file = CompanyFilePath(m_root, v.CompanyId.trimmed());
+    WriteDataSourceFile(native(file));
+    if (!reconnect(file))
+        return Outcome::Failed;
+    try {
+        writeDefaults(v, m_country);
+    } catch (const Exception &e) {
+        trace(QStringLiteral("Company defaults not written: ") + e.Message());
+        ShowMessage(QStringLiteral("Unable to update Control table."));
+        return Outcome::Failed;
+    }
+    writeCompanyList(v);
+    ShowMessage(QStringLiteral("Company Updated."));
+    return Outcome::Saved;
+}
+
+TCompanyEditor::Outcome TCompanyEditor::Save(const TCompanyValues &v)
+{
+    DataSourceRestore restore(m_savedDataSourceFile);
+    Outcome outcome = Outcome::Failed;
+    try {
+        outcome = m_mode == 0 ? create(v) : update(v);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        outcome = Outcome::Failed;
+    }
+    m_db->Close();
+    return outcome;
+}
+
+// ---- Selection and switching ----------------------------------------------------------------------------------
+
+TCompanyList ListCompanies()
+{
+    const QString root = GetInstallRoot();
+    const QString bin = IniFile::resolveFileName(rootFolder(root), QStringLiteral("BIN"));
+    if (!QDir::setCurrent(bin))
+        trace(QStringLiteral("Current folder not set to ") + bin);
+
+    TDatabase db(ListDBName);
+    db.Open(QFileInfo(TemplateFilePath(root)).absoluteFilePath());
+    TQuery q(nullptr, ListDBName);
+    q.SetSQL(QStringLiteral("SELECT * FROM COMPANY WHERE COMPANYID IS NOT NULL ORDER BY COMPANYID"));
+    q.Open();
+    TCompanyList list;
+    list.HasProjectId = q.HasField(QStringLiteral("projectid"));
+    for (; !q.Eof(); q.Next()) {
+        TCompanyRow row;
+        row.CompanyId = q.FieldByName(QStringLiteral("CompanyID")).AsString();
+        row.CompanyName = q.FieldByName(QStringLiteral("CompanyName")).AsString();
+        row.Period = periodText(q.FieldByName(QStringLiteral("FinYrSt")), q.FieldByName(QStringLiteral("FinYrEd")));
+        if (list.HasProjectId)
+            row.ProjectId = q.FieldByName(QStringLiteral("projectid")).AsString();
+        list.Rows.append(row);
+    }
+    return list;
+}
+
+int FindCompanyRow(const TCompanyList &list, const QString &text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t.isEmpty())
+        return list.Rows.isEmpty() ? -1 : 0;
+    for (int i = 0; i < list.Rows.size(); ++i)
+        if (list.Rows[i].CompanyId.trimmed().left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool SwitchCompany(const TCompanyList &list, int row)
+{
+    if (row < 0 || row >= list.Rows.size())
+        return false;
+    const TCompanyRow &r = list.Rows[row];
+    QString chosen = r.CompanyId.trimmed();
+    if (list.HasProjectId) {
+        WriteIniValue(KorvexIniKey::LastCompany, r.CompanyId.trimmed());
+        // Rows written without a project id sign in under their company identifier.
+        if (!r.ProjectId.trimmed().isEmpty())
+            chosen = r.ProjectId.trimmed();
+    }
+    const TCompanyHooks &hooks = CompanyHooks();
+    const QString signedIn = hooks.SignedInProject ? hooks.SignedInProject() : QString();
+    if (chosen.toUpper() == signedIn.trimmed().toUpper())
+        return true;
+
+    WriteIniValue(KorvexIniKey::LastLogin, chosen);
+    if (!hooks.SwitchLogin)
+        throw Exception(QStringLiteral("No login is available to switch the company."));
+    switch (hooks.SwitchLogin(chosen)) {
+    case TLoginOutcome::Cancelled:
+        return false;
+    case TLoginOutcome::Ending:
+        return true;
+    case TLoginOutcome::SignedIn:
+        break;
+    }
+    if (hooks.RebuildExplorer)
+        hooks.RebuildExplorer();
+    return true;
+}
+
+// ---- Deletion -------------------------------------------------------------------------------------------------
+
+TCompanyDeleter::TCompanyDeleter() : m_db(std::make_unique<TDatabase>(DeleteDBName)) {}
+
+TCompanyDeleter::~TCompanyDeleter() = default;
+
+void TCompanyDeleter::pointDataSourceAtSignedIn()
+{
+    const QString signedIn = CompanyHooks().SignedInProject ? CompanyHooks().SignedInProject().trimmed() : QString();
+    if (IsCompanyId(signedIn))
+        WriteDataSourceFile(native(CompanyFilePath(m_root, signedIn)));
+}
+
+QStringList TCompanyDeleter::Load()
+{
+    m_root = GetInstallRoot();
+    const QString templateFile = TemplateFilePath(m_root);
+    WriteDataSourceFile(native(templateFile));
+    QStringList ids;
+    try {
+        m_db->Open(templateFile);
+        TQuery q(nullptr, DeleteDBName);
+        q.SetSQL(QStringLiteral("SELECT * FROM [COMPANY] ORDER BY COMPANYID"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            ids.append(q.FieldByName(QStringLiteral("COMPANYID")).AsString());
+    } catch (const EDatabaseError &e) {
+        trace(QStringLiteral("Company list not read: ") + e.Message());
+        ShowMessage(MsgInvalidUser);
+    }
+    pointDataSourceAtSignedIn();
+    return ids;
+}
+
+bool TCompanyDeleter::Delete(const QString &id)
+{
+    if (id.trimmed().isEmpty())
+        return false;
+    const QString file = CompanyFilePath(m_root, id.trimmed());
+    if (QFileInfo::exists(file)) {
+        // The sign-in to the company runs on a connection of this dialog; the runtime's session is not touched.
+        bool signedIn = false;
+        {
+            TDatabase login(DeleteLoginDBName);
+            try {
+                WriteDataSourceFile(native(file));
+                login.Open(file);
+                const CurrentValues session = Current();
+                try {
+                    signedIn = CompanyHooks().CheckLogin && CompanyHooks().CheckLogin(id, DeleteLoginDBName);
+                } catch (...) {
+                    SetCurrent(session);
+                    throw;
+                }
+                SetCurrent(session);
+            } catch (const Exception &e) {
+                pointDataSourceAtSignedIn();
+                ShowMessage(e.Message());
+                return false;
+            }
+        }
+        pointDataSourceAtSignedIn();
+        if (!signedIn)
+            return false;
+    }
+    if (deleteCompany(id.trimmed()))
+        ShowMessage(QStringLiteral("Successfully deleted."));
+    return true;
+}
+
+bool TCompanyDeleter::deleteCompany(const QString &id)
+{
+    if (MessageDlg(QStringLiteral("Do you want to delete the Company %1?").arg(id), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return false;
+    if (!RemoveCompanyFile(m_root, id)
+        && MessageDlg(QStringLiteral("Do you want to delete from the list?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return false;
+    TQuery q(nullptr, DeleteDBName);
+    q.SetSQL(QStringLiteral("DELETE FROM [COMPANY] WHERE UCASE(COMPANYID)=:id"));
+    q.ParamByName(QStringLiteral("id")).SetAsString(id.toUpper());
+    q.ExecSQL();
+    return true;
+}
+
+bool RemoveCompanyFile(const QString &root, const QString &id)
+{
+    const QString file = CompanyFilePath(root, id);
+    if (!QFileInfo::exists(file))
+        return true;
+    CompanyLock probe;
+    if (!probe.TryLock(file, CompanyLock::Mode::Exclusive)) {
+        ShowMessage(MsgInUse);
+        return false;
+    }
+    try {
+        TDatabase::DeleteDatabaseFile(file);
+    } catch (const Exception &e) {
+        trace(e.Message());
+        ShowMessage(QStringLiteral("Unable to delete the company database %1.").arg(native(file)));
+        return false;
+    }
+    QFile::remove(CompanyLock::LockFileFor(file));
+    return true;
+}
