@@ -54,7 +54,7 @@ protected:
             q.ParamByName("parent").SetAsFloat(r.parent);
             q.ParamByName("caption").SetAsString(r.caption);
             q.ParamByName("nodetype").SetAsString(r.nodeType);
-            q.ParamByName("link").SetAsFloat(r.id + 1000);
+            q.ParamByName("link").SetAsString(QString::number(r.id + 1000));
             q.ParamByName("trans").SetAsString("T" + QString::number(r.id));
             q.ParamByName("qm").SetAsFloat(r.id + 2000);
             q.ParamByName("opt").SetAsString(r.optionType);
