@@ -347,6 +347,11 @@ TEST_F(BuiltinTest, DesignerVariantHasTheFirst41)
 // Gen_id draws identifiers through the connection's routine: permanent ones are saved in CONNECTINFO.
 TEST_F(BuiltinTest, GenIdDrawsRecordIdentifiers)
 {
+    {
+        TEVAL unconnected;
+        EXPECT_FALSE(unconnected.Evaluate(QStringLiteral("Gen_id({},0)")));
+        EXPECT_EQ(unconnected.LastError, "Not connected to a company database");
+    }
     TestInstallation inst;
     const QString file = inst.CreateCompany(QStringLiteral("GENID"));
     auto pdm = std::make_unique<TPDM>();
