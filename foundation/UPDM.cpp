@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "platform/SqlDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,6 +110,9 @@ TPDM::TPDM(QObject *parent) : QObject(parent)
     if (folder.toLower().endsWith(QLatin1String("/fennmark/korvex/bin/")))
         values.KorvexPath.chop(4);
     SetCurrent(values);
+
+    // The database layer reports into the program's trace.
+    SqlDialect::SetTraceHooks([] { return TraceOn(); }, [](const QString &line) { Trace(line); });
 
     DatabaseName = KorvexDB.DatabaseName();
     MenuQuery = newQuery(this, QStringLiteral("MenuQuery"));
