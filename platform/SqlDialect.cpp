@@ -771,24 +771,6 @@ bool wantArgs(sqlite3_context *ctx, const char *name, int argc, int lo, int hi)
     return false;
 }
 
-// Date-time text as stored (ISO) or as older rows hold it ("dd/MM/yyyy").
-QDateTime parseDateTime(const QString &raw)
-{
-    const QString s = raw.trimmed();
-    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                          "yyyy-MM-dd HH:mm", "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm"};
-    for (const char *f : formats) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    for (const char *f : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy"}) {
-        const QDate d = QDate::fromString(s, QLatin1String(f));
-        if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
-    }
-    return {};
-}
 
 void fnLCase(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -996,7 +978,7 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argc == 1 || isNull(argv[1]))
         return resultText(ctx, text(argv[0]));
     const QString fmt = text(argv[1]);
-    const QDateTime dt = parseDateTime(text(argv[0]));
+    const QDateTime dt = SqlDialect::ParseStoredDateTime(text(argv[0]));
     if (!dt.isValid())
         return resultError(ctx, QStringLiteral("Format: '%1' is not a date").arg(text(argv[0])));
     QString out;
@@ -1081,7 +1063,7 @@ void fnDateValue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    const QDateTime dt = parseDateTime(text(argv[0]));
+    const QDateTime dt = SqlDialect::ParseStoredDateTime(text(argv[0]));
     if (!dt.isValid())
         return resultError(ctx, QStringLiteral("DateValue: '%1' is not a date").arg(text(argv[0])));
     resultText(ctx, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -1094,7 +1076,7 @@ void fnKxDays(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    const QDateTime dt = parseDateTime(text(argv[0]));
+    const QDateTime dt = SqlDialect::ParseStoredDateTime(text(argv[0]));
     if (!dt.isValid())
         return sqlite3_result_null(ctx);
     const double days = double(dt.date().toJulianDay()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
@@ -1127,4 +1109,23 @@ bool SqlDialect::RegisterFunctions(sqlite3 *handle)
             return false;
     }
     return true;
+}
+
+// Date-time text as stored (ISO) or as older rows hold it ("dd/MM/yyyy").
+QDateTime SqlDialect::ParseStoredDateTime(const QString &raw)
+{
+    const QString s = raw.trimmed();
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                                          "yyyy-MM-dd HH:mm", "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm"};
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    for (const char *f : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy"}) {
+        const QDate d = QDate::fromString(s, QLatin1String(f));
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+    }
+    return {};
 }

@@ -57,4 +57,6 @@ public:
     // Text of a date or date-time value as stored: "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss".
     static QString IsoDate(const class QDate &d);
     static QString IsoDateTime(const class QDateTime &dt);
+    // Date-time text as stored (ISO) or as older rows hold it ("dd/MM/yyyy"); invalid when it is neither.
+    static QDateTime ParseStoredDateTime(const QString &text);
 };

@@ -162,18 +162,9 @@ QDateTime TField::AsDateTime() const
     const QString s = valueText(v).trimmed();
     if (s.isEmpty())
         return {};
-    static const char *const withTime[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                           "yyyy-MM-dd HH:mm", "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm"};
-    for (const char *f : withTime) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    for (const char *f : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy"}) {
-        const QDate d = QDate::fromString(s, QLatin1String(f));
-        if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
-    }
+    const QDateTime dt = SqlDialect::ParseStoredDateTime(s);
+    if (dt.isValid())
+        return dt;
     m_query->raise(QStringLiteral("'%1' is not a valid date for field '%2'").arg(s, FieldName()));
 }
 
