@@ -2,6 +2,7 @@
 
 #include "foundation/CurrentValues.h"
 #include "foundation/uSkin.h"
+#include "platform/TQuery.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -269,4 +270,13 @@ void ResetColourGlobals()
 {
     MenuGridColours() = {VclTextToColor(QStringLiteral("clBtnFace")), VclTextToColor(QStringLiteral("$A00000")),
                          VclTextToColor(QStringLiteral("clWindowText"))};
+}
+
+bool LocateFloat(TQuery &dataset, const QString &fieldName, double value)
+{
+    for (dataset.First(); !dataset.Eof(); dataset.Next()) {
+        if (dataset.FieldByName(fieldName).AsFloat() == value)
+            return true;
+    }
+    return false;
 }

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+class TQuery;
+
 // A text that is not a number or a date of the expected form. The message carries the text.
 class EConvertError : public Exception
 {
@@ -49,6 +51,10 @@ QString FixDecimals(const QString &numberText, int n);
 double RoundDecimals(int n, double x);
 // "T" or "F".
 QString IsEmptyValue(const QString &value, const QString &typeLetter);
+
+// Moves the dataset to its first row, then forward to the first row whose field, read as a number, equals the
+// value exactly: true, and the dataset stays there; false, with the dataset after its last row, when none does.
+bool LocateFloat(TQuery &dataset, const QString &fieldName, double value);
 
 // Naming conventions
 QString ActionKindCode(const QString &kind);

@@ -1,6 +1,8 @@
 // The shared text, number and date routines, one table of cases per routine group.
 #include "foundation/CurrentValues.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/TQuery.h"
+#include "testing/TestInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +280,29 @@ TEST(GeneralFunctionsTest, MenuGridColours)
     EXPECT_EQ(MenuGridColours().TextColour, QColor(0, 0, 0xA0));   // hexadecimal A00000 in blue-green-red: dark blue
     EXPECT_EQ(MenuGridColours().LineColour, QColor(0, 0, 0));
     EXPECT_EQ(MenuGridColours().RowColour, QColor(0xD4, 0xD0, 0xC8));
+}
+
+TEST(GeneralFunctionsTest, LocateFloatFindsTheFirstExactRow)
+{
+    TestInstallation inst;
+    auto db = inst.Connect("LocateDB", inst.CreateCompany("ACME"));
+    db->ExecSQL("INSERT INTO CRATE (currid, currencyid, exrate) VALUES (11, 7, 1.5)");
+    db->ExecSQL("INSERT INTO CRATE (currid, currencyid, exrate) VALUES (12, 7, 82.25)");
+    db->ExecSQL("INSERT INTO CRATE (currid, currencyid, exrate) VALUES (13, 8, 82.25)");
+    TQuery q(nullptr, "LocateDB");
+    q.SetSQL("SELECT * FROM CRATE WHERE currid > 10 ORDER BY currid");
+    q.Open();
+    q.Last();
+
+    // Searched from the first row, whatever the current row was.
+    ASSERT_TRUE(LocateFloat(q, "exrate", 82.25));
+    EXPECT_EQ(q.FieldByName("currid").AsInteger(), 12);
+    ASSERT_TRUE(LocateFloat(q, "EXRATE", 1.5));
+    EXPECT_EQ(q.FieldByName("currid").AsInteger(), 11);
+
+    // Exactly equal only, and after the last row when nothing matches.
+    EXPECT_FALSE(LocateFloat(q, "exrate", 82.2500001));
+    EXPECT_TRUE(q.Eof());
 }
 
 } // namespace
