@@ -1,0 +1,58 @@
+#pragma once
+// Internal to expr/: argument readers and writers of the document functions. A reader that throws makes the
+// function answer empty (the dispatch traces the error).
+#include "foundation/uGeneralFunctions.h"
+
+#include <QString>
+
+#include <climits>
+#include <cmath>
+
+namespace DocFunctions {
+
+// A whole number; throws EConvertError when the text is none. Empty reads as 0.
+inline int Whole(const QString &text)
+{
+    const qint64 value = TextToInt(text);
+    if (value < INT_MIN || value > INT_MAX)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return int(value);
+}
+
+// False when the text (separators allowed, empty is 0) is no number.
+inline bool ReadNumber(const QString &text, double &value)
+{
+    try {
+        value = TextToFloat(text);
+        return true;
+    } catch (const EConvertError &) {
+        value = 0;
+        return false;
+    }
+}
+
+// The number, or 0 when the text is none.
+inline double LenientNumber(const QString &text)
+{
+    double x = 0;
+    ReadNumber(text, x);
+    return x;
+}
+
+inline QString NumberText(double x)
+{
+    return FloatToText(x);
+}
+
+// Amounts held as currency: four decimals.
+inline double CurrencyValue(double x)
+{
+    return std::round(x * 10000.0) / 10000.0;
+}
+
+inline QString CurrencyText(double x)
+{
+    return FloatToText(CurrencyValue(x));
+}
+
+} // namespace DocFunctions

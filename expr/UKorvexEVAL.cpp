@@ -1,0 +1,833 @@
+#include "expr/UKorvexEVAL.h"
+
+#include "expr/DocFunctionsInternal.h"
+#include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/TQuery.h"
+
+#include <unordered_map>
+
+namespace {
+IGridFrame *g_currentGrid = nullptr;
+}
+
+IGridFrame *CurrentGrid()
+{
+    return g_currentGrid;
+}
+
+void SetCurrentGrid(IGridFrame *grid)
+{
+    g_currentGrid = grid;
+}
+
+using namespace DocFunctions;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creation, bindings, dispatch
+
+const std::vector<TKorvexEVAL::TDocFunctionEntry> &TKorvexEVAL::DocFunctions()
+{
+    static const std::vector<TDocFunctionEntry> table = {
+        {"GetCost", 'n', &TKorvexEVAL::FnGetCost},
+        {"Total", 'n', &TKorvexEVAL::FnTotal},
+        {"Sum", 'n', &TKorvexEVAL::FnSum},
+        {"SumTill", 'n', &TKorvexEVAL::FnSumTill},
+        {"GetMax", 'n', &TKorvexEVAL::FnGetMax},
+        {"GetMin", 'n', &TKorvexEVAL::FnGetMin},
+        {"GetValue", 'c', &TKorvexEVAL::FnGetValue},
+        {"GetId", 'n', &TKorvexEVAL::FnGetIdText},
+        {"GetRow", 'n', &TKorvexEVAL::FnGetRow},
+        {"GetRowCount", 'n', &TKorvexEVAL::FnGetRowCount},
+        {"cell", 'n', &TKorvexEVAL::FnCell},
+        {"getold", 's', &TKorvexEVAL::FnGetOld},
+        {"getoldid", 'n', &TKorvexEVAL::FnGetOldId},
+        {"FieldChanged", 's', &TKorvexEVAL::FnFieldChanged},
+        {"getsubtotal", 'n', &TKorvexEVAL::FnGetSubTotal},
+        {"getstrfromsub", 's', &TKorvexEVAL::FnGetStrFromSub},
+        {"getroundoff", 'n', &TKorvexEVAL::FnGetRoundOff},
+        {"SetGroupid", 'n', &TKorvexEVAL::FnSetGroupId},
+
+        {"setvalue", 's', &TKorvexEVAL::FnSetValue},
+        {"addrow", 's', &TKorvexEVAL::FnAddRow},
+        {"deleterow", 's', &TKorvexEVAL::FnDeleteRow},
+        {"setproperty", 's', &TKorvexEVAL::FnSetProperty},
+        {"setsequence", 's', &TKorvexEVAL::FnSetSequence},
+        {"setextsequence", 's', &TKorvexEVAL::FnSetExtSequence},
+        {"resetactivecomp", 's', &TKorvexEVAL::FnResetActiveComp},
+        {"activatefield", 's', &TKorvexEVAL::FnActivateField},
+        {"allowframechange", 's', &TKorvexEVAL::FnAllowFrameChange},
+        {"allowfieldchange", 's', &TKorvexEVAL::FnAllowFieldChange},
+        {"refreshfield", 's', &TKorvexEVAL::FnRefreshField},
+        {"refreshframe", 's', &TKorvexEVAL::FnRefreshFrame},
+        {"initgrid", 's', &TKorvexEVAL::FnInitGrid},
+        {"enablebutton", 's', &TKorvexEVAL::FnEnableButton},
+        {"executeoption", 's', &TKorvexEVAL::FnExecuteOption},
+        {"loaddata", 's', &TKorvexEVAL::FnLoadData},
+        {"externalsave", 's', &TKorvexEVAL::FnExternalSave},
+        {"placeform", 's', &TKorvexEVAL::FnPlaceForm},
+        {"deletetempfile", 's', &TKorvexEVAL::FnDeleteTempFile},
+        {"loadtempfile", 's', &TKorvexEVAL::FnLoadTempFile},
+        {"getsqlvalue", 's', &TKorvexEVAL::FnGetSqlValue},
+        {"sqlregvar", 's', &TKorvexEVAL::FnSqlRegVar},
+        {"setsystemvar", 's', &TKorvexEVAL::FnSetSystemVar},
+        {"opendialog", 's', &TKorvexEVAL::FnOpenDialog},
+        {"savedialog", 's', &TKorvexEVAL::FnSaveDialog},
+        {"xrun", 's', &TKorvexEVAL::FnXRun},
+        {"ComputePost", 's', &TKorvexEVAL::FnComputePost},
+
+        {"GetCostRate", 'n', &TKorvexEVAL::FnGetCostRate},
+        {"GetStockValue", 'n', &TKorvexEVAL::FnGetStockValue},
+        {"GetClosingStock", 'n', &TKorvexEVAL::FnGetClosingStock},
+        {"CheckStock", 'c', &TKorvexEVAL::FnCheckStock},
+        {"GetStockAge", 'c', &TKorvexEVAL::FnGetStockAge},
+        {"GetAdjustedAmount", 'n', &TKorvexEVAL::FnGetAdjustedAmount},
+
+        {"GetColNo", 'n', &TKorvexEVAL::FnGetColNo},
+        {"GetCell", 'c', &TKorvexEVAL::FnGetCell},
+        {"GetRCell", 's', &TKorvexEVAL::FnGetRCell},
+        {"SetTotalValue", 's', &TKorvexEVAL::FnSetTotalValue},
+        {"FormatSQLResult", 's', &TKorvexEVAL::FnFormatSqlResult},
+        {"gettrndet", 's', &TKorvexEVAL::FnGetTrnDet},
+        {"getledgerdetails", 's', &TKorvexEVAL::FnGetLedgerDetails},
+        {"between", 's', &TKorvexEVAL::FnBetween},
+        {"containing", 's', &TKorvexEVAL::FnContaining},
+        {"sortiview", 's', &TKorvexEVAL::FnSortIView},
+        {"setcellfont", 's', &TKorvexEVAL::FnSetCellFont},
+        {"printtoword", 's', &TKorvexEVAL::FnPrintToWord},
+        {"posttotable", 's', &TKorvexEVAL::FnPostToTable},
+        {"setcolumnvalue", 's', &TKorvexEVAL::FnSetColumnValue},
+        {"filter", 's', &TKorvexEVAL::FnFilter},
+        {"groupby", 's', &TKorvexEVAL::FnGroupBy},
+        {"hidecolumn", 's', &TKorvexEVAL::FnHideColumn},
+        {"unhidecolumn", 's', &TKorvexEVAL::FnUnhideColumn},
+        {"addoption", 's', &TKorvexEVAL::FnAddOption},
+        {"convertmtreeid", 's', &TKorvexEVAL::FnConvertMTreeId},
+        {"editcolumn", 's', &TKorvexEVAL::FnEditColumn},
+        {"splitrow", 's', &TKorvexEVAL::FnSplitRow},
+        {"postrecord", 's', &TKorvexEVAL::FnPostRecord},
+        {"opentransform", 's', &TKorvexEVAL::FnOpenTransform},
+        {"refreshview", 's', &TKorvexEVAL::FnRefreshView},
+        {"loadprintsql", 's', &TKorvexEVAL::FnLoadPrintSql},
+        {"childof", 's', &TKorvexEVAL::FnChildOf},
+
+        {"TrimVal", 's', &TKorvexEVAL::FnTrimVal},
+        {"Getinteger", 'n', &TKorvexEVAL::FnGetInteger},
+        {"GetLength", 'n', &TKorvexEVAL::FnGetLength},
+        {"GetMod", 'n', &TKorvexEVAL::FnGetMod},
+        {"Maketreeid", 's', &TKorvexEVAL::FnMakeTreeId},
+        {"includes", 's', &TKorvexEVAL::FnIncludes},
+        {"excludes", 's', &TKorvexEVAL::FnExcludes},
+        {"findandreplace", 's', &TKorvexEVAL::FnFindAndReplace},
+        {"pad", 's', &TKorvexEVAL::FnPad},
+        {"leftpad", 's', &TKorvexEVAL::FnLeftPad},
+        {"formatamount", 's', &TKorvexEVAL::FnFormatAmount},
+        {"formataccamount", 's', &TKorvexEVAL::FnFormatAccAmount},
+        {"actreeopbal", 'n', &TKorvexEVAL::FnAcTreeOpBal},
+        {"validateopbal", 's', &TKorvexEVAL::FnValidateOpBal},
+    };
+    return table;
+}
+
+const TKorvexEVAL::TDocFunctionEntry *TKorvexEVAL::FindDocFunction(const QString &name)
+{
+    static const auto byName = [] {
+        std::unordered_map<QString, const TDocFunctionEntry *, CaseFoldHash, CaseFoldEqual> map;
+        for (const TDocFunctionEntry &f : DocFunctions())
+            map.emplace(QString::fromLatin1(f.Name), &f);
+        return map;
+    }();
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+}
+
+TKorvexEVAL::TKorvexEVAL()
+    : TEVAL(TVariant::Runtime)
+{
+    for (const char *name : {"Op_StockQty", "Op_StockValue", "Rec_stockqty", "Rec_StockValue", "Iss_StockQty",
+                             "Iss_StockValue", "ActiveRow", "ActiveCol"})
+        RegisterVariable(QString::fromLatin1(name), u'n', QString());
+    for (const TDocFunctionEntry &f : DocFunctions())
+        RegisterFunction(QString::fromLatin1(f.Name), QChar(f.ResultType));
+    OnGetDelimitedStr = [this](const QString &A1, const QString &A2, const QString &A3, QString &Value) {
+        DefaultGetDelimitedStr(A1, A2, A3, Value);
+    };
+}
+
+TKorvexEVAL::~TKorvexEVAL()
+{
+    delete m_treeQuery;
+}
+
+void TKorvexEVAL::BindStore(IDocumentStore *store)
+{
+    Store = store;
+    OwnerComponent = store ? store->OwnerComponent() : nullptr;
+    DatabaseName = store ? store->DatabaseName() : QString();
+}
+
+QString TKorvexEVAL::CallFunction(const QString &Name, const TParamArray &Args, int Reserved)
+{
+    TParamArray args = Args;
+    for (QString &arg : args)
+        if (arg == EmptyMarker())
+            arg.clear();
+    QString result;
+    try {
+        result = TEVAL::CallFunction(Name.toLower(), args, Reserved);
+        if (const TDocFunctionEntry *f = FindDocFunction(Name))
+            result = (this->*(f->Run))(args);
+    } catch (const Exception &e) {
+        if (TraceOn()) {
+            TraceLine(QStringLiteral("#savelevel#"));
+            TraceLine(QStringLiteral("# 1#") + e.Message());
+            TraceLine(QStringLiteral("#resetlevel#"));
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Shared look-ups
+
+IDocumentStore &TKorvexEVAL::BoundStore() const
+{
+    if (!Store)
+        throw Exception(QStringLiteral("Document store is not assigned"));
+    return *Store;
+}
+
+TFieldRec *TKorvexEVAL::StoreRecord(const QString &name, int row) const
+{
+    IDocumentStore &store = BoundStore();
+    const int index = store.IndexOfField(name, row);
+    return index < 0 ? nullptr : &store.FieldAt(index);
+}
+
+int TKorvexEVAL::StoreRowCount(const QString &name) const
+{
+    int rows = 0;
+    while (StoreRecord(name, rows + 1))
+        ++rows;
+    return rows;
+}
+
+int TKorvexEVAL::FrameNumber(const QString &frameName) const
+{
+    const QStringList names = FrameNames.split(u',');
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).trimmed().compare(frameName.trimmed(), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+
+QString TKorvexEVAL::CellText(const QString &name, int row, double *id)
+{
+    QString value;
+    double cellId = 0;
+    if (OnGetCell)
+        OnGetCell(name, row, cellId, value);
+    if (id)
+        *id = cellId;
+    return value;
+}
+
+IGridFrame *TKorvexEVAL::FindGrid(const QString &name) const
+{
+    if (Frames)
+        for (IGridFrame *frame : *Frames)
+            if (frame && frame->FindColumn(name) >= 0)
+                return frame;
+    IGridFrame *current = CurrentGrid();
+    return current && current->FindColumn(name) >= 0 ? current : nullptr;
+}
+
+void TKorvexEVAL::DefaultGetDelimitedStr(const QString &A1, const QString &A2, const QString &A3, QString &Value)
+{
+    Value.clear();
+    TQuery *query = TQuery::GetQuery(A1, DatabaseName, OwnerComponent);
+    query->First();         // a query that was never run fails here
+    if (!query->HasField(A2))
+        return;
+    const QString separator = A3.isEmpty() ? QStringLiteral(",") : A3;
+    for (; !query->Eof(); query->Next())
+        Value += query->FieldByName(A2).AsString() + separator;
+    Value.chop(1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Document values and grid columns
+
+QString TKorvexEVAL::FnGetCost(const TParamArray &)
+{
+    return QStringLiteral("1");
+}
+
+QString TKorvexEVAL::FnTotal(const TParamArray &a)
+{
+    double sum = 0;
+    if (InStore()) {
+        for (int row = 1;; ++row) {
+            const TFieldRec *rec = StoreRecord(a[0], row);
+            if (!rec)
+                break;
+            double x = 0;
+            if (!rec->Value.trimmed().isEmpty() && ReadNumber(rec->Value, x))
+                sum += x;
+        }
+        return NumberText(sum);
+    }
+    IGridFrame *grid = FindGrid(a[0]);
+    if (!grid)
+        return QStringLiteral("0");
+    const int column = grid->FindColumn(a[0]);
+    if (grid->GetColumnDataType(column).toUpper() != u'N')
+        return QStringLiteral("0");
+    for (int row = grid->GetFixedRows(); row < grid->GetRowCount(); ++row) {
+        double x = 0;
+        if (ReadNumber(grid->GetCellValue(column, row), x))
+            sum += x;
+    }
+    return NumberText(sum);
+}
+
+// "Sum" and "SumTill": the sum column over the rows (to lastRow, or to the end when lastRow < 0) whose key cell
+// holds the key value.
+double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
+{
+    const QString &keyColumn = a[0];
+    const QString &keyValue = a[1];
+    const QString &sumColumn = a[2];
+    double sum = 0;
+    if (InStore()) {
+        for (int row = 1; lastRow < 0 || row <= lastRow; ++row) {
+            const TFieldRec *key = StoreRecord(keyColumn, row);
+            const TFieldRec *value = StoreRecord(sumColumn, row);
+            if (!key || !value)
+                break;
+            double x = 0;
+            if (key->Value == keyValue && !value->Value.trimmed().isEmpty() && ReadNumber(value->Value, x))
+                sum += x;
+        }
+        return sum;
+    }
+    IGridFrame *grid = FindGrid(keyColumn);
+    const int keyCol = grid ? grid->FindColumn(keyColumn) : -1;
+    const int sumCol = grid ? grid->FindColumn(sumColumn) : -1;
+    if (keyCol < 0 || sumCol < 0) {
+        ShowMessage(QStringLiteral("Field '") + (keyCol < 0 ? keyColumn : sumColumn)
+                    + QStringLiteral("' may not be present "));
+        return 0;
+    }
+    const int last = lastRow < 0 ? grid->GetRowCount() - 1 : std::min(lastRow, grid->GetRowCount() - 1);
+    const QString key = keyValue.toUpper();
+    for (int row = 1; row <= last; ++row) {
+        if (grid->GetCellValue(keyCol, row).toUpper() != key)
+            continue;
+        const QString cell = grid->GetCellValue(sumCol, row);
+        if (cell.trimmed().isEmpty())
+            continue;
+        double x = 0;
+        if (!ReadNumber(cell, x)) {
+            ShowMessage(QStringLiteral("Invalid Numeric '") + cell + QStringLiteral("' (") + QString::number(row)
+                        + QStringLiteral("),discarded "));
+            return 0;
+        }
+        sum += x;
+    }
+    return sum;
+}
+
+QString TKorvexEVAL::FnSum(const TParamArray &a)
+{
+    return NumberText(SumRows(a, -1));
+}
+
+QString TKorvexEVAL::FnSumTill(const TParamArray &a)
+{
+    return NumberText(SumRows(a, Whole(a[3])));
+}
+
+// Row (from 1) of the largest or smallest value of a column, row 1 the first candidate; -1 without the column.
+int TKorvexEVAL::ExtremeRow(const QString &column, bool largest)
+{
+    struct Candidate
+    {
+        QString text;
+        double number = 0;
+    };
+    const auto better = [largest](const Candidate &c, const Candidate &best, bool numeric) {
+        if (numeric)
+            return largest ? c.number > best.number : c.number < best.number;
+        const int cmp = QString::compare(c.text, best.text, Qt::CaseSensitive);
+        return largest ? cmp > 0 : cmp < 0;
+    };
+    if (InStore()) {
+        const TFieldRec *first = StoreRecord(column, 1);
+        if (!first)
+            return -1;
+        const bool numeric = first->Type.toLower() == u'n';
+        Candidate best{first->Value, LenientNumber(first->Value)};
+        int bestRow = 1;
+        for (int row = 2;; ++row) {
+            const TFieldRec *rec = StoreRecord(column, row);
+            if (!rec)
+                break;
+            const Candidate c{rec->Value, LenientNumber(rec->Value)};
+            if (better(c, best, numeric)) {
+                best = c;
+                bestRow = row;
+            }
+        }
+        return bestRow;
+    }
+    IGridFrame *grid = FindGrid(column);
+    if (!grid)
+        return -1;
+    const int col = grid->FindColumn(column);
+    const bool numeric = grid->GetColumnDataType(col).toUpper() == u'N';
+    const QString firstText = grid->GetCellValue(col, 1);
+    Candidate best{firstText, LenientNumber(firstText)};
+    int bestRow = 1;
+    for (int row = 2; row < grid->GetRowCount(); ++row) {
+        if (grid->GetRowState(row) == 0)
+            continue;
+        const QString text = grid->GetCellValue(col, row);
+        const Candidate c{text, LenientNumber(text)};
+        if (better(c, best, numeric)) {
+            best = c;
+            bestRow = row;
+        }
+    }
+    return bestRow;
+}
+
+QString TKorvexEVAL::FnGetMax(const TParamArray &a)
+{
+    return QString::number(ExtremeRow(a[0], true));
+}
+
+QString TKorvexEVAL::FnGetMin(const TParamArray &a)
+{
+    return QString::number(ExtremeRow(a[0], false));
+}
+
+QString TKorvexEVAL::FnGetValue(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    if (row == -1)
+        return {};
+    if (InStore()) {
+        const TFieldRec *rec = StoreRecord(a[0], row);
+        if (!rec)
+            return {};
+        if (rec->Type.toLower() == u'n' && rec->Value.isEmpty())
+            return QStringLiteral("0");
+        return rec->Value;
+    }
+    return CellText(a[0], row);
+}
+
+double TKorvexEVAL::FnGetId(const QString &name, int row)
+{
+    if (row == -1)
+        return 0;
+    if (InStore()) {
+        const TFieldRec *rec = StoreRecord(name, row);
+        if (!rec)
+            return 0;
+        return rec->Value == u"sourcerecordid" ? BoundStore().RecordId() : rec->Id;
+    }
+    if (OnGetCell) {
+        double id = 0;
+        CellText(name, row, &id);
+        return id;
+    }
+    IGridFrame *grid = FindGrid(name);
+    if (!grid || row < grid->GetFixedRows() || row >= grid->GetRowCount())
+        return 0;
+    return grid->GetCellId(grid->FindColumn(name), row);
+}
+
+QString TKorvexEVAL::FnGetIdText(const TParamArray &a)
+{
+    return NumberText(FnGetId(a[0], Whole(a[1])));
+}
+
+QString TKorvexEVAL::FnGetRow(const TParamArray &a)
+{
+    if (InStore()) {
+        for (int row = 1;; ++row) {
+            const TFieldRec *rec = StoreRecord(a[0], row);
+            if (!rec)
+                break;
+            if (rec->Value == a[1])
+                return QString::number(row);
+        }
+        return QStringLiteral("-1");
+    }
+    if (IGridFrame *grid = FindGrid(a[0])) {
+        const int col = grid->FindColumn(a[0]);
+        for (int row = 1; row < grid->GetRowCount(); ++row)
+            if (grid->GetCellValue(col, row) == a[1])
+                return QString::number(row);
+    }
+    return QStringLiteral("-1");
+}
+
+QString TKorvexEVAL::FnGetRowCount(const TParamArray &a)
+{
+    if (InStore())
+        return QString::number(StoreRowCount(a[0]));
+    IGridFrame *grid = FindGrid(a[0]);
+    return QString::number(grid ? grid->GetRowCount() : 0);
+}
+
+QString TKorvexEVAL::FnCell(const TParamArray &a)
+{
+    try {
+        const int column = Whole(a[0]);
+        const int row = Whole(a[1]);
+        const int frame = Whole(GetVariable(QStringLiteral("activeframe")));
+        QString text;
+        if (InStore()) {
+            IDocumentStore &store = BoundStore();
+            for (int i = 0; i < store.FieldCount(); ++i) {
+                const TFieldRec &rec = store.FieldAt(i);
+                if (rec.FrameNo == frame && rec.ColNo == column && rec.Row == row) {
+                    text = rec.Value;
+                    break;
+                }
+            }
+        } else {
+            if (!Frames || frame < 1 || frame > Frames->size() || !Frames->at(frame - 1))
+                return QStringLiteral("0");
+            text = Frames->at(frame - 1)->GetCellValue(column, row);
+        }
+        return NumberText(TextToFloat(text));
+    } catch (const Exception &) {
+        return QStringLiteral("0");
+    }
+}
+
+QString TKorvexEVAL::FnGetOld(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    return Store ? Store->GetOldFieldValue(a[0], row) : QString();
+}
+
+QString TKorvexEVAL::FnGetOldId(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    if (!Store)
+        return QStringLiteral("0");
+    const TFieldRec *rec = StoreRecord(a[0], row);
+    return NumberText(rec ? rec->OldId : 0);
+}
+
+QString TKorvexEVAL::FnFieldChanged(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    if (!Store)
+        return QStringLiteral("F");
+    const TFieldRec *rec = StoreRecord(a[0], row);
+    if (!rec || rec->LoadedId == 0)
+        return QStringLiteral("F");
+    const QString current = GetVariable(a[0]);
+    bool changed;
+    if (rec->Type.toLower() == u'n')
+        changed = CurrencyValue(TextToFloat(current)) != CurrencyValue(TextToFloat(rec->OldValue));
+    else
+        changed = current != rec->OldValue;
+    return changed ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+QString TKorvexEVAL::FnGetSubTotal(const TParamArray &a)
+{
+    const int parentRow = Whole(a[1]);
+    if (!Store)
+        return QStringLiteral("0");
+    double sum = 0;
+    for (int i = 0; i < Store->FieldCount(); ++i) {
+        const TFieldRec &rec = Store->FieldAt(i);
+        if (rec.Row != -1 && rec.ParentRow == parentRow && rec.FieldName.compare(a[0], Qt::CaseInsensitive) == 0)
+            sum += TextToFloat(rec.Value);
+    }
+    return NumberText(sum);
+}
+
+QString TKorvexEVAL::FnGetStrFromSub(const TParamArray &a)
+{
+    const int parentRow = Whole(a[2]);
+    if (!Store)
+        return {};
+    QString text;
+    for (int i = 0; i < Store->FieldCount(); ++i) {
+        const TFieldRec &rec = Store->FieldAt(i);
+        if (rec.Row != -1 && rec.ParentRow == parentRow && rec.FieldName.compare(a[0], Qt::CaseInsensitive) == 0)
+            text += rec.Value + a[1];
+    }
+    text.chop(1);
+    return text;
+}
+
+QString TKorvexEVAL::FnGetRoundOff(const TParamArray &a)
+{
+    const int limit = Whole(a[2]);
+    const QString n = a[3];
+    Whole(n);
+    TParamArray args;
+    args[0] = a[0];
+    int rows = FnGetRowCount(args).toInt();
+    if (limit > 0 && limit < rows)
+        rows = limit;
+    double sum = 0;
+    for (int row = 1; row <= rows; ++row) {
+        args[1] = QString::number(row);
+        TParamArray flagArgs = args;
+        flagArgs[0] = a[1];
+        if (FnGetValue(flagArgs).compare(u"t", Qt::CaseInsensitive) == 0)
+            sum += TextToFloat(FnGetValue(args));
+    }
+    TParamArray rnd;
+    rnd[0] = NumberText(sum);
+    rnd[1] = n;
+    const double rounded = TextToFloat(TEVAL::CallFunction(QStringLiteral("rnd"), rnd, 0));
+    return NumberText(rounded - sum);
+}
+
+QString TKorvexEVAL::FnSetGroupId(const TParamArray &a)
+{
+    if (Store && !Store->GroupFields().contains(a[0])) {
+        Store->GroupFields().append(a[0]);
+        Store->Groups().append(a[1]);
+        Store->GroupCounters().append(QStringLiteral("0"));
+    }
+    return QStringLiteral("0");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Document changes and screen actions
+
+QString TKorvexEVAL::FnSetValue(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    if (a[0].isEmpty() || row < 1)
+        return QStringLiteral("F");
+    if (InStore()) {
+        if (TFieldRec *rec = StoreRecord(a[0], row)) {
+            rec->Value = a[2];
+        } else {
+            BoundStore().StoreFieldByName(a[0], row, a[2]);
+            return QStringLiteral("F");
+        }
+    }
+    if (OnSetCell)
+        OnSetCell(a[0], row, a[2]);
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnAddRow(const TParamArray &a)
+{
+    if (InStore())
+        BoundStore().AppendEmptyRow(FrameNumber(a[0]));
+    if (OnAddRow)
+        OnAddRow(a[0]);
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnDeleteRow(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    if (InStore())
+        BoundStore().DeleteRow(FrameNumber(a[0]), row);
+    if (OnDeleteRow)
+        OnDeleteRow(a[0], row);
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnSetProperty(const TParamArray &a)
+{
+    if (!InStore() && OnSetProperty)
+        OnSetProperty(a[0], a[1], a[2]);
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnSetSequence(const TParamArray &a)
+{
+    if (OnSetSequence)
+        OnSetSequence(QString(), a[0], a[1]);
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnSetExtSequence(const TParamArray &a)
+{
+    if (OnSetSequence)
+        OnSetSequence(a[0], a[1], a[2]);
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnResetActiveComp(const TParamArray &)
+{
+    if (OnResetActiveComp)
+        OnResetActiveComp();
+    return QStringLiteral("T");
+}
+
+QString TKorvexEVAL::FnActivateField(const TParamArray &a)
+{
+    const int row = Whole(a[1]);
+    if (OnActivateField)
+        OnActivateField(a[0], row);
+    return {};
+}
+
+QString TKorvexEVAL::FnAllowFrameChange(const TParamArray &a)
+{
+    const int frame = Whole(a[0]);
+    if (OnAllowFrameChange)
+        OnAllowFrameChange(frame, a[1]);
+    return {};
+}
+
+QString TKorvexEVAL::FnAllowFieldChange(const TParamArray &a)
+{
+    if (OnAllowFieldChange)
+        OnAllowFieldChange(a[0], a[1]);
+    return {};
+}
+
+QString TKorvexEVAL::FnRefreshField(const TParamArray &a)
+{
+    if (OnRefreshField)
+        OnRefreshField(a[0]);
+    return {};
+}
+
+QString TKorvexEVAL::FnRefreshFrame(const TParamArray &a)
+{
+    const int frame = Whole(a[0]);
+    if (OnRefreshFrame)
+        OnRefreshFrame(frame);
+    return {};
+}
+
+QString TKorvexEVAL::FnInitGrid(const TParamArray &a)
+{
+    const int frame = Whole(a[0]);
+    if (OnInitGrid)
+        OnInitGrid(frame);
+    return {};
+}
+
+QString TKorvexEVAL::FnEnableButton(const TParamArray &a)
+{
+    if (OnEnableButton)
+        OnEnableButton(a[0], a[1]);
+    return {};
+}
+
+QString TKorvexEVAL::FnExecuteOption(const TParamArray &a)
+{
+    if (OnExecuteOption)
+        OnExecuteOption(a[0]);
+    return {};
+}
+
+QString TKorvexEVAL::FnLoadData(const TParamArray &a)
+{
+    const double id = TextToFloat(a[0]);
+    if (!OnLoadData)
+        return {};
+    return OnLoadData(id) ? QStringLiteral("t") : QStringLiteral("f");
+}
+
+QString TKorvexEVAL::FnExternalSave(const TParamArray &a)
+{
+    if (OnExternalSave)
+        OnExternalSave(a[0]);
+    return {};
+}
+
+QString TKorvexEVAL::FnPlaceForm(const TParamArray &a)
+{
+    if (OnPlaceForm)
+        OnPlaceForm(a[0], a[1]);
+    return {};
+}
+
+QString TKorvexEVAL::FnDeleteTempFile(const TParamArray &a)
+{
+    if (OnDeleteTempFile)
+        OnDeleteTempFile(a[0]);
+    return {};
+}
+
+QString TKorvexEVAL::FnLoadTempFile(const TParamArray &a)
+{
+    if (!OnLoadTempFile)
+        return {};
+    return OnLoadTempFile(a[0]) ? QStringLiteral("t") : QStringLiteral("f");
+}
+
+QString TKorvexEVAL::FnGetSqlValue(const TParamArray &a)
+{
+    QString value;
+    if (OnGetSqlValue)
+        OnGetSqlValue(a[0], a[1], value);
+    return value;
+}
+
+// Implementers' SQL registering variables: every row's "varname" becomes a variable of the first letter of
+// "vartype" holding "varvalue".
+QString TKorvexEVAL::FnSqlRegVar(const TParamArray &a)
+{
+    if (!Store)
+        return {};
+    WorkQuery = TQuery::GetQuery(QStringLiteral("__parserwork"), DatabaseName, OwnerComponent);
+    WorkQuery->Close();
+    WorkQuery->SetSQL(a[0]);
+    WorkQuery->Open();
+    if (WorkQuery->HasField(QStringLiteral("varname")) && WorkQuery->HasField(QStringLiteral("varvalue"))
+        && WorkQuery->HasField(QStringLiteral("vartype"))) {
+        for (WorkQuery->First(); !WorkQuery->Eof(); WorkQuery->Next()) {
+            const QString type = WorkQuery->FieldByName(QStringLiteral("vartype")).AsString();
+            RegisterVariable(WorkQuery->FieldByName(QStringLiteral("varname")).AsString(),
+                             type.isEmpty() ? QChar(u'c') : type.front(),
+                             WorkQuery->FieldByName(QStringLiteral("varvalue")).AsString());
+        }
+    }
+    WorkQuery->Close();
+    return {};
+}
+
+QString TKorvexEVAL::FnOpenDialog(const TParamArray &)
+{
+    if (!OpenDialog)
+        return {};
+    const QString path =
+        Dialogs::instance().OpenFileName(OpenDialog->Title, OpenDialog->InitialDir, OpenDialog->Filter);
+    if (!path.isEmpty())
+        OpenDialog->FileName = path;
+    return path;
+}
+
+QString TKorvexEVAL::FnSaveDialog(const TParamArray &)
+{
+    if (!SaveDialog)
+        return {};
+    const QString path =
+        Dialogs::instance().SaveFileName(SaveDialog->Title, SaveDialog->InitialDir, SaveDialog->Filter);
+    if (!path.isEmpty())
+        SaveDialog->FileName = path;
+    return path;
+}
+
+QString TKorvexEVAL::FnComputePost(const TParamArray &a)
+{
+    Whole(a[1]);
+    RequestReevaluation();
+    return a[2];
+}
