@@ -708,11 +708,11 @@ bool SwitchCompany(const TCompanyList &list, int row)
     if (!hooks.SwitchLogin)
         throw Exception(QStringLiteral("No login is available to switch the company."));
     switch (hooks.SwitchLogin(chosen)) {
-    case TLoginOutcome::Cancelled:
+    case TCompanyLoginResult::Cancelled:
         return false;
-    case TLoginOutcome::Ending:
+    case TCompanyLoginResult::Ending:
         return true;
-    case TLoginOutcome::SignedIn:
+    case TCompanyLoginResult::SignedIn:
         break;
     }
     if (hooks.RebuildExplorer)

@@ -84,7 +84,7 @@ TCompanyRefusal CheckCompanyValues(const TCompanyValues &values);
 
 // ---- Hooks of the window side ---------------------------------------------------------------------------------
 
-enum class TLoginOutcome { SignedIn, Cancelled, Ending };
+enum class TCompanyLoginResult { SignedIn, Cancelled, Ending };
 
 struct TCompanyHooks
 {
@@ -92,7 +92,7 @@ struct TCompanyHooks
     std::function<QString()> SignedInProject;
     // The login over the running program for project: connect, claim a number, check the user. SignedIn only
     // after all of it succeeded; the running session stays as it was otherwise. Ending: the program is ending.
-    std::function<TLoginOutcome(const QString &project)> SwitchLogin;
+    std::function<TCompanyLoginResult(const QString &project)> SwitchLogin;
     // The login that a deletion asks for: the user's name and password checked on the open connection
     // databaseName of the company; false when the user cancels.
     std::function<bool(const QString &companyId, const QString &databaseName)> CheckLogin;

@@ -16,6 +16,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 QDate D(int y, int m, int d)
@@ -220,6 +226,7 @@ protected:
     void SetUp() override
     {
         m_saved = Current();
+        m_folder = QDir::currentPath();   // the company list moves it into BIN
         Clock::setFixed(QDateTime(D(2024, 3, 15), QTime(10, 0)));
         m_dialogs.installAsService();
     }
@@ -227,6 +234,7 @@ protected:
     {
         Clock::reset();
         SetCurrent(m_saved);
+        QDir::setCurrent(m_folder);
     }
 
     // Creates a company through the editor; the data source is left where it was.
@@ -246,6 +254,7 @@ protected:
     }
 
     CurrentValues m_saved;
+    QString m_folder;
     TestInstallation m_inst;
     ScriptedDialogs m_dialogs;
 };
@@ -510,7 +519,7 @@ TEST_F(CompanyEngineTest, SwitchSignsInElsewhereAndRebuildsTheExplorer)
     list.Rows = {{"DEMO", "Demo", "", ""}, {"ACME", "Acme", "", "ACMEPRJ"}, {"GLOBEX", "Globex", "", ""}};
     QStringList logins;
     int rebuilt = 0;
-    TLoginOutcome answer = TLoginOutcome::SignedIn;
+    TCompanyLoginResult answer = TCompanyLoginResult::SignedIn;
     TCompanyHooks &hooks = CompanyHooks();
     const TCompanyHooks savedHooks = hooks;
     hooks.SignedInProject = [] { return QString("demo "); };
@@ -524,18 +533,18 @@ TEST_F(CompanyEngineTest, SwitchSignsInElsewhereAndRebuildsTheExplorer)
     {
         const char *why;
         int row;
-        TLoginOutcome answer;
+        TCompanyLoginResult answer;
         bool closes;
         QStringList logins;
         int rebuilt;
         QString lastLogin, lastCompany;
     };
     const Case cases[] = {
-        {"the signed-in company: no login", 0, TLoginOutcome::SignedIn, true, {}, 0, "", "DEMO"},
-        {"a project id is proposed", 1, TLoginOutcome::SignedIn, true, {"ACMEPRJ"}, 1, "ACMEPRJ", "ACME"},
-        {"a row without a project id signs in by its id", 2, TLoginOutcome::SignedIn, true, {"GLOBEX"}, 1, "GLOBEX", "GLOBEX"},
-        {"cancelled: the dialog stays", 1, TLoginOutcome::Cancelled, false, {"ACMEPRJ"}, 0, "ACMEPRJ", "ACME"},
-        {"ending: no rebuild", 1, TLoginOutcome::Ending, true, {"ACMEPRJ"}, 0, "ACMEPRJ", "ACME"},
+        {"the signed-in company: no login", 0, TCompanyLoginResult::SignedIn, true, {}, 0, "", "DEMO"},
+        {"a project id is proposed", 1, TCompanyLoginResult::SignedIn, true, {"ACMEPRJ"}, 1, "ACMEPRJ", "ACME"},
+        {"a row without a project id signs in by its id", 2, TCompanyLoginResult::SignedIn, true, {"GLOBEX"}, 1, "GLOBEX", "GLOBEX"},
+        {"cancelled: the dialog stays", 1, TCompanyLoginResult::Cancelled, false, {"ACMEPRJ"}, 0, "ACMEPRJ", "ACME"},
+        {"ending: no rebuild", 1, TCompanyLoginResult::Ending, true, {"ACMEPRJ"}, 0, "ACMEPRJ", "ACME"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -1,0 +1,77 @@
+#include "shell/uDeleteCompany.h"
+
+#include "foundation/uSkin.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmDeleteCompany::TfrmDeleteCompany(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmDeleteCompany"));
+    setWindowTitle(QStringLiteral("Delete Company ... ... ... ..."));
+    setModal(true);
+
+    pnlHeading = new QLabel(QStringLiteral("Companies List"), this);
+    pnlHeading->setObjectName(QStringLiteral("pnlHeading"));
+    pnlHeading->setAlignment(Qt::AlignCenter);
+    lstList = new QListWidget(this);
+    lstList->setObjectName(QStringLiteral("lstList"));
+    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pnlHeading);
+    layout->addWidget(lstList, 1);
+    layout->addWidget(btnOk, 0, Qt::AlignRight);
+
+    const TSkin &skin = Skin();
+    auto colour = [](QWidget *w, QPalette::ColorRole role, const QColor &c) {
+        if (!c.isValid())
+            return;
+        QPalette p = w->palette();
+        p.setColor(role, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    colour(this, QPalette::Window, skin.FormColor);
+    colour(lstList, QPalette::Base, skin.GridBgColor);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmDeleteCompany::btnOkClick);
+    connect(lstList, &QListWidget::itemDoubleClicked, this, &TfrmDeleteCompany::lstListDblClick);
+}
+
+void TfrmDeleteCompany::Prepare()
+{
+    lstList->clear();
+    lstList->addItems(m_deleter.Load());
+}
+
+void TfrmDeleteCompany::btnOkClick()
+{
+    const QListWidgetItem *item = lstList->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    try {
+        if (m_deleter.Delete(item->text()))
+            accept();
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+    }
+}
+
+void TfrmDeleteCompany::lstListDblClick()
+{
+    btnOkClick();
+}
+
+void ShowDeleteCompany()
+{
+    auto *dialog = new TfrmDeleteCompany;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->Prepare();
+    dialog->exec();
+}
