@@ -1,11 +1,12 @@
 // Main block of Korvex.
+#include "foundation/UPDM.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/DialogsWindow.h"
+#include "shell/pMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstring>
 
@@ -43,11 +44,14 @@ int main(int argc, char **argv)
     DesktopLauncher launcher;
     Launcher::install(&launcher);
 
-    QMainWindow window;
-    window.setObjectName("Korvex");
-    window.setWindowTitle("Korvex");
-    window.show();
-    const int result = app.exec();
+    // The data module first, then the main form; showing the main form runs the login.
+    TPDM pdm;
+    int result = 0;
+    {
+        TKorvexForm form;
+        form.show();
+        result = app.exec();
+    }
     Dialogs::install(nullptr);
     Launcher::install(nullptr);
     return result;

@@ -1,0 +1,78 @@
+// The demo installation that ./run.sh makes, checked by the program's own readers.
+#include "foundation/CurrentValues.h"
+#include "foundation/UPDM.h"
+#include "foundation/UPassWord.h"
+#include "foundation/uKorvexIni.h"
+#include "foundation/uMakeMainMenu.h"
+#include "foundation/uReadRes.h"
+#include "platform/Registry.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
+#include "shell/DemoInstallation.h"
+#include "testing/TestInstallation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
+{
+    const CurrentValues saved = Current();
+    const QString savedFolder = QDir::currentPath();
+    TestInstallation inst;   // a temporary root and registry store
+    ScriptedDialogs dialogs;
+    dialogs.installAsService();
+
+    const QString root = inst.Root() + "demo/Fennmark/Korvex";
+    const TDemoInstallation demo = MakeDemoInstallation(root, KORVEX_TEMPLATE_DB, QString(), 1000);
+    EXPECT_EQ(demo.Root, root + "/");
+    EXPECT_EQ(demo.Password.size(), 8);
+    EXPECT_TRUE(QFileInfo(root + "/BIN/TARNSOURCE.mdb").isFile());
+    EXPECT_TRUE(QFileInfo(root + "/DATA/DEMO.mdb").isFile());
+    EXPECT_EQ(ReadIniValue(root + "/BIN/", "LastLogin"), "DEMO");
+    EXPECT_EQ(QDir::fromNativeSeparators(Registry::ReadString("SOFTWARE\\ODBC\\ODBC.INI\\RUDAZOVOVADIZIR", "DBQ")),
+              demo.CompanyFile);
+
+    // The branding file reads back, from the BIN folder the program starts in.
+    QDir::setCurrent(root + "/BIN");
+    {
+        TPDM pdm;
+        QImage title, login;
+        TReadRes res;
+        res.TitleBarImage = &title;
+        res.LoginImage = &login;
+        EXPECT_TRUE(res.ReadBrandingFile()) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(Current().TitleText, "Korvex");
+        EXPECT_FALSE(login.isNull());
+
+        // The top user signs in with the printed password and sees the menu rows.
+        ASSERT_TRUE(pdm.Connect("DEMO", demo.CompanyFile));
+        TUserIdentity user;
+        EXPECT_TRUE(ValidateUser(user, pdm.DatabaseName, "korvex", demo.Password));
+        EXPECT_EQ(Current().CompanyName, "Demo Company");
+        TMakeMainMenu menu;
+        menu.UserName = "korvex";
+        menu.LoadMenuRows();
+        EXPECT_EQ(menu.Nodes.size(), 9);
+
+        // Work in the company survives a second run; the password is set anew.
+        pdm.KorvexDB.ExecSQL("UPDATE CONTROL SET companyname = 'Renamed'");
+        pdm.KorvexDB.Close();
+    }
+    const TDemoInstallation again = MakeDemoInstallation(root, KORVEX_TEMPLATE_DB, "Other123", 1000);
+    {
+        TPDM pdm;
+        ASSERT_TRUE(pdm.Connect("DEMO", again.CompanyFile));
+        EXPECT_EQ(Current().CompanyName, "Renamed");
+        TUserIdentity user;
+        EXPECT_TRUE(ValidateUser(user, pdm.DatabaseName, "korvex", "Other123"));
+        EXPECT_FALSE(ValidateUser(user, pdm.DatabaseName, "korvex", demo.Password));
+        TQuery companies(nullptr, pdm.DatabaseName);
+        companies.SetSQL("SELECT COUNT(*) AS n FROM TARNSOURCE.COMPANY WHERE COMPANYID = 'DEMO'");
+        companies.Open();
+        EXPECT_EQ(companies.FieldByName("n").AsInteger(), 1) << "one list row";
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    QDir::setCurrent(savedFolder);
+    SetCurrent(saved);
+}

@@ -1,0 +1,462 @@
+// The runtime's main bar on a demo installation: start-up and sign-in to the menu tree, the login's refusals, the
+// version check, the open-window list with its switch panel, the close question, the trace key and the picture.
+#include "ShellFixture.h"
+
+#include "foundation/UPassWord.h"
+#include "foundation/uDebugForm.h"
+#include "foundation/uKorvexIni.h"
+#include "shell/TfmIconbackground.h"
+#include "shell/TfrmAbout.h"
+#include "shell/UPassWordWindow.h"
+#include "shell/pMain.h"
+#include "shell/uBackground.h"
+#include "shell/uChangePasswordWindow.h"
+#include "shell/uDebugFormWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &caption)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void doubleClick(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    // A double click as the window system delivers it: press, release, double click, release.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+bool manyColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 1;
+}
+
+} // namespace
+
+class MainFormTest : public ShellFixture
+{
+protected:
+    // Shows the main bar and waits for the login form.
+    TFPassWord *Start()
+    {
+        m_form = std::make_unique<TKorvexForm>();
+        m_form->show();
+        QTest::qWaitFor([this] { return m_form->LoginForm() && m_form->LoginForm()->isVisible(); }, 5000);
+        return m_form->LoginForm();
+    }
+
+    void TypeLogin(TFPassWord *login, const QString &project, const QString &user, const QString &password)
+    {
+        child<QLineEdit>(login, "editProject")->setText(project);
+        child<QLineEdit>(login, "EditUserName")->setText(user);
+        child<QLineEdit>(login, "EditUserPassword")->setText(password);
+        QTest::mouseClick(child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
+    }
+
+    // A sign-in from the start to the shown menu tree.
+    void SignIn(const QString &user = QStringLiteral("korvex"), const QString &password = QString::fromLatin1(Password))
+    {
+        TFPassWord *login = Start();
+        ASSERT_NE(login, nullptr);
+        TypeLogin(login, QStringLiteral("DEMO"), user, password);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    }
+
+    QTreeWidget *Tree() { return child<QTreeWidget>(m_form->Explorer(), "tvwFunction"); }
+
+    void SetRequiredVersion(const QString &version)
+    {
+        auto db = m_inst.Connect(QStringLiteral("VersionSetup"), m_demo.CompanyFile);
+        db->ExecSQL(QStringLiteral("UPDATE CONTROL SET reqrte = '%1'").arg(version));
+        db->Close();
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<TKorvexForm> m_form;
+};
+
+TEST_F(MainFormTest, SignInShowsTheMenuTreeCompanyAndUser)
+{
+    WriteIniValue(m_inst.BinPath(), QStringLiteral("TraceAppLoad"), QStringLiteral("1"));
+    TFPassWord *login = Start();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(child<QLineEdit>(login, "editProject")->text(), "DEMO") << "the last login is offered";
+    EXPECT_TRUE(child<QPushButton>(login, "btnbrowse")->isVisible());
+    EXPECT_EQ(child<QLabel>(m_form.get(), "lblKorvexTitle")->text(), "Korvex") << "the branding title";
+    ASSERT_NE(m_form->TraceWindow(), nullptr);
+    EXPECT_TRUE(m_form->TraceWindow()->isVisible()) << "TraceAppLoad shows the trace window at start";
+
+    TypeLogin(login, QStringLiteral(" DEMO "), QStringLiteral("KorVex"), QStringLiteral("secret1"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(m_form->LoggedIn);
+
+    const CurrentValues &v = Current();
+    const QString caption = "Demo Company (" + v.FinYrSt.toString("dd/MM/yyyy") + "-" + v.FinYrEd.toString("dd/MM/yyyy") + ")";
+    EXPECT_EQ(child<QLabel>(m_form.get(), "lblCompName")->text(), caption);
+    EXPECT_EQ(v.FinYrSt.month(), 4);
+    EXPECT_EQ(child<QLabel>(m_form.get(), "stUserName")->text(), "KORVEX  ");
+    EXPECT_EQ(ConnectionActive(), "T");
+
+    // The tree of the demo's menu rows, and the options alone in the option box.
+    QTreeWidget *tree = Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Masters");
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Customers");
+    auto *options = child<QComboBox>(m_form.get(), "cboOption");
+    QStringList items;
+    for (int i = 0; i < options->count(); ++i)
+        items << options->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Customers - E", "Day Book - Q", "Edit Company - E", "Items - E", "Select Company - E",
+                                  "Trial Balance - Q"}));
+
+    // Docked as the bar across the top of the work area, the explorer on the left third below it.
+    const QRect area = m_form->screen()->availableGeometry();
+    EXPECT_EQ(m_form->geometry(), QRect(area.left(), area.top(), area.width(), 73));
+    EXPECT_EQ(m_form->Explorer()->geometry(),
+              QRect(area.left(), area.top() + 72, qRound(area.width() / 3.0), area.height() - 72));
+    EXPECT_EQ(m_form->Backdrop()->geometry(), QRect(area.left(), area.top() + 72, area.width(), area.height() - 72));
+
+    // The trace went to trace.txt in the working folder, without the password.
+    QFile trace(m_inst.BinPath() + "trace.txt");
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray traced = trace.readAll();
+    EXPECT_TRUE(traced.contains("Validating User"));
+    EXPECT_FALSE(traced.toLower().contains("secret1"));
+}
+
+TEST_F(MainFormTest, LoginRefusalsKeepTheLoginOpen)
+{
+    TFPassWord *login = Start();
+    ASSERT_NE(login, nullptr);
+
+    TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QStringLiteral("wrong"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid Username or Password"});
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_TRUE(child<QLineEdit>(login, "EditUserName")->hasFocus() || !login->isActiveWindow());
+
+    // A company database that is not there: the message of the connect, no file made, the login stays open.
+    m_dialogs.clear();
+    TypeLogin(login, QStringLiteral("NOPE"), QStringLiteral("korvex"), QString::fromLatin1(Password));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Failed During Creation Of New Alias"});
+    EXPECT_FALSE(QFile::exists(m_inst.DataPath() + "NOPE.mdb"));
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(m_form->Explorer(), nullptr);
+
+    // The form's own checks come first.
+    m_dialogs.clear();
+    TypeLogin(login, QStringLiteral("DEMO"), QString(), QString());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Please type your Username and Password."});
+
+    // A good try after the failed ones holds exactly one connection number.
+    m_dialogs.clear();
+    TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    EXPECT_EQ(ActiveConnections(), 1);
+    EXPECT_EQ(m_terminated, 0);
+}
+
+TEST_F(MainFormTest, CancelledLoginEndsTheProgram)
+{
+    TFPassWord *login = Start();
+    ASSERT_NE(login, nullptr);
+    QTest::mouseClick(child<QPushButton>(login, "PassWordCancelBtn"), Qt::LeftButton);
+    QTRY_COMPARE(m_terminated, 1);
+    EXPECT_TRUE(Shell().AppEnding);
+    EXPECT_FALSE(m_form->LoggedIn);
+    EXPECT_EQ(m_form->Explorer(), nullptr);
+    // Ending, the main bar closes without its question.
+    EXPECT_TRUE(m_form->close());
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+}
+
+TEST_F(MainFormTest, MissingOrInvalidBrandingFileEndsTheStart)
+{
+    struct Case
+    {
+        const char *why;
+        QByteArray content;   // empty: no file
+        const char *message;
+    };
+    const Case cases[] = {
+        {"missing", QByteArray(), "Korvex.Res not found in the application path"},
+        {"not a branding file", QByteArray("no branding here"), "Invalid Korvex.Res file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m_dialogs.clear();
+        m_terminated = 0;
+        const QString res = m_inst.BinPath() + "Korvex.Res";
+        QFile::remove(res);
+        if (!c.content.isEmpty()) {
+            QFile f(res);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        m_form = std::make_unique<TKorvexForm>();
+        m_form->show();
+        QTRY_COMPARE(m_terminated, 1);
+        EXPECT_EQ(m_dialogs.texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(m_form->LoginForm(), nullptr);
+        EXPECT_TRUE(Shell().AppEnding);
+        m_form.reset();
+    }
+}
+
+TEST_F(MainFormTest, RequiredVersionIsComparedAsNumbers)
+{
+    struct Case
+    {
+        const char *required;
+        bool runs;
+    };
+    const Case cases[] = {{"", true}, {"  ", true}, {"5.8", true}, {"5.7", true}, {"5.9", false},
+                          {"6.0", false}, {"5.10", false}, {"5.8.1", false}, {"5.x", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.required);
+        m_dialogs.clear();
+        m_terminated = 0;
+        SetRequiredVersion(QString::fromLatin1(c.required));
+        m_form = std::make_unique<TKorvexForm>();
+        ASSERT_TRUE(m_pdm->Connect("DEMO", m_demo.CompanyFile));
+        EXPECT_EQ(m_form->CheckRequiredVersion(), c.runs);
+        EXPECT_EQ(Shell().AppEnding, !c.runs);
+        EXPECT_EQ(m_terminated, c.runs ? 0 : 1);
+        if (c.runs)
+            EXPECT_TRUE(m_dialogs.texts().isEmpty());
+        else
+            EXPECT_EQ(m_dialogs.texts(), QStringList{"Version " + QString::fromLatin1(c.required).trimmed()
+                                                     + " is required to run this application. But the current version is 5.8."});
+        m_form.reset();
+    }
+}
+
+TEST_F(MainFormTest, NewerRequiredVersionStopsTheSignIn)
+{
+    SetRequiredVersion("5.10");
+    TFPassWord *login = Start();
+    ASSERT_NE(login, nullptr);
+    TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
+    QTRY_COMPARE(m_terminated, 1);
+    EXPECT_FALSE(m_form->LoggedIn);
+    EXPECT_EQ(m_form->Explorer(), nullptr);
+}
+
+TEST_F(MainFormTest, SwitchPanelFollowsTheOpenWindows)
+{
+    SignIn();
+    auto *panel = child<QWidget>(m_form.get(), "pnlSwitch");
+    auto *box = child<QComboBox>(m_form.get(), "cboSwitch");
+    auto *host = child<QWidget>(m_form.get(), "pnlTb");
+    EXPECT_TRUE(panel->isHidden());
+
+    QWidget first;
+    auto *firstTools = new QWidget(&first);
+    QWidget second;
+    m_form->RegisterOpenWindow(&first, "entry", "customers", firstTools);
+    EXPECT_TRUE(panel->isHidden()) << "one open window";
+    EXPECT_EQ(firstTools->parentWidget(), host) << "the front window's tool bar is on the main bar";
+
+    m_form->RegisterOpenWindow(&second, "query", "trial balance", nullptr);
+    EXPECT_FALSE(panel->isHidden()) << "two open windows";
+    EXPECT_FALSE(child<QWidget>(m_form.get(), "sbtnSwitchGo")->isHidden());
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(firstTools->parentWidget(), &first) << "the tool bar went home";
+
+    // An option whose window is open is refused.
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+    doubleClick(tree, findItem(tree, "Customers"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Option already loaded"});
+
+    m_form->CloseOpenWindow(&second);
+    EXPECT_TRUE(panel->isHidden()) << "back to one";
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "customers");
+    EXPECT_EQ(box->currentIndex(), -1);
+    m_form->CloseOpenWindow(&first);
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+}
+
+TEST_F(MainFormTest, OptionsReachTheDispatcherWithTheirMenuPath)
+{
+    QStringList opened;
+    RegisterOptionHandler("OpenEntryDocument", [&](const QString &name) { opened << "entry:" + name; });
+    RegisterOptionHandler("ShowQuery", [&](const QString &name) { opened << "query:" + name; });
+    SignIn();
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+
+    doubleClick(tree, findItem(tree, "Items"));
+    doubleClick(tree, findItem(tree, "Reports"));
+    EXPECT_TRUE(m_form->Explorer()->OptionOpened);
+
+    // The option box: Go opens the chosen option, Find selects it in the tree.
+    auto *options = child<QComboBox>(m_form.get(), "cboOption");
+    options->setCurrentText("Trial Balance - Q");
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnOptionGo"), Qt::LeftButton);
+    options->setCurrentText("Customers - E");
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnFindInMenuTree"), Qt::LeftButton);
+    EXPECT_EQ(tree->currentItem()->text(0), "Customers");
+
+    // Enter on the selected node opens it too.
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(opened, (QStringList{"entry:items", "query:trial balance", "entry:customers"}));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+}
+
+TEST_F(MainFormTest, CloseQuestionKeepsOrReleasesTheConnection)
+{
+    SignIn();
+    const RecordId number = Current().ConnectNo;
+    ASSERT_GT(number, 0);
+
+    m_dialogs.answer(mrNo);
+    EXPECT_FALSE(m_form->close());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to close Korvex?"});
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(ConnectionActive(), "T");
+    EXPECT_EQ(m_terminated, 0);
+
+    m_dialogs.answer(mrYes);
+    EXPECT_TRUE(m_form->close());
+    EXPECT_EQ(Current().ConnectNo, number);
+    EXPECT_EQ(ConnectionActive(), "F");
+    EXPECT_EQ(m_terminated, 1);
+    EXPECT_EQ(m_form->Explorer(), nullptr);
+}
+
+TEST_F(MainFormTest, CtrlF11ShowsAndHidesTheTraceWindow)
+{
+    SignIn();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    TfrmDebug *trace = m_form->TraceWindow();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_FALSE(trace->isVisible());
+    QTest::keyClick(m_form.get(), Qt::Key_F11, Qt::ControlModifier);
+    QTRY_VERIFY(trace->isVisible());
+    EXPECT_TRUE(TTraceProtocol::Instance().Visible());
+    QTest::keyClick(QApplication::activeWindow() ? QApplication::activeWindow() : m_form.get(), Qt::Key_F11,
+                    Qt::ControlModifier);
+    QTRY_VERIFY(!trace->isVisible());
+    EXPECT_FALSE(TTraceProtocol::Instance().Visible());
+}
+
+TEST_F(MainFormTest, ChangePasswordAndAboutFromTheToolRow)
+{
+    SignIn();
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnChangePassword"), Qt::LeftButton);
+    auto *dialog = m_form->findChild<TfrmChangePassword *>();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Change Password - (korvex)");
+    QPointer<TfrmChangePassword> guard(dialog);
+
+    struct Step
+    {
+        const char *oldPwd, *newPwd, *confirm, *message;
+    };
+    const Step refused[] = {
+        {"wrong", "New1", "New1", "Invalid old password."},
+        {"secret1", "New1", "new1", "Confirm password does not match."},
+        {"secret1", "abcdefghi", "abcdefghi", "No of chararcters cannot exceed 8"},
+        {"secret1", "ab-cd", "ab-cd", "Special chars not allowed in password"},
+    };
+    for (const Step &s : refused) {
+        m_dialogs.clear();
+        child<QLineEdit>(dialog, "edtOldPwd")->setText(s.oldPwd);
+        child<QLineEdit>(dialog, "edtNewPwd")->setText(s.newPwd);
+        child<QLineEdit>(dialog, "edtConfirmPwd")->setText(s.confirm);
+        QTest::mouseClick(child<QPushButton>(dialog, "bbtnOk"), Qt::LeftButton);
+        EXPECT_EQ(m_dialogs.texts(), QStringList{QString::fromLatin1(s.message)});
+        EXPECT_TRUE(guard && dialog->isVisible()) << s.message;
+    }
+    m_dialogs.clear();
+    child<QLineEdit>(dialog, "edtOldPwd")->setText("SECRET1");
+    child<QLineEdit>(dialog, "edtNewPwd")->setText("abcd1234");
+    child<QLineEdit>(dialog, "edtConfirmPwd")->setText("abcd1234");
+    QTest::mouseClick(child<QPushButton>(dialog, "bbtnOk"), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Password changed."});
+    QTRY_VERIFY(guard.isNull());
+    TUserIdentity user;
+    EXPECT_TRUE(ValidateUser(user, m_pdm->DatabaseName, "korvex", "ABCD1234"));
+    EXPECT_FALSE(ValidateUser(user, m_pdm->DatabaseName, "korvex", Password));
+
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnAbout"), Qt::LeftButton);
+    auto *about = m_form->findChild<TfrmAbout *>();
+    ASSERT_NE(about, nullptr);
+    QTRY_VERIFY(about->isVisible());
+    EXPECT_EQ(child<QLabel>(about, "lblProdVer")->text(), "Version 5.8");
+    EXPECT_EQ(child<QLabel>(about, "lblpoweredby")->text(), "Powered by Korvex version 5.8");
+    EXPECT_FALSE(child<QLabel>(about, "imgLogo")->pixmap().isNull()) << "the branding logo";
+    QTest::mouseClick(child<QLabel>(about, "Label8"), Qt::LeftButton);
+    ASSERT_EQ(m_launcher.requests().size(), 1);
+    EXPECT_EQ(m_launcher.requests().first().target, TfrmAbout::WebAddress());
+    EXPECT_FALSE(m_launcher.requests().first().program);
+}
+
+TEST_F(MainFormTest, WorkAreaChangeReplacesTheWindows)
+{
+    SignIn();
+    // The offscreen screen cannot change its work area; the handlers it would call are run directly.
+    m_form->Explorer()->PlaceExplorer();
+    m_form->Backdrop()->FitBackdrop();
+    m_form->DockMainForm();
+    const QRect area = m_form->screen()->availableGeometry();
+    EXPECT_EQ(m_form->height(), 73);
+    EXPECT_EQ(m_form->Explorer()->y(), area.top() + 72);
+    EXPECT_EQ(m_form->Backdrop()->y(), area.top() + 72);
+}
+
+TEST_F(MainFormTest, SignedInWindowsRenderedToPictures)
+{
+    SignIn();
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();   // pending layouts, as a user's screen has them
+    const QString folder = QCoreApplication::applicationDirPath() + "/";
+    const QImage bar = m_form->grab().toImage();
+    const QImage explorer = m_form->Explorer()->grab().toImage();
+    ASSERT_TRUE(bar.save(folder + "main-bar.png"));
+    ASSERT_TRUE(explorer.save(folder + "menu-explorer.png"));
+    EXPECT_EQ(bar.height(), 73 * bar.devicePixelRatio());
+    EXPECT_EQ(bar.width(), m_form->screen()->availableGeometry().width() * bar.devicePixelRatio());
+    EXPECT_TRUE(manyColours(bar)) << "the bar shows its controls";
+    EXPECT_EQ(explorer.width(), qRound(m_form->screen()->availableGeometry().width() / 3.0) * explorer.devicePixelRatio());
+    EXPECT_TRUE(manyColours(explorer)) << "the tree shows its nodes";
+}

@@ -1,0 +1,84 @@
+#pragma once
+// A demo installation made by the program's own routine in a temporary root, the data module started in its BIN
+// folder, scripted dialogs, a recording launcher and a terminate hook that counts instead of ending the tests.
+#include "foundation/CurrentValues.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "foundation/uDispatch.h"
+#include "platform/RecordingLauncher.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
+#include "shell/DemoInstallation.h"
+#include "shell/ShellGlobals.h"
+#include "testing/TestInstallation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ShellFixture : public ::testing::Test
+{
+protected:
+    static constexpr const char *Password = "Secret1";
+
+    void SetUp() override
+    {
+        m_saved = Current();
+        m_savedFolder = QDir::currentPath();
+        m_demo = MakeDemoInstallation(m_inst.Root(), QStringLiteral(KORVEX_TEMPLATE_DB), QString::fromLatin1(Password), 1000);
+        QDir::setCurrent(m_inst.BinPath());
+        m_dialogs.installAsService();
+        m_launcher.installAsService();
+        SetTerminateHook([this] { ++m_terminated; });
+        ClearOptionHandlers();
+        m_pdm = std::make_unique<TPDM>();
+    }
+
+    void TearDown() override
+    {
+        // Every window of a test goes before the data module and the installation.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isWindow() && !w->parentWidget())
+                delete w;
+        if (m_pdm && m_pdm->KorvexDB.Connected())
+            ReleaseConnection();
+        m_pdm.reset();
+        OpenWindows::Instance().Clear();
+        ClearOptionHandlers();
+        SetTerminateHook({});
+        QDir::setCurrent(m_savedFolder);
+        SetCurrent(m_saved);
+    }
+
+    // The active state of this run's CONNECTINFO row.
+    QString ConnectionActive()
+    {
+        TQuery q(nullptr, m_pdm->DatabaseName);
+        q.SetSQL(QStringLiteral("SELECT active FROM CONNECTINFO WHERE ConnectNo = :n"));
+        q.ParamByName(QStringLiteral("n")).SetAsInteger(Current().ConnectNo);
+        q.Open();
+        return q.Eof() ? QString() : q.FieldByName(QStringLiteral("active")).AsString();
+    }
+
+    int ActiveConnections()
+    {
+        TQuery q(nullptr, m_pdm->DatabaseName);
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) AS n FROM CONNECTINFO WHERE active = 'T'"));
+        q.Open();
+        return int(q.FieldByName(QStringLiteral("n")).AsInteger());
+    }
+
+    TestInstallation m_inst;
+    TDemoInstallation m_demo;
+    ScriptedDialogs m_dialogs;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<TPDM> m_pdm;
+    int m_terminated = 0;
+
+private:
+    CurrentValues m_saved;
+    QString m_savedFolder;
+};
