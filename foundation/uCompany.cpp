@@ -199,7 +199,7 @@ bool IsDualPeriodValid(const QDate &s, const QDate &e, const QDate &ds, const QD
     return (s <= ds && ds < e) || (ds < s && s < de && de < e);
 }
 
-TDefaultPeriods DefaultPeriods(int year)
+TDefaultPeriods SetDefaultPeriods(int year)
 {
     TDefaultPeriods p;
     p.FinYrStart = QDate(year, 4, 1);
@@ -320,7 +320,7 @@ bool TCompanyEditor::Load()
     if (m_mode == 1) {
         loadCompanyValues();
     } else {
-        const TDefaultPeriods p = DefaultPeriods(Clock::today().year());
+        const TDefaultPeriods p = SetDefaultPeriods(Clock::today().year());
         m_initial.FinYrStart = p.FinYrStart;
         m_initial.FinYrEnd = p.FinYrEnd;
         m_initial.DualFinYrStart = p.DualFinYrStart;

@@ -48,7 +48,7 @@ struct TDefaultPeriods
     QDate FinYrStart, FinYrEnd, DualFinYrStart, DualFinYrEnd;
 };
 // 1 April of the year to the end of the eleventh month after; the dual year 1 January to 31 December.
-TDefaultPeriods DefaultPeriods(int year);
+TDefaultPeriods SetDefaultPeriods(int year);
 
 // ---- The values of the company dialog -------------------------------------------------------------------------
 

@@ -59,7 +59,7 @@ TEST(CompanyPeriodsTest, MonthEndsAndDualYearEnds)
     for (const auto &[start, end] : duals)
         EXPECT_EQ(DualYearEnd(start), end) << start.toString().toStdString();
 
-    const TDefaultPeriods p = DefaultPeriods(2024);
+    const TDefaultPeriods p = SetDefaultPeriods(2024);
     EXPECT_EQ(p.FinYrStart, D(2024, 4, 1));
     EXPECT_EQ(p.FinYrEnd, D(2025, 3, 31));
     EXPECT_EQ(p.DualFinYrStart, D(2024, 1, 1));
