@@ -96,6 +96,12 @@ TKorvexForm::TKorvexForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     buildControls();
     ScaleFormToSkin(this);
     OpenWindows::Instance().Clear();
+    // The dispatcher's follow-up steps after the company functions.
+    RegisterOptionHandler(QStringLiteral("ShowCompanyCaption"), [this](const QString &) { ShowCompanyCaption(); });
+    RegisterOptionHandler(QStringLiteral("LoadSessionDefaults"), [](const QString &) {
+        if (TPDM *pdm = TPDM::Instance(); pdm && pdm->OpenControl())
+            pdm->LoadSessionDefaults();
+    });
     Shell().ExplorerNarrowWidth = 30;
     Shell().ExplorerWidth = 128;
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -113,6 +119,8 @@ TKorvexForm::~TKorvexForm()
     delete m_backdrop.data();
     delete m_debug.data();
     OpenWindows::Instance().Clear();
+    UnregisterOptionHandler(QStringLiteral("ShowCompanyCaption"));
+    UnregisterOptionHandler(QStringLiteral("LoadSessionDefaults"));
     if (TPDM *pdm = TPDM::Instance())
         pdm->MenuHandler = nullptr;
     if (g_form == this)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -433,14 +434,56 @@ TEST_F(MainFormTest, ChangePasswordAndAboutFromTheToolRow)
 TEST_F(MainFormTest, WorkAreaChangeReplacesTheWindows)
 {
     SignIn();
-    // The offscreen screen cannot change its work area; the handlers it would call are run directly.
-    m_form->Explorer()->PlaceExplorer();
-    m_form->Backdrop()->FitBackdrop();
-    m_form->DockMainForm();
-    const QRect area = m_form->screen()->availableGeometry();
-    EXPECT_EQ(m_form->height(), 73);
-    EXPECT_EQ(m_form->Explorer()->y(), area.top() + 72);
-    EXPECT_EQ(m_form->Backdrop()->y(), area.top() + 72);
+    m_form->move(50, 300);
+    m_form->Explorer()->move(200, 10);
+    m_form->Backdrop()->move(300, 20);
+    QScreen *screen = m_form->screen();
+    emit screen->availableGeometryChanged(screen->availableGeometry());
+    const QRect area = screen->availableGeometry();
+    EXPECT_EQ(m_form->geometry(), QRect(area.left(), area.top(), area.width(), 73));
+    EXPECT_EQ(m_form->Explorer()->pos(), QPoint(area.left(), area.top() + 72));
+    EXPECT_EQ(m_form->Backdrop()->pos(), QPoint(area.left(), area.top() + 72));
+}
+
+TEST_F(MainFormTest, LoginKeysResetAndBrowse)
+{
+    TFPassWord *login = Start();
+    ASSERT_NE(login, nullptr);
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login));
+    auto *user = child<QLineEdit>(login, "EditUserName");
+    auto *password = child<QLineEdit>(login, "EditUserPassword");
+    QTRY_VERIFY(user->hasFocus());   // a project name is there, so the user name has the focus
+
+    // Enter walks from the user name to the password box and on to Login; Enter there signs in.
+    QTest::keyClicks(user, "someone");
+    QTest::keyClick(user, Qt::Key_Return);
+    QTRY_VERIFY(password->hasFocus());
+    QTest::keyClicks(password, "x");
+    QTest::mouseClick(child<QToolButton>(login, "imgReset"), Qt::LeftButton);
+    EXPECT_TRUE(user->text().isEmpty());
+    EXPECT_TRUE(password->text().isEmpty());
+
+    // The browse button takes a company file by its full path.
+    m_dialogs.answerFile(m_demo.CompanyFile);
+    QTest::mouseClick(child<QPushButton>(login, "btnbrowse"), Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.shown().size(), 1);
+    EXPECT_EQ(m_dialogs.shown().first().text, "Select MDB Name");
+    EXPECT_EQ(m_dialogs.shown().first().filter, "Access Database|*.mdb");
+    EXPECT_EQ(QDir::fromNativeSeparators(child<QLineEdit>(login, "editProject")->text()), m_inst.DataPath() + "DEMO");
+
+    user->setFocus();
+    QTest::keyClicks(user, "korvex");
+    QTest::keyClick(user, Qt::Key_Return);
+    QTRY_VERIFY(password->hasFocus());
+    QTest::keyClicks(password, Password);
+    QTest::keyClick(password, Qt::Key_Return);
+    auto *ok = child<QPushButton>(login, "PassWordOkBtn");
+    QTRY_VERIFY(ok->hasFocus());
+    const QString project = child<QLineEdit>(login, "editProject")->text();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    EXPECT_EQ(ReadIniValue(m_inst.BinPath(), "LastLogin"), project);
 }
 
 TEST_F(MainFormTest, SignedInWindowsRenderedToPictures)
