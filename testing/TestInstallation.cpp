@@ -4,6 +4,7 @@
 #include "platform/CompanyFile.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
+#include "platform/TQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,14 @@ QString TestInstallation::CreateCompany(const QString &id)
         throw Exception(QStringLiteral("Invalid company identifier '%1'").arg(id));
     const QString file = CompanyFile(id);
     TDatabase::CopyDatabaseFile(TemplateFile(), file);
+    {
+        // A company knows its own identifier, as company creation writes it.
+        auto db = Connect(QStringLiteral("TestInstallationSetup"), file);
+        TQuery q(nullptr, db->DatabaseName());
+        q.SetSQL(QStringLiteral("UPDATE CONTROL SET companyid = :id"));
+        q.ParamByName(QStringLiteral("id")).SetAsString(id.toUpper());
+        q.ExecSQL();
+    }
     Registry::WriteString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue), QDir::toNativeSeparators(file));
     return file;
 }

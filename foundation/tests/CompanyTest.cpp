@@ -304,7 +304,7 @@ TEST_F(CompanyEngineTest, CreateWritesTheCountrysDefaultsInTheNewFileAndItsListR
                   (QVariantList{id, "It's " + id, "2024-04-01", "2025-03-31"}));
     }
     // The signed-in company is untouched.
-    EXPECT_TRUE(cellOf(signedIn, "SELECT companyid FROM CONTROL").isNull());
+    EXPECT_EQ(cellOf(signedIn, "SELECT companyid FROM CONTROL").toString(), "DEMO");
 }
 
 TEST_F(CompanyEngineTest, ExistingCompanyFileAnswers)
