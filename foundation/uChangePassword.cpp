@@ -40,10 +40,13 @@ bool ChangePassword(const QString &databaseName, const QString &userName, const 
                     const QString &confirmPwd)
 {
     TQuery users(nullptr, databaseName);
-    users.SetSQL(QStringLiteral("SELECT KorvexUsersid, USERNAME, USERPASSWORD FROM KORVEXUSERS"));
+    users.SetSQL(QStringLiteral("SELECT KorvexUsersid, USERNAME, USERPASSWORD, Enabled FROM KORVEXUSERS"));
     users.Open();
+    // The row the user signed in with: the first enabled row of the name, as the user check takes it. A disabled
+    // row of the same name is not the user's.
     std::optional<TUserPasswordRow> row;
-    if (users.Locate(QStringLiteral("USERNAME"), userName, TQuery::CaseInsensitive)) {
+    if (users.Locate(QStringLiteral("USERNAME;Enabled"), QVariantList{userName, QStringLiteral("T")},
+                     TQuery::CaseInsensitive)) {
         const TField stored = users.FieldByName(QStringLiteral("USERPASSWORD"));
         row = TUserPasswordRow{users.FieldByName(QStringLiteral("KorvexUsersid")).AsInteger(),
                                stored.IsNull() ? std::nullopt : std::optional<QString>(stored.AsString())};

@@ -20,8 +20,9 @@ struct TUserPasswordRow
 QString CheckPasswordChange(const std::optional<TUserPasswordRow> &row, const QString &oldPwd, const QString &newPwd,
                             const QString &confirmPwd);
 
-// OK of the dialog for the signed-in userName on the connection databaseName: the checks above, then the new
-// password is stored as a hash in the user's row (by KorvexUsersid) and "Password changed." is shown. Answers true
+// OK of the dialog for the signed-in userName on the connection databaseName: the checks above on the row the
+// user signs in with (the first enabled row of the name), then the new password is stored as a hash in that row
+// (by KorvexUsersid) and "Password changed." is shown. Answers true
 // when the password was changed (the dialog closes); a refusal has been shown through Dialogs and the answer is
 // false. The length and character rules and database errors throw Exception, which the window shows.
 bool ChangePassword(const QString &databaseName, const QString &userName, const QString &oldPwd, const QString &newPwd,

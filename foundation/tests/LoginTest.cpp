@@ -262,6 +262,31 @@ TEST_F(UserCheckTest, PasswordChangeStoresAHashOrLeavesTheRow)
     EXPECT_TRUE(ValidateUser(user, DbName, "Ben", ""));
 }
 
+TEST_F(UserCheckTest, PasswordChangeUpdatesTheRowTheUserSignsInWith)
+{
+    // Two rows named Gus: the disabled first one (id 37, "a") is not the row Gus signs in with (id 38, "b").
+    TUserIdentity user;
+    ASSERT_TRUE(ValidateUser(user, DbName, "Gus", "b"));
+    ASSERT_EQ(user.UserId, 38);
+    EXPECT_TRUE(ChangePassword(DbName, "gus", "B", "New7", "New7"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Password changed."});
+    EXPECT_EQ(StoredPassword(37), QString("a"));
+    EXPECT_TRUE(ValidateUser(user, DbName, "Gus", "new7"));
+    EXPECT_FALSE(ValidateUser(user, DbName, "Gus", "b"));
+
+    // The disabled row's password is no old password of the user.
+    m_dialogs.clear();
+    EXPECT_FALSE(ChangePassword(DbName, "Gus", "a", "New8", "New8"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid old password."});
+    EXPECT_TRUE(ValidateUser(user, DbName, "Gus", "new7"));
+
+    // A user whose only row is disabled has no row to change.
+    m_dialogs.clear();
+    EXPECT_FALSE(ChangePassword(DbName, "Dan", "Secret", "New9", "New9"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"User name has been removed."});
+    EXPECT_EQ(StoredPassword(33), QString("Secret"));
+}
+
 // The Login button on a real installation, through the process's data module.
 class LoginFlowTest : public ::testing::Test
 {
