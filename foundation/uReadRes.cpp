@@ -157,24 +157,25 @@ bool TReadRes::ReadBrandingFile()
 
     bool valid = true;
     bool blockReported = false;   // the current block's mismatch has been shown
-    auto check = [&](const Block &block) {
-        blockReported = !block.valid;
+    // Reads the next block and reports its mismatch; a structural fault of a later block is reported on its own.
+    auto read = [&](qint64 maxLength) {
+        blockReported = false;
+        Block block = ReadBlock(file, maxLength);
         if (!block.valid) {
             ShowMessage(InvalidFile);
             valid = false;
+            blockReported = true;
         }
+        return block;
     };
     try {
-        const Block title = ReadBlock(file, MaxTitleBlock);
-        check(title);
+        const Block title = read(MaxTitleBlock);
         const QString titleText = DecodeTitle(title.data).trimmed();
 
-        const Block titleBar = ReadBlock(file, 0);
-        check(titleBar);
+        const Block titleBar = read(0);
         const QImage titleBarLogo = DecodeLogo(titleBar.data);
 
-        const Block login = ReadBlock(file, 0);
-        check(login);
+        const Block login = read(0);
         const QImage loginLogo = DecodeLogo(login.data);
 
         if (!valid)

@@ -166,6 +166,12 @@ TEST_F(BrandingTest, DamagedFilesAreInvalidWithoutOverRead)
              return bytes;
          }, 2},
         {"bitmap size header changed: mismatch and bad bitmap, one message", [&] { return flip(b2 + 7 + 2); }, 1},
+        {"changed title, then cut inside the title-bar logo: one message each", [&] { return flip(9).left(b2 + 40); }, 2},
+        {"changed title, then a logo block that is no bitmap: one message each", [&] {
+             QByteArray bytes = m_block1 + MakeBrandingBlock("not a bitmap at all") + m_block3;
+             bytes[9] = char(bytes[9] ^ 0x01);
+             return bytes;
+         }, 2},
         {"empty file", [] { return QByteArray(); }, 1},
         {"cut inside the first length field", [&] { return GoodFile().left(4); }, 1},
         {"cut inside the title-bar logo", [&] { return GoodFile().left(b2 + 40); }, 1},
