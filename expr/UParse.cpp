@@ -953,16 +953,23 @@ void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens,
             kind = u'c';
             text = token.mid(3);
         } else if (token.startsWith(u"_v_")) {
-            kind = u'v';
-            text = token.mid(3);
-            run.ref = text.toInt();
+            // Only an index of an existing variable is bound; the same text written in the expression
+            // itself stays an ordinary token.
+            bool ok = false;
+            const int index = token.mid(3).toInt(&ok);
+            if (ok && index >= 0 && index < int(m_vars.size())) {
+                kind = u'v';
+                text = token.mid(3);
+                run.ref = index;
+            }
         } else if (const char16_t op = OperatorOf(token)) {
             kind = u'o';
             run.op = op;
         } else if (token.startsWith(u"_xcall")) {
+            // Only a call step of this expression: run values are kept per step of the group.
             bool ok = false;
             const int call = token.mid(6).toInt(&ok);
-            if (ok && call >= 0 && call < int(m_steps.size()) && m_steps[size_t(call)]->isCall)
+            if (ok && call >= pass.prepId && call < int(m_steps.size()) && m_steps[size_t(call)]->isCall)
                 run.ref = call;
         } else {
             run.isNumber = EvalNumbers::ReadOperand(token, run.number);

@@ -115,6 +115,31 @@ TEST_F(EvalTest, PreparedErrors)
     EXPECT_THROW(eval.RunPrepared(unbalanced), Exception);
 }
 
+// Texts written in an expression that look like the placeholders of prepared steps ("_v_" and a variable index,
+// "_xcall" and a step index) are ordinary tokens: the prepared run answers as the plain evaluation does.
+TEST_F(EvalTest, PlaceholderLookalikesInTheTextAreOrdinaryTokens)
+{
+    const int earlier = eval.Prepare(QStringLiteral("upcase({a})"));     // steps earlier .. earlier + 2
+    std::vector<QString> expressions = {QStringLiteral("_v_99999+1"), QStringLiteral("_v_x+1"),
+                                        QStringLiteral("_v_-1+1"), QStringLiteral("{a}+_v_2147483647")};
+    for (int step = earlier; step <= earlier + 2; ++step)
+        expressions.push_back(QStringLiteral("_xcall%1+{b}").arg(step));
+    for (const QString &expression : expressions) {
+        TestEval plain;
+        const bool plainOk = plain.Evaluate(expression);
+        const int id = eval.Prepare(expression);
+        bool ok = false;
+        try {
+            ok = eval.RunPrepared(id);
+        } catch (const Exception &) {
+            ok = false;
+        }
+        EXPECT_EQ(ok, plainOk) << expression.toStdString();
+        if (ok && plainOk)
+            EXPECT_EQ(eval.Result.toString(), plain.Result.toString()) << expression.toStdString();
+    }
+}
+
 TEST_F(EvalTest, RunsNestInsideCalls)
 {
     eval.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("3"));
