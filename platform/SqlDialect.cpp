@@ -27,6 +27,7 @@ struct Token
     Tk kind;
     QString text;   // output text
     QString suffix; // appended after the text on output
+    QString prefix; // written before the text on output; rewrites of the text itself keep it
     bool isWord(const char *w) const { return kind == Tk::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
     bool isOp(const char *o) const { return kind == Tk::Op && text == QLatin1String(o); }
 };
@@ -201,7 +202,7 @@ QString join(const std::vector<Token> &t, qsizetype from = 0, qsizetype to = -1)
         to = qsizetype(t.size()) - 1;
     QString out;
     for (qsizetype j = from; j <= to; ++j)
-        out += t[j].text + t[j].suffix;
+        out += t[j].prefix + t[j].text + t[j].suffix;
     return out;
 }
 
@@ -501,7 +502,7 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                 for (int dir : {-1, 1}) {
                     const auto [a, b] = concatOperand(t, i, dir);
                     if (!wrapped.contains(a)) {
-                        t[a].text.prepend(QStringLiteral("KxText("));
+                        t[a].prefix.prepend(QStringLiteral("KxText("));
                         t[b].suffix += u')';
                         wrapped.insert(a);
                     }

@@ -181,6 +181,11 @@ TEST_F(DialectDb, AccessStatementsGiveTheirRows)
          {{"1"}, {"2"}}},
         {"Trim removes blanks only", "", "SELECT '[' & Trim('  a b  ') & ']', Len('  x') FROM DUAL", {},
          {{"[a b]", "3"}}},
+        {"& with a parameter operand", "", "SELECT Name FROM [PARAMETERS] WHERE Name LIKE :p & '%'", {{"p", "r"}},
+         {{"Rate"}}},
+        {"& with Left(), a date literal and a parameter on its right", "",
+         "SELECT '<' & Left(Name, 1) & #3/1/2024# & :p FROM [PARAMETERS] WHERE Parameterid = 2", {{"p", ">"}},
+         {{"<R2024-03-01>"}}},
     };
     for (const DialectCase &c : cases) {
         SCOPED_TRACE(c.why);
