@@ -559,6 +559,15 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
             }
             break;
         }
+        case Tk::Ident:
+            // "[TARNSOURCE].COMPANY" names the template as "TARNSOURCE.COMPANY" does.
+            if (k.text.compare(QLatin1String("\"TARNSOURCE\""), Qt::CaseInsensitive) == 0 && nextSig(t, i) >= 0
+                && t[nextSig(t, i)].kind == Tk::Dot) {
+                tr.usesTemplate = true;
+                if (options.templateIsMain)
+                    k.text = QStringLiteral("main");
+            }
+            break;
         default:
             break;
         }

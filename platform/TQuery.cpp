@@ -243,7 +243,7 @@ TDatabase *TQuery::database() const
     return db;
 }
 
-void TQuery::run(const QString &sql, const QVariantList &values, bool fetch)
+void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess)
 {
     TDatabase *db = database();
     QSqlQuery q(db->Connection());
@@ -260,7 +260,7 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch)
         TDatabase *db;
         ~TemplateAccess() { db->m_templateAccess = false; }
     } access{db};
-    db->m_templateAccess = sql.contains(QLatin1String("TARNSOURCE."), Qt::CaseInsensitive);
+    db->m_templateAccess = templateAccess;
     if (!q.prepare(sql))
         fail(q.lastError());
     for (const QVariant &v : values)
@@ -297,7 +297,7 @@ void TQuery::Open()
     QVariantList values;
     for (const QString &p : tr.params)
         values << ParamByName(p).Value();
-    run(tr.sql, values, true);
+    run(tr.sql, values, true, tr.usesTemplate);
     m_state = State::Browse;
     db->attachQuery(this);
     m_attachedTo = db;
@@ -338,7 +338,7 @@ void TQuery::ExecSQL()
     QVariantList values;
     for (const QString &p : tr.params)
         values << ParamByName(p).Value();
-    run(tr.sql, values, false);
+    run(tr.sql, values, false, tr.usesTemplate);
 }
 
 // -------------------------------------------------------------------------------------------------------------------
@@ -568,6 +568,11 @@ void TQuery::prepareLive(bool needKey)
             raise(QStringLiteral("The key column '%1' of table '%2' is not among the fields of the query").arg(k, table));
 }
 
+bool TQuery::liveOnTemplate() const
+{
+    return m_liveSchema.compare(QLatin1String("TARNSOURCE"), Qt::CaseInsensitive) == 0;
+}
+
 void TQuery::Append()
 {
     requireBrowse("Append");
@@ -622,7 +627,7 @@ void TQuery::Post()
         const QString sql = cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
-        run(sql, values, false);
+        run(sql, values, false, liveOnTemplate());
         // A key that SQLite numbered itself (INTEGER PRIMARY KEY) is taken into the new row.
         if (m_keyColumns.size() == 1 && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
             m_buffer[fieldIndex(m_keyColumns.first())] = m_lastInsertId;
@@ -648,7 +653,8 @@ void TQuery::Post()
                 where << quoteName(k) + QStringLiteral(" IS ?");
                 values << row[fieldIndex(k)];
             }
-            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, cols.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))), values, false);
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, cols.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))), values,
+                false, liveOnTemplate());
             if (m_rowsAffected == 0)
                 raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
             row = m_buffer;
@@ -674,7 +680,8 @@ void TQuery::Delete()
         where << quoteName(k) + QStringLiteral(" IS ?");
         values << row[fieldIndex(k)];
     }
-    run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where.join(QStringLiteral(" AND "))), values, false);
+    run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where.join(QStringLiteral(" AND "))), values, false,
+        liveOnTemplate());
     if (m_rowsAffected == 0)
         raise(QStringLiteral("The row to delete was not found: another user changed or deleted it"));
     m_rows.removeAt(m_visible[m_pos]);

@@ -136,7 +136,9 @@ private:
     void requireActive() const;
     void requireBrowse(const char *op) const;
     void prepareLive(bool needKey);
-    void run(const QString &sql, const QVariantList &values, bool fetch);
+    // templateAccess: the statement names the attached template, which it may then read and write.
+    void run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess);
+    bool liveOnTemplate() const; // the live table is the attached template's
     [[noreturn]] void raise(const QString &message) const;
 
     QString m_databaseName;

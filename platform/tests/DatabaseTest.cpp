@@ -176,6 +176,7 @@ TEST_F(CompanyDb, TableMissingFromTheCompanyNeverReachesTheTemplate)
 {
     db->ExecSQL("DROP TABLE KORVEXUSERS");
     for (const char *sql : {"SELECT UserName FROM KORVEXUSERS",
+                            "SELECT UserName FROM KORVEXUSERS WHERE UserName <> 'TARNSOURCE.x'",
                             "INSERT INTO KORVEXUSERS (KorvexUsersid, UserName) VALUES (9, 'intruder')",
                             "UPDATE KORVEXUSERS SET Enabled = 'F'", "DELETE FROM KORVEXUSERS"}) {
         SCOPED_TRACE(sql);
@@ -185,7 +186,31 @@ TEST_F(CompanyDb, TableMissingFromTheCompanyNeverReachesTheTemplate)
     }
     // Statements that name the template still reach it, and it is unchanged.
     EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM TARNSOURCE.KORVEXUSERS"), "1");
-    EXPECT_EQ(scalar("KorvexPDM", "SELECT Enabled FROM TARNSOURCE.KORVEXUSERS"), "T");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT Enabled FROM [TARNSOURCE].[KORVEXUSERS]"), "T");
+}
+
+TEST_F(CompanyDb, LiveQueryOnTheAttachedTemplateWritesIt)
+{
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM TARNSOURCE.KORVEXUSERS");
+    q.Open();
+    q.Append();
+    q.FieldByName("KorvexUsersid").SetAsInteger(2);
+    q.FieldByName("UserName").SetAsString("clerk");
+    q.Post();
+    ASSERT_TRUE(q.Locate("UserName", "korvex"));
+    q.Edit();
+    q.FieldByName("Enabled").SetAsString("F");
+    q.Post();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(UserName || Enabled) FROM "
+                                  "(SELECT UserName, IfNull(Enabled, '-') AS Enabled FROM TARNSOURCE.KORVEXUSERS ORDER BY 1)")
+                  .toStdString(),
+              "clerk-,korvexF");
+    ASSERT_TRUE(q.Locate("UserName", "clerk"));
+    q.Delete();
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM TARNSOURCE.KORVEXUSERS"), "1");
+    // The company's own table is untouched.
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT Enabled FROM KORVEXUSERS"), "T");
 }
 
 TEST_F(CompanyDb, TwoConnectionsSeeEachOthersCommits)

@@ -201,9 +201,13 @@ TEST_F(DialectDb, TemplateQualifierOnTheTemplateItself)
     own.SetTemplateFile(dir.filePath("TARNSOURCE.mdb"));
     own.Open(dir.filePath("TARNSOURCE.mdb"));
     TQuery q(nullptr, "DialectOnTemplate");
-    q.SetSQL("SELECT COUNT(*) FROM TARNSOURCE.COMPANY WHERE COMPANYID IS NOT NULL");
-    q.Open();
-    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    for (const char *sql : {"SELECT COUNT(*) FROM TARNSOURCE.COMPANY WHERE COMPANYID IS NOT NULL",
+                            "SELECT COUNT(*) FROM [TARNSOURCE].[COMPANY] WHERE COMPANYID IS NOT NULL"}) {
+        SCOPED_TRACE(sql);
+        q.SetSQL(sql);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    }
 }
 
 // The DDL that the physical-table builder writes, run as it stands.
