@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -293,8 +294,8 @@ QString TKorvexEVAL::FnTotal(const TParamArray &a)
     return NumberText(sum);
 }
 
-// "Sum" and "SumTill": the sum column over the rows (to lastRow, or to the end when lastRow < 0) whose key cell
-// holds the key value.
+// "Sum" and "SumTill": the sum column over the rows 1 to lastRow (and no further than the last row) whose key
+// cell holds the key value.
 double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
 {
     const QString &keyColumn = a[0];
@@ -302,7 +303,7 @@ double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
     const QString &sumColumn = a[2];
     double sum = 0;
     if (InStore()) {
-        for (int row = 1; lastRow < 0 || row <= lastRow; ++row) {
+        for (int row = 1; row <= lastRow; ++row) {
             const TFieldRec *key = StoreRecord(keyColumn, row);
             const TFieldRec *value = StoreRecord(sumColumn, row);
             if (!key || !value)
@@ -321,7 +322,7 @@ double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
                     + QStringLiteral("' may not be present "));
         return 0;
     }
-    const int last = lastRow < 0 ? grid->GetRowCount() - 1 : std::min(lastRow, grid->GetRowCount() - 1);
+    const int last = std::min(lastRow, grid->GetRowCount() - 1);
     const QString key = keyValue.toUpper();
     for (int row = 1; row <= last; ++row) {
         if (grid->GetCellValue(keyCol, row).toUpper() != key)
@@ -342,7 +343,7 @@ double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
 
 QString TKorvexEVAL::FnSum(const TParamArray &a)
 {
-    return NumberText(SumRows(a, -1));
+    return NumberText(SumRows(a, std::numeric_limits<int>::max()));
 }
 
 QString TKorvexEVAL::FnSumTill(const TParamArray &a)
