@@ -1194,10 +1194,12 @@ bool TEVAL::RunPrepared(int Id)
 
 void TEVAL::RunScript(int StartLine)
 {
-    if (m_variant == TVariant::Designer || !Script)
+    // The block's own list: a line may fire another event on this evaluator, which gives it another script.
+    const QStringList *script = Script;
+    if (m_variant == TVariant::Designer || !script)
         return;
-    for (qsizetype i = std::max(StartLine, 0); i < Script->size(); ++i) {
-        const QString line = Script->at(i);
+    for (qsizetype i = std::max(StartLine, 0); i < script->size(); ++i) {
+        const QString line = script->at(i);
         if (line.isEmpty() || line.startsWith(u"//"))
             continue;
         if (line.front() == u'{')

@@ -229,6 +229,21 @@ TEST_F(EvalTest, FiringAnEventRunsOnlyTheBlockOfItsExactLabel)
     EXPECT_TRUE(lines.isEmpty()) << "no trace lines while tracing is off";
 }
 
+TEST_F(EvalTest, AnEventFiredFromALineLeavesTheRunningBlockOnItsOwnLines)
+{
+    const QStringList outer = {QStringLiteral("{aftersave}"), QStringLiteral("a := 1"), QStringLiteral("fixtree({x})"),
+                               QStringLiteral("b := 2"), QStringLiteral("{onexit}"), QStringLiteral("c := 3")};
+    const QStringList inner = {QStringLiteral("{onchange}"), QStringLiteral("d := 4"), QStringLiteral("e := 5"),
+                               QStringLiteral("f := 6"), QStringLiteral("g := 7")};
+    TEVAL ev;
+    ev.OnFixTree = [&](const QString &) { FireEvent(ev, inner, QStringLiteral("onchange")); };
+    ASSERT_TRUE(FireEvent(ev, outer, QStringLiteral("aftersave")));
+    for (const char *name : {"a", "b", "d", "e", "f", "g"})
+        EXPECT_GE(ev.VariableIndex(QString::fromLatin1(name)), 0) << name;
+    EXPECT_EQ(ev.GetVariable(QStringLiteral("b")), QStringLiteral("2")) << "the outer block goes on after the inner one";
+    EXPECT_EQ(ev.VariableIndex(u"c"), -1) << "and still ends at its next label";
+}
+
 TEST_F(EvalTest, StatusVariableDecidesAfterAnEvent)
 {
     for (const char *event : {"aftersave", "afterdelete", "aftercancel", "aftermove"})
