@@ -112,6 +112,21 @@ bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QStrin
     return answer;
 }
 
+bool CheckUserPassword(const QString &databaseName, const QString &name, const QString &password)
+{
+    const CurrentValues session = Current();
+    TUserIdentity user;
+    bool valid = false;
+    try {
+        valid = ValidateUser(user, databaseName, name, password);
+    } catch (...) {
+        SetCurrent(session);
+        throw;
+    }
+    SetCurrent(session);
+    return valid;
+}
+
 TConnectResult ConnectProject(const QString &projectName)
 {
     TPDM *pdm = TPDM::Instance();

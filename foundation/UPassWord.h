@@ -40,6 +40,9 @@ TLoginRefusal CheckLoginInput(const QString &project, const QString &userName, c
 // (after a failed check they repeat the last successful one).
 bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QString &name, const QString &password);
 
+// The same check of name and password on databaseName without a sign-in: the current values stay as they were.
+bool CheckUserPassword(const QString &databaseName, const QString &name, const QString &password);
+
 // What became of the login's connect: connected with a number claimed; failed (the step's message has been
 // shown and the form stays open); or the program must end (no connection number to be had).
 enum class TConnectResult { Connected, Failed, Terminate };

@@ -2,11 +2,13 @@
 
 #include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
+#include "foundation/uCompany.h"
 #include "foundation/uConnection.h"
 #include "foundation/uKorvexIni.h"
 #include "platform/CompanyFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/TDatabase.h"
 #include "shell/ShellGlobals.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
@@ -128,11 +130,26 @@ void TFPassWord::SetLoginLogo(const QImage &logo)
     imgLogo->setPixmap(QPixmap::fromImage(logo));
 }
 
+void TFPassWord::SetSwitchMode()
+{
+    m_mode = Mode::Switch;
+}
+
+void TFPassWord::SetCheckMode(const QString &companyId, const QString &databaseName)
+{
+    m_mode = Mode::Check;
+    m_checkDatabase = databaseName;
+    editProject->setText(companyId);
+    editProject->setReadOnly(true);
+}
+
 void TFPassWord::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    btnbrowse->show();
-    editProject->setText(ReadIniValue(QString::fromLatin1(KorvexIniKey::LastLogin)));
+    if (m_mode != Mode::Check) {
+        btnbrowse->show();
+        editProject->setText(ReadIniValue(QString::fromLatin1(KorvexIniKey::LastLogin)));
+    }
     (editProject->text().isEmpty() ? editProject : EditUserName)->setFocus();
 }
 
@@ -163,7 +180,8 @@ void TFPassWord::PasswordResetBtnClick()
 
 void TFPassWord::PassWordCancelBtnClick()
 {
-    if (TPDM *pdm = TPDM::Instance(); pdm && pdm->KorvexDB.Connected())
+    // A cancelled switch or check keeps the running session's number.
+    if (m_connected)
         ReleaseConnection();
     reject();
 }
@@ -197,12 +215,37 @@ bool TFPassWord::ConnectProject()
     pdm->ProjectName = project;
     if (!pdm->Connect(project, file))
         return false;
+    m_connected = true;
     if (!RegisterConnection()) {
         EndApplication();
         return false;
     }
     WriteIniValue(QString::fromLatin1(KorvexIniKey::LastLogin), project);
     return true;
+}
+
+bool TFPassWord::CheckSwitchTarget()
+{
+    // Resolving the project points the data source at it; it names the running company again until the switch
+    // connects.
+    const QString dataSource = ReadDataSourceFile();
+    QString file;
+    ResolveProjectPath(editProject->text().trimmed(), &file);
+    WriteDataSourceFile(dataSource);
+    if (file.isEmpty())
+        return false;
+    TDatabase target(QStringLiteral("SwitchLogin"));
+    target.Open(file);
+    if (CheckUserPassword(target.DatabaseName(), EditUserName->text(), EditUserPassword->text()))
+        return true;
+    RefuseUser();
+    return false;
+}
+
+void TFPassWord::RefuseUser()
+{
+    ShowMessage(QStringLiteral("Invalid Username or Password"));
+    EditUserName->setFocus();
 }
 
 void TFPassWord::PassWordOkBtnClick()
@@ -215,6 +258,15 @@ void TFPassWord::PassWordOkBtnClick()
         return;
     }
     try {
+        if (m_mode == Mode::Check) {
+            if (CheckUserPassword(m_checkDatabase, EditUserName->text(), EditUserPassword->text()))
+                accept();
+            else
+                RefuseUser();
+            return;
+        }
+        if (m_mode == Mode::Switch && !CheckSwitchTarget())
+            return;
         if (!ConnectProject()) {
             if (Shell().AppEnding)
                 reject();
@@ -233,8 +285,7 @@ void TFPassWord::PassWordOkBtnClick()
             accept();
             return;
         }
-        ShowMessage(QStringLiteral("Invalid Username or Password"));
-        EditUserName->setFocus();
+        RefuseUser();
     } catch (const Exception &e) {
         ShowMessage(e.Message());
     }

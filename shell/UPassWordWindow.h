@@ -1,7 +1,11 @@
 #pragma once
 // The login form TFPassWord: company (project), user name and password. Login points the data source at the
 // company database, connects, claims a connection number and checks the user; the dialog is accepted only when
-// the user signed in. Cancel gives the connection number back and rejects it.
+// the user signed in. Cancel gives back a connection number this form claimed and rejects it.
+// Two other uses run over a signed-in program:
+// - a company switch first checks the user on a connection of its own to the chosen company, so the running
+//   session (connection, number, current values, data source) stays as it is until that check passed;
+// - a check only tests name and password on an open connection of a company and changes nothing of the session.
 #include <QDialog>
 #include <QImage>
 
@@ -19,6 +23,10 @@ public:
     // The login logo read from the branding file.
     void SetLoginLogo(const QImage &logo);
 
+    void SetSwitchMode();
+    // The company is shown and cannot be changed; databaseName is the open connection the user is checked on.
+    void SetCheckMode(const QString &companyId, const QString &databaseName);
+
     void PassWordOkBtnClick();
     void PasswordResetBtnClick();
     void PassWordCancelBtnClick();
@@ -31,6 +39,13 @@ protected:
 private:
     // Connects to the typed project and claims a connection number; false when the sign-in cannot go on.
     bool ConnectProject();
+    // The switch's check of the user in the typed company, on a connection of its own.
+    bool CheckSwitchTarget();
+    void RefuseUser();
+
+    enum class Mode { Start, Switch, Check } m_mode = Mode::Start;
+    QString m_checkDatabase;
+    bool m_connected = false;   // this form connected the data module
 
     QLabel *imgLogo;
     QLineEdit *editProject;

@@ -11,6 +11,7 @@
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "shell/CompanyDialogs.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfmIconbackground.h"
 #include "shell/TfrmAbout.h"
@@ -102,6 +103,19 @@ TKorvexForm::TKorvexForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
         if (TPDM *pdm = TPDM::Instance(); pdm && pdm->OpenControl())
             pdm->LoadSessionDefaults();
     });
+    RegisterCompanyOptionHandlers();
+    TCompanyHooks &hooks = CompanyHooks();
+    hooks.SignedInProject = [] {
+        TPDM *pdm = TPDM::Instance();
+        return pdm ? pdm->ProjectName : QString();
+    };
+    hooks.SwitchLogin = [this](const QString &) { return SwitchLogin(); };
+    hooks.CheckLogin = [this](const QString &id, const QString &databaseName) { return CheckLogin(id, databaseName); };
+    hooks.RebuildExplorer = [this] { RebuildExplorer(); };
+    hooks.CollapseExplorer = [this] {
+        if (m_explorer)
+            m_explorer->CollapseExplorer(nullptr);
+    };
     Shell().ExplorerNarrowWidth = 30;
     Shell().ExplorerWidth = 128;
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -121,6 +135,9 @@ TKorvexForm::~TKorvexForm()
     OpenWindows::Instance().Clear();
     UnregisterOptionHandler(QStringLiteral("ShowCompanyCaption"));
     UnregisterOptionHandler(QStringLiteral("LoadSessionDefaults"));
+    for (const char *routine : {"ShowCompanyEditor", "ShowCompanySelect", "ShowDeleteCompany"})
+        UnregisterOptionHandler(QString::fromLatin1(routine));
+    CompanyHooks() = TCompanyHooks();
     if (TPDM *pdm = TPDM::Instance())
         pdm->MenuHandler = nullptr;
     if (g_form == this)
@@ -319,23 +336,75 @@ void TKorvexForm::RunLoginSequence()
     delete m_login.data();
     m_login = new TFPassWord(this);
     QImage titleLogo;
-    QImage loginLogo;
-    TReadRes res;
-    res.TitleBarImage = &titleLogo;
-    res.LoginImage = &loginLogo;
-    if (!res.ReadBrandingFile()) {
+    if (!ReadBranding(*m_login, &titleLogo)) {
         delete m_login.data();
-        EndApplication();
         return;
     }
     imgTitleBarLogo->setPixmap(QPixmap::fromImage(titleLogo).scaledToHeight(22, Qt::SmoothTransformation));
-    m_login->SetLoginLogo(loginLogo);
     lblKorvexTitle->setText(Current().TitleText);
 
     // Modal, but not waited on: the sequence goes on when the login form is done.
     m_login->setWindowModality(Qt::ApplicationModal);
     connect(m_login, &QDialog::finished, this, &TKorvexForm::LoginFinished, Qt::QueuedConnection);
     m_login->show();
+}
+
+bool TKorvexForm::ReadBranding(TFPassWord &login, QImage *titleBarLogo)
+{
+    QImage loginLogo;
+    TReadRes res;
+    res.TitleBarImage = titleBarLogo;
+    res.LoginImage = &loginLogo;
+    if (!res.ReadBrandingFile()) {
+        EndApplication();
+        return false;
+    }
+    login.SetLoginLogo(loginLogo);
+    return true;
+}
+
+TCompanyLoginResult TKorvexForm::SwitchLogin()
+{
+    // The chosen company is already the last login, so the form proposes it.
+    TFPassWord login(this);
+    if (!ReadBranding(login))
+        return TCompanyLoginResult::Ending;
+    login.SetSwitchMode();
+    const int result = login.exec();
+    if (Shell().AppEnding)
+        return TCompanyLoginResult::Ending;
+    if (result != QDialog::Accepted)
+        return TCompanyLoginResult::Cancelled;
+    if (TPDM *pdm = TPDM::Instance())
+        stUserName->setText(pdm->UserName.toUpper() + QStringLiteral("  "));
+    return TCompanyLoginResult::SignedIn;
+}
+
+bool TKorvexForm::CheckLogin(const QString &companyId, const QString &databaseName)
+{
+    TFPassWord login(this);
+    if (!ReadBranding(login))
+        return false;
+    login.SetCheckMode(companyId, databaseName);
+    return login.exec() == QDialog::Accepted;
+}
+
+void TKorvexForm::RebuildExplorer()
+{
+    if (!m_explorer)
+        return;
+    m_explorer->resize(Shell().ExplorerWidth, m_explorer->height());
+    m_explorer->RebuildExplorer();
+    m_explorer->show();
+    m_explorer->raise();
+    FillOptionBox();
+}
+
+void TKorvexForm::FillOptionBox()
+{
+    cboOption->clear();
+    cboOption->addItems(m_explorer->OptionSearchList);
+    cboOption->setCurrentIndex(-1);
 }
 
 void TKorvexForm::LoginFinished(int result)
@@ -420,9 +489,7 @@ void TKorvexForm::FormActivate()
     m_explorer->resize(Shell().ExplorerWidth, m_explorer->height());
     m_explorer->show();
     m_explorer->raise();
-    cboOption->clear();
-    cboOption->addItems(m_explorer->OptionSearchList);
-    cboOption->setCurrentIndex(-1);
+    FillOptionBox();
 }
 
 void TKorvexForm::changeEvent(QEvent *event)

@@ -2,7 +2,9 @@
 // The runtime's main window TKorvexForm: a borderless bar of 71 + 2 pixels docked across the top of the work area
 // with the title bar (title, company and financial year, user), the tool row (Menu, Change Password, Help, About)
 // and the option bar (option search with Go and Find, and the switch box of the open windows). Showing it runs the
-// login; the first activation after it opens the backdrop and the menu explorer.
+// login; the first activation after it opens the backdrop and the menu explorer. It plugs the company dialogs' login
+// and explorer hooks in (CompanyHooks) and registers their options with the dispatcher.
+#include "foundation/uCompany.h"
 #include "foundation/uMakeMainMenu.h"
 
 #include <QList>
@@ -68,6 +70,15 @@ private:
     void buildControls();
     void ApplyMainFormSkin();
     void LoginFinished(int result);
+    // Reads the branding file into the login form's logo (and the title bar's, when asked); false when it cannot
+    // be read, and the program is ending then.
+    bool ReadBranding(TFPassWord &login, QImage *titleBarLogo = nullptr);
+    // The login over the running program for a company switch, and the sign-in check that a deletion asks for.
+    TCompanyLoginResult SwitchLogin();
+    bool CheckLogin(const QString &companyId, const QString &databaseName);
+    // The menu explorer and the option box for the company and user signed in to now.
+    void RebuildExplorer();
+    void FillOptionBox();
     void pnlSearchResize();
     void SetSwitchPanelVisible(bool visible);
     QAction *addAction(const QString &name, const QKeySequence &key, void (TKorvexForm::*slot)());

@@ -120,6 +120,11 @@ void TfmBackGround::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     ApplyExplorerSkin();
+    RebuildExplorer();
+}
+
+void TfmBackGround::RebuildExplorer()
+{
     if (TPDM *pdm = TPDM::Instance()) {
         m_builder.DatabaseName = pdm->DatabaseName;
         m_builder.UserName = pdm->UserName;
@@ -172,8 +177,10 @@ void TfmBackGround::OpenOption(QTreeWidgetItem *item)
     const TFunctionNodeRec &rec = m_tree.Items.at(index).Rec;
     if (rec.NodeType.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0)
         return;
+    // Copies: a company switch run by the option rebuilds the tree while the option runs.
+    const QString optionType = rec.OptionType;
     if (OnOption)
-        OnOption(m_tree.MenuPath(index), rec.OptionType);
+        OnOption(m_tree.MenuPath(index), optionType);
 }
 
 void TfmBackGround::CollapseExplorer(QWidget *)

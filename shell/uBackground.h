@@ -31,6 +31,8 @@ public:
     bool Widened = false;
     bool OptionOpened = false;
 
+    // Loads the menu rows of the user signed in to the data module's company and builds the tree from them.
+    void RebuildExplorer();
     void BuildFunctionTree();
     // Hands the option of the tree item to the option callback; folders carry no option.
     void OpenOption(QTreeWidgetItem *item);

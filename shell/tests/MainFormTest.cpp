@@ -1,8 +1,10 @@
 // The runtime's main bar on a demo installation: start-up and sign-in to the menu tree, the login's refusals, the
-// version check, the open-window list with its switch panel, the close question, the trace key and the picture.
+// version check, the open-window list with its switch panel, the close question, the trace key and the picture;
+// the company switch and the deletion's sign-in over the running program.
 #include "ShellFixture.h"
 
 #include "foundation/UPassWord.h"
+#include "foundation/uCompany.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uKorvexIni.h"
 #include "shell/TfmIconbackground.h"
@@ -14,16 +16,24 @@
 #include "shell/uDebugFormWindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -502,4 +512,306 @@ TEST_F(MainFormTest, SignedInWindowsRenderedToPictures)
     EXPECT_TRUE(manyColours(bar)) << "the bar shows its controls";
     EXPECT_EQ(explorer.width(), qRound(m_form->screen()->availableGeometry().width() / 3.0) * explorer.devicePixelRatio());
     EXPECT_TRUE(manyColours(explorer)) << "the tree shows its nodes";
+}
+
+namespace {
+
+// Drives the modal windows of a test: each step waits until the active modal window has its name and then acts on
+// it from the event loop, so a modal loop the step opens keeps the script running. A modal window that no step
+// expects within five seconds fails the test and is rejected: nothing waits on it.
+class ModalScript
+{
+public:
+    using Action = std::function<void(QWidget *window)>;
+
+    ModalScript()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(10);
+        m_idle.start();
+    }
+    void Then(const char *window, Action action) { m_steps.push_back({QString::fromLatin1(window), std::move(action)}); }
+    bool Done() const { return m_steps.empty(); }
+
+    QStringList Seen;   // the modal windows met, in order
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (m_last != modal)
+            Seen << modal->objectName();
+        m_last = modal;
+        if (!m_steps.empty() && m_steps.front().window == modal->objectName()) {
+            Action action = std::move(m_steps.front().action);
+            m_steps.pop_front();
+            m_idle.restart();
+            QTimer::singleShot(0, modal, [modal, action] { action(modal); });
+            return;
+        }
+        if (m_idle.elapsed() > 5000) {
+            ADD_FAILURE() << "no step for the modal window " << modal->objectName().toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            m_idle.restart();
+        }
+    }
+
+    struct Step
+    {
+        QString window;
+        Action action;
+    };
+    std::deque<Step> m_steps;
+    QTimer m_timer;
+    QElapsedTimer m_idle;
+    QPointer<QWidget> m_last;
+};
+
+QString canonical(const QString &file)
+{
+    return QFileInfo(QDir::fromNativeSeparators(file)).canonicalFilePath();
+}
+
+} // namespace
+
+// A second company ACME beside DEMO: its own name and year, its own passwords, a user "anna" of position 1, and a
+// menu without the report folder whose first folder has another name. The list also names GHOST, which has no file.
+class CompanySwitchTest : public MainFormTest
+{
+protected:
+    static constexpr const char *AcmePassword = "Acme1";
+
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        m_acme = m_inst.CompanyFile(QStringLiteral("ACME"));
+        TDatabase::CopyDatabaseFile(m_demo.CompanyFile, m_acme);
+        auto db = m_inst.Connect(QStringLiteral("AcmeSetup"), m_acme);
+        db->ExecSQL("UPDATE CONTROL SET companyname = 'Acme Ltd', companyid = 'ACME', finyrst = '2024-01-01', "
+                    "finyred = '2024-12-31'");
+        db->ExecSQL("UPDATE KORVEXUSERS SET UserPassword = '" + HashPassword(AcmePassword, 1000) + "'");
+        db->ExecSQL("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, Enabled, UserPassword, NodeLevel, Position) "
+                    "VALUES (2, 'anna', 'T', '" + HashPassword("Anna1", 1000) + "', 3, 1)");
+        db->ExecSQL("UPDATE KORVEXFUNCTIONS SET UserPermissions = 'T'");
+        db->ExecSQL("UPDATE KORVEXFUNCTIONS SET Hidden = 'T' WHERE KorvexFunctionsId = 4");
+        db->ExecSQL("UPDATE KORVEXFUNCTIONS SET Caption = 'Ledgers' WHERE KorvexFunctionsId = 1");
+        db->ExecSQL("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) VALUES "
+                    "('ACME', 'Acme Ltd', '2024-01-01', '2024-12-31'), ('GHOST', 'no file', NULL, NULL)");
+    }
+
+    // Active connection numbers in a company's CONNECTINFO, read on a connection of the test.
+    int ActiveIn(const QString &file)
+    {
+        auto db = m_inst.Connect(QStringLiteral("ConnectionProbe"), file);
+        TQuery q(nullptr, db->DatabaseName());
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) AS n FROM CONNECTINFO WHERE active = 'T'"));
+        q.Open();
+        return int(q.FieldByName(QStringLiteral("n")).AsInteger());
+    }
+
+    // The menu option "Select Company" of the explorer; it returns when the selection dialog has closed.
+    void OpenCompanySelection()
+    {
+        QTreeWidget *tree = Tree();
+        tree->expandAll();
+        QTreeWidgetItem *item = findItem(tree, QStringLiteral("Select Company"));
+        ASSERT_NE(item, nullptr);
+        doubleClick(tree, item);
+    }
+
+    QStringList TopFolders()
+    {
+        QStringList captions;
+        for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+            captions << Tree()->topLevelItem(i)->text(0);
+        return captions;
+    }
+
+    QString Caption() { return child<QLabel>(m_form.get(), "lblCompName")->text(); }
+    QString ShownUser() { return child<QLabel>(m_form.get(), "stUserName")->text(); }
+
+    QString m_acme;
+};
+
+TEST_F(CompanySwitchTest, SwitchSignsInThereAndRebuildsTheMenu)
+{
+    SignIn();
+    ASSERT_EQ(TopFolders(), (QStringList{"Masters", "Reports", "Company"}));
+    {
+        ModalScript script;
+        script.Then("TfrmCompany", [](QWidget *w) {
+            child<QLineEdit>(w, "Ecomp")->setText("ac");
+            QTest::mouseClick(child<QPushButton>(w, "bbOk"), Qt::LeftButton);
+        });
+        script.Then("TFPassWord", [this](QWidget *w) {
+            EXPECT_EQ(child<QLineEdit>(w, "editProject")->text(), "ACME") << "the chosen company is proposed";
+            TypeLogin(static_cast<TFPassWord *>(w), "ACME", "Anna", "anna1");
+        });
+        OpenCompanySelection();
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(m_pdm->ProjectName, "ACME");
+    EXPECT_EQ(Current().CompanyName, "Acme Ltd");
+    EXPECT_EQ(Current().CurUserName, "Anna");
+    EXPECT_EQ(Caption(), "Acme Ltd (01/01/2024-31/12/2024)");
+    EXPECT_EQ(ShownUser(), "ANNA  ");
+    EXPECT_EQ(canonical(ReadDataSourceFile()), canonical(m_acme));
+    EXPECT_EQ(ReadIniValue(m_inst.BinPath(), "LastLogin"), "ACME");
+
+    // The menu of ACME for anna, in the explorer and the option box.
+    EXPECT_EQ(TopFolders(), (QStringList{"Ledgers", "Company"}));
+    auto *options = child<QComboBox>(m_form.get(), "cboOption");
+    QStringList items;
+    for (int i = 0; i < options->count(); ++i)
+        items << options->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Customers - E", "Edit Company - E", "Items - E", "Select Company - E"}));
+    EXPECT_TRUE(m_form->Explorer()->isVisible());
+    EXPECT_EQ(m_form->Explorer()->width(), Shell().ExplorerWidth);
+
+    // The number in DEMO was given back; ACME holds the one of this run.
+    EXPECT_EQ(ActiveIn(m_demo.CompanyFile), 0);
+    EXPECT_EQ(ActiveIn(m_acme), 1);
+    EXPECT_EQ(ConnectionActive(), "T");
+    EXPECT_GT(Current().ConnectNo, 0);
+
+    // Choosing the company signed in to closes the dialog with no login and keeps the explorer and the session.
+    const CurrentValues session = Current();
+    TfmBackGround *explorer = m_form->Explorer();
+    {
+        ModalScript script;
+        script.Then("TfrmCompany", [](QWidget *w) {
+            child<QLineEdit>(w, "Ecomp")->setText("ACME");
+            QTest::mouseClick(child<QPushButton>(w, "bbOk"), Qt::LeftButton);
+        });
+        OpenCompanySelection();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.Seen, QStringList{"TfrmCompany"});
+    }
+    EXPECT_EQ(m_form->Explorer(), explorer);
+    EXPECT_TRUE(Current() == session);
+    EXPECT_EQ(ActiveIn(m_acme), 1);
+}
+
+TEST_F(CompanySwitchTest, FailedOrCancelledSwitchLeavesTheProgramOnItsCompany)
+{
+    SignIn();
+    struct Case
+    {
+        const char *why;
+        const char *company;
+        const char *password;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"DEMO's password is wrong in ACME", "ACME", Password, "Invalid Username or Password"},
+        {"a listed company without a file", "GHOST", Password, "Failed During Creation Of New Alias"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m_dialogs.clear();
+        const CurrentValues session = Current();
+        const QString dataSource = ReadDataSourceFile();
+        const QString caption = Caption();
+        TfmBackGround *explorer = m_form->Explorer();
+        auto sessionKept = [&] {
+            EXPECT_TRUE(Current() == session);
+            EXPECT_EQ(m_pdm->ProjectName, "DEMO");
+            EXPECT_TRUE(m_pdm->KorvexDB.Connected());
+            EXPECT_EQ(ConnectionActive(), "T");
+            EXPECT_EQ(ReadDataSourceFile(), dataSource);
+            EXPECT_EQ(ActiveIn(m_acme), 0);
+        };
+
+        ModalScript script;
+        script.Then("TfrmCompany", [&](QWidget *w) {
+            child<QLineEdit>(w, "Ecomp")->setText(c.company);
+            QTest::mouseClick(child<QPushButton>(w, "bbOk"), Qt::LeftButton);
+        });
+        script.Then("TFPassWord", [&](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), c.company, "korvex", c.password); });
+        script.Then("TFPassWord", [&](QWidget *w) {
+            EXPECT_EQ(m_dialogs.texts(), QStringList{c.message});
+            EXPECT_TRUE(w->isVisible()) << "the login stays open for another try";
+            sessionKept();
+            QTest::mouseClick(child<QPushButton>(w, "PassWordCancelBtn"), Qt::LeftButton);
+        });
+        script.Then("TfrmCompany", [&](QWidget *w) {
+            EXPECT_TRUE(w->isVisible()) << "a cancelled login leaves the selection open";
+            sessionKept();
+            QTest::mouseClick(child<QPushButton>(w, "bbCancel"), Qt::LeftButton);
+        });
+        OpenCompanySelection();
+        EXPECT_TRUE(script.Done());
+        sessionKept();
+        EXPECT_EQ(m_form->Explorer(), explorer);
+        EXPECT_EQ(TopFolders(), (QStringList{"Masters", "Reports", "Company"}));
+        EXPECT_EQ(Caption(), caption);
+        EXPECT_EQ(ShownUser(), "KORVEX  ");
+    }
+}
+
+TEST_F(CompanySwitchTest, DeletionChecksTheSignInToTheTargetOnly)
+{
+    SignIn();
+    struct Case
+    {
+        const char *why;
+        const char *password;
+        QStringList texts;
+        bool fileLeft;
+    };
+    const Case cases[] = {
+        {"a wrong password refuses the delete", Password, {"Invalid Username or Password"}, true},
+        {"signed in to ACME", AcmePassword, {"Do you want to delete the Company ACME?", "Successfully deleted."}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m_dialogs.clear();
+        if (!c.fileLeft)
+            m_dialogs.answer(mrYes);
+        const CurrentValues session = Current();
+        const QString lastLogin = ReadIniValue(m_inst.BinPath(), "LastLogin");
+
+        ModalScript script;
+        script.Then("TfrmDeleteCompany", [](QWidget *w) {
+            auto *list = child<QListWidget>(w, "lstList");
+            const auto found = list->findItems("ACME", Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            list->setCurrentItem(found.first());
+            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
+        });
+        script.Then("TFPassWord", [&](QWidget *w) {
+            auto *project = child<QLineEdit>(w, "editProject");
+            EXPECT_EQ(project->text(), "ACME") << "the company to delete, not the last login";
+            EXPECT_TRUE(project->isReadOnly());
+            EXPECT_FALSE(child<QPushButton>(w, "btnbrowse")->isVisible());
+            TypeLogin(static_cast<TFPassWord *>(w), "ACME", "korvex", c.password);
+        });
+        if (c.fileLeft) {
+            script.Then("TFPassWord", [&](QWidget *w) {
+                EXPECT_EQ(m_dialogs.texts(), c.texts);
+                QTest::mouseClick(child<QPushButton>(w, "PassWordCancelBtn"), Qt::LeftButton);
+            });
+            script.Then("TfrmDeleteCompany", [](QWidget *w) {
+                EXPECT_TRUE(w->isVisible()) << "a cancelled login leaves the dialog open";
+                w->close();
+            });
+        }
+        DispatchOption("Admin\\Delete Company", "");
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(m_dialogs.texts(), c.texts);
+        EXPECT_EQ(QFileInfo::exists(m_acme), c.fileLeft);
+
+        // The runtime's connection, number, values and last login are as they were.
+        EXPECT_TRUE(Current() == session);
+        EXPECT_EQ(m_pdm->ProjectName, "DEMO");
+        EXPECT_EQ(ConnectionActive(), "T");
+        EXPECT_EQ(ReadIniValue(m_inst.BinPath(), "LastLogin"), lastLogin);
+        EXPECT_EQ(canonical(ReadDataSourceFile()), canonical(m_demo.CompanyFile));
+    }
 }
