@@ -85,6 +85,17 @@ QString DecodeStoredPassword(const QString &stored)
     return stored;
 }
 
+int &StoredPasswordIterations()
+{
+    static int iterations = DefaultPasswordIterations;
+    return iterations;
+}
+
+QString HashPassword(const QString &password)
+{
+    return HashPassword(password, StoredPasswordIterations());
+}
+
 QString HashPassword(const QString &password, int iterations)
 {
     QByteArray salt(SaltSize, Qt::Uninitialized);

@@ -18,8 +18,14 @@ QString UnscramblePassword(const QString &text);
 // The password held by an older stored form: unscrambled after a leading character 255, else the text itself.
 QString DecodeStoredPassword(const QString &stored);
 
-// The stored hash form of a password with a fresh random 16-byte salt.
-QString HashPassword(const QString &password, int iterations = DefaultPasswordIterations);
+// The iteration count of the hashes that sign-ins and password changes store: DefaultPasswordIterations in the
+// program; tests lower it, as hashes of any stored count are checked with their own.
+int &StoredPasswordIterations();
+
+// The stored hash form of a password with a fresh random 16-byte salt, with StoredPasswordIterations() or the given
+// count.
+QString HashPassword(const QString &password);
+QString HashPassword(const QString &password, int iterations);
 bool IsPasswordHash(const QString &stored);
 
 struct PasswordCheck

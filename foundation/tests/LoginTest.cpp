@@ -51,6 +51,8 @@ protected:
     void SetUp() override
     {
         m_saved = Current();
+        // Hashes stored by sign-ins and changes are checked with their own count; a low one keeps the tests fast.
+        StoredPasswordIterations() = 1000;
         m_db = m_inst.Connect(DbName, m_inst.CreateCompany("demo"));
         SetPassword(1, HashPassword("Top", 1000));   // the template's top user "korvex" has none
         Insert(10, "Sales", "T", QString("dpw"), 1, 0, {});
@@ -66,7 +68,11 @@ protected:
         Insert(38, "Gus", "T", QString("b"), 3, 12, QString("Clerks"));
         m_dialogs.installAsService();
     }
-    void TearDown() override { SetCurrent(m_saved); }
+    void TearDown() override
+    {
+        StoredPasswordIterations() = DefaultPasswordIterations;
+        SetCurrent(m_saved);
+    }
 
     void Insert(RecordId id, const QString &name, const QString &enabled, const std::optional<QString> &password,
                 int level, int position, const std::optional<QString> &parent)
@@ -295,6 +301,7 @@ protected:
     {
         m_saved = Current();
         m_savedFolder = QDir::currentPath();
+        StoredPasswordIterations() = 1000;   // the sign-in stores the plain password as a hash
         const QString file = m_inst.CreateCompany("demo");
         {
             auto setup = m_inst.Connect("LoginSetup", file);
@@ -311,6 +318,7 @@ protected:
     {
         m_pdm.reset();
         QDir::setCurrent(m_savedFolder);
+        StoredPasswordIterations() = DefaultPasswordIterations;
         SetCurrent(m_saved);
     }
 
