@@ -74,14 +74,15 @@ public:
     virtual int FindColumn(const QString &name) const = 0;
     // 'C', 'N' or 'D'.
     virtual QChar GetColumnDataType(int column) const = 0;
-    // The cell text; numeric cells without separators.
+    // The cell text; numeric cells without separators; empty outside the grid (expressions name any column and
+    // row, and "GetMax" reads row 1 of a grid without data rows).
     virtual QString GetCellValue(int column, int row) const = 0;
     // Rows including the heading rows.
     virtual int GetRowCount() const = 0;
     virtual int GetFixedRows() const = 0;
     // 0 empty (or excluded), 1 filled, -1 a required cell is empty.
     virtual int GetRowState(int row) const = 0;
-    // Record identifier remembered for a look-up cell; 0 when none.
+    // Record identifier remembered for a look-up cell; 0 when none, also outside the grid.
     virtual double GetCellId(int column, int row) const = 0;
 };
 

@@ -130,8 +130,17 @@ TYPED_TEST_P(GridFrameContract, RowsCountTheHeadingAndNumericCellsLoseSeparators
     EXPECT_EQ(this->grid->GetCellId(0, 1), 0) << "no identifier remembered";
 }
 
+TYPED_TEST_P(GridFrameContract, CellsOutsideTheGridAreEmpty)
+{
+    const QList<QPair<int, int>> outside = {{0, 4}, {1, 99}, {2, 1}, {-1, 1}, {0, -1}};
+    for (const auto &[column, row] : outside) {
+        EXPECT_EQ(this->grid->GetCellValue(column, row), QString()) << column << "," << row;
+        EXPECT_EQ(this->grid->GetCellId(column, row), 0) << column << "," << row;
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(GridFrameContract, ColumnsAreFoundTrimmedInAnyCase,
-                            RowsCountTheHeadingAndNumericCellsLoseSeparators);
+                            RowsCountTheHeadingAndNumericCellsLoseSeparators, CellsOutsideTheGridAreEmpty);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Query result
