@@ -534,6 +534,11 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                     const qsizetype end = t[op].text == u'-' ? operandEnd(t, a) : -1;
                     if (end < 0)
                         fail(QStringLiteral("cannot translate date arithmetic '%1() %2'").arg(k.text, t[op].text));
+                    // "now() - a * b" subtracts the product; the day difference would take only "a".
+                    const qsizetype after = nextSig(t, end);
+                    if (after >= 0 && (t[after].isOp("*") || t[after].isOp("/") || t[after].isOp("%")))
+                        fail(QStringLiteral("cannot translate date arithmetic '%1() - %2 %3' without parentheses")
+                                 .arg(k.text, t[a].text, t[after].text));
                     // A difference of two date-times in days, as Access computes it.
                     k.text = QStringLiteral("(KxDays(") + k.text;
                     t[close].suffix = QStringLiteral(") - KxDays(");

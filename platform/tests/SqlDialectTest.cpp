@@ -272,6 +272,7 @@ TEST(SqlDialect, UntranslatableConstructsAreNamed)
         {"SELECT DISTINCTROW a FROM X", "DISTINCTROW"},
         {"SELECT now() + 1 FROM DUAL", "now() +"},
         {"SELECT 5 - now() FROM DUAL", "now()"},
+        {"SELECT * FROM X WHERE now() - LASTUPDATED * 2 > 1", "now() - LASTUPDATED *"},
         {"SELECT * FROM X WHERE d > #31/31/2024#", "#31/31/2024#"},
         {"CREATE TABLE T (a Currency)", "Currency"},
         {"CREATE TABLE T (a)", "column a has no type"},
