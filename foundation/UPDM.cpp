@@ -80,13 +80,6 @@ RecordId siteNumberOf(const QString &text)
     return site;
 }
 
-// Flags stored as "T"/"F", also "t"/"f", "True"/"False" and -1/1.
-bool flagOf(const QString &text)
-{
-    const QString t = text.trimmed().toLower();
-    return t == QLatin1String("t") || t == QLatin1String("true") || t == QLatin1String("-1") || t == QLatin1String("1");
-}
-
 QString dateText(const QDate &d)
 {
     return d.toString(ShortDateFormat);
@@ -255,7 +248,7 @@ void TPDM::LoadSessionDefaults()
 
     // Dates travel as "dd/MM/yyyy" and numbers with "." in the whole program; nothing to set per connect.
     v.Millions = Control->FieldByName(QStringLiteral("millions")).AsString().toLower() == QLatin1String("t");
-    v.NewGen = Control->HasField(QStringLiteral("newgen")) && flagOf(Control->FieldByName(QStringLiteral("newgen")).AsString());
+    v.NewGen = Control->HasField(QStringLiteral("newgen")) && IsYesFlag(Control->FieldByName(QStringLiteral("newgen")).AsString());
     v.FinYrSt = Control->FieldByName(QStringLiteral("finyrst")).AsDate();
     v.FinYrEd = Control->FieldByName(QStringLiteral("finyred")).AsDate();
     v.AFinYrSt = Control->FieldByName(QStringLiteral("afinyrst")).AsDate();

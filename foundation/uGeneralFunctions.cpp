@@ -211,6 +211,12 @@ QString IsEmptyValue(const QString &value, const QString &typeLetter)
     return QStringLiteral("F");
 }
 
+bool IsYesFlag(const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == QLatin1String("t") || v == QLatin1String("true") || v == QLatin1String("-1") || v == QLatin1String("1");
+}
+
 QString ActionKindCode(const QString &kind)
 {
     struct Code

@@ -51,6 +51,8 @@ QString FixDecimals(const QString &numberText, int n);
 double RoundDecimals(int n, double x);
 // "T" or "F".
 QString IsEmptyValue(const QString &value, const QString &typeLetter);
+// A yes/no flag of the stored tables: "T", "True", "-1" and "1", trimmed and in any case, mean yes.
+bool IsYesFlag(const QString &value);
 
 // Moves the dataset to its first row, then forward to the first row whose field, read as a number, equals the
 // value exactly: true, and the dataset stays there; false, with the dataset after its last row, when none does.

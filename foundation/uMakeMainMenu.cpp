@@ -1,6 +1,7 @@
 #include "foundation/uMakeMainMenu.h"
 
 #include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
 #include "platform/TQuery.h"
 
 #include <QHash>
@@ -9,13 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// Yes/no texts of the design tables: "T", "True", -1 and 1 in any case mean yes.
-bool IsYes(const QString &value)
-{
-    const QString v = value.trimmed().toLower();
-    return v == "t" || v == "true" || v == "-1" || v == "1";
-}
 
 // Position p (from 1) of the permission strings: granted by "T" in UserPermissions, taken away by "T" in
 // DisableParent. A string that is NULL or shorter than p grants nothing and disables nothing.
@@ -55,7 +49,7 @@ void TMakeMainMenu::LoadMenuRows()
     for (query.First(); !query.Eof(); query.Next()) {
         const RecordId id = query.FieldByName("KorvexFunctionsId").AsInteger();
         const RecordId parentId = query.FieldByName("ParentId").AsInteger();
-        const bool hidden = IsYes(query.FieldByName("Hidden").AsString()) || leftOut.contains(parentId);
+        const bool hidden = IsYesFlag(query.FieldByName("Hidden").AsString()) || leftOut.contains(parentId);
         if (hidden)
             leftOut.insert(id);
         if (!topUser && !Granted(query.FieldByName("UserPermissions").AsString(),

@@ -231,6 +231,14 @@ TEST(GeneralFunctionsTest, EmptyValues)
     });
 }
 
+TEST(GeneralFunctionsTest, YesFlags)
+{
+    for (const char *yes : {"T", "t", " True ", "TRUE", "-1", "1"})
+        EXPECT_TRUE(IsYesFlag(yes)) << yes;
+    for (const char *no : {"F", "f", "False", "", "0", "yes", "TT", "2", "-1.0"})
+        EXPECT_FALSE(IsYesFlag(no)) << no;
+}
+
 TEST(GeneralFunctionsTest, ActionKindCodes)
 {
     ExpectAll({
