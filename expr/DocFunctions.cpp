@@ -512,7 +512,8 @@ QString TKorvexEVAL::FnGetMod(const TParamArray &a)
     const qint64 y = TextToInt(a[1]);
     if (y == 0)
         throw Exception(QStringLiteral("Division by zero"));
-    return QString::number(x % y);
+    // Every remainder by -1 is 0; the machine's division traps on the smallest whole number by -1.
+    return QString::number(y == -1 ? 0 : x % y);
 }
 
 // The two-character counter of the level: the low character counts 1 to 255 and carries into the high one.

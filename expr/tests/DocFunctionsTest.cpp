@@ -337,6 +337,7 @@ TEST_F(DocEvalTest, TextNumberAndListFunctions)
         {"GetMod(0-7,3)", "-1", "the sign of a"},
         {"GetMod(7,0-3)", "1", ""},
         {"GetMod(7.5,2)", "", "not a whole number"},
+        {"GetMod({-9223372036854775808},0-1)", "0", "the smallest whole number by -1"},
         {"includes({v},{a~ b ~c})", "T", "trimmed, small letters"},
         {"includes({v},{x,b})", "F", "one ~ after appending: only the first item is compared"},
         {"includes({v},{x~b,y})", "T", "a comma inside an item also separates"},
