@@ -804,26 +804,28 @@ QString TKorvexEVAL::FnSqlRegVar(const TParamArray &a)
     return {};
 }
 
+namespace {
+// Shows the entry window's file dialog; a confirmed choice becomes its file name. Empty without a dialog.
+QString ShowFileDialog(TFileDialog *dialog,
+                       QString (Dialogs::*show)(const QString &, const QString &, const QString &))
+{
+    if (!dialog)
+        return {};
+    const QString path = (Dialogs::instance().*show)(dialog->Title, dialog->InitialDir, dialog->Filter);
+    if (!path.isEmpty())
+        dialog->FileName = path;
+    return path;
+}
+} // namespace
+
 QString TKorvexEVAL::FnOpenDialog(const TParamArray &)
 {
-    if (!OpenDialog)
-        return {};
-    const QString path =
-        Dialogs::instance().OpenFileName(OpenDialog->Title, OpenDialog->InitialDir, OpenDialog->Filter);
-    if (!path.isEmpty())
-        OpenDialog->FileName = path;
-    return path;
+    return ShowFileDialog(OpenDialog, &Dialogs::OpenFileName);
 }
 
 QString TKorvexEVAL::FnSaveDialog(const TParamArray &)
 {
-    if (!SaveDialog)
-        return {};
-    const QString path =
-        Dialogs::instance().SaveFileName(SaveDialog->Title, SaveDialog->InitialDir, SaveDialog->Filter);
-    if (!path.isEmpty())
-        SaveDialog->FileName = path;
-    return path;
+    return ShowFileDialog(SaveDialog, &Dialogs::SaveFileName);
 }
 
 QString TKorvexEVAL::FnComputePost(const TParamArray &a)
