@@ -642,7 +642,8 @@ QString TKorvexEVAL::FnAddRow(const TParamArray &a)
 QString TKorvexEVAL::FnDeleteRow(const TParamArray &a)
 {
     const int row = Whole(a[1]);
-    if (InStore())
+    // Rows are numbered from 1; the store would renumber every row of the frame for a row below 1.
+    if (InStore() && row >= 1)
         BoundStore().DeleteRow(FrameNumber(a[0]), row);
     if (OnDeleteRow)
         OnDeleteRow(a[0], row);

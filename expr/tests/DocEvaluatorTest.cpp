@@ -98,6 +98,14 @@ TEST_F(DocEvalTest, StoreSettingTurnsFrameNamesIntoNumbers)
 
     EXPECT_EQ(Run(QStringLiteral("deleterow(lines,1)")), QStringLiteral("T"));
     EXPECT_EQ(store.GetFieldValue(QStringLiteral("item"), 1), QStringLiteral("nut")) << "later rows move up";
+
+    // Rows are numbered from 1: a row below 1 (an ActiveRow still 0) is no row, and the others stay as they are.
+    for (const char *row : {"0", "0-1"}) {
+        EXPECT_EQ(Run(QStringLiteral("deleterow(lines,%1)").arg(QString::fromLatin1(row))), QStringLiteral("T"));
+        EXPECT_EQ(store.GetFieldValue(QStringLiteral("item"), 1), QStringLiteral("nut")) << row;
+        EXPECT_EQ(store.GetFieldValue(QStringLiteral("item"), 3), QStringLiteral("nut")) << row;
+        EXPECT_EQ(Run(QStringLiteral("GetRowCount(item)")), QStringLiteral("4")) << row;
+    }
 }
 
 TEST_F(DocEvalTest, StoreSettingWithoutAStoreIsATracedError)
