@@ -130,13 +130,17 @@ bool CheckUserPassword(const QString &databaseName, const QString &name, const Q
 TConnectResult ConnectProject(const QString &projectName)
 {
     TPDM *pdm = TPDM::Instance();
+    if (!pdm)
+        throw Exception(QStringLiteral("The data module is not created."));
     ReleaseConnection();
     const QString project = projectName.trimmed();
     QString file;
     ResolveProjectPath(project, &file);
-    pdm->ProjectName = project;
+    // Without a resolved file the data source may name another company: the connect stops here (its message
+    // has been shown).
     if (file.isEmpty())
         return TConnectResult::Failed;
+    pdm->ProjectName = project;
     try {
         if (!pdm->Connect(project, file))
             return TConnectResult::Failed;
@@ -157,6 +161,11 @@ TLoginOutcome PassWordOkBtnClick(const QString &project, const QString &userName
         ShowMessage(refusal.Message);
         return {TLoginOutcome::Refused, refusal.FocusControl};
     }
+    return SignInToProject(project, userName, password);
+}
+
+TLoginOutcome SignInToProject(const QString &project, const QString &userName, const QString &password)
+{
     switch (ConnectProject(project)) {
     case TConnectResult::Terminate:
         return {TLoginOutcome::Terminate, {}};

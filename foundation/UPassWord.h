@@ -60,5 +60,8 @@ struct TLoginOutcome
     QString FocusControl;
 };
 
-// The Login button: the form's checks, ConnectProject, then the user check into the TPDM's identity.
+// ConnectProject, then the user check into the TPDM's identity; "Invalid Username or Password" when it fails.
+TLoginOutcome SignInToProject(const QString &project, const QString &userName, const QString &password);
+
+// The Login button: the form's checks, then SignInToProject.
 TLoginOutcome PassWordOkBtnClick(const QString &project, const QString &userName, const QString &password);

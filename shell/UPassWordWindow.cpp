@@ -199,31 +199,6 @@ void TFPassWord::btnbrowseClick()
     QDir::setCurrent(folder);
 }
 
-bool TFPassWord::ConnectProject()
-{
-    TPDM *pdm = TPDM::Instance();
-    if (!pdm)
-        throw Exception(QStringLiteral("The data module is not created."));
-    ReleaseConnection();
-    const QString project = editProject->text().trimmed();
-    QString file;
-    ResolveProjectPath(project, &file);
-    // Without a resolved file the data source may name another company: the connect stops here (its message
-    // has been shown).
-    if (file.isEmpty())
-        return false;
-    pdm->ProjectName = project;
-    if (!pdm->Connect(project, file))
-        return false;
-    m_connected = true;
-    if (!RegisterConnection()) {
-        EndApplication();
-        return false;
-    }
-    WriteIniValue(QString::fromLatin1(KorvexIniKey::LastLogin), project);
-    return true;
-}
-
 bool TFPassWord::CheckSwitchTarget()
 {
     // Resolving the project points the data source at it; it names the running company again until the switch
@@ -267,25 +242,26 @@ void TFPassWord::PassWordOkBtnClick()
         }
         if (m_mode == Mode::Switch && !CheckSwitchTarget())
             return;
-        if (!ConnectProject()) {
-            if (Shell().AppEnding)
-                reject();
-            return;
-        }
-        TUserIdentity user;
-        TPDM *pdm = TPDM::Instance();
-        if (ValidateUser(user, pdm->DatabaseName, EditUserName->text(), EditUserPassword->text())) {
-            pdm->UserId = user.UserId;
-            pdm->Position = user.Position;
-            pdm->UserName = user.UserName;
-            pdm->UserCategory = user.UserCategory;
-            pdm->CategoryId = user.CategoryId;
-            pdm->UserDepartment = user.UserDepartment;
-            pdm->DepartmentId = user.DepartmentId;
+        const TLoginOutcome outcome = SignInToProject(editProject->text(), EditUserName->text(), EditUserPassword->text());
+        // Only a number this form claimed is given back when it is cancelled.
+        m_connected = TPDM::Instance()->NumberClaimed;
+        switch (outcome.Result) {
+        case TLoginOutcome::Accepted:
             accept();
             return;
+        case TLoginOutcome::Terminate:
+            EndApplication();
+            reject();
+            return;
+        case TLoginOutcome::Refused:
+            if (Shell().AppEnding) {
+                reject();
+                return;
+            }
+            if (QWidget *box = findChild<QWidget *>(outcome.FocusControl))
+                box->setFocus();
+            return;
         }
-        RefuseUser();
     } catch (const Exception &e) {
         ShowMessage(e.Message());
     }

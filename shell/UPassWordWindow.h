@@ -38,7 +38,6 @@ protected:
 
 private:
     // Connects to the typed project and claims a connection number; false when the sign-in cannot go on.
-    bool ConnectProject();
     // The switch's check of the user in the typed company, on a connection of its own.
     bool CheckSwitchTarget();
     void RefuseUser();
