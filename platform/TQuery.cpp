@@ -324,6 +324,7 @@ void TQuery::Close()
     m_liveTable.clear();
     m_tableColumns.clear();
     m_keyColumns.clear();
+    m_rowidKey = false;
     m_buffer.clear();
     m_assigned.clear();
 }
@@ -528,19 +529,25 @@ void TQuery::prepareLive(bool needKey)
         m_liveTable = table;
         m_tableColumns.clear();
         m_keyColumns.clear();
+        m_rowidKey = false;
         const QString prefix = schema.isEmpty() ? QString() : quoteName(schema) + u'.';
         QSqlQuery q(db->Connection());
         QMap<int, QString> pk;
+        QString keyType;
         if (q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table)))) {
             while (q.next()) {
                 m_tableColumns << q.value(1).toString();
-                if (q.value(5).toInt() > 0)
+                if (q.value(5).toInt() > 0) {
                     pk.insert(q.value(5).toInt(), q.value(1).toString());
+                    keyType = q.value(2).toString();
+                }
             }
         }
         if (m_tableColumns.isEmpty())
             raise(QStringLiteral("Table '%1' not found").arg(table));
         m_keyColumns = pk.values();
+        // Only a lone key declared exactly INTEGER is the row number that SQLite assigns itself.
+        m_rowidKey = pk.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         if (m_keyColumns.isEmpty() && q.exec(QStringLiteral("PRAGMA %1index_list(%2)").arg(prefix, quoteName(table)))) {
             QStringList unique;
             while (q.next())
@@ -629,7 +636,7 @@ void TQuery::Post()
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
         run(sql, values, false, liveOnTemplate());
         // A key that SQLite numbered itself (INTEGER PRIMARY KEY) is taken into the new row.
-        if (m_keyColumns.size() == 1 && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
+        if (m_rowidKey && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
             m_buffer[fieldIndex(m_keyColumns.first())] = m_lastInsertId;
         m_rows.append(m_buffer);
         m_state = State::Browse;

@@ -164,6 +164,7 @@ private:
     QString m_liveSchema, m_liveTable;
     QStringList m_tableColumns;
     QStringList m_keyColumns;
+    bool m_rowidKey = false; // the key is the table's INTEGER PRIMARY KEY (SQLite's row number)
     QVector<QVariant> m_buffer;
     QVector<bool> m_assigned;
     TDatabase *m_attachedTo = nullptr;

@@ -380,6 +380,32 @@ TEST_F(CompanyDb, LiveQueryAppendsEditsAndDeletesByKey)
     Clock::reset();
 }
 
+TEST_F(CompanyDb, AppendedRowHoldsItsKeyAsStored)
+{
+    // An INTEGER PRIMARY KEY left empty is numbered by SQLite, and the new row shows that number.
+    db->ExecSQL("INSERT INTO CONNECTINFO (ConnectNo, active) VALUES (7, 'T')");
+    TQuery numbered(nullptr, "KorvexPDM");
+    numbered.SetSQL("SELECT * FROM CONNECTINFO");
+    numbered.Open();
+    numbered.Append();
+    numbered.FieldByName("active").SetAsString("F");
+    numbered.Post();
+    EXPECT_EQ(numbered.FieldByName("ConnectNo").AsInteger(), 8);
+
+    // Any other key left empty stays empty in the table, and so in the row, which can then be edited.
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM MASTER");
+    q.Open();
+    q.Append();
+    q.FieldByName("SLN").SetAsInteger(5);
+    q.Post();
+    EXPECT_TRUE(q.FieldByName("MASTERID").IsNull());
+    q.Edit();
+    q.FieldByName("SLN").SetAsInteger(6);
+    EXPECT_NO_THROW(q.Post());
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT SLN FROM MASTER WHERE MASTERID IS NULL"), "6");
+}
+
 TEST_F(CompanyDb, LiveEditingNeedsOneTableAndAKey)
 {
     db->ExecSQL("INSERT INTO FROMLISTVALUES (FromListValueid, Name) VALUES (1, 'Root')");
