@@ -125,6 +125,11 @@ void TDatabase::Open(const QString &filePath)
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         if (!SqlDialect::RegisterFunctions(Handle()))
             throw EDatabaseError(QStringLiteral("Cannot register the SQL functions on %1").arg(m_name));
+        // A name in double quotes (quoteIdent, "[name]") that names no column is an error, never the text of the
+        // name, as SQLite's legacy fallback would read it.
+        if (sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr) != SQLITE_OK
+            || sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) != SQLITE_OK)
+            throw EDatabaseError(QStringLiteral("Cannot set up the names of %1").arg(m_name));
         m_dialect = {};
         if (!m_templateFile.isEmpty()) {
             const QFileInfo tf(m_templateFile);

@@ -163,6 +163,12 @@ TEST_F(CompanyDb, EveryOpenSetsTheConnectionUp)
     EXPECT_EQ(scalar("KorvexPDM", "PRAGMA busy_timeout"), "1234");
     EXPECT_EQ(scalar("KorvexPDM", "SELECT LCase('ÄB') FROM DUAL"), "äb");
     EXPECT_EQ(scalar("KorvexPDM", "SELECT UserName FROM TARNSOURCE.KORVEXUSERS"), "korvex");
+    // A quoted name that names no column is an error, not the text of the name.
+    for (const QString &name : {SqlDialect::quoteIdent("NoSuchColumn"), QStringLiteral("[NoSuchColumn]")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_THROW(scalar("KorvexPDM", "SELECT COUNT(*) FROM KORVEXUSERS WHERE " + name + " = 'NoSuchColumn'"), EDatabaseError);
+        EXPECT_THROW(scalar("KorvexPDM", "SELECT " + name + " FROM KORVEXUSERS"), EDatabaseError);
+    }
 
     // The open connection holds the in-use lock; deletion's probe gets it only after the close.
     CompanyLock probe;
