@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #ifndef KORVEX_TEMPLATE_DB
 #error "KORVEX_TEMPLATE_DB names the generated template database"
@@ -49,8 +48,7 @@ TestInstallation::~TestInstallation()
 
 QString TestInstallation::CreateCompany(const QString &id)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,14}$"));
-    if (!valid.match(id).hasMatch())
+    if (!IsCompanyId(id))
         throw Exception(QStringLiteral("Invalid company identifier '%1'").arg(id));
     const QString file = CompanyFile(id);
     TDatabase::CopyDatabaseFile(TemplateFile(), file);
