@@ -3,6 +3,7 @@
 #include "foundation/CurrentValues.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -97,15 +98,7 @@ QString TReadRes::BrandingFilePath()
     QString folder = Current().ProgramPath;
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    const QDir dir(folder);
-    if (dir.exists(ResFileName))
-        return dir.filePath(ResFileName);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &entry : entries) {
-        if (entry.compare(ResFileName, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return dir.filePath(ResFileName);
+    return IniFile::resolveFileName(folder, ResFileName);
 }
 
 qint64 TReadRes::ReadLengthField(QIODevice &stream)
