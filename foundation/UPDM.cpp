@@ -7,7 +7,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "platform/Registry.h"
 #include "platform/SqlDialect.h"
 
 #include <QDir>
@@ -199,7 +198,7 @@ bool TPDM::CreateAlias(const QString &databaseFile)
         // The file just resolved by the login; without one, the file the data source names now.
         QString file = databaseFile;
         if (file.isEmpty())
-            file = Registry::ReadString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue));
+            file = ReadDataSourceFile();
         if (file.isEmpty() || !QFileInfo(file).isFile()) {
             ShowMessage(AliasCreationFailed);
             return false;

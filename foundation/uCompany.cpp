@@ -9,7 +9,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "platform/Registry.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
@@ -132,21 +131,9 @@ QString InstallRootOf(const QString &databaseFile)
     return cut < 0 ? QString() : databaseFile.left(cut);
 }
 
-QString ReadDataSourceFile()
-{
-    return Registry::ReadString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue));
-}
-
 QString GetInstallRoot()
 {
     return InstallRootOf(ReadDataSourceFile());
-}
-
-void WriteDataSourceFile(const QString &value)
-{
-    const QString key = QString::fromLatin1(DataSourceKey);
-    if (Registry::KeyExists(key))
-        Registry::WriteString(key, QString::fromLatin1(DataSourceFileValue), value);
 }
 
 static QString rootFolder(const QString &root)

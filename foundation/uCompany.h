@@ -23,9 +23,7 @@ class TDatabase;
 // else "BIN" (compared without regard to case), with its separator; "" when DBQ is missing or names neither.
 QString GetInstallRoot();
 QString InstallRootOf(const QString &databaseFile);
-QString ReadDataSourceFile();
-// Writes DBQ when the data source's key exists.
-void WriteDataSourceFile(const QString &value);
+// (The data source's DBQ is read and written by ReadDataSourceFile and WriteDataSourceFile of uKorvexIni.h.)
 // "<root>DATA/<id>.mdb" with the folder and file names found without regard to case. Raises Exception when id is
 // not a company identifier, so no other text ever becomes a path.
 QString CompanyFilePath(const QString &root, const QString &id);

@@ -87,6 +87,18 @@ bool IsCompanyId(const QString &text)
     return id.match(text).hasMatch();
 }
 
+QString ReadDataSourceFile()
+{
+    return Registry::ReadString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue));
+}
+
+void WriteDataSourceFile(const QString &value)
+{
+    const QString key = QString::fromLatin1(DataSourceKey);
+    if (Registry::KeyExists(key))
+        Registry::WriteString(key, QString::fromLatin1(DataSourceFileValue), value);
+}
+
 QString DeriveServerPath()
 {
     const QString source = QString::fromLatin1(DataSourceKey);
@@ -94,7 +106,7 @@ QString DeriveServerPath()
         ShowMessage(UnableToConnect);
         return QString();
     }
-    const QString dbq = withSlashes(Registry::ReadString(source, DataSourceFileValue));
+    const QString dbq = withSlashes(ReadDataSourceFile());
     const qsizetype cut = dbq.lastIndexOf(QLatin1Char('/'));
     if (cut < 0)
         return QString();   // no folder to recover; SERVERPATH stays as it is

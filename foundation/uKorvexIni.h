@@ -52,6 +52,11 @@ bool ReadPrintOnlyPageNo(const QString &folder);    // "true" in any case
 int ReadStartingPageNo(const QString &folder);      // a text that is not a whole number counts as 0
 bool ReadAppendIndexPage(const QString &folder);    // exactly "true"
 
+// The data source's DBQ ("" when the data source is missing), and its write, done only when the data source's key
+// exists.
+QString ReadDataSourceFile();
+void WriteDataSourceFile(const QString &value);
+
 // Points the data source at the company database of projectName and answers 1. A name holding a separator is a
 // full path without the extension and must name an existing company file; other names must be company
 // identifiers and are looked up in SERVERPATH (recovered from the data source when empty). The database file
