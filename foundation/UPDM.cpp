@@ -1,12 +1,12 @@
 #include "foundation/UPDM.h"
 
 #include "foundation/IPrintTemplateFiller.h"
+#include "foundation/uCompany.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
-#include "platform/IniFile.h"
 #include "platform/SqlDialect.h"
 
 #include <QDir>
@@ -39,27 +39,15 @@ TQuery *newQuery(TPDM *owner, const QString &name, const QString &sql = QString(
     return q;
 }
 
-// The installation root of a company file: the folder above its last "DATA" folder, else above its last
-// "BIN" folder (compared without regard to case); "" when it has neither.
-QString installRootOf(const QString &databaseFile)
-{
-    const QStringList parts = QFileInfo(databaseFile).absolutePath().split(u'/');
-    for (const char *name : {"DATA", "BIN"}) {
-        for (qsizetype i = parts.size() - 1; i > 0; --i)
-            if (parts[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return parts.mid(0, i).join(u'/') + u'/';
-    }
-    return QString();
-}
-
-// The template database of the installation, found without regard to case; "" when there is none.
+// The template database of the installation of a company file (the root above its folders), else of the
+// program's root, found without regard to case; "" when there is none.
 QString templateFileFor(const QString &databaseFile)
 {
-    for (const QString &root : {installRootOf(databaseFile), Current().KorvexPath}) {
+    const QString folder = QFileInfo(databaseFile).absolutePath() + u'/';
+    for (const QString &root : {InstallRootOf(folder), Current().KorvexPath}) {
         if (root.isEmpty())
             continue;
-        const QString bin = IniFile::resolveFileName(root, QStringLiteral("BIN"));
-        const QString file = IniFile::resolveFileName(bin, QStringLiteral("TARNSOURCE.mdb"));
+        const QString file = TemplateFilePath(root);
         if (QFileInfo(file).isFile())
             return QFileInfo(file).absoluteFilePath();
     }
