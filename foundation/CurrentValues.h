@@ -53,3 +53,17 @@ struct CurrentValues
 // filled copy with SetCurrent.
 CurrentValues &Current();
 void SetCurrent(const CurrentValues &values);
+
+// Puts the current values back as they were when the scope began, whatever way the scope is left: for a check that
+// signs in on a connection of its own without changing the running session.
+class CurrentValuesRestore
+{
+public:
+    CurrentValuesRestore() : m_saved(Current()) {}
+    ~CurrentValuesRestore() { SetCurrent(m_saved); }
+    CurrentValuesRestore(const CurrentValuesRestore &) = delete;
+    CurrentValuesRestore &operator=(const CurrentValuesRestore &) = delete;
+
+private:
+    CurrentValues m_saved;
+};

@@ -114,17 +114,9 @@ bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QStrin
 
 bool CheckUserPassword(const QString &databaseName, const QString &name, const QString &password)
 {
-    const CurrentValues session = Current();
+    const CurrentValuesRestore session;
     TUserIdentity user;
-    bool valid = false;
-    try {
-        valid = ValidateUser(user, databaseName, name, password);
-    } catch (...) {
-        SetCurrent(session);
-        throw;
-    }
-    SetCurrent(session);
-    return valid;
+    return ValidateUser(user, databaseName, name, password);
 }
 
 TConnectResult ConnectProject(const QString &projectName)

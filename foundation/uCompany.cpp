@@ -754,14 +754,8 @@ bool TCompanyDeleter::Delete(const QString &id)
             try {
                 WriteDataSourceFile(native(file));
                 login.Open(file);
-                const CurrentValues session = Current();
-                try {
-                    signedIn = CompanyHooks().CheckLogin && CompanyHooks().CheckLogin(id, DeleteLoginDBName);
-                } catch (...) {
-                    SetCurrent(session);
-                    throw;
-                }
-                SetCurrent(session);
+                const CurrentValuesRestore session;
+                signedIn = CompanyHooks().CheckLogin && CompanyHooks().CheckLogin(id, DeleteLoginDBName);
             } catch (const Exception &e) {
                 pointDataSourceAtSignedIn();
                 ShowMessage(e.Message());
