@@ -9,22 +9,22 @@
 namespace Builtins {
 
 namespace {
-bool IsNullText(const QString &trimmed)
+bool IsEmptyOrNull(const QString &trimmed)
 {
-    return trimmed.isEmpty() || trimmed.compare(u"null", Qt::CaseInsensitive) == 0;
+    return trimmed.isEmpty() || IsNullText(trimmed);
 }
 } // namespace
 
 double Number(const QString &arg)
 {
     const QString t = arg.trimmed();
-    return IsNullText(t) ? 0 : TextToFloat(t);
+    return IsEmptyOrNull(t) ? 0 : TextToFloat(t);
 }
 
 int Whole(const QString &arg)
 {
     const QString t = arg.trimmed();
-    if (IsNullText(t))
+    if (IsEmptyOrNull(t))
         return 0;
     const qint64 value = TextToInt(t);
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
@@ -35,7 +35,7 @@ int Whole(const QString &arg)
 bool ReadDateTime(const QString &arg, QDateTime &out)
 {
     const QString t = arg.trimmed();
-    if (IsNullText(t)) {
+    if (IsEmptyOrNull(t)) {
         out = QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
         return true;
     }

@@ -9,17 +9,12 @@ namespace Builtins {
 namespace {
 const QString T = QStringLiteral("T");
 const QString F = QStringLiteral("F");
-
-bool IsNull(const QString &text)
-{
-    return text.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
-}
 } // namespace
 
 QString IsEmpty(TEVAL &, const TParamArray &a)
 {
     const QString t = a[0].trimmed();
-    return t.isEmpty() || IsNull(t) ? T : F;
+    return t.isEmpty() || IsNullText(t) ? T : F;
 }
 
 QString IsEmptyValue(TEVAL &, const TParamArray &a)
@@ -80,7 +75,7 @@ QString SubStr(TEVAL &, const TParamArray &a)
 {
     const int from = Whole(a[1]);
     const int length = Whole(a[2]);
-    const QString text = IsNull(a[0]) ? QString() : a[0];
+    const QString text = IsNullText(a[0]) ? QString() : a[0];
     const qint64 start = qMax(from, 1) - 1;
     if (start >= text.size() || length <= 0)
         return {};

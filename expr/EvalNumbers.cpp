@@ -1,5 +1,7 @@
 #include "expr/EvalNumbers.h"
 
+#include "foundation/uGeneralFunctions.h"
+
 #include <QByteArray>
 
 #include <bit>
@@ -124,7 +126,7 @@ int WriteGeneral(bool negative, qint64 m, int k, char *out)
 bool ReadOperand(QStringView text, double &value)
 {
     text = text.trimmed();
-    if (text.isEmpty() || text.compare(u"null", Qt::CaseInsensitive) == 0) {
+    if (text.isEmpty() || IsNullText(text)) {
         value = 0;
         return true;
     }

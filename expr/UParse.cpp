@@ -103,11 +103,6 @@ bool IsBlank(QStringView text)
     return true;
 }
 
-bool IsNull(QStringView text)
-{
-    return text.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
-}
-
 // A numeric value keeps only "-", "." and digits, after its group separators are removed; a value that is clean
 // already is kept as it is, without a copy.
 QString CleanNumber(const QString &value)
@@ -891,7 +886,7 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
     if (type == u'c') {
         const auto text = [&](Cell &cell) -> QString {
             const QString &t = cell.Text();
-            return t == marker || IsNull(t) ? QString() : t;
+            return t == marker || IsNullText(t) ? QString() : t;
         };
         const QString a = text(left);
         const QString b = text(right);
@@ -912,7 +907,7 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
     if (type == u'd') {
         const auto text = [&](Cell &cell) -> QString {
             const QString &t = cell.Text();
-            return t == marker || IsBlank(t) || IsNull(t) || t == EmptyDateMask ? EmptyDateText : t;
+            return t == marker || IsBlank(t) || IsNullText(t) || t == EmptyDateMask ? EmptyDateText : t;
         };
         const QString a = text(left);
         const QString b = text(right);

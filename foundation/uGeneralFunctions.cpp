@@ -201,10 +201,15 @@ double RoundDecimals(int n, double x)
     return x < 0 ? -magnitude : magnitude;
 }
 
+bool IsNullText(QStringView text)
+{
+    return text.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
+}
+
 QString IsEmptyValue(const QString &value, const QString &typeLetter)
 {
     const QString t = value.trimmed();
-    if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+    if (t.isEmpty() || IsNullText(t))
         return QStringLiteral("T");
     if (typeLetter.compare(QLatin1String("d"), Qt::CaseInsensitive) == 0 && t == QLatin1String("/  /"))
         return QStringLiteral("T");

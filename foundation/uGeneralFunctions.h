@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringView>
 
 class TQuery;
 
@@ -49,6 +50,8 @@ QString FormatDigitGroups(const QString &numberText, bool millions);
 QString FixDecimals(const QString &numberText, int n);
 // Rounds half away from zero at the n-th decimal, on the shortest decimal text of x.
 double RoundDecimals(int n, double x);
+// The text "null" in any case, blanks around it ignored: an empty value as expressions and stored texts write it.
+bool IsNullText(QStringView text);
 // "T" or "F".
 QString IsEmptyValue(const QString &value, const QString &typeLetter);
 // A yes/no flag of the stored tables: "T", "True", "-1" and "1", trimmed and in any case, mean yes.

@@ -231,6 +231,14 @@ TEST(GeneralFunctionsTest, EmptyValues)
     });
 }
 
+TEST(GeneralFunctionsTest, NullTexts)
+{
+    for (const char *null : {"null", "NULL", " Null ", "\tnull"})
+        EXPECT_TRUE(IsNullText(QString::fromLatin1(null))) << null;
+    for (const char *other : {"", " ", "nul", "nullx", "n ull", "~e~"})
+        EXPECT_FALSE(IsNullText(QString::fromLatin1(other))) << other;
+}
+
 TEST(GeneralFunctionsTest, YesFlags)
 {
     for (const char *yes : {"T", "t", " True ", "TRUE", "-1", "1"})
