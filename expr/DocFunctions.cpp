@@ -26,11 +26,6 @@ const QString F = QStringLiteral("F");
 // The runtime's connection to the company database.
 const QString CompanyDatabaseName = QStringLiteral("KorvexPDM");
 
-bool IsT(const QString &flag)
-{
-    return flag.compare(u"t", Qt::CaseInsensitive) == 0;
-}
-
 // A list in the "a~b~c" or "a,b,c" form: "~" appended, every "~" turned into ","; count is the number of "~".
 QStringList ListItems(const QString &list, int &count)
 {
@@ -56,8 +51,8 @@ QString AmountDigits(double x, const QString &decimals, const QString &separator
         else
             text = (text + QString(d, u'0')).left(point + 1 + d);
     }
-    if (IsT(separators))
-        text = FormatDigitGroups(text, IsT(grouping));
+    if (IsTFlag(separators))
+        text = FormatDigitGroups(text, IsTFlag(grouping));
     return text;
 }
 
@@ -440,7 +435,7 @@ QString TKorvexEVAL::FnOpenTransform(const TParamArray &a)
 QString TKorvexEVAL::FnRefreshView(const TParamArray &a)
 {
     if (OnRefreshView)
-        OnRefreshView(IsT(a[0].trimmed()));
+        OnRefreshView(IsTFlag(a[0].trimmed()));
     return {};
 }
 

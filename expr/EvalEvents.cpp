@@ -1,6 +1,7 @@
 #include "expr/EvalEvents.h"
 
 #include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 
@@ -39,7 +40,7 @@ bool IsStatusEvent(const QString &name)
 QString CheckEventStatus(TEVAL &eval, const QString &name, bool showNote)
 {
     const QString status = eval.GetVariable(name.trimmed() + QStringLiteral("status"));
-    if (status.isEmpty() || status.compare(u"t", Qt::CaseInsensitive) == 0)
+    if (status.isEmpty() || IsTFlag(status))
         return {};
     if (status.startsWith(u'_')) {
         const QString note = status.mid(1);

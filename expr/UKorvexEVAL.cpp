@@ -589,7 +589,7 @@ QString TKorvexEVAL::FnGetRoundOff(const TParamArray &a)
         args[1] = QString::number(row);
         TParamArray flagArgs = args;
         flagArgs[0] = a[1];
-        if (FnGetValue(flagArgs).compare(u"t", Qt::CaseInsensitive) == 0)
+        if (IsTFlag(FnGetValue(flagArgs)))
             sum += TextToFloat(FnGetValue(args));
     }
     TParamArray rnd;

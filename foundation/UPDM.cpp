@@ -234,7 +234,7 @@ void TPDM::LoadSessionDefaults()
     }
 
     // Dates travel as "dd/MM/yyyy" and numbers with "." in the whole program; nothing to set per connect.
-    v.Millions = Control->FieldByName(QStringLiteral("millions")).AsString().toLower() == QLatin1String("t");
+    v.Millions = IsTFlag(Control->FieldByName(QStringLiteral("millions")).AsString());
     v.NewGen = Control->HasField(QStringLiteral("newgen")) && IsYesFlag(Control->FieldByName(QStringLiteral("newgen")).AsString());
     v.FinYrSt = Control->FieldByName(QStringLiteral("finyrst")).AsDate();
     v.FinYrEd = Control->FieldByName(QStringLiteral("finyred")).AsDate();

@@ -362,10 +362,10 @@ void TCompanyEditor::loadCompanyValues()
     v.PFNo = s("PFNO");
     v.ESINo = s("ESINO");
     v.PTaxNo = s("PTAXNO");
-    v.DualFinYear = s("DUALFINYEAR").toUpper() == QLatin1String("T");
-    v.ESIApplicable = s("ESIAPPLICABLE").toUpper() == QLatin1String("T");
-    v.PFApplicable = s("PFAPPLICABLE").toUpper() == QLatin1String("T");
-    v.PTaxApplicable = s("PTAXAPPLICABLE").toUpper() == QLatin1String("T");
+    v.DualFinYear = IsTFlag(s("DUALFINYEAR"));
+    v.ESIApplicable = IsTFlag(s("ESIAPPLICABLE"));
+    v.PFApplicable = IsTFlag(s("PFAPPLICABLE"));
+    v.PTaxApplicable = IsTFlag(s("PTAXAPPLICABLE"));
 }
 
 QString TCompanyEditor::readCountry()

@@ -222,6 +222,11 @@ bool IsYesFlag(const QString &value)
     return v == QLatin1String("t") || v == QLatin1String("true") || v == QLatin1String("-1") || v == QLatin1String("1");
 }
 
+bool IsTFlag(QStringView value)
+{
+    return value.compare(u"t", Qt::CaseInsensitive) == 0;
+}
+
 QString ActionKindCode(const QString &kind)
 {
     struct Code

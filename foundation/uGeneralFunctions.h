@@ -56,6 +56,8 @@ bool IsNullText(QStringView text);
 QString IsEmptyValue(const QString &value, const QString &typeLetter);
 // A yes/no flag of the stored tables: "T", "True", "-1" and "1", trimmed and in any case, mean yes.
 bool IsYesFlag(const QString &value);
+// A "T"/"F" flag as written: true for "T" or "t" only (no blanks, none of the other yes forms of IsYesFlag).
+bool IsTFlag(QStringView value);
 
 // Moves the dataset to its first row, then forward to the first row whose field, read as a number, equals the
 // value exactly: true, and the dataset stays there; false, with the dataset after its last row, when none does.

@@ -247,6 +247,14 @@ TEST(GeneralFunctionsTest, YesFlags)
         EXPECT_FALSE(IsYesFlag(no)) << no;
 }
 
+TEST(GeneralFunctionsTest, TFlags)
+{
+    for (const char *yes : {"T", "t"})
+        EXPECT_TRUE(IsTFlag(QString::fromLatin1(yes))) << yes;
+    for (const char *no : {"F", "f", "", " T", "t ", "True", "1", "-1", "TT"})
+        EXPECT_FALSE(IsTFlag(QString::fromLatin1(no))) << no;
+}
+
 TEST(GeneralFunctionsTest, ActionKindCodes)
 {
     ExpectAll({
