@@ -180,10 +180,15 @@ void TFPassWord::PasswordResetBtnClick()
 
 void TFPassWord::PassWordCancelBtnClick()
 {
+    reject();
+}
+
+void TFPassWord::reject()
+{
     // A cancelled switch or check keeps the running session's number.
     if (m_connected)
         ReleaseConnection();
-    reject();
+    QDialog::reject();
 }
 
 void TFPassWord::btnbrowseClick()

@@ -32,6 +32,9 @@ public:
     void PassWordCancelBtnClick();
     void btnbrowseClick();
 
+    // Every way out without a sign-in (Cancel, Escape, the close box) gives back a number this form claimed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -214,6 +214,36 @@ TEST_F(MainFormTest, CancelledLoginEndsTheProgram)
     EXPECT_TRUE(m_dialogs.texts().isEmpty());
 }
 
+TEST_F(MainFormTest, LeavingTheLoginGivesBackTheNumberOfAFailedTry)
+{
+    struct Case
+    {
+        const char *how;
+        std::function<void(TFPassWord *)> leave;
+    };
+    const Case cases[] = {
+        {"Cancel button", [](TFPassWord *login) { QTest::mouseClick(child<QPushButton>(login, "PassWordCancelBtn"), Qt::LeftButton); }},
+        {"Escape key", [](TFPassWord *login) { QTest::keyClick(child<QLineEdit>(login, "EditUserName"), Qt::Key_Escape); }},
+        {"close box", [](TFPassWord *login) { login->close(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        m_dialogs.clear();
+        m_terminated = 0;
+        TFPassWord *login = Start();
+        ASSERT_NE(login, nullptr);
+        // A refused try has connected and claimed a number.
+        TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QStringLiteral("wrong"));
+        ASSERT_EQ(m_dialogs.texts(), QStringList{"Invalid Username or Password"});
+        ASSERT_EQ(ActiveConnections(), 1);
+        c.leave(login);
+        QTRY_COMPARE(m_terminated, 1);
+        EXPECT_EQ(ActiveConnections(), 0);
+        EXPECT_FALSE(m_form->LoggedIn);
+        m_form.reset();
+    }
+}
+
 TEST_F(MainFormTest, MissingOrInvalidBrandingFileEndsTheStart)
 {
     struct Case
