@@ -3,6 +3,7 @@
 // folder, scripted dialogs, a recording launcher and a terminate hook that counts instead of ending the tests.
 #include "foundation/CurrentValues.h"
 #include "foundation/OpenWindows.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "foundation/uDispatch.h"
@@ -28,6 +29,8 @@ protected:
     {
         m_saved = Current();
         m_savedFolder = QDir::currentPath();
+        // Hashes that a test stores (a password change) take few rounds; stored counts are checked as stored.
+        StoredPasswordIterations() = 1000;
         m_demo = MakeDemoInstallation(m_inst.Root(), QStringLiteral(KORVEX_TEMPLATE_DB), QString::fromLatin1(Password), 1000);
         QDir::setCurrent(m_inst.BinPath());
         m_dialogs.installAsService();
@@ -49,6 +52,7 @@ protected:
         OpenWindows::Instance().Clear();
         ClearOptionHandlers();
         SetTerminateHook({});
+        StoredPasswordIterations() = DefaultPasswordIterations;
         QDir::setCurrent(m_savedFolder);
         SetCurrent(m_saved);
     }
