@@ -3,6 +3,7 @@
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "shell/uGeneralFunctionsWindow.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -28,17 +29,8 @@ TfrmDeleteCompany::TfrmDeleteCompany(QWidget *parent) : QDialog(parent)
     layout->addWidget(lstList, 1);
     layout->addWidget(btnOk, 0, Qt::AlignRight);
 
-    const TSkin &skin = Skin();
-    auto colour = [](QWidget *w, QPalette::ColorRole role, const QColor &c) {
-        if (!c.isValid())
-            return;
-        QPalette p = w->palette();
-        p.setColor(role, c);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    };
-    colour(this, QPalette::Window, skin.FormColor);
-    colour(lstList, QPalette::Base, skin.GridBgColor);
+    SetRoleColour(this, QPalette::Window, Skin().FormColor);
+    SetRoleColour(lstList, QPalette::Base, Skin().GridBgColor);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmDeleteCompany::btnOkClick);
     connect(lstList, &QListWidget::itemDoubleClicked, this, &TfrmDeleteCompany::lstListDblClick);

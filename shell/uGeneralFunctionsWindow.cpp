@@ -61,6 +61,16 @@ void SetWidgetColours(QWidget *widget, const QColor &background, const QColor &t
     widget->setAutoFillBackground(background.isValid());
 }
 
+void SetRoleColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    if (!colour.isValid())
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 void ApplyInputBoxSkin(QWidget *input)
 {
     // The 3-D look has no Qt counterpart: input controls keep their style's frame either way.

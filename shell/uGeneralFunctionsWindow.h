@@ -2,6 +2,7 @@
 // Window half of the shared routines: placing runtime windows below the main bar, scaling them to the skin, popup
 // menus below a control, and the skin's colours applied to windows and input controls.
 #include <QColor>
+#include <QPalette>
 #include <QRect>
 
 class QMenu;
@@ -20,5 +21,8 @@ void ApplyFormColours(QWidget *window, bool subForm = false);
 
 // Skin colours on one widget: background, and the text colour when valid.
 void SetWidgetColours(QWidget *widget, const QColor &background, const QColor &text = QColor());
+// One skin colour on one palette role of the widget, which then fills its background; an invalid colour (a value
+// the skin leaves unset) changes nothing.
+void SetRoleColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
 // An edit or combo box in the skin's input colours.
 void ApplyInputBoxSkin(QWidget *input);

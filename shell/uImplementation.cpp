@@ -4,6 +4,7 @@
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "shell/uGeneralFunctionsWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,13 +69,8 @@ QCheckBox *check(QWidget *owner, const char *name, const QString &text)
 
 void colour(QWidget *w, const QColor &c)
 {
-    if (!c.isValid())
-        return;
-    QPalette p = w->palette();
-    p.setColor(w->backgroundRole(), c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    SetRoleColour(w, w->backgroundRole(), c);
+    SetRoleColour(w, QPalette::Base, c);
 }
 
 void selectText(QComboBox *box, const QString &text)

@@ -3,6 +3,7 @@
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "shell/uGeneralFunctionsWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -85,18 +86,10 @@ void TfrmCompany::showEvent(QShowEvent *event)
 void TfrmCompany::FormShow()
 {
     const TSkin &skin = Skin();
-    auto colour = [](QWidget *w, QPalette::ColorRole role, const QColor &c) {
-        if (!c.isValid())
-            return;
-        QPalette p = w->palette();
-        p.setColor(role, c);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    };
-    colour(this, QPalette::Window, skin.FormColor);
-    colour(Ecomp, QPalette::Base, skin.InputBoxColor);
-    colour(SGcomp, QPalette::Base, skin.GridBgColor);
-    colour(SGcomp->horizontalHeader(), QPalette::Button, skin.GridFixedColor);
+    SetRoleColour(this, QPalette::Window, skin.FormColor);
+    SetRoleColour(Ecomp, QPalette::Base, skin.InputBoxColor);
+    SetRoleColour(SGcomp, QPalette::Base, skin.GridBgColor);
+    SetRoleColour(SGcomp->horizontalHeader(), QPalette::Button, skin.GridFixedColor);
     Ecomp->setFocus();
     if (CompanyHooks().CollapseExplorer)
         CompanyHooks().CollapseExplorer();
