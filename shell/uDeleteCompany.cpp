@@ -34,6 +34,7 @@ TfrmDeleteCompany::TfrmDeleteCompany(QWidget *parent) : QDialog(parent)
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmDeleteCompany::btnOkClick);
     connect(lstList, &QListWidget::itemDoubleClicked, this, &TfrmDeleteCompany::lstListDblClick);
+    ScaleFormToSkin(this);
 }
 
 void TfrmDeleteCompany::Prepare()

@@ -61,6 +61,7 @@ TfrmCompany::TfrmCompany(QWidget *parent) : QDialog(parent)
     connect(SGcomp, &QTableWidget::cellDoubleClicked, this, &TfrmCompany::SGcompDblClick);
     connect(bbOk, &QPushButton::clicked, this, &TfrmCompany::bbOkClick);
     connect(bbCancel, &QPushButton::clicked, this, &TfrmCompany::bbCancelClick);
+    ScaleFormToSkin(this);
 }
 
 void TfrmCompany::LoadCompanyGrid()

@@ -5,6 +5,7 @@
 #include "foundation/uCompany.h"
 #include "foundation/uDispatch.h"
 #include "foundation/uKorvexIni.h"
+#include "foundation/uSkin.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
@@ -20,6 +21,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -468,6 +471,37 @@ TEST_F(CompanyWindowsTest, DeletionSignsInConfirmsAndRefusesACompanyInUse)
         EXPECT_TRUE(runtime->Connected());
     }
     EXPECT_EQ(QDir(m_inst.DataPath()).entryList({"*.mdb"}), QStringList{"DEMO.mdb"});
+}
+
+TEST_F(CompanyWindowsTest, SelectionAndDeletionDialogsScaleToTheSkin)
+{
+    // A skin of twice the screen's pixels per inch doubles a window's size and font when it is made.
+    const int screenDpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    ASSERT_GT(screenDpi, 0);
+    const int savedDpi = Skin().PixelsPerInch;
+    struct Case
+    {
+        const char *window;
+        std::function<QWidget *()> make;
+    };
+    const Case cases[] = {
+        {"TfrmCompany", [] { return new TfrmCompany; }},
+        {"TfrmDeleteCompany", [] { return new TfrmDeleteCompany; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        // One window at a time: each holds its own named connection.
+        auto made = [&](int dpi) {
+            Skin().PixelsPerInch = dpi;
+            std::unique_ptr<QWidget> window(c.make());
+            return std::make_pair(window->size(), window->font().pointSizeF());
+        };
+        const auto plain = made(screenDpi);
+        const auto scaled = made(2 * screenDpi);
+        EXPECT_EQ(scaled.first, plain.first * 2);
+        EXPECT_DOUBLE_EQ(scaled.second, 2 * plain.second);
+    }
+    Skin().PixelsPerInch = savedDpi;
 }
 
 TEST_F(CompanyWindowsTest, DispatcherOpensTheCompanyDialogs)
