@@ -80,7 +80,8 @@ protected:
     {
         m_form = std::make_unique<TKorvexForm>();
         m_form->show();
-        QTest::qWaitFor([this] { return m_form->LoginForm() && m_form->LoginForm()->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([this] { return m_form->LoginForm() && m_form->LoginForm()->isVisible(); }, 5000))
+            return nullptr;
         return m_form->LoginForm();
     }
 
@@ -173,11 +174,14 @@ TEST_F(MainFormTest, LoginRefusalsKeepTheLoginOpen)
 {
     TFPassWord *login = Start();
     ASSERT_NE(login, nullptr);
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login));
 
+    child<QLineEdit>(login, "EditUserPassword")->setFocus();
     TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QStringLiteral("wrong"));
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid Username or Password"});
     EXPECT_TRUE(login->isVisible());
-    EXPECT_TRUE(child<QLineEdit>(login, "EditUserName")->hasFocus() || !login->isActiveWindow());
+    EXPECT_TRUE(child<QLineEdit>(login, "EditUserName")->hasFocus()) << "the user name gets the focus";
 
     // A company database that is not there: the message of the connect, no file made, the login stays open.
     m_dialogs.clear();
