@@ -4,6 +4,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "shell/ShellGlobals.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
@@ -130,7 +131,14 @@ void TfmBackGround::RebuildExplorer()
         m_builder.UserName = pdm->UserName;
         m_builder.Position = pdm->Position;
     }
-    m_builder.LoadMenuRows();
+    try {
+        m_builder.LoadMenuRows();
+    } catch (const Exception &e) {
+        // Showing the explorer runs from the event loop: a menu that cannot be read is reported and leaves the
+        // tree empty, and the program stays signed in.
+        m_builder.Nodes.clear();
+        ShowMessage(e.Message());
+    }
     if (MenuNodes)
         *MenuNodes = m_builder.Nodes;
     BuildFunctionTree();

@@ -31,7 +31,8 @@ public:
     bool Widened = false;
     bool OptionOpened = false;
 
-    // Loads the menu rows of the user signed in to the data module's company and builds the tree from them.
+    // Loads the menu rows of the user signed in to the data module's company and builds the tree from them; a menu
+    // that cannot be read is reported and leaves the tree empty.
     void RebuildExplorer();
     void BuildFunctionTree();
     // Hands the option of the tree item to the option callback; folders carry no option.

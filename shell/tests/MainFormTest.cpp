@@ -170,6 +170,21 @@ TEST_F(MainFormTest, SignInShowsTheMenuTreeCompanyAndUser)
     EXPECT_FALSE(traced.toLower().contains("secret1"));
 }
 
+TEST_F(MainFormTest, UnreadableMenuIsReportedAndTheProgramGoesOn)
+{
+    {
+        auto db = m_inst.Connect(QStringLiteral("MenuSetup"), m_demo.CompanyFile);
+        db->ExecSQL(QStringLiteral("ALTER TABLE KORVEXFUNCTIONS RENAME TO KORVEXFUNCTIONS_OLD"));
+        db->Close();
+    }
+    SignIn();
+    ASSERT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_TRUE(m_dialogs.texts().first().contains("KORVEXFUNCTIONS")) << m_dialogs.texts().first().toStdString();
+    EXPECT_TRUE(m_form->LoggedIn);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(child<QComboBox>(m_form.get(), "cboOption")->count(), 0);
+}
+
 TEST_F(MainFormTest, LoginRefusalsKeepTheLoginOpen)
 {
     TFPassWord *login = Start();
