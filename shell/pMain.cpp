@@ -573,6 +573,8 @@ void TKorvexForm::RemoveOpenWindow(QWidget *window)
 void TKorvexForm::CloseOpenWindow(QWidget *window)
 {
     RemoveOpenWindow(window);
+    // The list's own choice of the window that comes to the front: the last one still alive.
+    QObject *front = OpenWindows::Instance().CloseOpenWindow(window);
     if (OpenWindows::Instance().Count() < 2)
         SetSwitchPanelVisible(false);
     cboSwitch->setCurrentIndex(-1);
@@ -583,13 +585,11 @@ void TKorvexForm::CloseOpenWindow(QWidget *window)
     }
     m_currentToolBar = nullptr;
     m_toolBarHome = nullptr;
-    const QList<TOpenWindow> &windows = OpenWindows::Instance().Windows();
-    if (!windows.isEmpty())
-        if (auto *last = qobject_cast<QWidget *>(windows.last().Window.data())) {
-            last->show();
-            last->raise();
-            last->activateWindow();
-        }
+    if (auto *last = qobject_cast<QWidget *>(front)) {
+        last->show();
+        last->raise();
+        last->activateWindow();
+    }
 }
 
 void TKorvexForm::ShowToolPanel(QWidget *, QWidget *toolBar)
