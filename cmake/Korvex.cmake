@@ -3,6 +3,17 @@
 
 set_property(GLOBAL PROPERTY KORVEX_ENGINE_TARGETS "")
 
+# Dependencies that are not targets yet (a folder whose code has not come) are left out.
+function(_korvex_existing out)
+  set(_r "")
+  foreach(_d IN LISTS ARGN)
+    if(TARGET ${_d})
+      list(APPEND _r ${_d})
+    endif()
+  endforeach()
+  set(${out} ${_r} PARENT_SCOPE)
+endfunction()
+
 # korvex_engine_library(<name> [DEPENDS targets...])
 # Sources are the .cpp/.h files of the calling folder (not of its subfolders).
 function(korvex_engine_library name)
@@ -11,8 +22,9 @@ function(korvex_engine_library name)
   if(NOT _src)
     return() # a folder whose code has not come yet
   endif()
+  _korvex_existing(_deps ${ARG_DEPENDS})
   add_library(${name} STATIC ${_src})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_link_libraries(${name} PUBLIC ${_deps})
   set_property(GLOBAL APPEND PROPERTY KORVEX_ENGINE_TARGETS ${name})
 endfunction()
 
@@ -23,8 +35,9 @@ function(korvex_ui_library name)
   if(NOT _src)
     return() # a folder whose code has not come yet
   endif()
+  _korvex_existing(_deps ${ARG_DEPENDS})
   add_library(${name} STATIC ${_src})
-  target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_DEPENDS})
+  target_link_libraries(${name} PUBLIC Qt6::Widgets ${_deps})
 endfunction()
 
 # korvex_add_folder_tests(<folder> <libs...>): the folder's test binary <folder>_tests from <folder>/tests/*.cpp.
@@ -34,12 +47,7 @@ function(korvex_add_folder_tests folder)
     return()
   endif()
   set(_t ${folder}_tests)
-  set(_libs "")
-  foreach(_l IN LISTS ARGN)
-    if(TARGET ${_l})
-      list(APPEND _libs ${_l})
-    endif()
-  endforeach()
+  _korvex_existing(_libs ${ARGN})
   add_executable(${_t} ${_src})
   target_link_libraries(${_t} PRIVATE ${_libs} testing_main)
   if(TARGET testing)
