@@ -30,8 +30,8 @@ public:
     QObject *Owner() { return &m_owner; }
     TDatabase &Database() { return *m_db; }
 
-    // One movement; answers its STOCKVALUEID (given in the order of writing).
-    double Add(double item, const QDate &date, const QString &kind, double qty, double value = 0,
+    // One movement; answers its STOCKVALUEID (given in the order of writing). The date is a QDate or a QDateTime.
+    double Add(double item, const QVariant &date, const QString &kind, double qty, double value = 0,
                double sourceId = 0, const QString &time = QStringLiteral("00:00:00"),
                const QVariant &cancel = QStringLiteral("F"))
     {
@@ -44,7 +44,7 @@ public:
         const double id = ++m_lastId;
         m_insert->ParamByName(QStringLiteral("id")).SetAsFloat(id);
         m_insert->ParamByName(QStringLiteral("item")).SetAsFloat(item);
-        m_insert->ParamByName(QStringLiteral("docdate")).SetAsDate(date);
+        m_insert->ParamByName(QStringLiteral("docdate")).SetValue(date);
         m_insert->ParamByName(QStringLiteral("doctime")).SetAsString(time);
         m_insert->ParamByName(QStringLiteral("kind")).SetAsString(kind);
         m_insert->ParamByName(QStringLiteral("qty")).SetAsFloat(qty);
