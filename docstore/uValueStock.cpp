@@ -596,6 +596,11 @@ QString TValueStock::CheckDateMove(const QString &kind, long double itemId, cons
                 || (kind == u"m" && (rowStamp > lateStamp || (rowStamp == lateStamp && rowKind == u"m"))))) {
             balance = RoundQty(balance + lateChange);
             latePending = false;
+            // The line's new movement arrives here: the stock of its date must hold it, whatever comes later.
+            if (later && balance < 0) {
+                answer = QStringLiteral("Not enough stock on ") + DateTimeText(late);
+                break;
+            }
         }
         balance = rowKind == u"p" ? RoundQty(balance + qty.AsFloat()) : RoundQty(balance - qty.AsFloat());
         if (balance < 0) {

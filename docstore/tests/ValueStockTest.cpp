@@ -341,6 +341,15 @@ TEST_F(ValueStockTest, TheDocumentsOwnMovementsStayOutOfItsCostRate)
     EXPECT_NEAR(double(valuer.GetCostRate(QStringLiteral("f"), 1, date, 12)), (100 + 2 * 20) / 12.0, 1e-9)
         << "the document's issue and the later one stay out";
 
+    // Weighted: the walk stops at the document's issue, so the receipt after it stays out.
+    company.Receive(2, QDate(2024, 4, 1), 10, 100);
+    company.Issue(2, QDate(2024, 4, 3), 4, 902);
+    company.Receive(2, QDate(2024, 4, 4), 10, 300);
+    valuer.CurrentRowId = 902;
+    EXPECT_NEAR(double(valuer.GetCostRate(QStringLiteral("w"), 2, date, 1)), 10, 1e-9);
+    valuer.CurrentRowId = 0;
+    EXPECT_NEAR(double(valuer.GetCostRate(QStringLiteral("w"), 2, date, 1)), 360 / 16.0, 1e-9) << "60 left of the first receipt and 300";
+
     // The document's receipt is the item's first movement: it is passed over, the later ones count.
     valuer.CurrentRowId = 1;
     EXPECT_NEAR(double(valuer.GetCostRate(QStringLiteral("w"), 1, date, 1)), 20, 1e-9);
