@@ -37,6 +37,19 @@ QString DateTimeText(const QDateTime &dt)
     return dt.toString(ShortDateFormat + QStringLiteral(" HH:mm:ss"));
 }
 
+// A stored DOCDATE; the plain ISO date that documents write is read without trying the date-time forms.
+QDateTime ReadDate(const TField &field)
+{
+    const QString text = field.AsString();
+    if (text.size() == 10 && text.at(4) == u'-' && text.at(7) == u'-') {
+        const QStringView v(text);
+        const QDate d(v.mid(0, 4).toInt(), v.mid(5, 2).toInt(), v.mid(8, 2).toInt());
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+    }
+    return field.AsDateTime();
+}
+
 long double AbsRate(long double value, long double qty)
 {
     return std::fabs(value) / std::fabs(qty);
@@ -127,7 +140,7 @@ void TValueStock::OpenWalk(long double itemId, const QDateTime &limit)
         Movement m;
         m.Id = id.AsFloat();
         m.ItemId = item.AsFloat();
-        m.DocDate = date.AsDateTime();
+        m.DocDate = ReadDate(date);
         m.Stamp = StampOf(m.DocDate);
         m.Kind = kind.AsString();
         const QString lower = m.Kind.toLower();
