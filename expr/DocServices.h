@@ -127,10 +127,10 @@ public:
     virtual double GetClosingStock(const QString &method, const QDate &date, double item) = 0;
     // One quantity per age range ("from-to" items separated by ","), in AgeQuantities; value is left as it is.
     virtual void GetStockAge(const QString &ranges, QString &value, const QDate &date, double item) = 0;
-    // value "T" when the change leaves no stock negative, else "Not enough stock on " and the date. Empty
-    // decimals mean 2.
+    // value "T" when the change leaves no stock negative, else "Not enough stock on " and the date. kind is the
+    // line's movement: "p" a receipt, anything else an issue. Empty decimals mean 2.
     virtual void CheckStock(const QString &date, const QString &oldDate, QString &value, const QString &decimals,
-                            double oldQuantity, double quantity, const QString &method, double oldItem,
+                            double oldQuantity, double quantity, const QString &kind, double oldItem,
                             double item) = 0;
 
     virtual Balances LastBalances() const = 0;

@@ -167,6 +167,12 @@ CREATE TABLE ENTRYDOCCONTROL (TransId Text(5), UserId Double, EntryDocControlId 
   FrameName Text(50), FrameNo Integer, ReadOnly Text(1), Visible Text(1));
 CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
 
+-- Stock movements: one row per receipt ("p") or issue ("m") of an item, read by the stock valuation in the order
+-- DOCDATE, PLUSORMINUS descending, DOCTIME, STOCKVALUEID.
+CREATE TABLE STOCKVALUE (STOCKVALUEID Double PRIMARY KEY, ITEMID Double, DOCDATE Date, DOCTIME Date,
+  PLUSORMINUS Text(1), QTY Double, STOCKVALUE Double, T1SourceId Double, CANCEL Text(1));
+CREATE INDEX STOCKVALUE_ITEMDATE ON STOCKVALUE (ITEMID, DOCDATE);
+
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,
   yearendvchid) VALUES (1, 1, 'F', 'F', '5.8', '', 1, '1', 'Db', 'Cr', 0);
