@@ -145,6 +145,8 @@ TDesignerFrame::TDesignerFrame(const QString &name, const TDesignerEDoc *documen
 void TDesignerFrame::SetCaption(const QString &caption)
 {
     m_caption = caption;
+    if (OnCaptionChanged)
+        OnCaptionChanged(*this);
 }
 
 void TDesignerFrame::SetAsGrid(const QString &asGrid)

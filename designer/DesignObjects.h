@@ -111,7 +111,7 @@ public:
     DesignKind Kind() const override { return DesignKind::EDoc; }
 
     QString Caption;               // the document word
-    QString TRANSID = QStringLiteral("EDoc1");
+    QString TRANSID = QStringLiteral("EDoc1");   // also the document's design name (Name)
     QString TRANSDESC = QStringLiteral("EDoc1");
     QString STORECLASS = QStringLiteral("Default");
     QString SUBTYPEFIELD;
@@ -154,6 +154,7 @@ public:
     DesignKind Kind() const override { return DesignKind::Frame; }
 
     const QString &Caption() const { return m_caption; }
+    // Stores the caption and calls OnCaptionChanged when set.
     void SetCaption(const QString &caption);
     const QString &AsGrid() const { return m_asGrid; }
     // Stores the flag and calls OnArrange when set.
@@ -198,6 +199,8 @@ public:
     int ScrollY = 0;
 
     std::function<void(TDesignerFrame &)> OnArrange;
+    // Called after SetCaption; the screen-area window renames the tab sheet that hosts the container.
+    std::function<void(TDesignerFrame &)> OnCaptionChanged;
 
 private:
     QString m_caption;

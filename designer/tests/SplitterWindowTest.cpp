@@ -147,6 +147,8 @@ TEST_F(SplitterWindowTest, ContainersShowAsTabsAndLeaveThemOneByOne)
     EXPECT_EQ(tabs->tabText(1), "Lines");
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_TRUE(tabs->widget(0)->isAncestorOf(viewA));
+    b.SetCaption("Items");
+    EXPECT_EQ(tabs->tabText(1), "Items") << "a caption change renames the hosting sheet";
 
     tabs->setCurrentIndex(0);   // the user picks a tab
     EXPECT_EQ(root->ActivePage, 0);

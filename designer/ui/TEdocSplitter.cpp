@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -226,8 +227,21 @@ QWidget *TEdocSplitter::EnsureSheet(TDesignerFrame *frame)
         sheet->setObjectName(QStringLiteral("Sheet") + frame->Name);
         auto *box = new QVBoxLayout(sheet);
         box->setContentsMargins(0, 0, 0, 0);
+        // The container may outlive this window.
+        frame->OnCaptionChanged = [window = QPointer<TEdocSplitter>(this)](TDesignerFrame &f) {
+            if (window)
+                window->RenameSheet(f);
+        };
     }
     return sheet;
+}
+
+void TEdocSplitter::RenameSheet(TDesignerFrame &frame)
+{
+    const SplitPanelInfo *panel = Layout.PanelOf(&frame);
+    QTabWidget *tab = panel && panel->Tabbed() ? TabControl(panel) : nullptr;
+    if (tab)
+        tab->setTabText(int(panel->Frames.indexOf(&frame)), frame.Caption());
 }
 
 void TEdocSplitter::SyncFrames(SplitPanelInfo &panel, QWidget *panelWidget)

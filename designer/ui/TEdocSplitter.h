@@ -71,6 +71,7 @@ private:
     void RunMenu(const std::function<void()> &operation);
     SplitPanelInfo *PanelAt(QPoint globalPos) const;
     void FinishMove(SplitPanelInfo *target);
+    void RenameSheet(TDesignerFrame &frame);
 
     std::map<const SplitPanelInfo *, QWidget *> m_panels;
     std::map<const TDesignerLabel *, QWidget *> m_bars;
