@@ -7,10 +7,18 @@ namespace {
 std::mutex g_lock;
 bool g_fixed = false;
 QDateTime g_at;
+std::function<void()> g_hook;
 }
 
 QDateTime Clock::now()
 {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        hook = g_hook;
+    }
+    if (hook)
+        hook();   // outside the lock: the hook may move the clock itself
     std::lock_guard<std::mutex> guard(g_lock);
     return g_fixed ? g_at : QDateTime::currentDateTime();
 }
@@ -33,4 +41,11 @@ void Clock::reset()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_fixed = false;
+    g_hook = nullptr;
+}
+
+void Clock::setReadingHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_hook = std::move(hook);
 }
