@@ -6,12 +6,14 @@
 #include "designer/ui/MyKorvexGrid.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
+#include "shell/TPGDate.h"
 #include "testing/TestInstallation.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -127,6 +129,14 @@ TEST_F(MyKorvexGridTest, StartsWithNumberedRowsAndItsChildren)
     EXPECT_EQ(cell(0, 1), "1");
     grid->SetRowCount(4);
     EXPECT_EQ(cell(0, 3), "3") << "writing RowCount renumbers the rows";
+    grid->SetFixedCols(4);
+    EXPECT_EQ(grid->FixedCols(), 0) << "a fixed column outside the columns is ignored";
+    grid->Grid->SetCells(1, 2, "moved over");
+    grid->SetFixedCols(1);
+    EXPECT_EQ(grid->FixedCols(), 1);
+    EXPECT_EQ(cell(0, 2), "") << "the old fixed column is emptied";
+    EXPECT_EQ(cell(1, 2), "2") << "the numbers go into the new fixed column";
+    EXPECT_EQ(grid->FirstDataColumn(), 2);
     ASSERT_NE(grid->findChild<GridTotalsBar *>("TotalBar"), nullptr);
     const QStringList items{grid->PopupMenu()->actions()[0]->text(), grid->PopupMenu()->actions()[1]->text(),
                             grid->PopupMenu()->actions()[2]->text()};
@@ -402,6 +412,7 @@ TEST_F(MyKorvexGridTest, LookupListOpensUnderTheCellAndChoosesWithDownUpTabAndEn
         EXPECT_GT(list->geometry().top(), cellTop.y() + cellRect.height()) << "under the cell";
         EXPECT_EQ(list->geometry().left(), cellTop.x());
         EXPECT_EQ(list->width(), grid->Grid->ColWidths(1));
+        EXPECT_EQ(list->height(), 7 * 20 - 1) << "ScrollableRows 6";
         key(Qt::Key_Down);
         key(Qt::Key_Down);
         EXPECT_EQ(list->currentIndex().data().toString(), "Green");
@@ -597,4 +608,117 @@ TEST(GridLookupPlacement, UnderTheCellOrAboveWhenItWouldReachTheLimit)
         p.RightLimit = c.right;
         EXPECT_EQ(p.Place(c.cell, list), c.expected) << c.why;
     }
+}
+
+TEST_F(MyKorvexGridTest, OwnerEventsComeAfterTheGridsOwnHandling)
+{
+    // A digits-only column as the owner dialogs make one: the key-press handler drops other characters.
+    grid->OnKeyPress = [&](QObject *sender, QChar &key) {
+        EXPECT_EQ(sender, grid->Grid);
+        if (grid->Grid->Col() == 2 && !key.isDigit())
+            key = QChar();
+    };
+    std::vector<std::pair<int, int>> selected;
+    grid->OnSelectCell = [&](QObject *, int col, int row, bool &) { selected.emplace_back(col, row); };
+    int downs = 0;
+    grid->OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) {
+        ++downs;
+        if (key == Qt::Key_F5)
+            key = 0;
+    };
+    clickCell(2, 1);
+    type("1a2b");
+    key(Qt::Key_Down);
+    EXPECT_EQ(cell(2, 1), "12");
+    EXPECT_EQ(downs, 5) << "once per key, also for a key the editor passes on";
+    EXPECT_EQ(selected, (std::vector<std::pair<int, int>>{{2, 1}}))
+        << "Down from the last row stays, so only the click selected";
+
+    grid->SetRowCount(3);
+    key(Qt::Key_Down);
+    EXPECT_EQ(cursor(), QPoint(2, 2));
+    EXPECT_EQ(selected.back(), std::make_pair(2, 2));
+
+    QTest::mouseClick(grid->Grid->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      grid->Grid->visualRect(grid->Grid->model()->index(2, 3)).center());
+    EXPECT_EQ(grid->Tag, 1) << "a mouse button released with Shift";
+}
+
+TEST_F(MyKorvexGridTest, CellsAreDrawnByTheirColumnsType)
+{
+    grid->SetRowCount(3);
+    grid->SetColumnDataType(2, u'N');
+    grid->SetColumnDataType(3, u'C');
+    grid->Grid->SetCells(2, 2, "12");
+    grid->Grid->SetCells(3, 2, "ab");
+    int drawn = 0;
+    grid->OnDrawCell = [&](QObject *, int, int, const QRect &, QPainter *) { ++drawn; };
+    const QImage image = grid->Grid->viewport()->grab().toImage();
+    EXPECT_GT(drawn, 0);
+    // The horizontal extent of the text's dark pixels in a cell.
+    auto inkColumns = [&](int col, int row) {
+        const QRect r = grid->Grid->visualRect(grid->Grid->model()->index(row, col)).adjusted(1, 1, -1, -1);
+        int left = INT_MAX, right = -1;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    left = qMin(left, x - r.left());
+                    right = qMax(right, x - r.left());
+                }
+        return std::make_pair(left, r.width() - 1 - right);
+    };
+    const auto number = inkColumns(2, 2);
+    const auto text = inkColumns(3, 2);
+    ASSERT_GE(number.second, 0) << "the number is drawn";
+    EXPECT_LE(number.second, 5) << "a number ends 2 pixels from the right edge";
+    EXPECT_GT(number.first, 30);
+    EXPECT_LE(text.first, 5) << "a text starts 2 pixels from the left edge";
+    EXPECT_GT(text.second, 30);
+    const auto heading = inkColumns(2, 0);
+    EXPECT_LE(std::abs(heading.first - heading.second), 3) << "row 0 is centred";
+}
+
+TEST_F(MyKorvexGridTest, TheScrollBoxFollowsTheSelectedColumn)
+{
+    grid->SetColCount(10);
+    ASSERT_GT(grid->GridWidth(), grid->width());
+    clickCell(1, 1);
+    grid->Grid->FocusCell(6, 1);
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 7 * 65 - grid->width() + 40);
+}
+
+TEST_F(MyKorvexGridTest, TheDateEditorWritesItsTextIntoTheCurrentCell)
+{
+    TPGDate *date = grid->PGDate();
+    ASSERT_NE(date, nullptr);
+    EXPECT_FALSE(date->isVisible());
+    clickCell(2, 1);
+    date->SetDataType(u'D');
+    date->show();
+    date->setFocus();
+    date->setCursorPosition(0);
+    type("01022024");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(2, 1), "01/02/2024");
+    EXPECT_FALSE(date->isVisible());
+}
+
+TEST_F(MyKorvexGridTest, ColumnsBeyondTheSlotsAndQueriesThatGoFirst)
+{
+    grid->SetColCount(130);
+    EXPECT_THROW(grid->SetColumnDataType(128, u'N'), EKorvexGrid) << "a grid keeps definitions for 128 columns";
+    grid->SetColumnDataType(127, u'N');
+    EXPECT_EQ(grid->GetColumnDataType(127), u'N');
+    EXPECT_TRUE(grid->Grid->FocusCell(129, 1)) << "a column without a slot is a plain text column";
+
+    connectCompany();
+    auto query = std::make_unique<TQuery>(nullptr, QStringLiteral("GridDB"));
+    query->SetSQL(QString::fromLatin1(ColoursSql));
+    grid->SetColumnQuery(1, query.get());
+    query.reset();
+    EXPECT_EQ(grid->GetColumnQuery(1), nullptr);
+    grid->Grid->FocusCell(1, 1);
+    type("b");
+    EXPECT_FALSE(grid->LookupListVisible());
+    m_host.reset(); // the grid goes after its query without touching it
 }

@@ -163,6 +163,14 @@ int KorvexStringGrid::visibleRows() const
 
 void KorvexStringGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (NavigateKey(event))
+        event->accept();
+    else
+        QTableWidget::keyPressEvent(event);
+}
+
+bool KorvexStringGrid::NavigateKey(const QKeyEvent *event)
+{
     const int col = Col(), row = Row();
     const int lastRow = rowCount() - 1, lastCol = columnCount() - 1;
     switch (event->key()) {
@@ -201,10 +209,9 @@ void KorvexStringGrid::keyPressEvent(QKeyEvent *event)
         FocusCell(col, qMin(lastRow, row + visibleRows()));
         break;
     default:
-        QTableWidget::keyPressEvent(event);
-        return;
+        return false;
     }
-    event->accept();
+    return true;
 }
 
 void KorvexStringGrid::mousePressEvent(QMouseEvent *event)

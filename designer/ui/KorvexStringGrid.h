@@ -55,6 +55,8 @@ public:
 
     // Tab and Shift+Tab.
     void TabMove(bool backward);
+    // The cursor keys, Tab, Home, End, Page Up and Page Down; false for any other key.
+    bool NavigateKey(const QKeyEvent *event);
 
     std::function<void(int col, int row, bool &canSelect)> OnSelectCell;
     std::function<void()> OnEnter;

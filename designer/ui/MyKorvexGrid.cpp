@@ -144,8 +144,8 @@ protected:
             }
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
                 // The editor has no use for them: the cursor moves to the row above or below.
-                QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
-                QCoreApplication::sendEvent(m_grid->Grid, &copy);
+                m_grid->Grid->CommitEditor();
+                m_grid->Grid->NavigateKey(key);
                 return true;
             }
             if (m_grid->gridKeyPress(key))

@@ -8,6 +8,7 @@
 // numbered, and Ctrl+Delete deletes the cursor's row after asking the owner.
 #include "platform/Exception.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <array>
@@ -155,7 +156,7 @@ private:
         bool readOnly = false;
         bool allowEmpty = false;
         bool linkButton = false;
-        TQuery *query = nullptr;
+        QPointer<TQuery> query;   // the owner's; it may go first
         MyKorvexGridInternal::LookupRowsModel *dataSource = nullptr;
     };
 
