@@ -191,6 +191,23 @@ TEST_F(MyKorvexGridTest, TypedTextIsInTheCellBeforeTheExitDecidesOnAppending)
     EXPECT_EQ(exits.back(), std::make_pair(3, 1));
 }
 
+TEST_F(MyKorvexGridTest, AHeadingIsNeverSelectedAndADoubleClickEdits)
+{
+    int selects = 0;
+    grid->OnSelectCell = [&](QObject *, int, int, bool &) { ++selects; };
+    clickCell(2, 0);
+    EXPECT_EQ(cursor(), QPoint(1, 1));
+    EXPECT_EQ(selects, 0);
+    const QRect r = grid->Grid->visualRect(grid->Grid->model()->index(1, 3));
+    QTest::mouseClick(grid->Grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(grid->Grid->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_NE(grid->Grid->Editor(), nullptr);
+    type("z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(3, 1), "z");
+    EXPECT_EQ(selects, 1);
+}
+
 TEST_F(MyKorvexGridTest, ShiftTabFromTheFirstCellStays)
 {
     clickCell(0, 1);
@@ -577,6 +594,9 @@ TEST_F(MyKorvexGridTest, TotalsBarHasAPanelPerColumn)
     EXPECT_EQ(bar->PanelWidth(2), 101);
     EXPECT_EQ(bar->PanelWidth(0), 65);
     EXPECT_EQ(grid->GridWidth(), qMax(65 * 3 + 101 + 25, grid->width() - 5));
+    grid->Grid->SetColWidths(1, 80);
+    QTest::mouseClick(bar, Qt::LeftButton);
+    EXPECT_EQ(bar->PanelWidth(1), 81) << "a click on the bar sets the panel widths again";
     grid->SetColCount(6);
     EXPECT_EQ(bar->PanelCount(), 6) << "writing ColCount rebuilds the panels";
     EXPECT_EQ(grid->Grid->width(), grid->GridWidth());

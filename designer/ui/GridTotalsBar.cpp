@@ -77,3 +77,5 @@ void GridTotalsBar::resizeEvent(QResizeEvent *event)
         OnResize();
     layoutPanels();
 }
+
+#include "moc_GridTotalsBar.cpp"

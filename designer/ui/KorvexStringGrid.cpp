@@ -216,15 +216,36 @@ bool KorvexStringGrid::NavigateKey(const QKeyEvent *event)
 
 void KorvexStringGrid::mousePressEvent(QMouseEvent *event)
 {
+    // The cursor moves only through FocusCell; a heading is never selected.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && !IsFixed(index.column(), index.row())) {
         setFocus(Qt::MouseFocusReason);
         if (index != currentIndex())
             FocusCell(index.column(), index.row());
+    }
+    event->accept();
+}
+
+void KorvexStringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging would select other cells.
+    if (event->buttons() != Qt::NoButton) {
         event->accept();
         return;
     }
-    QTableWidget::mousePressEvent(event);
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void KorvexStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && !IsFixed(index.column(), index.row())) {
+        if (index != currentIndex())
+            FocusCell(index.column(), index.row());
+        if (index == currentIndex())
+            edit(index, QAbstractItemView::DoubleClicked, event);
+    }
+    event->accept();
 }
 
 void KorvexStringGrid::focusInEvent(QFocusEvent *event)
@@ -247,3 +268,5 @@ bool KorvexStringGrid::focusNextPrevChild(bool next)
     Q_UNUSED(next);
     return false;
 }
+
+#include "moc_KorvexStringGrid.cpp"

@@ -142,6 +142,12 @@ protected:
                 m_grid->Grid->TabMove(key->key() == Qt::Key_Backtab);
                 return true;
             }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // The text goes into the cell at once, not after the event loop has run.
+                m_grid->Grid->CommitEditor();
+                m_grid->Grid->setFocus();
+                return true;
+            }
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
                 // The editor has no use for them: the cursor moves to the row above or below.
                 m_grid->Grid->CommitEditor();
@@ -209,13 +215,8 @@ TMyKorvexGrid::TMyKorvexGrid(QWidget *parent) : QScrollArea(parent)
     m_ruleLine->setPalette(Grid->palette());
 
     m_totalBar = new GridTotalsBar(m_content);
-    m_totalBar->OnClick = [this] { RebuildTotalBar(); };
-    m_totalBar->OnResize = [this] {
-        QList<int> widths;
-        for (int c = 0; c < ColCount(); ++c)
-            widths << Grid->ColWidths(c) + 1;
-        m_totalBar->SetPanelWidths(widths);
-    };
+    m_totalBar->OnClick = [this] { ResizeTotalPanels(); };
+    m_totalBar->OnResize = [this] { ResizeTotalPanels(); };
 
     m_list = new QTableView(parent ? parent : this);
     m_list->setObjectName(QStringLiteral("LookupList"));
@@ -292,7 +293,7 @@ TMyKorvexGrid::~TMyKorvexGrid()
             d.query->Close();
     // The list lives on the parent; it goes with the grid.
     if (m_list && m_list->parent() != this)
-        delete m_list;
+        delete m_list.data();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -948,24 +949,31 @@ void TMyKorvexGrid::placeLinkButton(int col, int row)
     m_linkButton->raise();
 }
 
-void TMyKorvexGrid::RebuildTotalBar()
+QList<int> TMyKorvexGrid::panelWidths() const
 {
     QList<int> widths;
-    int sum = 0;
-    for (int c = 0; c < ColCount(); ++c) {
+    for (int c = 0; c < ColCount(); ++c)
         widths << Grid->ColWidths(c) + 1;
-        sum += Grid->ColWidths(c) + 1;
-    }
-    m_totalBar->Rebuild(widths);
-    m_gridWidth = qMax(sum + 25, width() - 5);
+    return widths;
+}
+
+void TMyKorvexGrid::RebuildTotalBar()
+{
+    m_totalBar->Rebuild(panelWidths());
+    updateGridWidth();
     layoutContent();
+}
+
+void TMyKorvexGrid::ResizeTotalPanels()
+{
+    m_totalBar->SetPanelWidths(panelWidths());
 }
 
 void TMyKorvexGrid::updateGridWidth()
 {
     int sum = 0;
-    for (int c = 0; c < ColCount(); ++c)
-        sum += Grid->ColWidths(c) + 1;
+    for (int w : panelWidths())
+        sum += w;
     m_gridWidth = qMax(sum + 25, width() - 5);
 }
 
@@ -1064,3 +1072,5 @@ bool TMyKorvexGrid::eventFilter(QObject *watched, QEvent *event)
     }
     return QScrollArea::eventFilter(watched, event);
 }
+
+#include "moc_MyKorvexGrid.cpp"

@@ -140,6 +140,8 @@ public:
 
     // Rebuilds the totals bar: one panel per column, as wide as the column plus 1.
     void RebuildTotalBar();
+    // Gives the panels the widths of their columns again.
+    void ResizeTotalPanels();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -188,13 +190,14 @@ private:
     void placeLinkButton(int col, int row);
     void layoutContent();
     void updateGridWidth();
+    QList<int> panelWidths() const;
     void focusChanged(QWidget *old, QWidget *now);
 
     std::array<ColumnDef, MaxColumns> m_columns;
     QWidget *m_content = nullptr;
     GridTotalsBar *m_totalBar = nullptr;
     QLabel *m_ruleLine = nullptr;
-    QTableView *m_list = nullptr;
+    QPointer<QTableView> m_list;      // on the grid's parent
     TPGDate *m_pgDate = nullptr;
     TQuery *m_searchQuery = nullptr;
     QMenu *m_popup = nullptr;
