@@ -460,6 +460,9 @@ TEST_F(MyKorvexGridTest, LookupListOpensAboveACellNearTheBottom)
     const QPoint cellTop = grid->Grid->viewport()->mapTo(m_host.get(), cellRect.topLeft());
     EXPECT_LT(grid->LookupList()->geometry().bottom(), cellTop.y()) << "above the cell";
     EXPECT_EQ(grid->LookupList()->currentIndex().data().toString(), "Green");
+    clickCell(2, 12);
+    EXPECT_FALSE(grid->LookupListVisible()) << "leaving the cell closes its list";
+    EXPECT_EQ(cursor(), QPoint(2, 12));
 }
 
 TEST_F(MyKorvexGridTest, EscapeEmptiesTheCellAndGivesOnExitBack)
@@ -473,9 +476,14 @@ TEST_F(MyKorvexGridTest, EscapeEmptiesTheCellAndGivesOnExitBack)
     type("r");
     ASSERT_TRUE(grid->LookupListVisible());
     EXPECT_FALSE(grid->OnExit) << "parked while the list is open";
+    key(Qt::Key_Down);
+    EXPECT_TRUE(grid->DropDownMoving);
     key(Qt::Key_Escape);
     EXPECT_FALSE(grid->LookupListVisible());
     EXPECT_EQ(cell(1, 1), "");
+    EXPECT_FALSE(grid->DropDownMoving);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(cursor(), QPoint(2, 1)) << "the grid moves again after the list is gone";
     ASSERT_TRUE(grid->OnExit);
     m_other->setFocus();
     EXPECT_EQ(exits, 1) << "leaving the grid fires the handler given back";

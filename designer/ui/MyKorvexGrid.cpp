@@ -554,6 +554,9 @@ void TMyKorvexGrid::selectCell(int acol, int arow, bool &canSelect)
         canSelect = false;
         return;
     }
+    // The list belongs to the cell being left.
+    if (LookupListVisible())
+        hideLookupList();
 
     // The cursor moves made below must not come back here.
     detachSelect();
@@ -857,6 +860,8 @@ void TMyKorvexGrid::hideLookupList()
 {
     m_list->hide();
     m_listColumn = -1;
+    // With the list gone no arrow key moves in it, so cell moves are free again.
+    DropDownMoving = false;
     if (m_exitParked) {
         OnExit = m_savedExit;
         m_savedExit = nullptr;
