@@ -19,3 +19,10 @@ class EDatabaseError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A failure of a data-entry grid (an index out of range, a database it cannot take).
+class EKorvexGrid : public Exception
+{
+public:
+    using Exception::Exception;
+};
