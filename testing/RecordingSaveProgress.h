@@ -1,0 +1,20 @@
+#pragma once
+// A save-progress sink for tests: keeps every call as a line, in order.
+#include "repository/ISaveProgress.h"
+
+class RecordingSaveProgress : public ISaveProgress
+{
+public:
+    QStringList Messages;    // AddMessage texts
+    QStringList Statuses;    // "status|detail|message"
+    QStringList DocumentNames;
+    QStringList KnownErrors;
+
+    void AddMessage(const QString &text) override { Messages << text; }
+    void ShowDocumentName(const QString &name) override { DocumentNames << name; }
+    void ShowStatus(const QString &status, const QString &detail, const QString &message) override
+    {
+        Statuses << status + QLatin1Char('|') + detail + QLatin1Char('|') + message;
+    }
+    void SetKnownErrors(const QStringList &errors) override { KnownErrors = errors; }
+};
