@@ -179,4 +179,226 @@ TEST_F(StoreDataTest, RoundTripGivesEqualRecordsRowIdsAndParentRows)
     EXPECT_EQ(store->MainRecordId, 0) << "a new document's ids are dropped once it is accepted";
 }
 
+
+// Live records of the frames, as "name/row=value^parent" in field-list order.
+QStringList Live(const TStoreData &s, const QList<int> &frames)
+{
+    QStringList out;
+    for (const auto &r : s.Fields)
+        if (r->Row > 0 && frames.contains(r->FrameNo))
+            out << QStringLiteral("%1/%2=%3^%4").arg(r->FieldName).arg(r->Row).arg(r->Value).arg(r->ParentRow);
+    out.sort();
+    return out;
+}
+
+TEST_F(StoreDataTest, StoreFieldNormalisesByType)
+{
+    struct Case
+    {
+        const char *why;
+        QChar type;
+        QString value, expected;
+        bool hasValue;
+    };
+    const Case cases[] = {
+        {"a number loses its separators", u'N', "1,234,567.5", "1234567.5", true},
+        {"an empty number is 0 without a value", u'n', "", "0", false},
+        {"a date of separators and blanks is empty", u'd', " / / ", "", true},
+        {"a date is kept", u'd', "14/03/2026", "14/03/2026", true},
+        {"a text keeps its commas", u'c', "a, b", "a, b", true},
+        {"another letter is handled as text", u'x', "1,5", "1,5", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        store->Clear();
+        store->StoreField(QStringLiteral("f"), c.type, QString(), c.value, QString(), 1, 0, 0, 1, 0, false);
+        const TFieldRec &r = store->FieldAt(store->IndexOfField(QStringLiteral("F"), 1));
+        EXPECT_EQ(r.Value, c.expected);
+        EXPECT_EQ(r.HasValue, c.hasValue);
+        EXPECT_EQ(r.FieldType, c.type.toLower());
+        EXPECT_EQ(r.OldValue, c.type.toLower() == u'n' ? QStringLiteral("0") : QString()) << "an empty old number is 0";
+    }
+
+    store->Clear();
+    store->StoreField(QStringLiteral("qty"), u'n', QStringLiteral("SIDTL"), QStringLiteral("5"), QStringLiteral("5"), 1,
+                      7, 7, 2, 42, false);
+    store->StoreField(QStringLiteral("QTY"), u'n', QStringLiteral("sidtl"), QStringLiteral("6"), QStringLiteral("9"), 1,
+                      8, 9, 2, 0, false);
+    ASSERT_EQ(store->FieldCount(), 1) << "the same (name, table, row) in another case";
+    const TFieldRec &r = store->FieldAt(0);
+    EXPECT_EQ(r.Value, QStringLiteral("6"));
+    EXPECT_EQ(r.IdValue, 8);
+    EXPECT_EQ(r.OldValue, QStringLiteral("5")) << "only the value and its id change";
+    EXPECT_EQ(r.OldIdValue, 7);
+    EXPECT_EQ(r.RecordId, 42);
+    EXPECT_EQ(r.SaveTable, QStringLiteral("SIDTL"));
+    EXPECT_EQ(r.TableKind, u'b');
+    EXPECT_EQ(r.ColNo, 2) << "qty is the grid's second column after the serial column";
+}
+
+TEST_F(StoreDataTest, RowOperationsRenumberRowsAndSubRows)
+{
+    struct Case
+    {
+        const char *why;
+        std::function<void(TStoreData &)> op;
+        QStringList items, batches, serials;
+    };
+    const Case cases[] = {
+        {"deleting the middle line moves the last up; sub-rows of line 3 follow it",
+         [](TStoreData &s) { s.DeleteRow(2, 2); },
+         {"item/1=item 1^0", "item/2=item 3^0"},
+         {"batch/1=B1^1", "batch/2=B2^1", "batch/3=B3^2"},
+         {"serial/1=S-9^2"}},
+        {"deleting a line with two sub-rows removes both and moves the later sub-rows up by two",
+         [](TStoreData &s) { s.DeleteRow(2, 1); },
+         {"item/1=item 2^0", "item/2=item 3^0"},
+         {"batch/1=B3^2"},
+         {"serial/1=S-9^2"}},
+        {"inserting at line 1 moves every line down and raises every parent row",
+         [](TStoreData &s) { s.InsertRow(2, 1); },
+         {"item/2=item 1^0", "item/3=item 2^0", "item/4=item 3^0"},
+         {"batch/1=B1^2", "batch/2=B2^2", "batch/3=B3^4"},
+         {"serial/1=S-9^4"}},
+        {"shifting leaves the sub-frames alone",
+         [](TStoreData &s) { s.ShiftRows(2, 2); },
+         {"item/1=item 1^0", "item/3=item 2^0", "item/4=item 3^0"},
+         {"batch/1=B1^1", "batch/2=B2^1", "batch/3=B3^3"},
+         {"serial/1=S-9^3"}},
+        {"deleting a sub-row moves the later sub-rows up",
+         [](TStoreData &s) { s.DeleteSubRow(3, 1, 1); },
+         {"item/1=item 1^0", "item/2=item 2^0", "item/3=item 3^0"},
+         {"batch/1=B2^1", "batch/2=B3^3"},
+         {"serial/1=S-9^3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        store->Clear();
+        FillDocument(*store);
+        c.op(*store);
+        QStringList items = Live(*store, {2}), batches = Live(*store, {3});
+        items.removeIf([](const QString &t) { return !t.startsWith(QLatin1String("item/")); });
+        batches.removeIf([](const QString &t) { return !t.startsWith(QLatin1String("batch/")); });
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(batches, c.batches);
+        EXPECT_EQ(Live(*store, {4}), c.serials);
+    }
+
+    // The records of a deleted row stay, marked, until the next save.
+    store->Clear();
+    FillDocument(*store);
+    store->DeleteRow(2, 1);
+    int marked = 0;
+    for (const auto &r : store->Fields) {
+        if (r->Row != -1)
+            continue;
+        ++marked;
+        if (r->FrameNo == 2)
+            EXPECT_EQ(r->DeletedRow, 1);
+        if (r->FrameNo == 3) {
+            EXPECT_EQ(r->DeletedParentRow, 1);
+            EXPECT_EQ(r->ParentRow, -1);
+        }
+    }
+    EXPECT_EQ(marked, 3 + 2 * 2) << "three line fields and two fields of each of its two sub-rows";
+}
+
+TEST_F(StoreDataTest, LookUpsOfTheMasterDetailEngineAndOfSubRows)
+{
+    FillDocument(*store);
+    store->MainRecordId = 77;
+    struct Case
+    {
+        const char *name;
+        int row;
+        bool isNew;
+        QString newValue, oldValue, table;
+        QChar type;
+    };
+    const Case cases[] = {
+        {"__autoinc", 1, true, "1", "0", "", u'n'},
+        {"__autoinc", 1, false, "1", "1", "", u'n'},
+        {"__autodec", 2, false, "-1", "-1", "", u'n'},
+        {"SIMAINID", 1, true, "77", "0", "SIMAIN", u'n'},
+        {"simainid", 1, false, "77", "77", "SIMAIN", u'n'},
+        {"qty", 3, false, "6", "0", "SIDTL", u'n'},
+        {"docno", 3, false, "INV/1", "", "SIMAIN", u'c'},
+        {"nosuch", 1, false, "", "", "", u'c'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " row " + std::to_string(c.row));
+        store->IsNewDocument = c.isNew;
+        TMapFieldValue v;
+        store->GetMapFieldValue(QString::fromLatin1(c.name), c.row, v);
+        EXPECT_EQ(v.NewValue, c.newValue);
+        EXPECT_EQ(v.OldValue, c.oldValue);
+        EXPECT_EQ(v.Table, c.table);
+        EXPECT_EQ(v.FieldType, c.type);
+    }
+    TMapFieldValue party;
+    store->GetMapFieldValue(QStringLiteral("party"), 1, party);
+    EXPECT_EQ(party.NewIdValue, 501);
+
+    EXPECT_DOUBLE_EQ(store->SumChildField(3, 1, QStringLiteral("bqty")), 3.0);
+    store->StoreFieldByName(QStringLiteral("bqty"), 1, QStringLiteral("0.0001"));
+    store->FieldAt(store->IndexOfField(QStringLiteral("bqty"), 2)).Value.clear();
+    store->StoreFieldByName(QStringLiteral("bqty"), 3, QStringLiteral("abc"));
+    EXPECT_DOUBLE_EQ(store->SumChildField(3, 1, QStringLiteral("BQTY")), 0.0001) << "an empty value counts 0";
+    EXPECT_EQ(store->GetFieldValue(QStringLiteral("bqty"), 2), QStringLiteral("0")) << "and is set to 0";
+    EXPECT_DOUBLE_EQ(store->SumChildField(3, 3, QStringLiteral("bqty")), 0) << "a value that does not convert is skipped";
+    EXPECT_EQ(store->CountSubRows(3, 1), 2);
+    EXPECT_EQ(store->GetSubRowCount(3, 3), 3);
+    EXPECT_TRUE(store->ChildRowsDiffer(QStringLiteral("batch"), QStringLiteral(" b1 "), 3, 1, 0, false));
+    EXPECT_FALSE(store->ChildRowsDiffer(QStringLiteral("batch"), QStringLiteral(" b3 "), 3, 3, 0, false));
+
+    // Record id 0 names no record, although every record here has id 0.
+    EXPECT_EQ(store->IndexOfFieldOfRecord(QStringLiteral("docno"), QStringLiteral("SIMAIN"), 0), -1);
+    const double id = SaveCommitted(*store);
+    auto loaded = fx.MakeStore(QStringLiteral("SI"));
+    loaded->Load(id);
+    const int at = loaded->IndexOfFieldOfRecord(QStringLiteral("DOCNO"), QStringLiteral("simain"), id);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(loaded->FieldAt(at).Value, QStringLiteral("INV/1"));
+}
+
+TEST_F(StoreDataTest, SaveOrderAndFrameOrder)
+{
+    FillDocument(*store);
+    store->SortSaveOrder();
+    QString kinds;
+    for (const auto &r : store->Fields)
+        if (!kinds.endsWith(r->TableKind))
+            kinds += r->TableKind;
+    EXPECT_EQ(kinds, QStringLiteral("abx")) << "main table, frame tables, sub-frame tables";
+    EXPECT_EQ(store->Fields.back()->SaveTable, QStringLiteral("SISERIAL"));
+    EXPECT_EQ(store->IndexOfField(QStringLiteral("serial"), 1), store->FieldCount() - 1) << "the index follows the order";
+
+    store->SortFrameOrder();
+    for (size_t i = 1; i < store->Fields.size(); ++i) {
+        const TFieldRec &a = *store->Fields[i - 1], &b = *store->Fields[i];
+        EXPECT_TRUE(std::tie(a.FrameNo, a.Row, a.Order) <= std::tie(b.FrameNo, b.Row, b.Order)) << i;
+    }
+}
+
+TEST_F(StoreDataTest, AnOptionLeavesOutTheFieldsAndFramesItMaps)
+{
+    fx.Exec(QStringLiteral("insert into OPTSTRUCTMAP (OptStructMapid, Transid, OptionName, FieldName, FrameNo, OptTransid) "
+                           "values (1, 'si', 'Quick sale', 'REMARKS', NULL, 'QS')"));
+    fx.Exec(QStringLiteral("insert into OPTSTRUCTMAP (OptStructMapid, Transid, OptionName, FieldName, FrameNo, OptTransid) "
+                           "values (2, 'SI', 'Quick sale', NULL, 4, 'QS')"));
+    fx.Exec(QStringLiteral("insert into OPTSTRUCTMAP (OptStructMapid, Transid, OptionName, FieldName, FrameNo, OptTransid) "
+                           "values (3, 'SI', 'Other option', 'docno', 1, 'QS')"));
+    auto names = [](const std::vector<TFieldDef> &defs) {
+        QStringList out;
+        for (const TFieldDef &d : defs)
+            out << d.Name;
+        return out;
+    };
+    auto option = fx.MakeStore(QStringLiteral("SI"), QStringLiteral("Quick sale"));
+    const QStringList all = names(option->AllDefinitions), saved = names(option->SavedDefinitions);
+    EXPECT_EQ(all, QStringList({"docno", "docdate", "party", "amount", "oldamount", "item", "qty", "rate", "batch", "bqty"}));
+    EXPECT_EQ(saved, QStringList({"docno", "docdate", "party", "amount", "item", "qty", "rate", "batch", "bqty"}));
+    EXPECT_EQ(names(store->AllDefinitions).size(), 12) << "without an option every field";
+}
+
 } // namespace
