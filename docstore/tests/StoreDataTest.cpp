@@ -180,6 +180,16 @@ TEST_F(StoreDataTest, RoundTripGivesEqualRecordsRowIdsAndParentRows)
 }
 
 
+// A column value as text: whole numbers without a decimal part, NULL empty.
+QString Cell(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble())))
+        return QString::number(qint64(v.toDouble()));
+    return v.toString();
+}
+
 // Live records of the frames, as "name/row=value^parent" in field-list order.
 QStringList Live(const TStoreData &s, const QList<int> &frames)
 {
@@ -399,6 +409,92 @@ TEST_F(StoreDataTest, AnOptionLeavesOutTheFieldsAndFramesItMaps)
     EXPECT_EQ(all, QStringList({"docno", "docdate", "party", "amount", "oldamount", "item", "qty", "rate", "batch", "bqty"}));
     EXPECT_EQ(saved, QStringList({"docno", "docdate", "party", "amount", "item", "qty", "rate", "batch", "bqty"}));
     EXPECT_EQ(names(store->AllDefinitions).size(), 12) << "without an option every field";
+}
+
+
+TEST_F(StoreDataTest, StandardColumnsOfEveryTable)
+{
+    const double id = SaveNew();
+    const QString line1 = QString::number(qint64(store->GetRowRecordId(2, 1)));
+    const QString line3 = QString::number(qint64(store->GetRowRecordId(2, 3)));
+    const QString main = QString::number(qint64(id));
+    struct Case
+    {
+        const char *sql;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"select SIMAINid, UserName, ModifiedOn, SiteNo, cancel, Approval, T1Sourceid, LaTemplateid, ParentRow, party, "
+         "docdate from SIMAIN",
+         {main + "|tester|2026-03-14 10:20:30|1|F|0|0|0|0|501|2026-03-14"}},
+        {"select SIMAINId, UserName, SiteNo, ParentRow, SIDTLRow, qty from SIDTL order by SIDTLid",
+         {main + "|tester|1|0|0|2", main + "|tester|1|0|0|4", main + "|tester|1|0|0|6"}},
+        {"select SIMAINId, ParentRecordid, batch from SIBATCH order by SIBATCHid",
+         {main + "|" + line1 + "|B1", main + "|" + line1 + "|B2", main + "|" + line3 + "|B3"}},
+        {"select SIMAINId, ParentRecordid, ParentRow, serial from SISERIAL",
+         {main + "|" + line3 + "|3|S-9"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QStringList rows;
+        for (const QVariantMap &r : fx.Rows(QString::fromLatin1(c.sql))) {
+            QStringList cells;
+            for (const QString &col : QString::fromLatin1(c.sql).section(u' ', 1).section(QStringLiteral(" from"), 0, 0).split(u','))
+                cells << Cell(r.value(col.trimmed().toLower()));
+            rows << cells.join(u'|');
+        }
+        EXPECT_EQ(rows, c.expected);
+    }
+    EXPECT_EQ(store->RowIdTable.size(), 1 + 3 + 3 + 1);
+    EXPECT_EQ(store->RowIdTable[0].left(23), QStringLiteral("1  1    ") + main.leftJustified(15));
+}
+
+TEST_F(StoreDataTest, SavingAgainRewritesEveryRecordAndNewRowsStartAtZero)
+{
+    const double id = SaveNew();
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+    s->Load(id);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(8, 0, 0)));
+    s->UserName = QStringLiteral("second");
+    s->AppendEmptyRow(2);
+    s->StoreFieldByName(QStringLiteral("item"), 4, QStringLiteral("new line"));
+    SaveCommitted(*s);
+    EXPECT_EQ(fx.Value("select count(*) from SIDTL where UserName = 'second' and ModifiedOn = '2026-03-15 08:00:00'"), 4)
+        << "a save without changes still rewrites every record";
+    EXPECT_EQ(fx.Value("select qty from SIDTL where item = 'new line'"), 0) << "an empty number is written as 0";
+    EXPECT_EQ(fx.Value("select rate from SIDTL where item = 'new line'"), 0.0);
+    EXPECT_EQ(fx.Count("SIMAIN"), 1);
+}
+
+TEST_F(StoreDataTest, PlaceholdersAndKeyFields)
+{
+    FillDocument(*store);
+    store->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("primaryrecordid"), QString(), 0, 0, 0);
+    store->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("sourcerecordid"));
+    store->StoreFieldByName(QStringLiteral("item"), 2, QStringLiteral("parentrecordid"));
+    store->ParentRecordId = 333;
+    {
+        TransactionGuard tx(fx.Db());
+        store->SaveWithSourceIds(502, 888, 9);
+        tx.Commit();
+    }
+    EXPECT_EQ(store->GetFieldValue(QStringLiteral("docno"), 1), QStringLiteral("888")) << "the record takes the id";
+    EXPECT_EQ(store->FieldAt(store->IndexOfField(QStringLiteral("party"), 1)).IdValue, 502) << "into the key value";
+    EXPECT_EQ(store->GetFieldValue(QStringLiteral("item"), 2), QStringLiteral("parentrecordid")) << "stays a placeholder";
+    EXPECT_EQ(store->SourceRecordId, 0);
+    EXPECT_EQ(store->ParentRecordId, 0);
+    const QVariantMap row = fx.Rows("select party, docno, T1Sourceid, LaTemplateid from SIMAIN").value(0);
+    EXPECT_EQ(row.value("party").toDouble(), 502);
+    EXPECT_EQ(Cell(row.value("docno")), QStringLiteral("888"));
+    EXPECT_EQ(row.value("t1sourceid").toDouble(), 888);
+    EXPECT_EQ(row.value("latemplateid").toDouble(), 9);
+    EXPECT_EQ(Cell(fx.Value("select item from SIDTL where item <> 'item 1' and item <> 'item 3'")),
+              QStringLiteral("333"));
+
+    auto loaded = fx.MakeStore(QStringLiteral("SI"));
+    loaded->Load(store->SavedMainRecordId);
+    EXPECT_EQ(loaded->GetFieldValue(QStringLiteral("party"), 1), QStringLiteral("O'Brien & Co")) << "shown from PARTY";
+    EXPECT_EQ(loaded->ChildDoc, QStringLiteral("T")) << "made from another document";
 }
 
 } // namespace
