@@ -10,6 +10,11 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -495,6 +500,105 @@ TEST_F(StoreDataTest, PlaceholdersAndKeyFields)
     loaded->Load(store->SavedMainRecordId);
     EXPECT_EQ(loaded->GetFieldValue(QStringLiteral("party"), 1), QStringLiteral("O'Brien & Co")) << "shown from PARTY";
     EXPECT_EQ(loaded->ChildDoc, QStringLiteral("T")) << "made from another document";
+}
+
+
+// History rows of the document, as "field/row=old>new delflag modno" in write order.
+QStringList HistoryRows(DocTypeFixture &fx, const QString &where = QStringLiteral("1=1"))
+{
+    QStringList out;
+    for (const QVariantMap &r : fx.Rows(QStringLiteral("select * from SIHISTORY where ") + where + QStringLiteral(" order by HISTORYID")))
+        out << QStringLiteral("%1/%2=%3>%4 %5 %6")
+                   .arg(r.value("fieldname").toString(), r.value("rowno").toString(), r.value("oldvalue").toString(),
+                        r.value("newvalue").toString(), r.value("delflag").toString(), r.value("modno").toString());
+    return out;
+}
+
+TEST_F(StoreDataTest, HistoryRowsOfSavesAndDeletions)
+{
+    const double id = SaveNew();
+    EXPECT_EQ(fx.Count("SIHISTORY"), 0) << "a new document has no history";
+
+    struct Step
+    {
+        const char *why;
+        std::function<void(TStoreData &)> change;
+        QStringList rows; // rows this save adds
+    };
+    const Step steps[] = {
+        {"a first edit writes modno 1; equal numbers and unchanged texts write nothing",
+         [](TStoreData &s) {
+             s.StoreFieldByName(QStringLiteral("amount"), 1, QStringLiteral("1250.7500"));
+             s.StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("inv/1"));
+             s.StoreFieldByName(QStringLiteral("qty"), 2, QStringLiteral("5"));
+         },
+         {"docno/1=INV/1>inv/1 f 1", "qty/2=4>5 f 1"}},
+        {"deleting a line writes its fields with delflag t, the row it had and no new value; its sub-rows too",
+         [](TStoreData &s) {
+             s.StoreFieldByName(QStringLiteral("rate"), 2, QStringLiteral("0"));
+             s.DeleteRow(2, 1);
+         },
+         {"rate/1=10.25>0 f 2", "item/1=item 1> t 2", "qty/1=2> t 2", "rate/1=10.25> t 2", "batch/1=B1> t 2",
+          "bqty/1=1.5> t 2", "batch/2=B2> t 2", "bqty/2=1.5> t 2"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.why);
+        const int before = fx.Count("SIHISTORY");
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        s->Load(id);
+        step.change(*s);
+        SaveCommitted(*s);
+        QStringList added = HistoryRows(fx, QStringLiteral("HISTORYID > %1").arg(before));
+        QStringList expected = step.rows;
+        added.sort();
+        expected.sort();
+        EXPECT_EQ(added, expected);
+    }
+    EXPECT_EQ(fx.Value("select count(*) from SIHISTORY where recordid <> :id", {{"id", id}}), 0);
+    EXPECT_EQ(fx.Value("select count(*) from SIHISTORY where fieldname = 'rate' and delflag = 't' and rowno = 1 "
+                       "and tablerecid > 0"),
+              1);
+
+    // A line whose number was 0 when it was deleted writes no row for it.
+    {
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        s->Load(id);
+        const int before = fx.Count("SIHISTORY");
+        s->DeleteRow(2, 1); // the former line 2, whose rate is 0 now
+        SaveCommitted(*s);
+        EXPECT_EQ(HistoryRows(fx, QStringLiteral("HISTORYID > %1").arg(before)),
+                  QStringList({"item/1=item 2> t 3", "qty/1=5> t 3"}));
+    }
+
+    // A document whose TransAmended is "f" is saved without history.
+    {
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        s->Load(id);
+        const int before = fx.Count("SIHISTORY");
+        s->StoreField(QStringLiteral("TransAmended"), u'c', 1, QStringLiteral("f"), 1);
+        s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("INV/2"));
+        SaveCommitted(*s);
+        EXPECT_EQ(fx.Count("SIHISTORY"), before);
+        EXPECT_EQ(fx.Value("select docno from SIMAIN"), QStringLiteral("INV/2"));
+    }
+
+    // Deleting the whole document writes every field with a save table, marked as a deletion of the document.
+    {
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        s->Load(id);
+        const int before = fx.Count("SIHISTORY");
+        int saved = 0;
+        for (const auto &r : s->Fields)
+            saved += r->SaveTable.isEmpty() ? 0 : 1;
+        TransactionGuard tx(fx.Db());
+        s->Delete();
+        tx.Commit();
+        EXPECT_EQ(fx.Value("select count(*) from SIHISTORY where HISTORYID > :b and transdeleted = 'T' and modno = 4",
+                           {{"b", before}}),
+                  saved);
+        for (const char *t : {"SIMAIN", "SIDTL", "SIBATCH", "SISERIAL"})
+            EXPECT_EQ(fx.Count(QString::fromLatin1(t)), 0) << t;
+    }
 }
 
 } // namespace
