@@ -601,4 +601,95 @@ TEST_F(StoreDataTest, HistoryRowsOfSavesAndDeletions)
     }
 }
 
+
+TEST_F(StoreDataTest, GuardsOfSaveDeleteAndCancel)
+{
+    const double id = SaveNew();
+    fx.Exec("Create Table SIExportMain (ExportDateTime Date)");
+    fx.Exec("insert into SIExportMain (ExportDateTime) values ('2026-03-15 00:00:00')");
+    enum Op { Save, Delete, Cancel, Check };
+    struct Case
+    {
+        const char *why;
+        Op op;
+        QString before; // SQL run before the store is made
+        std::function<void(TStoreData &)> setup;
+        QString message; // empty: allowed
+    };
+    const QString approvals = "insert into APPROVALDEF (APPROVALDEFID, TRANSID, NAME, LEVELNO) values (1, 'SI', 'chief', 1);"
+                              "update SIMAIN set Approval = 2";
+    const QString exported = "update TRANSDEFMASTER set NoChange = 'E' where transid = 'SI'";
+    auto control = [](const char *field, const char *value) {
+        return [=](TStoreData &s) {
+            s.SaveControlField = s.DeleteControlField = QString::fromLatin1(field);
+            if (value)
+                s.StoreField(QString::fromLatin1(field), u'c', 1, QString::fromLatin1(value), 1);
+        };
+    };
+    const Case cases[] = {
+        {"approved above the user's level", Save, approvals, {}, "EntryDoc has been approved by higher authority. Cannot change"},
+        {"approved above, status e", Save, approvals, [](TStoreData &s) { s.ApprovalStatus = "e"; }, ""},
+        {"approved above", Delete, approvals, {}, "EntryDoc has been approved by higher authority. Cannot delete"},
+        {"approved above", Check, approvals, {}, "EntryDoc has been approved by higher authority. Cannot delete"},
+        {"cancelling knows no approval guard", Cancel, approvals, {}, ""},
+        {"save control field missing", Save, "", control("okflag", nullptr), "Invalid control field"},
+        {"save control f", Save, "", control("okflag", "F"), "Saving this document is not allowed. May be due to insufficiant details."},
+        {"save control t", Save, "", control("okflag", "t"), ""},
+        {"delete control missing", Delete, "", control("okflag", nullptr), "Invalid control field"},
+        {"delete control missing", Check, approvals, control("okflag", nullptr), "Invalid control field"},
+        {"delete control f", Delete, "", control("okflag", "f"), "Deleting this document is not allowed."},
+        {"delete control f after an approval", Check, approvals, control("okflag", "F"), "Deleting this document is not allowed."},
+        {"delete control text", Delete, "", control("okflag", "closed period"), "closed period"},
+        {"delete control text", Check, "", control("okflag", "closed period"), "closed period"},
+        {"delete control t", Delete, "", control("okflag", "T"), ""},
+        {"cancel control f", Cancel, "", control("okflag", "f"), "Cancelling this document is not allowed."},
+        {"cancel control text", Cancel, "", control("okflag", "later"), "Cancelling this document is not allowed."},
+        {"exported after the last change", Save, exported, {}, "Transaction has been exported. Cannot change"},
+        {"exported after the last change", Delete, exported, {}, "Transaction has been exported. Cannot Delete/Cancel."},
+        {"exported after the last change", Cancel, exported, {}, "Transaction has been exported. Cannot Delete/Cancel."},
+        {"the delete check knows no export", Check, exported, {}, ""},
+        {"exported, but the type may change", Save, "", {}, ""},
+    };
+    for (const bool guards : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.why) + (guards ? "" : ", guards off") + " op " + std::to_string(c.op));
+            TransactionGuard tx(fx.Db()); // rolled back after each case
+            for (const QString &sql : c.before.split(u';', Qt::SkipEmptyParts))
+                fx.Exec(sql);
+            auto s = fx.MakeStore(QStringLiteral("SI"));
+            s->Load(id);
+            if (c.setup)
+                c.setup(*s);
+            s->CheckGuards = guards;
+            const QString expected = guards || c.op == Check ? c.message : QString();
+            QString message;
+            try {
+                switch (c.op) {
+                case Save: s->Save(); break;
+                case Delete: s->Delete(); break;
+                case Cancel: s->Cancel(); break;
+                case Check: message = s->CheckDeleteAllowed(); break;
+                }
+            } catch (const EDatabaseError &e) {
+                message = e.Message();
+            }
+            EXPECT_EQ(message, expected);
+            if (!expected.isEmpty() || c.op == Check) {
+                EXPECT_EQ(fx.Count("SIDTL"), 3) << "nothing written";
+                EXPECT_EQ(fx.Value("select cancel from SIMAIN"), "F");
+                continue;
+            }
+            if (c.op == Delete)
+                EXPECT_EQ(fx.Count("SIMAIN") + fx.Count("SIDTL") + fx.Count("SIBATCH") + fx.Count("SISERIAL"), 0);
+            if (c.op == Cancel) {
+                EXPECT_EQ(fx.Value("select cancel from SIMAIN"), "T");
+                EXPECT_EQ(fx.Count("SIDTL"), 3) << "tables without a cancel column stay";
+            }
+            if (c.op == Save && !c.before.isEmpty() && c.setup)
+                EXPECT_EQ(Cell(fx.Value("select ApprovalStatus from SIMAIN")) + u'/' + Cell(fx.Value("select MaxApproved from SIMAIN")),
+                          "W/1") << "an e status is saved as W";
+        }
+    }
+}
+
 } // namespace
