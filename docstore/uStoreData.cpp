@@ -808,7 +808,26 @@ QString TStoreData::TableText(const QString &name) const
     if (prefix.endsWith(u'.'))
         prefix.chop(1);
     const QString table = SqlDialect::quoteIdent(name.toUpper());
-    return prefix.isEmpty() ? table : SqlDialect::quoteIdent(prefix.toUpper()) + u'.' + table;
+    return prefix.isEmpty() ? table : SqlDialect::quoteIdent(CompanySchema(prefix)) + u'.' + table;
+}
+
+QString TStoreData::CompanySchema(const QString &value) const
+{
+    // A company named by data is taken only from the company list; its file is attached under its id.
+    const QString id = value.trimmed();
+    if (!SqlDialect::IsValidIdent(id))
+        Raise(QStringLiteral("Unknown company ") + id);
+    TQuery *q = TQuery::GetQuery(QStringLiteral("sd_company"), m_databaseName, DataModule);
+    q->SetSQL(QStringLiteral("Select COMPANYID from TARNSOURCE.COMPANY where COMPANYID = :c"));
+    q->ParamByName(QStringLiteral("c")).SetAsString(id);
+    q->Open();
+    const QString known = q->Eof() ? QString() : q->Fields(0).AsString().trimmed();
+    q->Close();
+    if (known.isEmpty())
+        Raise(QStringLiteral("Unknown company ") + id);
+    if (!SchemaCatalogue::SchemaAttached(m_databaseName, known))
+        Raise(QStringLiteral("The company ") + known + QStringLiteral(" is not attached"));
+    return known.toUpper();
 }
 
 TQuery *TStoreData::OpenTable(const QString &name, TQuery *dataset, bool restrict)
@@ -902,7 +921,7 @@ QString TStoreData::LoadSourceValue(const TFieldDef &def, double key, int row)
         if (i < 0)
             i = IndexOfField(def.CompNameField, 1);
         if (i >= 0 && !Fields[size_t(i)]->Value.trimmed().isEmpty())
-            Raise(QStringLiteral("Unknown company ") + Fields[size_t(i)]->Value.trimmed());
+            table = SqlDialect::quoteIdent(CompanySchema(Fields[size_t(i)]->Value)) + u'.' + table;
     }
     const QString sql = QStringLiteral("Select ") + column + QStringLiteral(" from ") + table + QStringLiteral(" Where ")
                         + SqlDialect::quoteIdent(def.SourceTable.toUpper() + QStringLiteral("id")) + QStringLiteral(" = :k");

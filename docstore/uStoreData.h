@@ -225,6 +225,8 @@ protected:
     bool IsSubFrame(int frame) const { return SubFrames.contains(QString::number(frame)); }
     // The table text with the prefix, checked and quoted.
     QString TableText(const QString &name) const;
+    // The schema of another company named by data: "Unknown company <value>" unless the company list holds it.
+    QString CompanySchema(const QString &value) const;
     void AddRowId(int frame, int row, double recordId, const QString &table);
     void AddTableRowId(int frame, const QString &table);
     void WriteStandardColumns(int index);

@@ -692,4 +692,247 @@ TEST_F(StoreDataTest, GuardsOfSaveDeleteAndCancel)
     }
 }
 
+
+QString ErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+TEST_F(StoreDataTest, LoadErrorsAndSubRowOrder)
+{
+    const double id = SaveNew();
+    const QString line1 = QString::number(qint64(store->GetRowRecordId(2, 1)));
+    const QString line3 = QString::number(qint64(store->GetRowRecordId(2, 3)));
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+
+    EXPECT_EQ(ErrorOf([&] { s->Load(12345); }), "Data stored in SIMAIN is improper. Cannot load transaction");
+
+    // A batch whose parent record is not loaded has no parent row; after a batch under line 1 that is out of order.
+    fx.Exec("update SIBATCH set ParentRecordid = 999 where batch = 'B1'");
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "");
+    EXPECT_EQ(s->ParentRowOf(3, 1), 0);
+    EXPECT_EQ(s->ParentRowOf(3, 2), 1);
+    fx.Exec("update SIBATCH set ParentRecordid = 999 where batch = 'B3'");
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Improper RowOrder in Sub form, Frame No 3");
+    fx.Exec("update SIBATCH set ParentRecordid = :p where batch = 'B1'", {{"p", line3}});
+    fx.Exec("update SIBATCH set ParentRecordid = :p where batch = 'B3'", {{"p", line1}});
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Improper RowOrder in Sub form, Frame No 3");
+
+    // A definition whose column the table lacks.
+    fx.Exec("insert into [PARAMETERS] (Parameterid, Transid, Name, Type, Orders, FrameNo, SaveTableName, SourceKey) "
+            "values (1, 'SI', 'ghost', 'C', 9, 2, 'SIDTL', 'F')");
+    auto ghost = fx.MakeStore(QStringLiteral("SI"));
+    const QString message = ErrorOf([&] { ghost->Load(id); });
+    EXPECT_TRUE(message.startsWith("Unable to load. SQL : Select a.\"SIDTLid\"")) << message.toStdString();
+    EXPECT_TRUE(message.contains("a.\"ghost\"")) << message.toStdString();
+
+    // Found by its source: none made from 777, one made from 888.
+    fx.Exec("delete from [PARAMETERS] where Name = 'ghost'");
+    fx.Exec("update SIBATCH set ParentRecordid = :p where batch <> 'B3'", {{"p", line1}});
+    fx.Exec("update SIBATCH set ParentRecordid = :p where batch = 'B3'", {{"p", line3}});
+    auto bySource = fx.MakeStore(QStringLiteral("SI"));
+    bySource->LoadBySource = true;
+    EXPECT_EQ(ErrorOf([&] { bySource->LoadFromSource(777, 9); }), "");
+    EXPECT_FALSE(bySource->DataFound);
+    fx.Exec("update SIMAIN set T1Sourceid = 888, LaTemplateid = 9");
+    bySource = fx.MakeStore(QStringLiteral("SI"));
+    bySource->LoadBySource = true;
+    bySource->LoadFromSource(888, 9);
+    EXPECT_TRUE(bySource->DataFound);
+    EXPECT_EQ(bySource->MainRecordId, id);
+    EXPECT_EQ(bySource->GetFieldValue(QStringLiteral("item"), 3), QStringLiteral("item 3"));
+    EXPECT_EQ(bySource->ChildDoc, QStringLiteral("F"));
+    EXPECT_EQ(bySource->LATemplateId, 0);
+}
+
+TEST_F(StoreDataTest, FailingPostsAndDeletesAreRetried)
+{
+    QStringList shown;
+    store->StatusPanel = [&](const QString &text) { shown << text; };
+    StoreLimits().FailNextPosts = 3;
+    FillDocument(*store);
+    const double id = SaveCommitted(*store);
+    EXPECT_TRUE(shown.contains("Getting lock for SIMAIN 1"));
+    EXPECT_TRUE(shown.contains("Getting lock for SIMAIN 3"));
+    EXPECT_FALSE(shown.contains("Getting lock for SIMAIN 4"));
+    EXPECT_EQ(fx.Count("SIMAIN"), 1) << "saved once";
+    EXPECT_EQ(fx.Count("SIDTL"), 3);
+
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+    s->StatusPanel = [&](const QString &text) { shown << text; };
+    s->Load(id);
+    s->DeleteRow(2, 2);
+    shown.clear();
+    StoreLimits().FailNextDeletes = 2;
+    SaveCommitted(*s);
+    EXPECT_TRUE(shown.contains("Getting lock for SIDTL 2")) << shown.join(u'|').toStdString();
+    EXPECT_EQ(fx.Count("SIDTL"), 2);
+
+    // 101 failures: the last one reaches the owner, who rolls back.
+    s->Load(id);
+    s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("changed"));
+    StoreLimits().FailNextPosts = 101;
+    {
+        TransactionGuard tx(fx.Db());
+        EXPECT_EQ(ErrorOf([&] { s->Save(); }), "database table is locked: SIMAIN");
+    }
+    EXPECT_EQ(StoreLimits().FailNextPosts, 0);
+    EXPECT_EQ(fx.Value("select docno from SIMAIN"), "INV/1");
+}
+
+TEST_F(StoreDataTest, ASnapshotPutsTheDocumentBackAfterARollback)
+{
+    const double id = SaveNew();
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+    s->Load(id);
+    s->DeleteRow(2, 2);
+    s->AppendEmptyRow(2);
+    s->StoreFieldByName(QStringLiteral("item"), 3, QStringLiteral("new line"));
+    s->GroupFields() << QStringLiteral("item");
+
+    const TStoreSnapshot before = s->Snapshot();
+    {
+        TransactionGuard tx(fx.Db());
+        s->Save();
+        s->AcceptChanges(); // the document says "saved" ...
+    }                       // ... but the owner rolled back
+    EXPECT_EQ(fx.Count("SIDTL"), 3);
+    s->Restore(before);
+    EXPECT_EQ(s->GroupFields(), QStringList{QStringLiteral("item")});
+    SaveCommitted(*s);
+
+    QStringList items;
+    for (const QVariantMap &r : fx.Rows("select item from SIDTL order by item"))
+        items << r.value("item").toString();
+    EXPECT_EQ(items, QStringList({"item 1", "item 3", "new line"})) << "the deletion is kept and the new line stored once";
+    EXPECT_EQ(fx.Count("SIBATCH"), 3);
+    EXPECT_EQ(fx.Value("select count(*) from SIHISTORY where modno <> 1"), 0) << "one save's history";
+    EXPECT_EQ(fx.Value("select count(*) from SIHISTORY where fieldname = 'item' and delflag = 't'"), 1);
+}
+
+TEST_F(StoreDataTest, RefusedNamesStopBeforeAnySql)
+{
+    const double id = SaveNew();
+    struct Case
+    {
+        const char *name, *table;
+        const char *shown; // as the message names it
+    };
+    const Case cases[] = {
+        {"evil", "a;drop", "A;DROP"},
+        {"x\"y", "SIMAIN", "x\"y"},
+        {"ok", "SIDTL\"; delete from SIMAIN; --", "SIDTL\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        fx.Exec("delete from [PARAMETERS] where Parameterid = 1");
+        fx.Exec("insert into [PARAMETERS] (Parameterid, Transid, Name, Type, Orders, FrameNo, SaveTableName, SourceKey) "
+                "values (1, 'SI', :n, 'C', 9, 1, :t, 'F')",
+                {{"n", c.name}, {"t", c.table}});
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        const QString load = ErrorOf([&] { s->Load(id); });
+        EXPECT_TRUE(load.contains(QString::fromLatin1(c.shown))) << load.toStdString();
+        s->Clear();
+        s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("INV/9"));
+        s->StoreFieldByName(QString::fromLatin1(c.name), 1, QStringLiteral("v"));
+        TransactionGuard tx(fx.Db());
+        const QString save = ErrorOf([&] { s->Save(); });
+        EXPECT_TRUE(save.contains(QString::fromLatin1(c.shown))) << save.toStdString();
+        EXPECT_EQ(fx.Count("SIMAIN"), 1) << "nothing written";
+    }
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+    EXPECT_EQ(ErrorOf([&] { s->SetMainTable(QStringLiteral("x y")); }), "Invalid name for a table or column: 'X Y'");
+}
+
+TEST_F(StoreDataTest, ColumnsWrittenWithoutLookingFailWithTheDatabaseMessage)
+{
+    struct Case
+    {
+        const char *why;
+        const char *sql;
+        const char *column;
+    };
+    const Case cases[] = {
+        {"a type with approvals writes ApprovalStatus",
+         "insert into APPROVALDEF (APPROVALDEFID, TRANSID, NAME, LEVELNO) values (1, 'SI', 'chief', 1);"
+         "alter table SIMAIN drop column ApprovalStatus",
+         "ApprovalStatus"},
+        {"a sub-frame's table holds ParentRecordid", "alter table SIBATCH drop column ParentRecordid", "ParentRecordid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        {
+            TransactionGuard tx(fx.Db()); // the changed table comes back with the rollback
+            for (const QString &sql : QString::fromLatin1(c.sql).split(u';'))
+                fx.Exec(sql);
+            auto s = fx.MakeStore(QStringLiteral("SI"));
+            FillDocument(*s);
+            const QString message = ErrorOf([&] { s->Save(); });
+            EXPECT_TRUE(message.contains(QString::fromLatin1(c.column), Qt::CaseInsensitive)) << message.toStdString();
+        }
+        for (const char *t : {"SIMAIN", "SIDTL", "SIBATCH", "SISERIAL"})
+            EXPECT_EQ(fx.Count(QString::fromLatin1(t)), 0) << t;
+    }
+}
+
+TEST_F(StoreDataTest, CompanyNamesFromFieldValuesMustBeKnownCompanies)
+{
+    fx.Exec("update [PARAMETERS] set Compnamefield = 'docno' where Name = 'party'");
+    const double id = SaveNew();
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Unknown company INV/1");
+    fx.Exec("update SIMAIN set docno = ' ACME; x'");
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Unknown company ACME; x");
+    s->SetTablePrefix(QStringLiteral("nosuch"));
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Unknown company nosuch");
+    s->SetTablePrefix(QString());
+    fx.Exec("insert into TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME) values ('BETA', 'Beta Ltd')");
+    fx.Exec("update SIMAIN set docno = 'beta'");
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "The company BETA is not attached") << "known, but its file is not open";
+    fx.Exec("update SIMAIN set docno = ''");
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "") << "no company: the company's own table";
+    EXPECT_EQ(s->GetFieldValue(QStringLiteral("party"), 1), QStringLiteral("Acme"));
+}
+
+TEST_F(StoreDataTest, LoadingCostsLinearlyInTheRows)
+{
+    // One line stored by the store, the others written straight into its table.
+    double nextId = 1e9;
+    auto fill = [&](int rows) {
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("big"));
+        s->AppendEmptyRow(2);
+        s->StoreFieldByName(QStringLiteral("item"), 1, QStringLiteral("item 1"));
+        s->StoreFieldByName(QStringLiteral("qty"), 1, QStringLiteral("1"));
+        const double id = SaveCommitted(*s);
+        TransactionGuard tx(fx.Db());
+        for (int row = 2; row <= rows; ++row)
+            fx.Exec("insert into SIDTL (SIDTLid, SIMAINId, item, qty) values (:i, :m, :it, :q)",
+                    {{"i", nextId++}, {"m", id}, {"it", QStringLiteral("item %1").arg(row)}, {"q", row}});
+        tx.Commit();
+        return id;
+    };
+    const double small = fill(500), large = fill(5000);
+    auto time = [&](double id, int rows) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            auto s = fx.MakeStore(QStringLiteral("SI"));
+            QElapsedTimer t;
+            t.start();
+            s->Load(id);
+            best = std::min(best, t.nsecsElapsed());
+            EXPECT_EQ(s->GetFrameRowCount(2), rows);
+            EXPECT_EQ(s->GetFieldValue(QStringLiteral("qty"), rows), QString::number(rows));
+        }
+        return best;
+    };
+    const qint64 t500 = time(small, 500), t5000 = time(large, 5000);
+    EXPECT_LT(t5000, 20 * t500) << t500 << " ns for 500 rows, " << t5000 << " ns for 5000";
+}
+
 } // namespace
