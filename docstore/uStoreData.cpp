@@ -116,7 +116,10 @@ void TStoreData::ShowStatus(const QString &text) const
 
 TQuery *TStoreData::WorkQuery(const QString &name)
 {
-    return TQuery::GetQuery(name, m_databaseName, DataModule);
+    TQuery *q = TQuery::GetQuery(name, m_databaseName, DataModule);
+    if (!m_usedQueries.contains(q))
+        m_usedQueries.append(q);
+    return q;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -583,10 +586,8 @@ void TStoreData::Clear()
 
 void TStoreData::CloseTables()
 {
-    for (TQuery *q : std::as_const(m_openedTables))
-        q->Close();
-    if (DataModule)
-        for (TQuery *q : DataModule->findChildren<TQuery *>(QString(), Qt::FindDirectChildrenOnly))
+    for (const QPointer<TQuery> &q : std::as_const(m_usedQueries))
+        if (q)
             q->Close();
 }
 
@@ -817,7 +818,7 @@ QString TStoreData::CompanySchema(const QString &value) const
     const QString id = value.trimmed();
     if (!SqlDialect::IsValidIdent(id))
         Raise(QStringLiteral("Unknown company ") + id);
-    TQuery *q = TQuery::GetQuery(QStringLiteral("sd_company"), m_databaseName, DataModule);
+    TQuery *q = const_cast<TStoreData *>(this)->WorkQuery(QStringLiteral("sd_company"));
     q->SetSQL(QStringLiteral("Select COMPANYID from TARNSOURCE.COMPANY where COMPANYID = :c"));
     q->ParamByName(QStringLiteral("c")).SetAsString(id);
     q->Open();
@@ -843,8 +844,9 @@ TQuery *TStoreData::OpenTable(const QString &name, TQuery *dataset, bool restric
         if (!dataset) {
             dataset = new TQuery(DataModule, m_databaseName);
             dataset->setObjectName(name.toUpper());
-            m_openedTables.append(dataset);
         }
+        if (!m_usedQueries.contains(dataset))
+            m_usedQueries.append(dataset);
         ShowStatus(QStringLiteral("Opening table ") + TablePrefix.trimmed().toUpper() + name.toUpper());
     }
     if (dataset->SQL() != sql)

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -253,7 +254,7 @@ protected:
     bool m_firstRecordOfSave = false;
     int m_loadingOrder = 0;
     bool m_historyOpen = false;
-    QList<TQuery *> m_openedTables;
+    QList<QPointer<TQuery>> m_usedQueries; // every query and table the store opened, for CloseTables
     std::unique_ptr<QObject> m_ownModule;
 
 private:

@@ -935,4 +935,81 @@ TEST_F(StoreDataTest, LoadingCostsLinearlyInTheRows)
     EXPECT_LT(t5000, 20 * t500) << t500 << " ns for 500 rows, " << t5000 << " ns for 5000";
 }
 
+
+TEST_F(StoreDataTest, FramesSharingATableAndDeletedLastRows)
+{
+    // Two header frames in the main table, and a grid.
+    DocTypeFixture::Type t;
+    t.transId = QStringLiteral("HX");
+    t.trackChanges = false;
+    DocTypeFixture::Frame one{QStringLiteral("One"), QStringLiteral("HXMAIN"), false, 0, true, {{QStringLiteral("code"), u'c', 10}}};
+    DocTypeFixture::Frame two{QStringLiteral("Two"), QStringLiteral("HXMAIN"), false, 0, true, {{QStringLiteral("note"), u'c', 40}}};
+    DocTypeFixture::Frame grid{QStringLiteral("Grid"), QStringLiteral("HXDTL"), true, 0, true, {{QStringLiteral("line"), u'c', 10}}};
+    t.frames = {one, two, grid};
+    fx.Install(t);
+    QStringList trace;
+    auto s = fx.MakeStore(QStringLiteral("HX"));
+    s->TraceHook = [&](const QString &line) { trace << line; };
+    s->StoreFieldByName(QStringLiteral("code"), 1, QStringLiteral("C1"));
+    s->StoreFieldByName(QStringLiteral("note"), 1, QStringLiteral("frame two"));
+    for (int row = 1; row <= 3; ++row) {
+        s->AppendEmptyRow(3);
+        s->StoreFieldByName(QStringLiteral("line"), row, QStringLiteral("L%1").arg(row));
+    }
+    const double id = SaveCommitted(*s);
+    EXPECT_EQ(fx.Rows("select code, note from HXMAIN"), QList<QVariantMap>({{{"code", "C1"}, {"note", "frame two"}}}))
+        << "one main record for both frames";
+    EXPECT_EQ(s->GetRowRecordId(2, 1), id) << "frame two has the main record";
+
+    auto loaded = fx.MakeStore(QStringLiteral("HX"));
+    loaded->TraceHook = [&](const QString &line) { trace << line; };
+    loaded->Load(id);
+    EXPECT_EQ(loaded->GetFieldValue(QStringLiteral("note"), 1), QStringLiteral("frame two"));
+    EXPECT_EQ(loaded->FrameRowCounts.value(3), 3);
+
+    // The last two rows go: their records are deleted first, each once.
+    loaded->DeleteRow(3, 3);
+    loaded->DeleteRow(3, 2);
+    loaded->StoreFieldByName(QStringLiteral("note"), 1, QStringLiteral("changed"));
+    trace.clear();
+    SaveCommitted(*loaded);
+    const QStringList deletes = trace.filter(QStringLiteral("# 2#Deleting from HXDTL"));
+    EXPECT_EQ(deletes.size(), 2);
+    EXPECT_LT(trace.indexOf(deletes.last()), trace.indexOf(QStringLiteral("# 2#Saving to table HXMAIN")));
+    EXPECT_EQ(fx.Count("HXDTL"), 1);
+    EXPECT_EQ(fx.Value("select note from HXMAIN"), "changed");
+    EXPECT_EQ(loaded->GetRowRecordId(2, 1), id) << "found through the table's first line";
+
+    // Deleting visits each table once, the later frames' first.
+    loaded->Load(id);
+    trace.clear();
+    {
+        TransactionGuard tx(fx.Db());
+        loaded->Delete();
+        tx.Commit();
+    }
+    EXPECT_EQ(trace.filter(QStringLiteral("# 2#Deleting from table")),
+              QStringList({QStringLiteral("# 2#Deleting from table HXDTL record %1").arg(qint64(loaded->GetRowRecordId(3, 1))),
+                           QStringLiteral("# 2#Deleting from table HXMAIN record %1").arg(qint64(id))}));
+    EXPECT_EQ(fx.Count("HXMAIN") + fx.Count("HXDTL"), 0);
+}
+
+TEST_F(StoreDataTest, ACancelledDocumentLoadsAsCancelled)
+{
+    const double id = SaveNew();
+    auto s = fx.MakeStore(QStringLiteral("SI"));
+    s->Load(id);
+    EXPECT_FALSE(s->IsCancelled);
+    EXPECT_TRUE(s->HasCancelColumn);
+    {
+        TransactionGuard tx(fx.Db());
+        s->Cancel();
+        tx.Commit();
+    }
+    EXPECT_EQ(Cell(fx.Value("select ModifiedOn from SIMAIN")), "2026-03-14 10:20:30");
+    s->Load(id);
+    EXPECT_TRUE(s->IsCancelled);
+    EXPECT_EQ(fx.Count("SIHISTORY"), 0) << "cancelling writes no history";
+}
+
 } // namespace
