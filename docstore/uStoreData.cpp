@@ -265,11 +265,7 @@ void TStoreData::StoreFieldOfRecord(const QString &name, QChar type, const QStri
 {
     const int i = IndexOfFieldOfRecord(name, table, recordId);
     if (i < 0) {
-        const int before = int(Fields.size());
         StoreField(name, type, table, value, oldValue, row, idValue, oldIdValue, frame, 0, isKey);
-        if (int(Fields.size()) > before)
-            return;
-        // (name, table, row) existed under another record id: updated as StoreField does.
         return;
     }
     TFieldRec &r = *Fields[size_t(i)];
@@ -780,8 +776,8 @@ void TStoreData::LoadHistorySetup()
 
 void TStoreData::SetMainTable(const QString &name)
 {
-    MainTable = name;
     SqlDialect::quoteIdent(name.toUpper());
+    MainTable = name;
     const QList<SchemaCatalogue::Column> columns = SchemaCatalogue::Columns(m_databaseName, name);
     auto has = [&](const char *c) {
         return std::any_of(columns.begin(), columns.end(),
