@@ -4,12 +4,16 @@
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "platform/Clock.h"
+#include "platform/CompanyFile.h"
 #include "platform/Exception.h"
+#include "platform/TDatabase.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -822,8 +826,13 @@ QString TStoreData::CompanySchema(const QString &value) const
     q->Close();
     if (known.isEmpty())
         Raise(QStringLiteral("Unknown company ") + id);
-    if (!SchemaCatalogue::SchemaAttached(m_databaseName, known))
-        Raise(QStringLiteral("The company ") + known + QStringLiteral(" is not attached"));
+    TDatabase *db = TDatabase::Find(m_databaseName);
+    if (db && !db->IsAttached(known)) {
+        // Companies live side by side in one folder.
+        if (db->InTransaction())
+            Raise(QStringLiteral("The company ") + known + QStringLiteral(" is not attached"));
+        db->AttachCompany(known.toUpper(), QFileInfo(db->FilePath()).absoluteDir().filePath(known.toUpper() + QLatin1String(CompanyFileExtension)));
+    }
     return known.toUpper();
 }
 
@@ -1347,7 +1356,11 @@ void TStoreData::AppendRecord()
     if (!t.Active())
         t.Open();
     t.Append();
-    for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(m_databaseName, CurrentTable))
+    QString prefix = TablePrefix.trimmed();
+    if (prefix.endsWith(u'.'))
+        prefix.chop(1);
+    const QString schema = prefix.isEmpty() ? QString() : CompanySchema(prefix);
+    for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(m_databaseName, CurrentTable, schema))
         if (SchemaCatalogue::IsNumericType(c.type) && t.HasField(c.name))
             t.FieldByName(c.name).SetValue(0);
     if (CurrentRecordId == 0)

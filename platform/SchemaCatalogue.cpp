@@ -74,21 +74,6 @@ int SchemaCatalogue::ColumnLength(const QString &databaseName, const QString &ta
     return c ? c->length : 0;
 }
 
-bool SchemaCatalogue::SchemaAttached(const QString &databaseName, const QString &schema)
-{
-    TDatabase *db = TDatabase::Find(databaseName);
-    if (!db || !db->Connected())
-        throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(databaseName));
-    QSqlQuery q(db->Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT count(*) FROM pragma_database_list WHERE name = ? COLLATE NOCASE")))
-        throw EDatabaseError(q.lastError().text());
-    q.addBindValue(schema);
-    if (!q.exec() || !q.next())
-        throw EDatabaseError(q.lastError().text());
-    return q.value(0).toInt() > 0;
-}
-
 bool SchemaCatalogue::IsNumericType(const QString &declaredType)
 {
     const QString t = declaredType.trimmed().toUpper();

@@ -26,8 +26,6 @@ public:
                               const QString &schema = {});
     static int ColumnLength(const QString &databaseName, const QString &table, const QString &column,
                             const QString &schema = {});
-    // Whether a database is attached to the connection under that name.
-    static bool SchemaAttached(const QString &databaseName, const QString &schema);
     // A 32-bit integer or floating-point column: the columns a new record starts at 0.
     static bool IsNumericType(const QString &declaredType);
 };

@@ -230,6 +230,16 @@ void DocTypeFixture::CreateTables(const Type &type)
                  .arg(type.transId.toUpper()));
 }
 
+void DocTypeFixture::CreateOtherCompany(const QString &id, const QStringList &statements)
+{
+    const QString file = m_inst.CreateCompany(id);
+    Exec(QStringLiteral("insert into TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME) values (:i, :n)"),
+         {{"i", id}, {"n", id + QStringLiteral(" Ltd")}});
+    auto db = m_inst.Connect(QStringLiteral("OtherCompany"), file);
+    for (const QString &sql : statements)
+        Bound(QStringLiteral("OtherCompany"), sql, {})->ExecSQL();
+}
+
 std::unique_ptr<TStoreData> DocTypeFixture::MakeStore(const QString &transId, const QString &optionName)
 {
     auto store = std::make_unique<TStoreData>();

@@ -67,6 +67,9 @@ public:
         CreateTables(type);
     }
 
+    // Another company of the installation, in the company list, with the statements run on it.
+    void CreateOtherCompany(const QString &id, const QStringList &statements);
+
     // A store set up as its owner sets one up, on the runtime's connection.
     std::unique_ptr<TStoreData> MakeStore(const QString &transId, const QString &optionName = QString());
 

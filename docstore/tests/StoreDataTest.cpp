@@ -891,9 +891,20 @@ TEST_F(StoreDataTest, CompanyNamesFromFieldValuesMustBeKnownCompanies)
     s->SetTablePrefix(QStringLiteral("nosuch"));
     EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Unknown company nosuch");
     s->SetTablePrefix(QString());
-    fx.Exec("insert into TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME) values ('BETA', 'Beta Ltd')");
+    fx.CreateOtherCompany("BETA", {"Create Table [PARTY] (PARTYid Double, name Text(50), Constraint QPKPARTYid Primary Key(PARTYid))",
+                                   "insert into PARTY (PARTYid, name) values (501, 'Beta''s own')",
+                                   "Create Table ONLYBETA (x Integer)"});
     fx.Exec("update SIMAIN set docno = 'beta'");
-    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "The company BETA is not attached") << "known, but its file is not open";
+    {
+        TransactionGuard tx(fx.Db());
+        EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "The company BETA is not attached") << "never inside a transaction";
+    }
+    EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "");
+    EXPECT_EQ(s->GetFieldValue(QStringLiteral("party"), 1), QStringLiteral("Beta's own")) << "from the other company";
+    EXPECT_TRUE(fx.Db().IsAttached("beta"));
+    EXPECT_NE(ErrorOf([&] { fx.Value("select x from ONLYBETA"); }), "")
+        << "the attached company is reachable only by name";
+    EXPECT_EQ(fx.Value("select count(*) from \"BETA\".\"ONLYBETA\""), 0);
     fx.Exec("update SIMAIN set docno = ''");
     EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "") << "no company: the company's own table";
     EXPECT_EQ(s->GetFieldValue(QStringLiteral("party"), 1), QStringLiteral("Acme"));
