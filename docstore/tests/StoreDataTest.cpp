@@ -365,6 +365,14 @@ TEST_F(StoreDataTest, LookUpsOfTheMasterDetailEngineAndOfSubRows)
     EXPECT_EQ(store->GetSubRowCount(3, 3), 3);
     EXPECT_TRUE(store->ChildRowsDiffer(QStringLiteral("batch"), QStringLiteral(" b1 "), 3, 1, 0, false));
     EXPECT_FALSE(store->ChildRowsDiffer(QStringLiteral("batch"), QStringLiteral(" b3 "), 3, 3, 0, false));
+    store->SetChildRowsField(QStringLiteral("lot"), u'c', QStringLiteral("L7"), 7, 3, 1, false);
+    EXPECT_EQ(store->GetFieldValue(QStringLiteral("lot"), 2), QStringLiteral("L7"));
+    EXPECT_EQ(store->GetFieldValue(QStringLiteral("lot"), 3), QString()) << "row 3 is under another parent";
+    EXPECT_FALSE(store->ChildRowsDiffer(QStringLiteral("lot"), QString(), 3, 1, 7, true));
+    EXPECT_TRUE(store->ChildRowsDiffer(QStringLiteral("lot"), QString(), 3, 1, 8, true));
+    store->DeleteChildRows(3, 3);
+    EXPECT_EQ(store->CountSubRows(3, 3), 0);
+    EXPECT_EQ(store->CountSubRows(3, 1), 2);
 
     // Record id 0 names no record, although every record here has id 0.
     EXPECT_EQ(store->IndexOfFieldOfRecord(QStringLiteral("docno"), QStringLiteral("SIMAIN"), 0), -1);
@@ -469,6 +477,13 @@ TEST_F(StoreDataTest, SavingAgainRewritesEveryRecordAndNewRowsStartAtZero)
     EXPECT_EQ(fx.Value("select qty from SIDTL where item = 'new line'"), 0) << "an empty number is written as 0";
     EXPECT_EQ(fx.Value("select rate from SIDTL where item = 'new line'"), 0.0);
     EXPECT_EQ(fx.Count("SIMAIN"), 1);
+
+    // Without its record ids the document is stored as a new one.
+    s->Load(id);
+    s->ResetRecordIds();
+    SaveCommitted(*s);
+    EXPECT_EQ(fx.Count("SIMAIN"), 2);
+    EXPECT_EQ(fx.Count("SIDTL"), 8);
 }
 
 TEST_F(StoreDataTest, PlaceholdersAndKeyFields)
