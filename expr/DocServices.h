@@ -12,17 +12,24 @@ class QObject;
 // One field record of a document store.
 struct TFieldRec
 {
+    QString SaveTable;          // save table, upper case; empty for a field held in memory only
     QString FieldName;          // matched without regard to case
-    QChar Type = u'c';          // type letter; "n" for numbers
+    QChar FieldType = u'c';     // type letter, lower case: "n" number, "c" character, "d" date
     int Row = 1;                // from 1; -1 once DeleteRow has marked the row deleted
     QString Value;
-    double Id = 0;              // record identifier of a look-up value
+    double IdValue = 0;         // key value of a key field (the source-table row that Value names)
     QString OldValue;           // value as loaded or last saved
-    double OldId = 0;           // identifier as loaded
-    double LoadedId = 0;        // record the row was loaded from; 0 while it never was
+    double OldIdValue = 0;      // key value as loaded or last saved
     int FrameNo = 0;
-    int ColNo = 0;
-    int ParentRow = 0;          // sub-frame rows: the row of the parent frame they belong to
+    double RecordId = 0;        // save-table record holding the value; 0 while it is not stored
+    QChar TableKind = u'b';     // "a" main table, "x" a sub-frame's table, else "b"
+    int Order = 0;              // the definition's order when the record was loaded
+    int DeletedRow = 0;         // the row the value had when its row was deleted
+    bool IsKey = false;         // written to its column from IdValue, not from Value
+    int ColNo = 0;              // grid column of the field (0 for a field outside a grid)
+    int ParentRow = 0;          // sub-frame rows: the row of the parent frame they belong to; -1 once it went
+    int DeletedParentRow = 0;   // the parent row a sub-frame value had when its parent row was deleted
+    bool HasValue = true;       // false for a number stored from an empty text
 };
 
 // A document held as field records (TStoreData).

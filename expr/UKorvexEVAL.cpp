@@ -369,7 +369,7 @@ int TKorvexEVAL::ExtremeRow(const QString &column, bool largest)
         const TFieldRec *first = StoreRecord(column, 1);
         if (!first)
             return -1;
-        const bool numeric = first->Type.toLower() == u'n';
+        const bool numeric = first->FieldType.toLower() == u'n';
         Candidate best{first->Value, LenientNumber(first->Value)};
         int bestRow = 1;
         for (int row = 2;; ++row) {
@@ -424,7 +424,7 @@ QString TKorvexEVAL::FnGetValue(const TParamArray &a)
         const TFieldRec *rec = StoreRecord(a[0], row);
         if (!rec)
             return {};
-        if (rec->Type.toLower() == u'n' && rec->Value.isEmpty())
+        if (rec->FieldType.toLower() == u'n' && rec->Value.isEmpty())
             return QStringLiteral("0");
         return rec->Value;
     }
@@ -439,7 +439,7 @@ double TKorvexEVAL::FnGetId(const QString &name, int row)
         const TFieldRec *rec = StoreRecord(name, row);
         if (!rec)
             return 0;
-        return rec->Value == u"sourcerecordid" ? BoundStore().RecordId() : rec->Id;
+        return rec->Value == u"sourcerecordid" ? BoundStore().RecordId() : rec->IdValue;
     }
     if (OnGetCell) {
         double id = 0;
@@ -525,7 +525,7 @@ QString TKorvexEVAL::FnGetOldId(const TParamArray &a)
     if (!Store)
         return QStringLiteral("0");
     const TFieldRec *rec = StoreRecord(a[0], row);
-    return NumberText(rec ? rec->OldId : 0);
+    return NumberText(rec ? rec->OldIdValue : 0);
 }
 
 QString TKorvexEVAL::FnFieldChanged(const TParamArray &a)
@@ -534,11 +534,11 @@ QString TKorvexEVAL::FnFieldChanged(const TParamArray &a)
     if (!Store)
         return QStringLiteral("F");
     const TFieldRec *rec = StoreRecord(a[0], row);
-    if (!rec || rec->LoadedId == 0)
+    if (!rec || rec->RecordId == 0)
         return QStringLiteral("F");
     const QString current = GetVariable(a[0]);
     bool changed;
-    if (rec->Type.toLower() == u'n')
+    if (rec->FieldType.toLower() == u'n')
         changed = CurrencyValue(TextToFloat(current)) != CurrencyValue(TextToFloat(rec->OldValue));
     else
         changed = current != rec->OldValue;

@@ -173,6 +173,7 @@ void TDatabase::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_open = false;
+    m_attached.clear();
     m_lock.Release();
 }
 
@@ -186,12 +187,34 @@ QSqlDatabase TDatabase::Connection() const
     return QSqlDatabase::database(m_name, false);
 }
 
+void TDatabase::AttachCompany(const QString &alias, const QString &filePath)
+{
+    requireConnected();
+    if (IsAttached(alias))
+        return;
+    if (InTransaction())
+        throw EDatabaseError(QStringLiteral("The company %1 cannot be attached inside a transaction").arg(alias));
+    const QFileInfo fi(filePath);
+    if (!fi.isFile())
+        throw EDatabaseError(QStringLiteral("The database of company %1 was not found").arg(alias));
+    QSqlQuery q(Connection());
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + SqlDialect::quoteIdent(alias));
+    q.addBindValue(uriFor(fi.absoluteFilePath()));
+    if (!q.exec())
+        throw EDatabaseError(QStringLiteral("Cannot attach the database of company %1: %2").arg(alias, q.lastError().databaseText()));
+    m_attached << alias;
+    sqlite3_set_authorizer(Handle(), &TDatabase::authorize, this);
+}
+
 int TDatabase::authorize(void *self, int action, const char *, const char *, const char *schema, const char *)
 {
     const auto *db = static_cast<const TDatabase *>(self);
     const bool tableAccess = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE
                              || action == SQLITE_DELETE;
     if (tableAccess && schema && qstricmp(schema, "TARNSOURCE") == 0 && !db->m_templateAccess)
+        return SQLITE_DENY;
+    if (tableAccess && schema && db->m_attached.contains(QLatin1String(schema), Qt::CaseInsensitive)
+        && !db->m_preparing.contains(u'"' + QLatin1String(schema) + QStringLiteral("\"."), Qt::CaseInsensitive))
         return SQLITE_DENY;
     return SQLITE_OK;
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 class TQuery;
@@ -58,6 +59,12 @@ public:
     // Runs one statement of the Access dialect without parameters; answers the rows changed.
     int ExecSQL(const QString &sql);
 
+    // Attaches another company's database file under its identifier. Only outside a transaction (SQLite refuses
+    // ATTACH inside one); its tables are then reachable only from statements that name it ("BETA"."PARTY"), as
+    // the template's are, so a table missing from this company never resolves into the other one.
+    void AttachCompany(const QString &alias, const QString &filePath);
+    bool IsAttached(const QString &alias) const { return m_attached.contains(alias, Qt::CaseInsensitive); }
+
     // Writes the WAL into the database file and empties it.
     void Checkpoint();
 
@@ -87,6 +94,9 @@ private:
     SqlDialect::Options m_dialect;
     // Whether the statement being prepared names the attached template; see the authorizer in Open.
     bool m_templateAccess = false;
+    // Companies attached to this connection, and the statement being prepared (which names the ones it may use).
+    QStringList m_attached;
+    QString m_preparing;
     CompanyLock m_lock;
     QList<TQuery *> m_queries;
 };

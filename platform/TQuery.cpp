@@ -258,9 +258,14 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     struct TemplateAccess
     {
         TDatabase *db;
-        ~TemplateAccess() { db->m_templateAccess = false; }
+        ~TemplateAccess()
+        {
+            db->m_templateAccess = false;
+            db->m_preparing.clear();
+        }
     } access{db};
     db->m_templateAccess = templateAccess;
+    db->m_preparing = sql;
     if (!q.prepare(sql))
         fail(q.lastError());
     for (const QVariant &v : values)

@@ -126,6 +126,8 @@ CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), S
 CREATE TABLE SEQUENCE (Sequenceid Double, TransType Text(5), Prefix Text(20), FieldName Text(64),
   ActiveSequence Text(1), Description Text(100), LastNo Double);
 CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
+CREATE TABLE OPTSTRUCTMAP (OptStructMapid Double, Transid Text(5), OptionName Text(100), FieldName Text(64),
+  FrameNo Integer, OptTransid Text(5));
 CREATE TABLE DOSTOKORVEXMAP (DosTransType Text(10), MT Text(10), KorvexTransId Text(5), DosFieldName Text(64),
   DosPhyfieldName Text(64), DosTableName Text(64), KorvexFieldName Text(64), KorvexTableName Text(64),
   SystemMap Text(1), IdMap Text(1), EXTRAMAP Text(1));

@@ -8,8 +8,8 @@
 //
 // Factories (static members):
 //   DocumentStore: std::unique_ptr<IDocumentStore> Make() - a new document whose definition has the field "name"
-//     (type "c", frame 0) and the grid fields "item" (type "n", frame 1, column 1) and "qty" (type "n", frame 1,
-//     column 2), and no records.
+//     (type "c", header frame 1) and the grid fields "item" (type "n", frame 2, column 1) and "qty" (type "n",
+//     frame 2, column 2), and no records.
 //   GridFrame: std::unique_ptr<IGridFrame> Make(columns, rows) - a grid with one heading row; columns are
 //     (name, type letter 'C'/'N'/'D') pairs, rows the cell texts of the data rows.
 //   QueryResult: std::unique_ptr<IQueryResult> Make(rows) - row 0 the headings, then the result rows.
@@ -39,7 +39,7 @@ TYPED_TEST_SUITE_P(DocumentStoreContract);
 TYPED_TEST_P(DocumentStoreContract, FieldsAreFoundByNameInAnyCaseAndRow)
 {
     IDocumentStore &s = *this->store;
-    s.StoreField(QStringLiteral("Qty"), u'n', 2, QStringLiteral("7"), 1, 2, 0);
+    s.StoreField(QStringLiteral("Qty"), u'n', 2, QStringLiteral("7"), 2, 2, 0);
     EXPECT_EQ(s.IndexOfField(QStringLiteral("qty"), 1), -1);
     const int index = s.IndexOfField(QStringLiteral("QTY"), 2);
     ASSERT_GE(index, 0);
@@ -47,7 +47,7 @@ TYPED_TEST_P(DocumentStoreContract, FieldsAreFoundByNameInAnyCaseAndRow)
     EXPECT_EQ(s.GetFieldValue(QStringLiteral("qty"), 2), QStringLiteral("7"));
     EXPECT_EQ(s.GetFieldValue(QStringLiteral("nosuch"), 1), QString());
 
-    s.StoreField(QStringLiteral("qty"), u'n', 2, QStringLiteral("9"), 1, 2, 0);
+    s.StoreField(QStringLiteral("qty"), u'n', 2, QStringLiteral("9"), 2, 2, 0);
     EXPECT_EQ(s.GetFieldValue(QStringLiteral("qty"), 2), QStringLiteral("9")) << "an existing record is updated";
     int records = 0;
     for (int i = 0; i < s.FieldCount(); ++i)
@@ -62,16 +62,16 @@ TYPED_TEST_P(DocumentStoreContract, StoreFieldByNameTakesTheDefinition)
     const int index = s.IndexOfField(QStringLiteral("item"), 1);
     ASSERT_GE(index, 0);
     const TFieldRec &rec = s.FieldAt(index);
-    EXPECT_EQ(rec.Type.toLower(), u'n');
-    EXPECT_EQ(rec.FrameNo, 1);
+    EXPECT_EQ(rec.FieldType.toLower(), u'n');
+    EXPECT_EQ(rec.FrameNo, 2);
     EXPECT_EQ(rec.Value, QStringLiteral("42"));
 }
 
 TYPED_TEST_P(DocumentStoreContract, AppendedRowHoldsEveryFieldOfTheFrame)
 {
     IDocumentStore &s = *this->store;
-    s.AppendEmptyRow(1);
-    s.AppendEmptyRow(1);
+    s.AppendEmptyRow(2);
+    s.AppendEmptyRow(2);
     for (const char *name : {"item", "qty"}) {
         EXPECT_GE(s.IndexOfField(QString::fromLatin1(name), 1), 0) << name;
         EXPECT_GE(s.IndexOfField(QString::fromLatin1(name), 2), 0) << name;
@@ -84,10 +84,10 @@ TYPED_TEST_P(DocumentStoreContract, DeletedRowGoesAndLaterRowsMoveUp)
 {
     IDocumentStore &s = *this->store;
     for (int row = 1; row <= 3; ++row) {
-        s.AppendEmptyRow(1);
-        s.StoreField(QStringLiteral("item"), u'n', row, QString::number(row * 10), 1, 1, 0);
+        s.AppendEmptyRow(2);
+        s.StoreField(QStringLiteral("item"), u'n', row, QString::number(row * 10), 2, 1, 0);
     }
-    s.DeleteRow(1, 2);
+    s.DeleteRow(2, 2);
     EXPECT_EQ(s.GetFieldValue(QStringLiteral("item"), 1), QStringLiteral("10"));
     EXPECT_EQ(s.GetFieldValue(QStringLiteral("item"), 2), QStringLiteral("30"));
     EXPECT_EQ(s.IndexOfField(QStringLiteral("item"), 3), -1);

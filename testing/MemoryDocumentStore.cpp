@@ -19,10 +19,10 @@ void MemoryDocumentStore::Load(const QString &name, int row, const QString &valu
 {
     StoreFieldByName(name, row, value);
     TFieldRec &rec = m_records[IndexOfField(name, row)];
-    rec.Id = id;
+    rec.IdValue = id;
     rec.OldValue = value;
-    rec.OldId = id;
-    rec.LoadedId = loadedId;
+    rec.OldIdValue = id;
+    rec.RecordId = loadedId;
 }
 
 int MemoryDocumentStore::IndexOfField(const QString &name, int row) const
@@ -55,7 +55,7 @@ void MemoryDocumentStore::StoreField(const QString &name, QChar type, int row, c
     }
     TFieldRec rec;
     rec.FieldName = name;
-    rec.Type = type;
+    rec.FieldType = type;
     rec.Row = row;
     rec.Value = value;
     rec.FrameNo = frame;

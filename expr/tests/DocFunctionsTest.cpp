@@ -62,7 +62,7 @@ TEST_F(DocEvalTest, ColumnFunctionsInTheGridSetting)
 TEST_F(DocEvalTest, ColumnFunctionsInTheStoreSetting)
 {
     UseStore();
-    store.Records()[store.IndexOfField(QStringLiteral("item"), 1)].Id = 77;
+    store.Records()[store.IndexOfField(QStringLiteral("item"), 1)].IdValue = 77;
     store.StoreField(QStringLiteral("source"), u'c', 1, QStringLiteral("sourcerecordid"), 0, 0, 0);
     eval.RegisterVariable(QStringLiteral("activeframe"), u'n', QStringLiteral("2"));
     RunTable({

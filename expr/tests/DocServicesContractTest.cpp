@@ -12,9 +12,9 @@ struct MemoryStoreFactory
     static std::unique_ptr<IDocumentStore> Make()
     {
         auto store = std::make_unique<MemoryDocumentStore>();
-        store->DefineField(QStringLiteral("name"), u'c', 0);
-        store->DefineField(QStringLiteral("item"), u'n', 1, 1);
-        store->DefineField(QStringLiteral("qty"), u'n', 1, 2);
+        store->DefineField(QStringLiteral("name"), u'c', 1);
+        store->DefineField(QStringLiteral("item"), u'n', 2, 1);
+        store->DefineField(QStringLiteral("qty"), u'n', 2, 2);
         return store;
     }
 };

@@ -1,0 +1,265 @@
+#include "docstore/tests/DocTypeFixture.h"
+
+#include "foundation/uConnection.h"
+#include "platform/TQuery.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Flag(bool on)
+{
+    return on ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+QVariant NullWhenEmpty(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+DocTypeFixture::DocTypeFixture()
+{
+    m_dialogs.installAsService();
+    const QString file = m_inst.CreateCompany(QStringLiteral("ACME"));
+    m_pdm = std::make_unique<TPDM>();
+    if (!m_pdm->Connect(QStringLiteral("ACME"), file))
+        throw std::runtime_error("the test company does not connect");
+    if (!RegisterConnection())
+        throw std::runtime_error("no connection number");
+    Exec(QStringLiteral("Create Table [PARTY] (PARTYid Double, name Text(50), Constraint QPKPARTYid Primary Key(PARTYid))"));
+    Exec(QStringLiteral("insert into PARTY (PARTYid, name) values (501, 'Acme')"));
+    Exec(QStringLiteral("insert into PARTY (PARTYid, name) values (:id, :n)"),
+         {{QStringLiteral("id"), 502}, {QStringLiteral("n"), QStringLiteral("O'Brien & Co")}});
+}
+
+DocTypeFixture::~DocTypeFixture()
+{
+    m_pdm.reset();
+}
+
+DocTypeFixture::Type DocTypeFixture::StandardType()
+{
+    Type t;
+    t.transId = QStringLiteral("SI");
+    Frame header{QStringLiteral("Invoice"), QStringLiteral("SIMAIN"), false, 0, true, {}};
+    header.fields = {
+        {QStringLiteral("docno"), u'c', 20, 0, true, {}, {}, false, true},
+        {QStringLiteral("docdate"), u'd', 10, 0, true, {}, {}, false, false},
+        {QStringLiteral("party"), u'c', 50, 0, true, QStringLiteral("PARTY"), QStringLiteral("name"), true, false},
+        {QStringLiteral("amount"), u'n', 10, 2, true, {}, {}, false, true},
+        {QStringLiteral("remarks"), u'c', 300, 0, true, {}, {}, false, true},
+        {QStringLiteral("oldamount"), u'n', 10, 2, false, {}, {}, false, false},
+    };
+    Frame lines{QStringLiteral("Lines"), QStringLiteral("SIDTL"), true, 0, true, {}};
+    lines.fields = {
+        {QStringLiteral("item"), u'c', 30, 0, true, {}, {}, false, true},
+        {QStringLiteral("qty"), u'n', 5, 0, true, {}, {}, false, true},
+        {QStringLiteral("rate"), u'n', 10, 2, true, {}, {}, false, true},
+    };
+    Frame batches{QStringLiteral("Batches"), QStringLiteral("SIBATCH"), true, 2, false, {}};
+    batches.fields = {
+        {QStringLiteral("batch"), u'c', 20, 0, true, {}, {}, false, true},
+        {QStringLiteral("bqty"), u'n', 10, 2, true, {}, {}, false, true},
+    };
+    Frame serials{QStringLiteral("Serials"), QStringLiteral("SISERIAL"), true, 2, true, {}};
+    serials.fields = {{QStringLiteral("serial"), u'c', 20, 0, true, {}, {}, false, true}};
+    t.frames = {header, lines, batches, serials};
+    return t;
+}
+
+namespace {
+std::unique_ptr<TQuery> Bound(const QString &databaseName, const QString &sql, const QVariantMap &params)
+{
+    auto q = std::make_unique<TQuery>(nullptr, databaseName);
+    q->SetSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q->ParamByName(it.key()).SetValue(it.value());
+    return q;
+}
+} // namespace
+
+void DocTypeFixture::Exec(const QString &sql, const QVariantMap &params)
+{
+    Bound(DatabaseName, sql, params)->ExecSQL();
+}
+
+QList<QVariantMap> DocTypeFixture::Rows(const QString &sql, const QVariantMap &params)
+{
+    auto q = Bound(DatabaseName, sql, params);
+    q->Open();
+    QList<QVariantMap> rows;
+    for (; !q->Eof(); q->Next()) {
+        QVariantMap row;
+        for (int c = 0; c < q->FieldCount(); ++c)
+            row.insert(q->FieldNames()[c].toLower(), q->Fields(c).Value());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariant DocTypeFixture::Value(const QString &sql, const QVariantMap &params)
+{
+    auto q = Bound(DatabaseName, sql, params);
+    q->Open();
+    return q->Eof() ? QVariant() : q->Fields(0).Value();
+}
+
+int DocTypeFixture::Count(const QString &table)
+{
+    return Value(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+// The rows in the writer's shape: one TRANSDEFMASTER row, per container FRAMEDETAILS, RELATIONDETAILS and (for
+// sub-grids) SUBFORMDEF, then one [PARAMETERS] row per field with its TRACKFIELDS row.
+void DocTypeFixture::WriteType(const Type &type)
+{
+    QStringList captions, tables, grids;
+    for (const Frame &f : type.frames) {
+        captions << f.name;
+        tables << f.table;
+        grids << Flag(f.grid);
+    }
+    Exec(QStringLiteral("insert into TRANSDEFMASTER (TransDefMasterid, Transid, TransDesc, TrackChanges, FrameNames, "
+                        "TableName, AsGrids, FrameCount, StoreClass, NoChange, SubTypeField, SaveControlField, "
+                        "DeleteControlField, EdocType, CanAddFrames1, CanAddFrames2, System, CheckSum, UserDefined) "
+                        "values (:k, :t, :d, :tc, :fn, :tn, :ag, :fc, NULL, :nc, NULL, :sc, :dc, 'E', 'T', 'T', 'F', 0, 'F')"),
+         {{"k", m_nextKey++}, {"t", type.transId}, {"d", type.transId + QStringLiteral(" document")},
+          {"tc", Flag(type.trackChanges)}, {"fn", captions.join(u',')}, {"tn", tables.join(u',')},
+          {"ag", grids.join(u',')}, {"fc", int(type.frames.size())}, {"nc", type.noChange},
+          {"sc", NullWhenEmpty(type.saveControlField)}, {"dc", NullWhenEmpty(type.deleteControlField)}});
+    for (int i = 0; i < type.frames.size(); ++i) {
+        const Frame &f = type.frames[i];
+        const int frameNo = i + 1;
+        Exec(QStringLiteral("insert into FRAMEDETAILS (FrameDetailsid, Transid, Name, caption, FrameType, Tablename, ASGrid, "
+                            "FrameOrder, SplitID, SplitOrder, Color, System, CanAddFields1, CanAddFields2, CanBeDeleted1, "
+                            "CanBeDeleted2, CanAddAutomation, CheckSum, AutoSize) values (:k, :t, :n, :c, :ft, :tn, :g, "
+                            ":fo, 1, :fo, 'clBtnFace', 'F', 'T', 'T', 'T', 'T', 'T', 0, 'F')"),
+             {{"k", m_nextKey++}, {"t", type.transId}, {"n", f.name}, {"c", f.name},
+              {"ft", f.subOf ? QStringLiteral("SubForm") : QStringLiteral("Normal")}, {"tn", f.table},
+              {"g", Flag(f.grid)}, {"fo", frameNo}});
+        Exec(QStringLiteral("insert into RELATIONDETAILS (Transid, DetailTable, MasterTable, MasterFieldname) "
+                            "values (:t, :d, :m, :mf)"),
+             {{"t", type.transId}, {"d", f.table},
+              {"m", i == 0 ? QVariant() : QVariant(type.frames[0].table)},
+              {"mf", i == 0 ? QVariant() : QVariant(type.frames[0].table + QStringLiteral("id"))}});
+        if (f.subOf)
+            Exec(QStringLiteral("insert into SUBFORMDEF (SubformDefid, Transid, Name, FrameNo, InvokeField, InvokeFrame, "
+                                "Width, Height, [Top], GroupField, [Left], FrameType, QueryName, SaveTableName, CopyColumn, "
+                                "AllowPartial, InvokeOnChange, Basedonframe, SaveAllRows, LinkField, idField, "
+                                "ValidateColumn1, ValidateExprn1, Heading1, Heading2, ControlExprn, Alwayspop) values "
+                                "(:k, :t, :n, :fn, '', 0, 400, 200, 10, '', 10, 'S', '', :st, '', 'F', 'F', :b, 'F', '', "
+                                "'', '', 0, '', '', 0, 'F')"),
+                 {{"k", m_nextKey++}, {"t", type.transId}, {"n", f.name}, {"fn", frameNo}, {"st", f.table},
+                  {"b", f.subOf}});
+        int order = 0;
+        for (const Field &d : f.fields) {
+            Exec(QStringLiteral("insert into [PARAMETERS] (Parameterid, Transid, Name, caption, captionLabel, Type, Width, "
+                                "Decimals, ModeofEntry, Orders, FrameNo, Hidden, SourceField, LinkField, Empty, KeyField, "
+                                "ReadOnly, SourceKey, Exprn, SourceTable, AsGrid, SaveTableName, SetCarry, NoDuplicate, "
+                                "Compnamefield, suggestive, ValidateExpr, VisibleExpr, multiline, TrackChanges, ApplyRule, "
+                                "UpdateParents) values (:k, :t, :n, :n, 0, :ty, :w, :dc, :m, :o, :fn, 'F', :sf, NULL, 'T', "
+                                "'F', 'F', :sk, 0, :stb, :g, :st, 'F', 'T', NULL, 'F', 0, 0, 'F', :tc, NULL, 'F')"),
+                 {{"k", m_nextKey++}, {"t", type.transId}, {"n", d.name}, {"ty", QString(d.type.toUpper())},
+                  {"w", d.width}, {"dc", d.decimals},
+                  {"m", d.sourceKey ? QStringLiteral("FROM TABLE") : QStringLiteral("TO BE ENTERED")}, {"o", ++order},
+                  {"fn", frameNo}, {"sf", NullWhenEmpty(d.sourceField)}, {"sk", Flag(d.sourceKey)},
+                  {"stb", NullWhenEmpty(d.sourceTable)}, {"g", Flag(f.grid)},
+                  {"st", d.save ? QVariant(f.table) : QVariant()}, {"tc", Flag(d.track)}});
+            if (d.track)
+                Exec(QStringLiteral("insert into TRACKFIELDS (Transid, FieldName) values (:t, :n)"),
+                     {{"t", type.transId}, {"n", d.name}});
+        }
+    }
+}
+
+// The tables in the builder's shape: the main table with its fixed columns, a frame table per further table
+// (ParentRecordid for sub-grids, <t>Row for grids), the standard columns the store writes (UserName,
+// ModifiedOn, SiteNo, ParentRow, and opttransid on the main table), one column per saved field, and the history
+// table with a key of its own so that one record has many rows.
+void DocTypeFixture::CreateTables(const Type &type)
+{
+    const QString main = type.frames[0].table.toUpper();
+    QStringList made;
+    for (const Frame &f : type.frames) {
+        const QString t = f.table.toUpper();
+        if (made.contains(t))
+            continue;
+        made << t;
+        if (t == main) {
+            Exec(QStringLiteral("Create Table [%1] (%1id Double, KorvexDoc Text(1),Approval Double,ApprovalStatus  Text(1),"
+                                "MaxApproved Double,Cancel Text(1),T1Sourceid Double,LaTemplateid Double, Constraint "
+                                "QPK%1id Primary Key(%1id))").arg(t));
+            Exec(QStringLiteral("Alter table [%1] add opttransid Text(5)").arg(t));
+        } else {
+            Exec(QStringLiteral("Create Table [%1] (%1id Double , %2Id Double , %3%4 Constraint QPK%1id Primary Key(%1id))")
+                     .arg(t, main, f.subOf ? QStringLiteral(" ParentRecordid Number ,") : QString(),
+                          f.grid ? t + QStringLiteral("Row Double, ") : QString()));
+        }
+        Exec(QStringLiteral("Alter table [%1] add UserName Text(30)").arg(t));
+        Exec(QStringLiteral("Alter table [%1] add ModifiedOn Date").arg(t));
+        Exec(QStringLiteral("Alter table [%1] add SiteNo Integer").arg(t));
+        if (f.parentRowColumn)
+            Exec(QStringLiteral("Alter table [%1] add ParentRow Integer").arg(t));
+    }
+    for (const Frame &f : type.frames) {
+        for (const Field &d : f.fields) {
+            if (!d.save)
+                continue;
+            QString def;
+            if (d.sourceKey)
+                def = d.name.toLower() + QStringLiteral("  Double ");
+            else if (d.type == u'n')
+                def = QStringLiteral("[%1]%2").arg(d.name.toLower(), d.width <= 5 && d.decimals == 0 ? QStringLiteral("  INTEGER")
+                                                                                                   : QStringLiteral("  DOUBLE"));
+            else if (d.type == u'd')
+                def = QStringLiteral("[%1]  DATE").arg(d.name.toLower());
+            else if (d.width <= 254)
+                def = QStringLiteral("[%1]  Text(%2)").arg(d.name.toLower()).arg(d.width);
+            else
+                def = QStringLiteral("[%1] Memo").arg(d.name.toLower());
+            Exec(QStringLiteral("Alter table [%1] add %2").arg(f.table.toUpper(), def));
+        }
+    }
+    if (type.trackChanges)
+        Exec(QStringLiteral("Create Table [%1HISTORY] (HISTORYID Integer Primary Key, RecordID Double, ModifiedDate Date, "
+                            "ModifiedTime Varchar(10), UserName Varchar(30), FieldName Varchar(30), OldValue Memo, "
+                            "NewValue Memo, RowNo Integer, DelFlag Char(1), modno Integer, frameno Integer, parentrow Integer, "
+                            "tablerecid Double, idvalue Double, oldidvalue Double, transdeleted Text(1))")
+                 .arg(type.transId.toUpper()));
+}
+
+void DocTypeFixture::CreateOtherCompany(const QString &id, const QStringList &statements)
+{
+    const QString file = m_inst.CreateCompany(id);
+    Exec(QStringLiteral("insert into TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME) values (:i, :n)"),
+         {{"i", id}, {"n", id + QStringLiteral(" Ltd")}});
+    auto db = m_inst.Connect(QStringLiteral("OtherCompany"), file);
+    for (const QString &sql : statements)
+        Bound(QStringLiteral("OtherCompany"), sql, {})->ExecSQL();
+}
+
+std::unique_ptr<TStoreData> DocTypeFixture::MakeStore(const QString &transId, const QString &optionName)
+{
+    auto store = std::make_unique<TStoreData>();
+    store->SetDatabaseName(DatabaseName);
+    const QList<QVariantMap> def = Rows(QStringLiteral("select * from TRANSDEFMASTER where transid = :t"), {{"t", transId}});
+    if (def.isEmpty())
+        throw std::runtime_error("no such type");
+    store->TrackChanges = def[0].value("trackchanges").toString().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+    store->SaveControlField = def[0].value("savecontrolfield").toString();
+    store->OptionName = optionName;
+    store->UserName = QStringLiteral("tester");
+    store->SetTransId(transId);
+    for (const QVariantMap &s : Rows(QStringLiteral("select * from SUBFORMDEF where transid = :t and LCase(frametype) = 's' "
+                                                    "order by frameno"),
+                                     {{"t", transId}})) {
+        store->SubFrames << s.value("frameno").toString();
+        store->ParentFrames << s.value("basedonframe").toString();
+        store->CheckParentRowColumn(s.value("savetablename").toString());
+    }
+    store->SetMainTable(def[0].value("tablename").toString().section(u',', 0, 0));
+    store->SetSiteNo(1);
+    return store;
+}

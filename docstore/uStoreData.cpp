@@ -1,0 +1,1701 @@
+#include "docstore/uStoreData.h"
+
+#include "foundation/CurrentValues.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "platform/Clock.h"
+#include "platform/CompanyFile.h"
+#include "platform/Exception.h"
+#include "platform/TDatabase.h"
+#include "platform/SchemaCatalogue.h"
+#include "platform/SqlDialect.h"
+#include "platform/TQuery.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+TStoreLimits &StoreLimits()
+{
+    static TStoreLimits limits;
+    return limits;
+}
+
+namespace {
+
+QString IdText(double id)
+{
+    return QString::number(qint64(std::llround(id)));
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Numbers of the store's arithmetic: "," separators dropped, an empty text is 0.
+double NumberOf(const QString &text, bool *ok = nullptr)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    if (t.isEmpty()) {
+        if (ok)
+            *ok = true;
+        return 0;
+    }
+    return t.toDouble(ok);
+}
+
+// A date text made only of separators and blanks is no date.
+bool IsDateTextEmpty(const QString &text)
+{
+    for (const QChar c : text)
+        if (c != u'/' && c != u'-' && c != u'.' && !c.isSpace())
+            return false;
+    return true;
+}
+
+// Dates travel as "dd/MM/yyyy" and are stored as ISO text.
+QVariant StoredDate(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return QVariant();
+    const QDate d = QDate::fromString(value.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? QVariant(SqlDialect::IsoDate(d)) : QVariant(value);
+}
+
+QString ShownDate(const TField &f)
+{
+    if (f.IsNull())
+        return QString();
+    const QString text = f.AsString();
+    const QDateTime dt = SqlDialect::ParseStoredDateTime(text);
+    return dt.isValid() ? dt.date().toString(QStringLiteral("dd/MM/yyyy")) : text;
+}
+
+void Raise(const QString &message)
+{
+    throw EDatabaseError(message);
+}
+
+QString Lower(const QString &s)
+{
+    return s.toLower();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Life
+
+TStoreData::TStoreData() : m_ownModule(std::make_unique<QObject>())
+{
+    DataModule = m_ownModule.get();
+}
+
+TStoreData::~TStoreData()
+{
+    try {
+        CloseTables();
+    } catch (...) {
+    }
+    // Tables opened on another owner's data module stay with it.
+}
+
+void TStoreData::Trace(const QString &line) const
+{
+    if (TraceHook)
+        TraceHook(line);
+}
+
+void TStoreData::ShowStatus(const QString &text) const
+{
+    if (StatusPanel)
+        StatusPanel(text);
+}
+
+TQuery *TStoreData::WorkQuery(const QString &name)
+{
+    TQuery *q = TQuery::GetQuery(name, m_databaseName, DataModule);
+    if (!m_usedQueries.contains(q))
+        m_usedQueries.append(q);
+    return q;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Index of the records
+
+void TStoreData::RebuildIndex() const
+{
+    m_byNameRow.clear();
+    m_byNameTableRow.clear();
+    m_indexDirty = false;
+    for (int i = 0; i < int(Fields.size()); ++i)
+        IndexAppended(i);
+}
+
+void TStoreData::IndexAppended(int position) const
+{
+    if (m_indexDirty)
+        return;
+    const TFieldRec &r = *Fields[size_t(position)];
+    const QString name = Lower(r.FieldName);
+    const Key short_{name, r.Row};
+    if (!m_byNameRow.contains(short_))
+        m_byNameRow.insert(short_, position);
+    const Key full{name + u'\x1f' + Lower(r.SaveTable), r.Row};
+    if (!m_byNameTableRow.contains(full))
+        m_byNameTableRow.insert(full, position);
+}
+
+int TStoreData::Lookup(const QHash<Key, int> &hash, const QString &name, const QString *table, int row) const
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (m_indexDirty)
+            RebuildIndex();
+        const QString key = table ? Lower(name) + u'\x1f' + Lower(*table) : Lower(name);
+        const auto it = hash.constFind(Key{key, row});
+        if (it == hash.constEnd())
+            return -1;
+        const int i = it.value();
+        if (i < int(Fields.size())) {
+            const TFieldRec &r = *Fields[size_t(i)];
+            if (r.Row == row && SameName(r.FieldName, name) && (!table || SameName(r.SaveTable, *table)))
+                return i;
+        }
+        m_indexDirty = true; // a record was changed behind the index
+    }
+    return -1;
+}
+
+int TStoreData::IndexOfField(const QString &name, int row) const
+{
+    return Lookup(m_byNameRow, name, nullptr, row);
+}
+
+int TStoreData::IndexOfFieldInTable(const QString &name, const QString &table, int row) const
+{
+    return Lookup(m_byNameTableRow, name, &table, row);
+}
+
+int TStoreData::IndexOfFieldName(const QString &name) const
+{
+    for (int i = 0; i < int(Fields.size()); ++i)
+        if (SameName(Fields[size_t(i)]->FieldName, name))
+            return i;
+    return -1;
+}
+
+int TStoreData::IndexOfFieldOfRecord(const QString &name, const QString &table, double recordId) const
+{
+    if (recordId == 0)
+        return -1;
+    for (int i = 0; i < int(Fields.size()); ++i) {
+        const TFieldRec &r = *Fields[size_t(i)];
+        if (r.RecordId == recordId && SameName(r.FieldName, name) && SameName(r.SaveTable, table))
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Field records
+
+const TFieldDef *TStoreData::Definition(const QString &name) const
+{
+    for (const TFieldDef &d : AllDefinitions)
+        if (SameName(d.Name, name))
+            return &d;
+    return nullptr;
+}
+
+namespace {
+void SetValue(TFieldRec &r, const QString &value)
+{
+    if (r.FieldType == u'd' && IsDateTextEmpty(value)) {
+        r.Value.clear();
+    } else if (r.FieldType != u'n') {
+        r.Value = value;
+    } else if (value.isEmpty()) {
+        r.Value = QStringLiteral("0");
+        r.HasValue = false;
+    } else {
+        r.Value = value;
+        r.Value.remove(u',');
+    }
+}
+} // namespace
+
+void TStoreData::StoreField(const QString &name, QChar type, const QString &table, const QString &value,
+                            const QString &oldValue, int row, double idValue, double oldIdValue, int frame,
+                            double recordId, bool isKey)
+{
+    const QChar t = type.toLower();
+    int i = IndexOfFieldInTable(name, table, row);
+    if (i < 0) {
+        auto r = std::make_unique<TFieldRec>();
+        r->SaveTable = table.toUpper();
+        r->FieldName = name;
+        r->FieldType = t;
+        r->Row = row;
+        r->FrameNo = frame;
+        r->RecordId = recordId;
+        r->IsKey = isKey;
+        r->Order = m_loadingOrder;
+        r->TableKind = !table.isEmpty() && SameName(table, MainTable) ? u'a' : IsSubFrame(frame) ? u'x' : u'b';
+        r->OldValue = t == u'n' && oldValue.isEmpty() ? QStringLiteral("0") : oldValue;
+        r->OldIdValue = oldIdValue;
+        r->ParentRow = 0;
+        r->HasValue = true;
+        if (const TFieldDef *d = Definition(name))
+            r->ColNo = d->FrameNo == frame ? d->ColNo : 0;
+        Fields.push_back(std::move(r));
+        i = int(Fields.size()) - 1;
+        IndexAppended(i);
+    }
+    TFieldRec &r = *Fields[size_t(i)];
+    SetValue(r, value);
+    r.IdValue = idValue;
+    r.DeletedRow = 0;
+}
+
+void TStoreData::StoreFieldOfRecord(const QString &name, QChar type, const QString &table, const QString &value,
+                                    const QString &oldValue, int row, double idValue, double oldIdValue, int frame,
+                                    double recordId, bool isKey)
+{
+    const int i = IndexOfFieldOfRecord(name, table, recordId);
+    if (i < 0) {
+        StoreField(name, type, table, value, oldValue, row, idValue, oldIdValue, frame, 0, isKey);
+        return;
+    }
+    TFieldRec &r = *Fields[size_t(i)];
+    const bool hadValue = r.HasValue;
+    SetValue(r, value);
+    r.HasValue = r.HasValue || hadValue;
+    r.IdValue = idValue;
+    r.DeletedRow = 0;
+    if (r.Row != row) {
+        r.Row = row;
+        Invalidate();
+    }
+}
+
+void TStoreData::StoreFieldByName(const QString &name, int row, const QString &value, const QString &oldValue,
+                                  double idValue, double oldIdValue, double recordId)
+{
+    const TFieldDef *d = Definition(name);
+    if (!d)
+        return;
+    StoreField(d->Name, d->Type, d->SaveTableName, value, oldValue, row, idValue, oldIdValue, d->FrameNo, recordId,
+               d->SourceKey);
+}
+
+void TStoreData::StoreField(const QString &name, QChar type, int row, const QString &value, int frame, int column,
+                            int parentRow)
+{
+    const TFieldDef *d = Definition(name);
+    const QString table = d ? d->SaveTableName : QString();
+    const int before = int(Fields.size());
+    StoreField(name, type, table, value, QString(), row, 0, 0, frame, 0, d && d->SourceKey);
+    const int i = IndexOfFieldInTable(name, table, row);
+    TFieldRec &r = *Fields[size_t(i)];
+    if (column != 0)
+        r.ColNo = column;
+    if (int(Fields.size()) > before || parentRow != 0)
+        r.ParentRow = parentRow;
+}
+
+void TStoreData::StoreFieldByName(const QString &name, int row, const QString &value)
+{
+    StoreFieldByName(name, row, value, QString(), 0, 0, 0);
+}
+
+QString TStoreData::GetFieldValue(const QString &name, int row) const
+{
+    const int i = IndexOfField(name, row);
+    LastIdValue = i < 0 ? 0 : Fields[size_t(i)]->IdValue;
+    return i < 0 ? QString() : Fields[size_t(i)]->Value;
+}
+
+QString TStoreData::GetOldFieldValue(const QString &name, int row) const
+{
+    const int i = IndexOfField(name, row);
+    return i < 0 ? QString() : Fields[size_t(i)]->OldValue;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Rows
+
+void TStoreData::AppendEmptyRow(int frame)
+{
+    // The new row's values are empty, numbers too (not "0"): nothing was entered yet.
+    const int row = GetFrameRowCount(frame) + 1;
+    for (const TFieldDef &d : AllDefinitions) {
+        if (d.FrameNo != frame)
+            continue;
+        StoreField(d.Name, d.Type, d.SaveTableName, QString(), QString(), row, 0, 0, frame, 0, d.SourceKey);
+        Fields[size_t(IndexOfFieldInTable(d.Name, d.SaveTableName, row))]->Value.clear();
+    }
+}
+
+void TStoreData::InsertRow(int frame, int row)
+{
+    for (auto &r : Fields) {
+        if (r->FrameNo == frame && r->Row >= row)
+            ++r->Row;
+        else if (r->ParentRow >= row) {
+            const int at = int(SubFrames.indexOf(QString::number(r->FrameNo)));
+            if (at >= 0 && ParentFrames.value(at) == QString::number(frame))
+                ++r->ParentRow;
+        }
+    }
+    Invalidate();
+}
+
+void TStoreData::ShiftRows(int frame, int row)
+{
+    for (auto &r : Fields)
+        if (r->FrameNo == frame && r->Row >= row)
+            ++r->Row;
+    Invalidate();
+}
+
+void TStoreData::DeleteRow(int frame, int row)
+{
+    // The master-detail engine reverses the row's contribution here once it comes (RecordIdOfRow > 0).
+    SortFrameOrder();
+    for (auto &r : Fields) {
+        if (r->FrameNo != frame)
+            continue;
+        if (r->Row == row) {
+            r->DeletedRow = row;
+            r->Row = -1;
+        } else if (r->Row > row) {
+            --r->Row;
+        }
+    }
+    for (int s = 0; s < SubFrames.size(); ++s) {
+        if (ParentFrames.value(s) != QString::number(frame))
+            continue;
+        const int sub = SubFrames[s].toInt();
+        const int k = CountSubRows(sub, row);
+        int lastRemoved = 0;
+        for (auto &r : Fields)
+            if (r->FrameNo == sub && r->Row > 0 && r->ParentRow == row)
+                lastRemoved = std::max(lastRemoved, r->Row);
+        for (auto &r : Fields) {
+            if (r->FrameNo != sub || r->Row < 0)
+                continue;
+            if (r->ParentRow == row) {
+                r->DeletedRow = r->Row;
+                r->Row = -1;
+                r->DeletedParentRow = r->ParentRow;
+                r->ParentRow = -1;
+            } else {
+                if (r->ParentRow > row)
+                    --r->ParentRow;
+                if (r->Row > lastRemoved)
+                    r->Row -= k;
+            }
+        }
+    }
+    Invalidate();
+}
+
+void TStoreData::DeleteSubRow(int frame, int parentRow, int row)
+{
+    Q_UNUSED(parentRow);
+    for (auto &r : Fields) {
+        if (r->FrameNo != frame)
+            continue;
+        if (r->Row == row) {
+            r->DeletedRow = row;
+            r->Row = -1;
+        } else if (r->Row > row) {
+            --r->Row;
+        }
+    }
+    Invalidate();
+}
+
+void TStoreData::DeleteChildRows(int frame, int parentRow)
+{
+    for (auto &r : Fields)
+        if (r->FrameNo == frame && r->Row > 0 && r->ParentRow == parentRow)
+            r->Row = -1;
+    Invalidate();
+}
+
+void TStoreData::SetFieldParentRow(const QString &name, int row, int parentRow)
+{
+    const int i = IndexOfField(name, row);
+    if (i >= 0)
+        Fields[size_t(i)]->ParentRow = parentRow;
+}
+
+int TStoreData::ParentRowOf(int frame, int row) const
+{
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame && r->Row == row && !r->SaveTable.isEmpty())
+            return r->ParentRow;
+    return 0;
+}
+
+int TStoreData::GetFrameRowCount(int frame) const
+{
+    int n = 0;
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame)
+            n = std::max(n, r->Row);
+    return n;
+}
+
+int TStoreData::GetSubRowCount(int frame, int parentRow) const
+{
+    int n = 0;
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame && r->ParentRow == parentRow)
+            n = std::max(n, r->Row);
+    return n;
+}
+
+int TStoreData::CountSubRows(int frame, int parentRow) const
+{
+    QList<int> rows;
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame && r->Row > 0 && r->ParentRow == parentRow && !rows.contains(r->Row))
+            rows.append(r->Row);
+    return int(rows.size());
+}
+
+double TStoreData::SumChildField(int frame, int parentRow, const QString &name)
+{
+    qint64 sum = 0; // four decimals
+    for (auto &r : Fields) {
+        if (r->FrameNo != frame || r->Row <= 0 || r->ParentRow != parentRow || !SameName(r->FieldName, name))
+            continue;
+        if (r->Value.isEmpty())
+            r->Value = QStringLiteral("0");
+        bool ok = false;
+        const double v = NumberOf(r->Value, &ok);
+        if (ok)
+            sum += std::llround(v * 10000.0);
+    }
+    return double(sum) / 10000.0;
+}
+
+void TStoreData::SetChildRowsField(const QString &name, QChar type, const QString &value, double idValue,
+                                   int frame, int parentRow, bool isKey)
+{
+    QList<int> rows;
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame && r->Row > 0 && r->ParentRow == parentRow && !rows.contains(r->Row))
+            rows.append(r->Row);
+    for (const int row : rows) {
+        StoreField(name, type, QString(), value, QString(), row, idValue, 0, frame, 0, isKey);
+        Fields[size_t(IndexOfFieldInTable(name, QString(), row))]->ParentRow = parentRow;
+    }
+}
+
+bool TStoreData::ChildRowsDiffer(const QString &name, const QString &value, int frame, int parentRow,
+                                 double idValue, bool byId) const
+{
+    const QString wanted = value.trimmed().toLower();
+    for (const auto &r : Fields) {
+        if (r->FrameNo != frame || r->Row <= 0 || r->ParentRow != parentRow || !SameName(r->FieldName, name))
+            continue;
+        if (byId ? r->IdValue != idValue : r->Value.trimmed().toLower() != wanted)
+            return true;
+    }
+    return false;
+}
+
+double TStoreData::RecordIdOfRow(int frame, int row) const
+{
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame && r->Row == row && !r->SaveTable.isEmpty())
+            return r->RecordId;
+    return 0;
+}
+
+bool TStoreData::RecordInDocument(const QString &table, double recordId) const
+{
+    for (const auto &r : Fields)
+        if (r->RecordId == recordId && SameName(r->SaveTable, table))
+            return true;
+    return false;
+}
+
+void TStoreData::ResetRecordIds()
+{
+    for (auto &r : Fields)
+        r->RecordId = 0;
+    MainRecordId = SavedMainRecordId = LoadedRecordId = 0;
+}
+
+void TStoreData::GetMapFieldValue(const QString &name, int row, TMapFieldValue &out) const
+{
+    out = TMapFieldValue();
+    if (SameName(name, QStringLiteral("__autoinc")) || SameName(name, QStringLiteral("__autodec"))) {
+        const QString one = SameName(name, QStringLiteral("__autoinc")) ? QStringLiteral("1") : QStringLiteral("-1");
+        out.NewValue = one;
+        out.OldValue = IsNewDocument ? QStringLiteral("0") : one;
+        out.FieldType = u'n';
+        return;
+    }
+    if (!MainTable.isEmpty() && SameName(name, MainTable + QStringLiteral("id"))) {
+        out.NewValue = IdText(MainRecordId);
+        out.OldValue = IsNewDocument ? QStringLiteral("0") : out.NewValue;
+        out.FieldType = u'n';
+        out.Table = MainTable;
+        return;
+    }
+    int i = IndexOfField(name, row);
+    if (i < 0 && row > 1)
+        i = IndexOfField(name, 1);
+    if (i < 0)
+        return;
+    const TFieldRec &r = *Fields[size_t(i)];
+    out.NewValue = r.Value;
+    out.OldValue = r.OldValue;
+    out.FieldType = r.FieldType;
+    out.NewIdValue = r.IdValue;
+    out.OldIdValue = r.OldIdValue;
+    out.Table = r.SaveTable;
+}
+
+void TStoreData::SetTablePrefix(const QString &prefix)
+{
+    TablePrefix = prefix.isEmpty() ? QString() : prefix + u'.';
+}
+
+void TStoreData::Clear()
+{
+    Fields.clear();
+    Invalidate();
+    StoredApproval = MaxApproved = 0;
+    MainRecordId = SavedMainRecordId = LoadedRecordId = 0;
+    ApprovalStatus.clear();
+    ChildDoc = QStringLiteral("F");
+    IsCancelled = false;
+}
+
+void TStoreData::CloseTables()
+{
+    for (const QPointer<TQuery> &q : std::as_const(m_usedQueries))
+        if (q)
+            q->Close();
+}
+
+void TStoreData::SortSaveOrder()
+{
+    std::stable_sort(Fields.begin(), Fields.end(), [](const auto &a, const auto &b) {
+        if (a->TableKind != b->TableKind)
+            return a->TableKind < b->TableKind;
+        if (a->SaveTable != b->SaveTable)
+            return a->SaveTable < b->SaveTable;
+        if (a->Row != b->Row)
+            return a->Row < b->Row;
+        return a->RecordId < b->RecordId;
+    });
+    Invalidate();
+}
+
+void TStoreData::SortFrameOrder()
+{
+    std::stable_sort(Fields.begin(), Fields.end(), [](const auto &a, const auto &b) {
+        if (a->FrameNo != b->FrameNo)
+            return a->FrameNo < b->FrameNo;
+        if (a->Row != b->Row)
+            return a->Row < b->Row;
+        return a->Order < b->Order;
+    });
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Row-id table: frame (3), row (5), record id (15), table.
+
+void TStoreData::AddRowId(int frame, int row, double recordId, const QString &table)
+{
+    RowIdTable.append(QString::number(frame).leftJustified(3) + QString::number(row).leftJustified(5)
+                      + IdText(recordId).leftJustified(15) + table);
+    const QPair<int, int> fr{frame, row};
+    if (!m_rowIds.contains(fr))
+        m_rowIds.insert(fr, recordId);
+    const QPair<int, qint64> fi{frame, qint64(std::llround(recordId))};
+    if (!m_rowOfId.contains(fi))
+        m_rowOfId.insert(fi, row);
+}
+
+void TStoreData::AddTableRowId(int frame, const QString &table)
+{
+    for (const QString &line : std::as_const(RowIdTable)) {
+        if (line.mid(23, 20).compare(table.left(20), Qt::CaseInsensitive) == 0) {
+            AddRowId(frame, 1, line.mid(8, 15).trimmed().toDouble(), table);
+            return;
+        }
+    }
+}
+
+double TStoreData::GetRowRecordId(int frame, int row) const
+{
+    return m_rowIds.value({frame, row}, 0);
+}
+
+int TStoreData::RowOfRecordId(int frame, double recordId) const
+{
+    return m_rowOfId.value({frame, qint64(std::llround(recordId))}, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Definitions
+
+void TStoreData::SetTransId(const QString &transId)
+{
+    if (transId == TransId)
+        return;
+    TransId = transId;
+    LoadDefinitions();
+    LoadApprovalLevel();
+    LoadHistorySetup();
+}
+
+void TStoreData::LoadDefinitions()
+{
+    // Fields and frames that the option leaves out.
+    QStringList excludedNames;
+    QList<int> excludedFrames;
+    if (!OptionName.isEmpty()) {
+        TQuery *q = WorkQuery(QStringLiteral("sd_optstructmap"));
+        q->SetSQL(QStringLiteral("Select fieldname, frameno from OPTSTRUCTMAP where optionname = :o and "
+                                 "LCase(transid) = LCase(:t)"));
+        q->ParamByName(QStringLiteral("o")).SetAsString(OptionName);
+        q->ParamByName(QStringLiteral("t")).SetAsString(TransId);
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            if (!q->FieldByName(QStringLiteral("fieldname")).IsNull())
+                excludedNames << q->FieldByName(QStringLiteral("fieldname")).AsString().toLower();
+            if (!q->FieldByName(QStringLiteral("frameno")).IsNull())
+                excludedFrames << int(q->FieldByName(QStringLiteral("frameno")).AsInteger());
+        }
+        q->Close();
+    }
+    auto read = [&](const QString &sql, std::vector<TFieldDef> &into) {
+        into.clear();
+        TQuery *q = WorkQuery(QStringLiteral("sd_definitions"));
+        q->SetSQL(sql);
+        q->ParamByName(QStringLiteral("t")).SetAsString(TransId);
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            auto text = [&](const char *c) { return q->FieldByName(QLatin1String(c)).AsString(); };
+            TFieldDef d;
+            d.ParameterId = q->FieldByName(QStringLiteral("parameterid")).AsFloat();
+            d.TransId = text("transid");
+            d.Name = text("name").trimmed();
+            d.Type = text("type").isEmpty() ? QChar(u'c') : text("type").at(0).toLower();
+            d.SaveTableName = text("savetablename").trimmed();
+            d.FrameNo = int(q->FieldByName(QStringLiteral("frameno")).AsInteger());
+            d.SourceField = text("sourcefield").trimmed();
+            d.SourceTable = text("sourcetable").trimmed();
+            d.SourceKey = text("sourcekey").startsWith(u't', Qt::CaseInsensitive);
+            d.Orders = int(q->FieldByName(QStringLiteral("orders")).AsInteger());
+            d.CompNameField = text("compnamefield").trimmed();
+            d.Empty = text("empty");
+            d.AsGrid = text("asgrid");
+            d.NoDuplicate = text("noduplicate");
+            d.ModeOfEntry = text("modeofentry");
+            d.LinkField = text("linkfield");
+            d.Suggestive = text("suggestive");
+            d.Exprn = q->FieldByName(QStringLiteral("exprn")).AsFloat();
+            d.ValidateExpr = q->FieldByName(QStringLiteral("validateexpr")).AsFloat();
+            d.Width = int(q->FieldByName(QStringLiteral("width")).AsInteger());
+            d.Decimals = int(q->FieldByName(QStringLiteral("decimals")).AsInteger());
+            d.UpdateParents = text("updateparents");
+            d.ApplyRule = text("applyrule");
+            d.Caption = text("caption");
+            d.Hidden = text("hidden");
+            if (excludedNames.contains(d.Name.toLower()) || excludedFrames.contains(d.FrameNo))
+                continue;
+            into.push_back(d);
+        }
+        q->Close();
+    };
+    read(QStringLiteral("Select * from [PARAMETERS] where transid = :t and savetablename is not null and "
+                        "savetablename <> ' ' Order by frameno, savetablename, orders"),
+         SavedDefinitions);
+    read(QStringLiteral("Select * from [PARAMETERS] where transid = :t Order by frameno, orders"), AllDefinitions);
+    // Grid columns as the entry grid numbers them: the serial column first, then one per field in order.
+    QMap<int, int> next;
+    for (TFieldDef &d : AllDefinitions)
+        d.ColNo = d.AsGrid.startsWith(u't', Qt::CaseInsensitive) ? ++next[d.FrameNo] : 0;
+    for (TFieldDef &s : SavedDefinitions)
+        if (const TFieldDef *d = Definition(s.Name))
+            s.ColNo = d->ColNo;
+
+    TQuery *q = WorkQuery(QStringLiteral("sd_work"));
+    q->SetSQL(QStringLiteral("Select * from TRANSDEFMASTER where transid = :t"));
+    q->ParamByName(QStringLiteral("t")).SetAsString(TransId);
+    q->Open();
+    NoChange = q->HasField(QStringLiteral("nochange")) && !q->Eof()
+                   ? q->FieldByName(QStringLiteral("nochange")).AsString().toLower()
+                   : QStringLiteral("f");
+    if (!q->Eof())
+        DeleteControlField = q->FieldByName(QStringLiteral("deletecontrolfield")).AsString();
+    q->Close();
+}
+
+void TStoreData::LoadApprovalLevel()
+{
+    TQuery *q = WorkQuery(QStringLiteral("sd_approval"));
+    q->SetSQL(QStringLiteral(" Select * from APPROVALDEF where LCase(transid) = :transid"));
+    q->ParamByName(QStringLiteral("transid")).SetAsString(TransId.toLower());
+    q->Open();
+    HasApprovals = !q->Eof();
+    ApprovalLevel = HasApprovals ? int(q->FieldByName(QStringLiteral("levelno")).AsInteger()) : 0;
+    q->Close();
+}
+
+void TStoreData::LoadHistorySetup()
+{
+    TrackedFields.clear();
+    m_historyOpen = false;
+    if (!TrackChanges)
+        return;
+    TQuery *q = WorkQuery(QStringLiteral("sd_trackfields"));
+    q->SetSQL(QStringLiteral("Select * from TRACKFIELDS where LCase(transid)=:transid"));
+    q->ParamByName(QStringLiteral("transid")).SetAsString(TransId.toLower());
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        TrackedFields << q->FieldByName(QStringLiteral("fieldname")).AsString().toLower();
+    q->Close();
+    // A type without a history table (or with a name that is no table name) writes no history.
+    const QString table = TransId.toUpper() + QStringLiteral("HISTORY");
+    m_historyOpen = SqlDialect::IsValidIdent(table) && SchemaCatalogue::TableExists(m_databaseName, table);
+}
+
+void TStoreData::SetMainTable(const QString &name)
+{
+    SqlDialect::quoteIdent(name.toUpper());
+    MainTable = name;
+    const QList<SchemaCatalogue::Column> columns = SchemaCatalogue::Columns(m_databaseName, name);
+    auto has = [&](const char *c) {
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const SchemaCatalogue::Column &col) { return SameName(col.name, QLatin1String(c)); });
+    };
+    HasCancelColumn = has("cancel");
+    HasTransIdColumn = has("transid");
+    HasOptTransIdColumn = has("opttransid");
+}
+
+void TStoreData::CheckParentRowColumn(const QString &table)
+{
+    SqlDialect::quoteIdent(table);
+    SubFrameHasParentRow += SchemaCatalogue::ColumnExists(m_databaseName, table, QStringLiteral("parentrow"))
+                                ? u't'
+                                : u'f';
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tables
+
+QString TStoreData::TableText(const QString &name) const
+{
+    QString prefix = TablePrefix.trimmed();
+    if (prefix.endsWith(u'.'))
+        prefix.chop(1);
+    const QString table = SqlDialect::quoteIdent(name.toUpper());
+    return prefix.isEmpty() ? table : SqlDialect::quoteIdent(CompanySchema(prefix)) + u'.' + table;
+}
+
+QString TStoreData::CompanySchema(const QString &value) const
+{
+    // A company named by data is taken only from the company list; its file is attached under its id.
+    const QString id = value.trimmed();
+    if (!SqlDialect::IsValidIdent(id))
+        Raise(QStringLiteral("Unknown company ") + id);
+    TQuery *q = const_cast<TStoreData *>(this)->WorkQuery(QStringLiteral("sd_company"));
+    q->SetSQL(QStringLiteral("Select COMPANYID from TARNSOURCE.COMPANY where COMPANYID = :c"));
+    q->ParamByName(QStringLiteral("c")).SetAsString(id);
+    q->Open();
+    const QString known = q->Eof() ? QString() : q->Fields(0).AsString().trimmed();
+    q->Close();
+    if (known.isEmpty())
+        Raise(QStringLiteral("Unknown company ") + id);
+    TDatabase *db = TDatabase::Find(m_databaseName);
+    if (db && !db->IsAttached(known)) {
+        // Companies live side by side in one folder.
+        if (db->InTransaction())
+            Raise(QStringLiteral("The company ") + known + QStringLiteral(" is not attached"));
+        db->AttachCompany(known.toUpper(), QFileInfo(db->FilePath()).absoluteDir().filePath(known.toUpper() + QLatin1String(CompanyFileExtension)));
+    }
+    return known.toUpper();
+}
+
+TQuery *TStoreData::OpenTable(const QString &name, TQuery *dataset, bool restrict)
+{
+    QString sql = QStringLiteral("Select * from ") + TableText(name);
+    const bool restricted = restrict && name.toLower() != QLatin1String("master");
+    if (restricted)
+        sql += QStringLiteral(" Where ") + SqlDialect::quoteIdent(MainTable.toUpper() + QStringLiteral("ID"))
+               + QStringLiteral(" = :mainid");
+    if (!dataset) {
+        if (DataModule)
+            dataset = DataModule->findChild<TQuery *>(name.toUpper(), Qt::FindDirectChildrenOnly);
+        if (!dataset) {
+            dataset = new TQuery(DataModule, m_databaseName);
+            dataset->setObjectName(name.toUpper());
+        }
+        if (!m_usedQueries.contains(dataset))
+            m_usedQueries.append(dataset);
+        ShowStatus(QStringLiteral("Opening table ") + TablePrefix.trimmed().toUpper() + name.toUpper());
+    }
+    if (dataset->SQL() != sql)
+        dataset->SetSQL(sql);
+    if (restricted) {
+        const QVariant wanted = qint64(std::llround(MainRecordId));
+        if (dataset->Active() && dataset->ParamByName(QStringLiteral("mainid")).Value() != wanted)
+            dataset->Close();
+        dataset->ParamByName(QStringLiteral("mainid")).SetValue(wanted);
+    }
+    if (!dataset->Active())
+        dataset->Open();
+    return dataset;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Load
+
+void TStoreData::OpenLoadQuery(const std::vector<const TFieldDef *> &visit, bool firstTable)
+{
+    const QString table = CurrentTable;
+    const int frame = visit.front()->FrameNo;
+    QString select = QStringLiteral("Select a.") + SqlDialect::quoteIdent(table + QStringLiteral("id"));
+    if (firstTable) {
+        select += QStringLiteral(", a.Approval, a.T1SourceId");
+        if (HasCancelColumn)
+            select += QStringLiteral(", a.cancel ");
+        if (HasApprovals)
+            select += QStringLiteral(", a.ApprovalStatus, a.MaxApproved");
+    }
+    const int sub = int(SubFrames.indexOf(QString::number(frame)));
+    if (sub >= 0)
+        select += SubFrameHasParentRow.mid(sub, 1) == u"t" ? QStringLiteral(", a.ParentRow")
+                                                           : QStringLiteral(", a.ParentRecordId");
+    bool hasRowColumn = false;
+    for (const TFieldDef *d : visit) {
+        select += QStringLiteral(", a.") + SqlDialect::quoteIdent(d->Name);
+        hasRowColumn = hasRowColumn || SameName(d->Name, table + QStringLiteral("row"));
+    }
+    QString sql;
+    if (!MainTable.isEmpty() && !SameName(MainTable, FirstTable)) {
+        sql = select + QStringLiteral(" from ") + TableText(table) + QStringLiteral(" as a, ")
+              + TableText(MainTable) + QStringLiteral(" b where b.") + SqlDialect::quoteIdent(FirstTable + QStringLiteral("id"))
+              + QStringLiteral(" = :rid and a.") + SqlDialect::quoteIdent(MainTable + QStringLiteral("id")) + QStringLiteral(" = b.")
+              + SqlDialect::quoteIdent(MainTable + QStringLiteral("id"));
+    } else if (LoadBySource && firstTable) {
+        sql = select + QStringLiteral(" from ") + TableText(table)
+              + QStringLiteral(" as a where a.T1Sourceid = :rid and a.LATemplateId = :tid");
+    } else {
+        sql = select + QStringLiteral(" from ") + TableText(table) + QStringLiteral(" as a where a.")
+              + SqlDialect::quoteIdent(FirstTable + QStringLiteral("id")) + QStringLiteral(" = :rid");
+    }
+    if (hasRowColumn)
+        sql += QStringLiteral(" Order by a.") + SqlDialect::quoteIdent(table.toLower() + QStringLiteral("row"));
+    TQuery *q = WorkQuery(QStringLiteral("DQLoad"));
+    q->SetSQL(sql);
+    const double rid = LoadBySource && firstTable ? MainRecordId : LoadedRecordId;
+    q->ParamByName(QStringLiteral("rid")).SetValue(qint64(std::llround(rid)));
+    if (sql.contains(QLatin1String(":tid")))
+        q->ParamByName(QStringLiteral("tid")).SetValue(qint64(std::llround(LATemplateId)));
+    try {
+        q->Open();
+    } catch (const Exception &) {
+        Raise(QStringLiteral("Unable to load. SQL : ") + sql);
+    }
+}
+
+QString TStoreData::LoadSourceValue(const TFieldDef &def, double key, int row)
+{
+    const QString column = SqlDialect::quoteIdent(def.SourceField.toUpper());
+    QString table = SqlDialect::quoteIdent(def.SourceTable.toUpper());
+    if (!def.CompNameField.isEmpty()) {
+        int i = IndexOfField(def.CompNameField, row);
+        if (i < 0)
+            i = IndexOfField(def.CompNameField, 1);
+        if (i >= 0 && !Fields[size_t(i)]->Value.trimmed().isEmpty())
+            table = SqlDialect::quoteIdent(CompanySchema(Fields[size_t(i)]->Value)) + u'.' + table;
+    }
+    const QString sql = QStringLiteral("Select ") + column + QStringLiteral(" from ") + table + QStringLiteral(" Where ")
+                        + SqlDialect::quoteIdent(def.SourceTable.toUpper() + QStringLiteral("id")) + QStringLiteral(" = :k");
+    Trace(QStringLiteral("# 3#Firing SQL : ") + sql);
+    TQuery *q = WorkQuery(QStringLiteral("sd_source"));
+    q->SetSQL(sql);
+    q->ParamByName(QStringLiteral("k")).SetValue(key);
+    try {
+        q->Open();
+    } catch (const Exception &) {
+        Raise(QStringLiteral("Unable to load. SQL : Select ") + def.SourceField.toUpper() + QStringLiteral(" from ")
+              + def.SourceTable.toUpper() + QStringLiteral(" Where ") + def.SourceTable.toUpper()
+              + QStringLiteral("id = ") + IdText(key));
+    }
+    const QString value = q->Eof() ? QString() : q->Fields(0).AsString();
+    q->Close();
+    return value;
+}
+
+void TStoreData::Load(double recordId)
+{
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(QStringLiteral("# 1#Loading transaction ") + TransId + QStringLiteral(" record ") + IdText(recordId));
+    // Every name of the load is checked before the first statement.
+    for (const TFieldDef &d : SavedDefinitions) {
+        SqlDialect::quoteIdent(d.SaveTableName.toUpper());
+        SqlDialect::quoteIdent(d.Name);
+    }
+    Clear();
+    FrameRowCounts.clear();
+    RowIdTable.clear();
+    m_rowIds.clear();
+    m_rowOfId.clear();
+    MainRecordId = LoadedRecordId = recordId;
+    CurrentTable.clear();
+    FirstTable.clear();
+    DataFound = false;
+    IsCancelled = false;
+
+    TQuery *q = nullptr;
+    size_t at = 0;
+    while (at < SavedDefinitions.size()) {
+        std::vector<const TFieldDef *> visit;
+        const QString table = SavedDefinitions[at].SaveTableName;
+        while (at < SavedDefinitions.size() && SavedDefinitions[at].SaveTableName == table)
+            visit.push_back(&SavedDefinitions[at++]);
+        const bool first = FirstTable.isEmpty();
+        CurrentTable = table;
+        if (first)
+            FirstTable = table;
+        OpenLoadQuery(visit, first);
+        q = WorkQuery(QStringLiteral("DQLoad"));
+        if (first && HasCancelColumn && q->HasField(QStringLiteral("cancel")) && !q->Eof())
+            IsCancelled = q->FieldByName(QStringLiteral("cancel")).AsString().startsWith(u't', Qt::CaseInsensitive);
+        if (SameName(table, MainTable) && q->Eof() && !LoadBySource)
+            Raise(QStringLiteral("Data stored in ") + table + QStringLiteral(" is improper. Cannot load transaction"));
+        if (!q->Eof())
+            DataFound = true;
+        const QString idColumn = table + QStringLiteral("id");
+        if (first && LoadBySource && !q->Eof())
+            LoadedRecordId = q->FieldByName(idColumn).AsFloat();
+        if (first && !q->Eof()) {
+            if (HasApprovals) {
+                StoredApproval = int(q->FieldByName(QStringLiteral("Approval")).AsInteger());
+                ApprovalStatus = q->FieldByName(QStringLiteral("ApprovalStatus")).AsString();
+                MaxApproved = int(q->FieldByName(QStringLiteral("MaxApproved")).AsInteger());
+            }
+            ChildDoc = q->FieldByName(QStringLiteral("T1SourceId")).AsFloat() > 0 ? QStringLiteral("T") : QStringLiteral("F");
+        }
+        const int frame = visit.front()->FrameNo;
+        const bool hasParentRow = q->HasField(QStringLiteral("ParentRow"));
+        const bool hasParentRecordId = q->HasField(QStringLiteral("ParentRecordId"));
+        const int sub = int(SubFrames.indexOf(QString::number(frame)));
+        const int parentFrame = sub >= 0 ? ParentFrames.value(sub).toInt() : 0;
+        int row = 0;
+        int previousParent = 0;
+        for (; !q->Eof(); q->Next()) {
+            ++row;
+            const double rid = q->FieldByName(idColumn).AsFloat();
+            AddRowId(frame, row, rid, table);
+            int parentRow = 0;
+            if (hasParentRow)
+                parentRow = int(q->FieldByName(QStringLiteral("ParentRow")).AsInteger());
+            else if (sub >= 0 && hasParentRecordId)
+                parentRow = RowOfRecordId(parentFrame, q->FieldByName(QStringLiteral("ParentRecordId")).AsFloat());
+            if (sub >= 0) {
+                if (parentRow < previousParent)
+                    Raise(QStringLiteral("Improper RowOrder in Sub form, Frame No ") + QString::number(frame));
+                previousParent = parentRow;
+            }
+            for (const TFieldDef *d : visit) {
+                const TField f = q->FieldByName(d->Name);
+                double id = 0;
+                QString value;
+                if (d->SourceKey) {
+                    id = f.AsFloat();
+                    value = LoadSourceValue(*d, id, row);
+                } else {
+                    value = d->Type == u'd' ? ShownDate(f) : f.AsString();
+                }
+                m_loadingOrder = d->Orders;
+                StoreField(d->Name, d->Type, table, value, value, row, id, id, d->FrameNo, rid, d->SourceKey);
+                m_loadingOrder = 0;
+                const int i = IndexOfFieldInTable(d->Name, table, row);
+                Fields[size_t(i)]->ParentRow = parentRow;
+            }
+        }
+        FrameRowCounts[frame] = std::max(FrameRowCounts.value(frame, 0), row);
+        q->Close();
+    }
+
+    Trace(QStringLiteral("# 2#Loading no-save fields"));
+    for (const TFieldDef &d : AllDefinitions) {
+        if (!d.SaveTableName.isEmpty())
+            continue;
+        const int rows = FrameRowCounts.value(d.FrameNo, 0);
+        for (int row = 1; row <= rows; ++row) {
+            QString value;
+            if (d.Name.startsWith(QLatin1String("old"), Qt::CaseInsensitive)) {
+                const int i = IndexOfField(d.Name.mid(3), row);
+                if (i >= 0)
+                    value = Fields[size_t(i)]->OldValue;
+            }
+            StoreField(d.Name, d.Type, QString(), value, value, row, 0, 0, d.FrameNo, 0, d.SourceKey);
+            if (IsSubFrame(d.FrameNo))
+                Fields[size_t(IndexOfFieldInTable(d.Name, QString(), row))]->ParentRow = ParentRowOf(d.FrameNo, row);
+        }
+    }
+    SortFrameOrder();
+    SavedMainRecordId = MainRecordId = LoadedRecordId;
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
+void TStoreData::LoadFromSource(double sourceRecordId, double templateId)
+{
+    LATemplateId = templateId;
+    SourceRecordId = sourceRecordId;
+    Load(sourceRecordId);
+    LATemplateId = SourceRecordId = ParentRecordId = 0;
+    ChildDoc = QStringLiteral("F");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Guards
+
+QString TStoreData::CheckDeleteAllowed() const
+{
+    QString why;
+    if (StoredApproval > ApprovalLevel)
+        why = QStringLiteral("EntryDoc has been approved by higher authority. Cannot delete");
+    if (!DeleteControlField.isEmpty()) {
+        const int i = IndexOfField(DeleteControlField, 1);
+        if (i < 0)
+            return QStringLiteral("Invalid control field");
+        const QString v = Fields[size_t(i)]->Value;
+        if (v.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
+            why = QStringLiteral("Deleting this document is not allowed.");
+        else if (v.compare(QLatin1String("t"), Qt::CaseInsensitive) != 0)
+            why = v;
+    }
+    return why;
+}
+
+bool TStoreData::IsExported()
+{
+    if (MainRecordId <= 0)
+        return false;
+    const QString sql = QStringLiteral("select modifiedon from ") + TableText(MainTable) + QStringLiteral(" where ")
+                        + SqlDialect::quoteIdent(MainTable + QStringLiteral("id")) + QStringLiteral("=:r");
+    TQuery *q = WorkQuery(QStringLiteral("sd_work"));
+    q->SetSQL(sql);
+    q->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(MainRecordId)));
+    Trace(QStringLiteral("# 2#Firing SQL : ") + sql);
+    Trace(QStringLiteral("# 2#Param 1 = ") + IdText(MainRecordId));
+    q->Open();
+    if (q->Eof()) {
+        q->Close();
+        return false;
+    }
+    const QVariant modifiedOn = q->Fields(0).Value();
+    q->Close();
+    const QString exportTable = TransId + QStringLiteral("ExportMain");
+    if (!SqlDialect::IsValidIdent(exportTable) || !SchemaCatalogue::TableExists(m_databaseName, exportTable))
+        return false;
+    q->SetSQL(QStringLiteral("Select * from ") + SqlDialect::quoteIdent(exportTable)
+              + QStringLiteral(" where ExportDateTime > :modon"));
+    q->ParamByName(QStringLiteral("modon")).SetValue(modifiedOn);
+    q->Open();
+    const bool exported = !q->Eof();
+    q->Close();
+    return exported;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Save
+
+QString TStoreData::NowText(bool server) const
+{
+    if (!ModifiedOnText.isEmpty())
+        return ModifiedOnText;
+    const QDateTime at = server && TPDM::Instance() ? TPDM::Instance()->ServerNow() : Clock::now();
+    return SqlDialect::IsoDateTime(at);
+}
+
+void TStoreData::CheckNames() const
+{
+    SqlDialect::quoteIdent(MainTable.toUpper());
+    for (const auto &r : Fields) {
+        if (r->SaveTable.isEmpty())
+            continue;
+        SqlDialect::quoteIdent(r->SaveTable);
+        SqlDialect::quoteIdent(r->FieldName);
+    }
+}
+
+void TStoreData::Save()
+{
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(QStringLiteral("# 1#Writing to tables ") + TransId);
+    CheckNames();
+    if (CheckGuards) {
+        if (StoredApproval > ApprovalLevel && ApprovalStatus.toLower() != QLatin1String("e"))
+            Raise(QStringLiteral("EntryDoc has been approved by higher authority. Cannot change"));
+        if (!SaveControlField.isEmpty()) {
+            Trace(QStringLiteral("# 2#Evaluating save control ") + SaveControlField);
+            const int i = IndexOfField(SaveControlField, 1);
+            if (i < 0)
+                Raise(QStringLiteral("Invalid control field"));
+            if (Fields[size_t(i)]->Value.compare(QLatin1String("t"), Qt::CaseInsensitive) != 0)
+                Raise(QStringLiteral("Saving this document is not allowed. May be due to insufficiant details."));
+        }
+        if (MainRecordId > 0 && NoChange.contains(u'e') && IsExported())
+            Raise(QStringLiteral("Transaction has been exported. Cannot change"));
+    }
+    SortSaveOrder();
+    CurrentTable.clear();
+    RowIdTable.clear();
+    m_rowIds.clear();
+    m_rowOfId.clear();
+    m_table = nullptr;
+    m_firstRecordOfSave = true;
+    DeleteRemovedRecords();
+
+    bool pending = false;
+    bool begun = false;
+    int currentRow = 0;
+    for (int i = 0; i < int(Fields.size()); ++i) {
+        const TFieldRec &r = *Fields[size_t(i)];
+        if (r.Row < 0 || r.SaveTable.isEmpty())
+            continue;
+        if (r.SaveTable != CurrentTable) {
+            if (pending) {
+                Trace(QStringLiteral("# 3#Posting record"));
+                PostRecord();
+            }
+            CurrentTable = r.SaveTable;
+            Trace(QStringLiteral("# 2#Saving to table ") + CurrentTable);
+            m_table = OpenTable(CurrentTable, nullptr, true);
+            if (!m_table)
+                Raise(CurrentTable + QStringLiteral(" Component not found in DataModule"));
+            BeginRow(i);
+            pending = true;
+            currentRow = r.Row;
+            if (!begun) {
+                SavedMainRecordId = CurrentRecordId;
+                begun = true;
+            }
+        } else if (r.Row != currentRow) {
+            PostRecord();
+            ShowStatus(QStringLiteral("Storing row no. ") + QString::number(r.Row));
+            BeginRow(i);
+            currentRow = r.Row;
+        }
+        WriteField(*Fields[size_t(i)]);
+        if (!m_rowIds.contains({r.FrameNo, r.Row}))
+            AddTableRowId(r.FrameNo, r.SaveTable);
+    }
+    if (pending)
+        PostRecord();
+    WriteHistory(false);
+    // The master-detail engine gathers the forward updates here once it comes (MDMap set, not cancelled).
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
+void TStoreData::SaveWithSourceIds(double primaryRecordId, double sourceRecordId, double templateId)
+{
+    PrimaryRecordId = primaryRecordId;
+    SourceRecordId = sourceRecordId;
+    LATemplateId = templateId;
+    struct Reset
+    {
+        TStoreData *s;
+        ~Reset() { s->PrimaryRecordId = s->SourceRecordId = s->LATemplateId = s->ParentRecordId = 0; }
+    } reset{this};
+    Save();
+}
+
+void TStoreData::DeleteRemovedRecords()
+{
+    QList<QPair<QString, qint64>> done;
+    for (const auto &r : Fields) {
+        if (r->Row != -1 || r->SaveTable.isEmpty() || r->RecordId == 0)
+            continue;
+        const QPair<QString, qint64> key{r->SaveTable, qint64(std::llround(r->RecordId))};
+        if (done.contains(key))
+            continue;
+        done.append(key);
+        m_table = OpenTable(r->SaveTable, nullptr, true);
+        CurrentTable = r->SaveTable;
+        Trace(QStringLiteral("# 2#Deleting from ") + r->SaveTable + QStringLiteral(", Record ") + IdText(r->RecordId)
+              + QStringLiteral(", Frame No ") + QString::number(r->FrameNo) + QStringLiteral(", Row No ")
+              + QString::number(r->DeletedRow));
+        DeleteRecord(r->RecordId);
+    }
+    CurrentTable.clear();
+}
+
+void TStoreData::WriteField(const TFieldRec &r)
+{
+    TQuery &t = *m_table;
+    QVariant v;
+    if (r.Value == u"primaryrecordid" || r.Value == u"sourcerecordid" || r.Value == u"parentrecordid") {
+        const double id = r.Value == u"primaryrecordid" ? PrimaryRecordId
+                          : r.Value == u"sourcerecordid" ? SourceRecordId
+                                                         : ParentRecordId;
+        v = qint64(std::llround(id));
+        if (r.Value != u"parentrecordid") {
+            TFieldRec &w = const_cast<TFieldRec &>(r);
+            if (w.IsKey)
+                w.IdValue = id;
+            else
+                w.Value = IdText(id);
+        }
+    } else if (r.IsKey) {
+        v = r.IdValue;
+    } else if (SameName(r.FieldName, r.SaveTable + QStringLiteral("row"))) {
+        v = r.Row;
+    } else if (r.FieldType == u'n') {
+        bool ok = false;
+        const double d = NumberOf(r.Value, &ok);
+        v = ok ? QVariant(d) : QVariant(r.Value);
+    } else if (r.FieldType == u'd') {
+        v = StoredDate(r.Value);
+    } else {
+        v = r.Value;
+    }
+    Trace(QStringLiteral("# 4#") + r.FieldName + QStringLiteral(" = ") + v.toString());
+    t.FieldByName(r.FieldName).SetValue(v);
+}
+
+void TStoreData::BeginRow(int index)
+{
+    const TFieldRec &r = *Fields[size_t(index)];
+    TQuery &t = *m_table;
+    const QString idColumn = CurrentTable + QStringLiteral("id");
+    const bool isMain = SameName(CurrentTable, MainTable);
+    if (r.RecordId != 0) {
+        Trace(QStringLiteral("# 3#Modifying Record ") + IdText(r.RecordId) + QStringLiteral("To store data from Frame ")
+              + QString::number(r.FrameNo) + QStringLiteral(", Row ") + QString::number(r.Row)
+              + QStringLiteral(" Parent Row ") + QString::number(r.ParentRow));
+        CurrentRecordId = r.RecordId;
+        if (t.Locate(idColumn, qint64(std::llround(r.RecordId)))) {
+            t.Edit();
+            if (m_firstRecordOfSave && t.HasField(QStringLiteral("Approval")))
+                t.FieldByName(QStringLiteral("Approval")).SetValue(ApprovalLevel);
+        } else {
+            AppendRecord();
+        }
+        if (isMain)
+            IsNewDocument = false;
+    } else {
+        const int i = IndexOfFieldInTable(idColumn, r.SaveTable, r.Row);
+        CurrentRecordId = i >= 0 ? NumberOf(Fields[size_t(i)]->Value) : 0;
+        Trace(QStringLiteral("# 3#Adding new record to store data from Frame ") + QString::number(r.FrameNo)
+              + QStringLiteral(", Row ") + QString::number(r.Row) + QStringLiteral(" Parent Row ")
+              + QString::number(r.ParentRow));
+        AppendRecord();
+        if (isMain)
+            IsNewDocument = true;
+    }
+    if (isMain)
+        MainRecordId = LoadedRecordId = CurrentRecordId;
+    AddRowId(r.FrameNo, r.Row, CurrentRecordId, CurrentTable);
+    WriteStandardColumns(index);
+    m_firstRecordOfSave = false;
+}
+
+void TStoreData::WriteStandardColumns(int index)
+{
+    const TFieldRec &r = *Fields[size_t(index)];
+    TQuery &t = *m_table;
+    if (m_firstRecordOfSave && HasApprovals) {
+        QString status = ApprovalStatus;
+        if (status.compare(QLatin1String("e"), Qt::CaseInsensitive) == 0)
+            status = QStringLiteral("W");
+        t.FieldByName(QStringLiteral("ApprovalStatus")).SetValue(status);
+        t.FieldByName(QStringLiteral("MaxApproved")).SetValue(ApprovalLevel);
+    }
+    if (t.HasField(QStringLiteral("UserName")))
+        t.FieldByName(QStringLiteral("UserName")).SetValue(UserName);
+    if (t.HasField(QStringLiteral("ModifiedOn")))
+        t.FieldByName(QStringLiteral("ModifiedOn")).SetValue(NowText(true));
+    const int sub = int(SubFrames.indexOf(QString::number(r.FrameNo)));
+    if (sub >= 0 && r.ParentRow != 0) {
+        const int own = IndexOfFieldInTable(QStringLiteral("parentrecordid"), r.SaveTable, r.Row);
+        double parentId = own >= 0 && !Fields[size_t(own)]->Value.isEmpty() ? NumberOf(Fields[size_t(own)]->Value) : 0;
+        if (parentId == 0) {
+            parentId = GetRowRecordId(ParentFrames.value(sub).toInt(), r.ParentRow);
+            if (parentId == 0)
+                Raise(QStringLiteral("ParentRecordId improper"));
+        }
+        t.FieldByName(QStringLiteral("ParentRecordid")).SetValue(qint64(std::llround(parentId)));
+    }
+    if (t.HasField(QStringLiteral("parentrow")))
+        t.FieldByName(QStringLiteral("parentrow")).SetValue(r.ParentRow);
+    if (t.HasField(QStringLiteral("SiteNo"))) {
+        Trace(QStringLiteral("# 4#SiteNo ") + QString::number(SiteNo));
+        t.FieldByName(QStringLiteral("SiteNo")).SetValue(SiteNo);
+    }
+}
+
+void TStoreData::AppendRecord()
+{
+    TQuery &t = *m_table;
+    if (!t.Active())
+        t.Open();
+    t.Append();
+    QString prefix = TablePrefix.trimmed();
+    if (prefix.endsWith(u'.'))
+        prefix.chop(1);
+    const QString schema = prefix.isEmpty() ? QString() : CompanySchema(prefix);
+    for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(m_databaseName, CurrentTable, schema))
+        if (SchemaCatalogue::IsNumericType(c.type) && t.HasField(c.name))
+            t.FieldByName(c.name).SetValue(0);
+    if (CurrentRecordId == 0)
+        CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
+    Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
+    t.FieldByName(CurrentTable + QStringLiteral("id")).SetValue(qint64(std::llround(CurrentRecordId)));
+    if (m_firstRecordOfSave && t.HasField(QStringLiteral("Approval")))
+        t.FieldByName(QStringLiteral("Approval")).SetValue(ApprovalLevel);
+    if (!SameName(CurrentTable, MainTable))
+        t.FieldByName(MainTable + QStringLiteral("ID")).SetValue(qint64(std::llround(MainRecordId)));
+    if (t.HasField(QStringLiteral("LATemplateId"))) {
+        Trace(QStringLiteral("# 4#LATemplateId ") + IdText(LATemplateId));
+        Trace(QStringLiteral("# 4#T1SourceId ") + IdText(SourceRecordId));
+        t.FieldByName(QStringLiteral("LATemplateId")).SetValue(qint64(std::llround(LATemplateId)));
+        t.FieldByName(QStringLiteral("T1SourceId")).SetValue(qint64(std::llround(SourceRecordId)));
+    }
+    if (t.HasField(QStringLiteral("cancel")))
+        t.FieldByName(QStringLiteral("cancel")).SetValue(QStringLiteral("F"));
+}
+
+void TStoreData::PostRecord()
+{
+    TQuery &t = *m_table;
+    const QString name = t.objectName();
+    const QString idColumn = name + QStringLiteral("id");
+    const QVariant id = t.FieldByName(idColumn).Value();
+    QVariantList values;
+    for (int c = 0; c < t.FieldCount(); ++c)
+        values << t.Fields(c).Value();
+    auto attempt = [&](int n) {
+        if (n > 1) {
+            if (t.Locate(idColumn, id))
+                t.Edit();
+            else
+                t.Append();
+            for (int c = 0; c < t.FieldCount(); ++c)
+                t.Fields(c).SetValue(values[c]);
+        }
+        // Unique autogenerate numbers are ensured here once numbering comes.
+        if (StoreLimits().FailNextPosts > 0) {
+            --StoreLimits().FailNextPosts;
+            throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
+        }
+        t.Post();
+    };
+    WithRetries(attempt);
+}
+
+void TStoreData::WithRetries(const std::function<void(int)> &attempt)
+{
+    TQuery &t = *m_table;
+    const TStoreLimits limits = StoreLimits();
+    for (int n = 1; n <= limits.Attempts; ++n) {
+        try {
+            attempt(n);
+            return;
+        } catch (const Exception &) {
+            t.Close();
+            ShowStatus(QStringLiteral("Getting lock for ") + t.objectName() + u' ' + QString::number(n));
+            QThread::msleep(ulong(limits.PauseMs));
+            t.Open();
+        }
+    }
+    attempt(limits.Attempts + 1);
+}
+
+void TStoreData::DeleteRecord(double recordId)
+{
+    TQuery &t = *m_table;
+    const QString name = t.objectName();
+    const QString idColumn = name + QStringLiteral("id");
+    const qint64 id = qint64(std::llround(recordId));
+    WithRetries([&](int) {
+        if (StoreLimits().FailNextDeletes > 0) {
+            --StoreLimits().FailNextDeletes;
+            throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
+        }
+        if (t.Locate(idColumn, id) && qint64(std::llround(t.FieldByName(idColumn).AsFloat())) == id)
+            t.Delete();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Delete and cancel
+
+void TStoreData::RemoveRecordsOfTables(bool cancel)
+{
+    QStringList visited;
+    for (auto d = AllDefinitions.rbegin(); d != AllDefinitions.rend(); ++d) {
+        const QString table = d->SaveTableName.toUpper();
+        if (table.isEmpty() || visited.contains(table, Qt::CaseInsensitive))
+            continue;
+        visited << table;
+        CurrentTable = table;
+        m_table = OpenTable(table, nullptr, true);
+        const QString idColumn = table + QStringLiteral("id");
+        QList<double> ids;
+        for (m_table->First(); !m_table->Eof(); m_table->Next()) {
+            const double id = m_table->FieldByName(idColumn).AsFloat();
+            if (RecordInDocument(table, id))
+                ids << id;
+        }
+        if (cancel && !m_table->HasField(QStringLiteral("cancel")))
+            continue;
+        for (const double id : std::as_const(ids)) {
+            if (!cancel) {
+                Trace(QStringLiteral("# 2#Deleting from table ") + table + QStringLiteral(" record ") + IdText(id));
+                DeleteRecord(id);
+                continue;
+            }
+            Trace(QStringLiteral("# 2#Cancelling in ") + table + QStringLiteral(" record ") + IdText(id));
+            if (!m_table->Locate(idColumn, qint64(std::llround(id))))
+                continue;
+            m_table->Edit();
+            m_table->FieldByName(QStringLiteral("cancel")).SetValue(QStringLiteral("T"));
+            if (m_table->HasField(QStringLiteral("ModifiedOn")))
+                m_table->FieldByName(QStringLiteral("ModifiedOn")).SetValue(NowText(false));
+            PostRecord();
+        }
+    }
+    CurrentTable.clear();
+}
+
+void TStoreData::Delete(double)
+{
+    IsNewDocument = false;
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(QStringLiteral("# 1#Deleting transaction ") + TransId + QStringLiteral(" Record ") + IdText(MainRecordId));
+    CheckNames();
+    for (const TFieldDef &d : AllDefinitions)
+        if (!d.SaveTableName.isEmpty())
+            SqlDialect::quoteIdent(d.SaveTableName.toUpper());
+    if (CheckGuards) {
+        if (StoredApproval > ApprovalLevel)
+            Raise(QStringLiteral("EntryDoc has been approved by higher authority. Cannot delete"));
+        if (!DeleteControlField.isEmpty()) {
+            Trace(QStringLiteral("# 2#Validating Delete Control ") + DeleteControlField);
+            const int i = IndexOfField(DeleteControlField, 1);
+            if (i < 0)
+                Raise(QStringLiteral("Invalid control field"));
+            const QString v = Fields[size_t(i)]->Value;
+            if (v.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
+                Raise(QStringLiteral("Deleting this document is not allowed."));
+            if (v.compare(QLatin1String("t"), Qt::CaseInsensitive) != 0)
+                Raise(v);
+        }
+        if (NoChange.contains(u'e') && IsExported())
+            Raise(QStringLiteral("Transaction has been exported. Cannot Delete/Cancel."));
+    }
+    RemoveRecordsOfTables(false);
+    WriteHistory(true);
+    // The master-detail engine gathers the reversed updates here once it comes (MDMap set, not cancelled).
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
+void TStoreData::Cancel()
+{
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(QStringLiteral("# 1#Writing to database tables ") + TransId + QStringLiteral(" record ") + IdText(MainRecordId));
+    IsNewDocument = false;
+    CheckNames();
+    for (const TFieldDef &d : AllDefinitions)
+        if (!d.SaveTableName.isEmpty())
+            SqlDialect::quoteIdent(d.SaveTableName.toUpper());
+    if (CheckGuards) {
+        if (!DeleteControlField.isEmpty()) {
+            const int i = IndexOfField(DeleteControlField, 1);
+            if (i < 0)
+                Raise(QStringLiteral("Invalid control field"));
+            if (Fields[size_t(i)]->Value.compare(QLatin1String("t"), Qt::CaseInsensitive) != 0)
+                Raise(QStringLiteral("Cancelling this document is not allowed."));
+        }
+        if (NoChange.contains(u'e') && IsExported())
+            Raise(QStringLiteral("Transaction has been exported. Cannot Delete/Cancel."));
+    }
+    RemoveRecordsOfTables(true);
+    // The master-detail engine gathers the reversed updates here once it comes, skipped for a document that
+    // was cancelled already (a second cancel must not reverse the masters twice).
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// History
+
+int TStoreData::MaxModNo(double recordId)
+{
+    TQuery *q = WorkQuery(QStringLiteral("sd_history"));
+    q->SetSQL(QStringLiteral("select max(modno) as cnt from ") + SqlDialect::quoteIdent(TransId.toUpper() + QStringLiteral("HISTORY"))
+              + QStringLiteral(" where recordid=:r"));
+    q->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(recordId)));
+    q->Open();
+    const int m = q->Eof() ? 0 : int(q->Fields(0).AsInteger());
+    q->Close();
+    return m;
+}
+
+void TStoreData::WriteHistory(bool whole)
+{
+    if (!m_historyOpen || IsNewDocument || NoHistory)
+        return;
+    Trace(QStringLiteral("# 2#Saving to history table."));
+    const int amended = IndexOfField(QStringLiteral("TransAmended"), 1);
+    if (amended >= 0) {
+        const QString v = Fields[size_t(amended)]->Value.toLower();
+        if (v != QLatin1String("t") && v != QLatin1String("yes"))
+            return;
+    }
+    const QString table = TransId.toUpper() + QStringLiteral("HISTORY");
+    const int modNo = MaxModNo(SavedMainRecordId) + 1;
+    for (const QString &f : std::as_const(TrackedFields))
+        DerivedFields.removeAll(f);
+
+    const QList<SchemaCatalogue::Column> columns = SchemaCatalogue::Columns(m_databaseName, table);
+    auto length = [&](const char *c) {
+        for (const SchemaCatalogue::Column &col : columns)
+            if (SameName(col.name, QLatin1String(c)))
+                return col.length;
+        return 0;
+    };
+    const int newLength = length("newvalue"), oldLength = length("oldvalue");
+    auto fit = [](const QString &text, int max) { return max > 0 && text.size() > max ? QStringLiteral("******") : text; };
+    const QString now = SqlDialect::IsoDateTime(TPDM::Instance() ? TPDM::Instance()->ServerNow() : Clock::now());
+
+    TQuery *q = WorkQuery(QStringLiteral("sd_history"));
+    q->SetSQL(QStringLiteral("insert into ") + SqlDialect::quoteIdent(table)
+              + QStringLiteral(" (MODIFIEDDATE, recordid, USERNAME, fieldname, modno, frameno, parentrow, tablerecid, "
+                               "idvalue, oldidvalue, rowno, newvalue, delflag, oldvalue, transdeleted) values (:md, :rid, "
+                               ":un, :fn, :mn, :fr, :pr, :tr, :iv, :oiv, :rn, :nv, :df, :ov, :td)"));
+    for (const auto &r : Fields) {
+        if (r->SaveTable.isEmpty() || DerivedFields.contains(r->FieldName.toLower()))
+            continue;
+        if (SameName(r->FieldName, r->SaveTable + QStringLiteral("row")))
+            continue;
+        const bool deleted = r->Row == -1;
+        bool write = whole;
+        if (!write && deleted)
+            write = !r->OldValue.isEmpty() && !(r->FieldType == u'n' && NumberOf(r->OldValue) == 0);
+        else if (!write && r->FieldType == u'n')
+            write = NumberOf(r->Value) != NumberOf(r->OldValue);
+        else if (!write)
+            write = r->Value != r->OldValue;
+        if (!write)
+            continue;
+        q->ParamByName(QStringLiteral("md")).SetAsString(now);
+        q->ParamByName(QStringLiteral("rid")).SetValue(qint64(std::llround(SavedMainRecordId)));
+        q->ParamByName(QStringLiteral("un")).SetAsString(UserName);
+        q->ParamByName(QStringLiteral("fn")).SetAsString(r->FieldName);
+        q->ParamByName(QStringLiteral("mn")).SetAsInteger(modNo);
+        q->ParamByName(QStringLiteral("fr")).SetAsInteger(r->FrameNo);
+        q->ParamByName(QStringLiteral("pr")).SetAsInteger(r->ParentRow == -1 ? r->DeletedParentRow : r->ParentRow);
+        q->ParamByName(QStringLiteral("tr")).SetValue(qint64(std::llround(r->RecordId)));
+        q->ParamByName(QStringLiteral("iv")).SetAsFloat(r->IdValue);
+        q->ParamByName(QStringLiteral("oiv")).SetAsFloat(r->OldIdValue);
+        q->ParamByName(QStringLiteral("rn")).SetAsInteger(deleted ? r->DeletedRow : r->Row);
+        q->ParamByName(QStringLiteral("nv")).SetAsString(deleted ? QString() : fit(r->Value, newLength));
+        q->ParamByName(QStringLiteral("df")).SetAsString(deleted ? QStringLiteral("t") : QStringLiteral("f"));
+        q->ParamByName(QStringLiteral("ov")).SetAsString(fit(r->OldValue, oldLength));
+        q->ParamByName(QStringLiteral("td")).SetAsString(whole ? QStringLiteral("T") : QStringLiteral("F"));
+        q->ExecSQL();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// After the commit, and after a rollback
+
+void TStoreData::AcceptChanges()
+{
+    KeptSequenceFields.clear();
+    m_groupFields.clear();
+    m_groups.clear();
+    m_groupCounters.clear();
+    ModifiedOnText.clear();
+    if (IsNewDocument)
+        MainRecordId = SavedMainRecordId = LoadedRecordId = 0;
+    QStringList tables;
+    for (auto it = Fields.begin(); it != Fields.end();) {
+        TFieldRec &r = **it;
+        r.OldValue = r.Value;
+        r.OldIdValue = r.IdValue;
+        if (r.Row == -1) {
+            it = Fields.erase(it);
+            continue;
+        }
+        r.RecordId = GetRowRecordId(r.FrameNo, r.Row);
+        if (!r.SaveTable.isEmpty() && !tables.contains(r.SaveTable))
+            tables << r.SaveTable;
+        ++it;
+    }
+    Invalidate();
+    if (DataModule)
+        for (const QString &t : std::as_const(tables))
+            if (TQuery *q = DataModule->findChild<TQuery *>(t, Qt::FindDirectChildrenOnly))
+                q->Close();
+}
+
+TStoreSnapshot TStoreData::Snapshot() const
+{
+    TStoreSnapshot s;
+    s.Fields.reserve(Fields.size());
+    for (const auto &r : Fields)
+        s.Fields.push_back(*r);
+    s.RowIdTable = RowIdTable;
+    s.MainRecordId = MainRecordId;
+    s.SavedMainRecordId = SavedMainRecordId;
+    s.LoadedRecordId = LoadedRecordId;
+    s.IsNewDocument = IsNewDocument;
+    s.ModifiedOnText = ModifiedOnText;
+    s.KeptSequenceFields = KeptSequenceFields;
+    s.GroupFields = m_groupFields;
+    s.Groups = m_groups;
+    s.GroupCounters = m_groupCounters;
+    return s;
+}
+
+void TStoreData::Restore(const TStoreSnapshot &s)
+{
+    Fields.clear();
+    for (const TFieldRec &r : s.Fields)
+        Fields.push_back(std::make_unique<TFieldRec>(r));
+    Invalidate();
+    RowIdTable.clear();
+    m_rowIds.clear();
+    m_rowOfId.clear();
+    for (const QString &line : s.RowIdTable)
+        AddRowId(line.left(3).trimmed().toInt(), line.mid(3, 5).trimmed().toInt(), line.mid(8, 15).trimmed().toDouble(),
+                 line.mid(23));
+    MainRecordId = s.MainRecordId;
+    SavedMainRecordId = s.SavedMainRecordId;
+    LoadedRecordId = s.LoadedRecordId;
+    IsNewDocument = s.IsNewDocument;
+    ModifiedOnText = s.ModifiedOnText;
+    KeptSequenceFields = s.KeptSequenceFields;
+    m_groupFields = s.GroupFields;
+    m_groups = s.Groups;
+    m_groupCounters = s.GroupCounters;
+    // Datasets may hold rows the rollback undid.
+    CloseTables();
+}

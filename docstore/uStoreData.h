@@ -1,0 +1,280 @@
+#pragma once
+// The generic document store: one document of one document type held as a flat list of field records, moved
+// between that list and the document's save tables. Load rebuilds the records from the tables; Save writes them
+// back record by record with the standard columns and history rows; Delete and Cancel remove or mark the stored
+// document. The owner starts, commits and rolls back the transaction around Save, Delete and Cancel, and calls
+// AcceptChanges after a commit; a Snapshot taken before the transaction puts the document back after a rollback.
+//
+// Every design name (tables, columns, the type's history table) goes through SqlDialect::quoteIdent and every
+// value is bound. Row, FieldName and SaveTable of a record are changed only through the store's operations: the
+// look-ups by (name, row) and (name, table, row) use an index kept with the records.
+#include "expr/DocServices.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TQuery;
+class TMDMap;
+
+// Attempt counts and pauses of posting and deleting records. Tests shorten them and make the next posts or
+// deletes fail; the program keeps these values.
+struct TStoreLimits
+{
+    int Attempts = 100;     // caught attempts before the last one, whose error reaches the owner
+    int PauseMs = 5;        // pause between two attempts
+    int FailNextPosts = 0;  // tests: so many next posts fail as a locked record would
+    int FailNextDeletes = 0;
+};
+TStoreLimits &StoreLimits();
+
+// One PARAMETERS row of the type as the store reads it.
+struct TFieldDef
+{
+    double ParameterId = 0;
+    QString TransId;
+    QString Name;
+    QChar Type = u'c';          // lower case
+    QString SaveTableName;      // trimmed; empty for a field held in memory only
+    int FrameNo = 0;
+    QString SourceField;
+    QString SourceTable;
+    bool SourceKey = false;
+    int Orders = 0;
+    QString CompNameField;
+    QString Empty, AsGrid, NoDuplicate, ModeOfEntry, LinkField, Suggestive;
+    double Exprn = 0, ValidateExpr = 0;
+    int Width = 0, Decimals = 0;
+    QString UpdateParents, ApplyRule, Caption, Hidden;
+    int ColNo = 0;              // grid column (first data column 1, after the serial column); 0 outside grids
+};
+
+// What the master-detail engine reads of one field (GetMapFieldValue).
+struct TMapFieldValue
+{
+    QString NewValue, OldValue;
+    QChar FieldType = u'c';
+    QString Table;
+    double NewIdValue = 0, OldIdValue = 0;
+};
+
+// The document state that a failed save may have changed: taken before the owner's transaction, put back after
+// its rollback, so that saving again acts as one save would.
+struct TStoreSnapshot
+{
+    std::vector<TFieldRec> Fields;
+    QStringList RowIdTable;
+    double MainRecordId = 0, SavedMainRecordId = 0, LoadedRecordId = 0;
+    bool IsNewDocument = false;
+    QString ModifiedOnText;
+    QStringList KeptSequenceFields;
+    QStringList GroupFields, Groups, GroupCounters;
+};
+
+class TStoreData : public IDocumentStore
+{
+public:
+    TStoreData();
+    ~TStoreData() override;
+    TStoreData(const TStoreData &) = delete;
+    TStoreData &operator=(const TStoreData &) = delete;
+
+    // ---- set by the owner
+    QObject *DataModule = nullptr; // the store's own module until the owner sets one
+    void SetDatabaseName(const QString &name) { m_databaseName = name; }
+    QString MainTable;
+    QString TablePrefix;
+    QString SaveControlField, DeleteControlField;
+    bool TrackChanges = false;
+    QString OptionName;
+    QString UserName;
+    QString AsGrids;
+    int SiteNo = 0;
+    QStringList SubFrames, ParentFrames;
+    QString SubFrameHasParentRow;
+    TMDMap *MDMap = nullptr;    // the master-detail engine; its calls come with that engine
+    std::function<void(const QString &)> StatusPanel; // progress texts ("Getting lock for ...")
+    std::function<void(const QString &)> TraceHook;
+    bool CheckGuards = true;
+    QStringList DerivedFields;
+    bool NoHistory = false;
+    bool LoadBySource = false;
+    QString ModifiedOnText;
+    int ApprovalLevel = 0;
+    QString ApprovalStatus;
+    double PrimaryRecordId = 0, SourceRecordId = 0, LATemplateId = 0, ParentRecordId = 0;
+
+    // ---- state
+    QString TransId;
+    std::vector<std::unique_ptr<TFieldRec>> Fields;
+    double MainRecordId = 0;
+    double SavedMainRecordId = 0;
+    double LoadedRecordId = 0;
+    bool IsNewDocument = false;
+    int StoredApproval = 0, MaxApproved = 0;
+    bool HasApprovals = false;
+    bool IsCancelled = false;
+    bool HasCancelColumn = false, HasTransIdColumn = false, HasOptTransIdColumn = false;
+    QString ChildDoc = QStringLiteral("F");
+    bool DataFound = false;
+    QString NoChange;
+    QMap<int, int> FrameRowCounts;
+    QStringList RowIdTable;
+    mutable double LastIdValue = 0;
+    QStringList SequenceFields, SequenceTransTypes, SequencePrefixes, KeptSequenceFields;
+    QStringList TrackedFields;
+    std::vector<TFieldDef> SavedDefinitions;
+    std::vector<TFieldDef> AllDefinitions;
+
+    // ---- virtual operations
+    virtual void AppendRecord();
+    virtual void BeginRow(int index);
+    virtual void SetTransId(const QString &transId);
+    virtual void SetMainTable(const QString &name);
+    virtual void Save();
+    virtual void Delete(double recordId = 0);
+    virtual void Cancel();
+    virtual TQuery *OpenTable(const QString &name, TQuery *dataset, bool restrict);
+
+    // ---- field-list operations
+    void StoreField(const QString &name, QChar type, const QString &table, const QString &value,
+                    const QString &oldValue, int row, double idValue, double oldIdValue, int frame, double recordId,
+                    bool isKey);
+    void StoreFieldOfRecord(const QString &name, QChar type, const QString &table, const QString &value,
+                            const QString &oldValue, int row, double idValue, double oldIdValue, int frame,
+                            double recordId, bool isKey);
+    void StoreFieldByName(const QString &name, int row, const QString &value, const QString &oldValue,
+                          double idValue, double oldIdValue, double recordId);
+    int IndexOfFieldName(const QString &name) const;
+    int IndexOfFieldInTable(const QString &name, const QString &table, int row) const;
+    int IndexOfFieldOfRecord(const QString &name, const QString &table, double recordId) const;
+    void InsertRow(int frame, int row);
+    void ShiftRows(int frame, int row);
+    void DeleteSubRow(int frame, int parentRow, int row);
+    void DeleteChildRows(int frame, int parentRow);
+    void SetFieldParentRow(const QString &name, int row, int parentRow);
+    int ParentRowOf(int frame, int row) const;
+    int GetFrameRowCount(int frame) const;
+    int GetSubRowCount(int frame, int parentRow) const;
+    int CountSubRows(int frame, int parentRow) const;
+    double SumChildField(int frame, int parentRow, const QString &name);
+    void SetChildRowsField(const QString &name, QChar type, const QString &value, double idValue, int frame,
+                           int parentRow, bool isKey);
+    bool ChildRowsDiffer(const QString &name, const QString &value, int frame, int parentRow, double idValue,
+                         bool byId) const;
+    int RowOfRecordId(int frame, double recordId) const;
+    double RecordIdOfRow(int frame, int row) const;
+    bool RecordInDocument(const QString &table, double recordId) const;
+    void ResetRecordIds();
+    void CheckParentRowColumn(const QString &table);
+    void GetMapFieldValue(const QString &name, int row, TMapFieldValue &out) const;
+    void SetSiteNo(int siteNo) { SiteNo = siteNo; }
+    void SetTablePrefix(const QString &prefix);
+    void ShowStatus(const QString &text) const;
+    void Clear();
+    void CloseTables();
+    // The two orders of the records.
+    void SortSaveOrder();
+    void SortFrameOrder();
+
+    // ---- document operations
+    void Load(double recordId);
+    void LoadFromSource(double sourceRecordId, double templateId);
+    void SaveWithSourceIds(double primaryRecordId, double sourceRecordId, double templateId);
+    QString CheckDeleteAllowed() const;
+    bool IsExported();
+    void AcceptChanges();
+    void PostRecord();
+    void DeleteRecord(double recordId);
+    void WriteHistory(bool whole);
+    int MaxModNo(double recordId);
+
+    TStoreSnapshot Snapshot() const;
+    void Restore(const TStoreSnapshot &snapshot);
+
+    // ---- IDocumentStore
+    QString DatabaseName() const override { return m_databaseName; }
+    QObject *OwnerComponent() const override { return DataModule; }
+    double RecordId() const override { return MainRecordId; }
+    int FieldCount() const override { return int(Fields.size()); }
+    TFieldRec &FieldAt(int index) override { return *Fields[size_t(index)]; }
+    int IndexOfField(const QString &name, int row) const override;
+    QString GetFieldValue(const QString &name, int row) const override;
+    QString GetOldFieldValue(const QString &name, int row) const override;
+    double GetRowRecordId(int frame, int row) const override;
+    // The save table, key flag and grid column come from the field's definition.
+    void StoreField(const QString &name, QChar type, int row, const QString &value, int frame = 0, int column = 0,
+                    int parentRow = 0) override;
+    void StoreFieldByName(const QString &name, int row, const QString &value) override;
+    void AppendEmptyRow(int frame) override;
+    void DeleteRow(int frame, int row) override;
+    QStringList &GroupFields() override { return m_groupFields; }
+    QStringList &Groups() override { return m_groups; }
+    QStringList &GroupCounters() override { return m_groupCounters; }
+
+protected:
+    void Trace(const QString &line) const;
+    const TFieldDef *Definition(const QString &name) const;
+    bool IsSubFrame(int frame) const { return SubFrames.contains(QString::number(frame)); }
+    // The table text with the prefix, checked and quoted.
+    QString TableText(const QString &name) const;
+    // The schema of another company named by data: "Unknown company <value>" unless the company list holds it.
+    QString CompanySchema(const QString &value) const;
+    void AddRowId(int frame, int row, double recordId, const QString &table);
+    void AddTableRowId(int frame, const QString &table);
+    void WriteStandardColumns(int index);
+    void WriteField(const TFieldRec &rec);
+    void DeleteRemovedRecords();
+    void RemoveRecordsOfTables(bool cancel);
+    void OpenLoadQuery(const std::vector<const TFieldDef *> &visit, bool firstTable);
+    QString LoadSourceValue(const TFieldDef &def, double key, int row);
+    void LoadDefinitions();
+    void LoadApprovalLevel();
+    void LoadHistorySetup();
+    void CheckNames() const;
+    TQuery *WorkQuery(const QString &name);
+    // Runs an attempt on the current table until it succeeds: a failed one closes the table, shows "Getting lock
+    // for <table> <n>", pauses and reopens it; the last attempt's error reaches the owner.
+    void WithRetries(const std::function<void(int)> &attempt);
+    QString NowText(bool server) const;
+
+    QString m_databaseName;
+    QString CurrentTable;
+    QString FirstTable;
+    TQuery *m_table = nullptr;          // the current table's dataset
+    double CurrentRecordId = 0;
+    bool m_firstRecordOfSave = false;
+    int m_loadingOrder = 0;
+    bool m_historyOpen = false;
+    QList<QPointer<TQuery>> m_usedQueries; // every query and table the store opened, for CloseTables
+    std::unique_ptr<QObject> m_ownModule;
+
+private:
+    struct Key
+    {
+        QString name;
+        int row;
+        bool operator==(const Key &o) const { return row == o.row && name == o.name; }
+    };
+    friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.name, k.row); }
+
+    void Invalidate() { m_indexDirty = true; }
+    void RebuildIndex() const;
+    void IndexAppended(int position) const;
+    int Lookup(const QHash<Key, int> &hash, const QString &name, const QString *table, int row) const;
+
+    mutable bool m_indexDirty = true;
+    mutable QHash<Key, int> m_byNameRow;
+    mutable QHash<Key, int> m_byNameTableRow;
+    QHash<QPair<int, int>, double> m_rowIds;
+    QHash<QPair<int, qint64>, int> m_rowOfId;
+    QStringList m_groupFields, m_groups, m_groupCounters;
+};

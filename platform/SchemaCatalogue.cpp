@@ -1,0 +1,82 @@
+#include "platform/SchemaCatalogue.h"
+
+#include "platform/Exception.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+QList<SchemaCatalogue::Column> SchemaCatalogue::Columns(const QString &databaseName, const QString &table,
+                                                        const QString &schema)
+{
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db || !db->Connected())
+        throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(databaseName));
+    if (!SqlDialect::IsValidIdent(table) || (!schema.isEmpty() && !SqlDialect::IsValidIdent(schema)))
+        return {};
+    QSqlQuery q(db->Connection());
+    q.setForwardOnly(true);
+    // The schema is a checked name; the table is bound.
+    const QString sql = schema.isEmpty() ? QStringLiteral("SELECT name, type FROM pragma_table_info(?)")
+                                         : QStringLiteral("SELECT name, type FROM pragma_table_info(?, %1)")
+                                               .arg(QStringLiteral("'") + schema + QStringLiteral("'"));
+    if (!q.prepare(sql))
+        throw EDatabaseError(q.lastError().text());
+    q.addBindValue(table);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text());
+    QList<Column> columns;
+    while (q.next()) {
+        Column c{q.value(0).toString(), q.value(1).toString(), 0};
+        const qsizetype open = c.type.indexOf(u'(');
+        if (open > 0)
+            c.length = c.type.mid(open + 1, c.type.indexOf(u')', open) - open - 1).trimmed().toInt();
+        columns.append(c);
+    }
+    return columns;
+}
+
+bool SchemaCatalogue::TableExists(const QString &databaseName, const QString &table, const QString &schema)
+{
+    return !Columns(databaseName, table, schema).isEmpty();
+}
+
+namespace {
+const SchemaCatalogue::Column *find(const QList<SchemaCatalogue::Column> &columns, const QString &column)
+{
+    for (const SchemaCatalogue::Column &c : columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+} // namespace
+
+bool SchemaCatalogue::ColumnExists(const QString &databaseName, const QString &table, const QString &column,
+                                   const QString &schema)
+{
+    return find(Columns(databaseName, table, schema), column) != nullptr;
+}
+
+QString SchemaCatalogue::ColumnType(const QString &databaseName, const QString &table, const QString &column,
+                                    const QString &schema)
+{
+    const QList<Column> columns = Columns(databaseName, table, schema);
+    const Column *c = find(columns, column);
+    return c ? c->type : QString();
+}
+
+int SchemaCatalogue::ColumnLength(const QString &databaseName, const QString &table, const QString &column,
+                                  const QString &schema)
+{
+    const QList<Column> columns = Columns(databaseName, table, schema);
+    const Column *c = find(columns, column);
+    return c ? c->length : 0;
+}
+
+bool SchemaCatalogue::IsNumericType(const QString &declaredType)
+{
+    const QString t = declaredType.trimmed().toUpper();
+    return t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("REAL"))
+           || t.startsWith(QLatin1String("DOUBLE")) || t.startsWith(QLatin1String("FLOAT"));
+}
