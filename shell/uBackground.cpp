@@ -30,7 +30,7 @@ constexpr int ItemRole = Qt::UserRole + 1;
 TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfmBackGround"));
-    setWindowTitle(QStringLiteral("fmBackGround"));
+    setWindowTitle(QStringLiteral("Menu Explorer"));
 
     // Node images by index: none, folder, entry, other row, query, open folder.
     QStyle *style = QApplication::style();
