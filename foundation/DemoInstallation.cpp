@@ -141,9 +141,11 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
     }
     if (ReadIniValue(bin, QString::fromLatin1(KorvexIniKey::LastLogin)).isEmpty())
         WriteIniValue(bin, QString::fromLatin1(KorvexIniKey::LastLogin), demo.Company);
-    WriteBrandingFile(bin + QStringLiteral("Korvex.Res"), QStringLiteral("Korvex"),
-                      logo(96, 22, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")),
-                      logo(360, 80, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")));
+    // Kept once made: a running program may be reading it.
+    if (!QFileInfo(bin + QStringLiteral("Korvex.Res")).isFile())
+        WriteBrandingFile(bin + QStringLiteral("Korvex.Res"), QStringLiteral("Korvex"),
+                          logo(96, 22, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")),
+                          logo(360, 80, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")));
 
     demo.CompanyFile = data + demo.Company + QString::fromLatin1(CompanyFileExtension);
     const bool newCompany = !QFileInfo(demo.CompanyFile).isFile();
@@ -166,8 +168,11 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
                 exec(QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) "
                                     "VALUES (:id, :name, :st, :ed)"),
                      {demo.Company, QStringLiteral("Demo Company"), yearStart, yearStart.addYears(1).addDays(-1)});
-                exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
-                     {HashPassword(demo.Password, passwordIterations)});
+                const QString hash = HashPassword(demo.Password, passwordIterations);
+                exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"), {hash});
+                // Companies created in the demo start from its template: the same sign-in opens them.
+                exec(QStringLiteral("UPDATE TARNSOURCE.KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
+                     {hash});
             }
             addMenuRows();
             // The date format company creation writes; Edit Company refuses to save a company without one.

@@ -1,7 +1,8 @@
 #pragma once
 // The demo installation that ./run.sh starts the runtime on: "<root>/BIN" with the template database, "Korvex.INI"
 // and a "Korvex.Res" branding file, "<root>/DATA" with the company DEMO and a few menu rows, and the registry
-// values that point the data source at it. The company and its top user's password (stored as a hash) are made
+// values that point the data source at it. The top user's password is also set in the installation's template,
+// so a company created from the running program can be switched to and deleted with the same sign-in. The company and its top user's password (stored as a hash) are made
 // once: a later run keeps the company with its data, users and passwords.
 #include "foundation/PasswordHash.h"
 

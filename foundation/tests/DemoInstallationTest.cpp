@@ -3,11 +3,13 @@
 #include "foundation/DemoInstallation.h"
 #include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
+#include "foundation/uCompany.h"
 #include "foundation/uKorvexIni.h"
 #include "foundation/uMakeMainMenu.h"
 #include "foundation/uReadRes.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "testing/TestInstallation.h"
 
@@ -86,6 +88,22 @@ TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
         companies.SetSQL("SELECT COUNT(*) AS n FROM TARNSOURCE.COMPANY WHERE COMPANYID = 'DEMO'");
         companies.Open();
         EXPECT_EQ(companies.FieldByName("n").AsInteger(), 1) << "one list row";
+    }
+    // A company created from the running demo signs in like the demo itself.
+    {
+        TPDM pdm;
+        ASSERT_TRUE(pdm.Connect("DEMO", again.CompanyFile));
+        TCompanyEditor create(0);
+        ASSERT_TRUE(create.Load());
+        TCompanyValues v = create.Initial();
+        v.CompanyId = "SECOND";
+        v.CompanyName = "Second";
+        ASSERT_EQ(create.Save(v), TCompanyEditor::Outcome::Saved) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(dialogs.texts().takeLast(), "Company created.");
+        dialogs.clear();
+        TDatabase second("SecondCompany");
+        second.Open(root + "/DATA/SECOND.mdb");
+        EXPECT_TRUE(CheckUserPassword(second.DatabaseName(), "korvex", demo.Password));
     }
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
     QDir::setCurrent(savedFolder);

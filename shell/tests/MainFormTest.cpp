@@ -749,6 +749,11 @@ TEST_F(CompanySwitchTest, SwitchSignsInThereAndRebuildsTheMenu)
     EXPECT_EQ(m_form->Explorer(), explorer);
     EXPECT_TRUE(Current() == session);
     EXPECT_EQ(ActiveIn(m_acme), 1);
+
+    // The number taken over from the switch is the one the program gives back, and it draws identifiers.
+    EXPECT_NO_THROW(SaveConnectionCounter());
+    ReleaseConnection();
+    EXPECT_EQ(ActiveIn(m_acme), 0);
 }
 
 TEST_F(CompanySwitchTest, FailedOrCancelledSwitchLeavesTheProgramOnItsCompany)
@@ -1039,4 +1044,58 @@ TEST_F(MainFormTest, TheDemosEditCompanySaves)
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Company Updated."});
     EXPECT_EQ(Current().CompanyName, "Demo Renamed") << "the session values are read again";
     EXPECT_TRUE(child<QLabel>(m_form.get(), "lblCompName")->text().startsWith("Demo Renamed ("));
+}
+
+TEST_F(MainFormTest, TheDemoMakesSwitchesToAndDeletesASecondCompany)
+{
+    SignIn();
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+    auto chooseCompany = [&](const char *id) {
+        ModalScript script;
+        script.Then("TfrmCompany", [id](QWidget *w) {
+            child<QLineEdit>(w, "Ecomp")->setText(id);
+            QTest::mouseClick(child<QPushButton>(w, "bbOk"), Qt::LeftButton);
+        });
+        script.Then("TFPassWord", [this, id](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), id, "korvex", Password); });
+        DispatchOption("Company\\Select Company", "company");
+        EXPECT_TRUE(script.Done());
+    };
+
+    {
+        ModalScript script;
+        script.Then("TfrmImplementation", [](QWidget *w) {
+            child<QLineEdit>(w, "edtCompanyID")->setText("SECOND");
+            child<QLineEdit>(w, "edtCompanyName")->setText("Second Company");
+            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
+        });
+        doubleClick(tree, findItem(tree, "Create Company"));
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Company created."});
+    ASSERT_TRUE(QFileInfo::exists(m_inst.CompanyFile("SECOND")));
+    chooseCompany("SECOND");
+    EXPECT_EQ(m_pdm->ProjectName, "SECOND");
+    EXPECT_EQ(Current().CompanyName, "Second Company");
+    chooseCompany("DEMO");
+    EXPECT_EQ(m_pdm->ProjectName, "DEMO");
+
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    {
+        ModalScript script;
+        script.Then("TfrmDeleteCompany", [](QWidget *w) {
+            auto *list = child<QListWidget>(w, "lstList");
+            const auto found = list->findItems("SECOND", Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            list->setCurrentItem(found.first());
+            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
+        });
+        script.Then("TFPassWord", [this](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), "SECOND", "korvex", Password); });
+        DispatchOption("Company\\Delete Company", "company");
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{"Do you want to delete the Company SECOND?", "Successfully deleted."}));
+    EXPECT_FALSE(QFileInfo::exists(m_inst.CompanyFile("SECOND")));
+    EXPECT_EQ(ConnectionActive(), "T");
 }
