@@ -624,6 +624,16 @@ private:
     QPointer<QWidget> m_last;
 };
 
+// OK on the company of the deletion dialog's list.
+void PickForDeletion(QWidget *dialog, const char *id)
+{
+    auto *list = child<QListWidget>(dialog, "lstList");
+    const auto found = list->findItems(QString::fromLatin1(id), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.first());
+    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+}
+
 QString canonical(const QString &file)
 {
     return QFileInfo(QDir::fromNativeSeparators(file)).canonicalFilePath();
@@ -863,13 +873,7 @@ TEST_F(CompanySwitchTest, DeletionChecksTheSignInToTheTargetOnly)
         const QString lastLogin = ReadIniValue(m_inst.BinPath(), "LastLogin");
 
         ModalScript script;
-        script.Then("TfrmDeleteCompany", [](QWidget *w) {
-            auto *list = child<QListWidget>(w, "lstList");
-            const auto found = list->findItems("ACME", Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1);
-            list->setCurrentItem(found.first());
-            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
-        });
+        script.Then("TfrmDeleteCompany", [](QWidget *w) { PickForDeletion(w, "ACME"); });
         script.Then("TFPassWord", [&](QWidget *w) {
             auto *project = child<QLineEdit>(w, "editProject");
             EXPECT_EQ(project->text(), "ACME") << "the company to delete, not the last login";
@@ -1084,13 +1088,7 @@ TEST_F(MainFormTest, TheDemoMakesSwitchesToAndDeletesASecondCompany)
     m_dialogs.answer(mrYes);
     {
         ModalScript script;
-        script.Then("TfrmDeleteCompany", [](QWidget *w) {
-            auto *list = child<QListWidget>(w, "lstList");
-            const auto found = list->findItems("SECOND", Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1);
-            list->setCurrentItem(found.first());
-            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
-        });
+        script.Then("TfrmDeleteCompany", [](QWidget *w) { PickForDeletion(w, "SECOND"); });
         script.Then("TFPassWord", [this](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), "SECOND", "korvex", Password); });
         DispatchOption("Company\\Delete Company", "company");
         EXPECT_TRUE(script.Done());
