@@ -118,7 +118,9 @@ void TfmBackGround::ApplyExplorerSkin()
 void TfmBackGround::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // The first show loads the menu; showing it again (the program restored after a minimise) keeps the tree as
+    // the user left it. A company switch rebuilds it explicitly.
+    if (event->spontaneous() || m_loaded)
         return;
     ApplyExplorerSkin();
     RebuildExplorer();
@@ -141,6 +143,7 @@ void TfmBackGround::RebuildExplorer()
     }
     if (MenuNodes)
         *MenuNodes = m_builder.Nodes;
+    m_loaded = true;
     BuildFunctionTree();
     PlaceExplorer();
     Shell().ExplorerReady = true;

@@ -1020,6 +1020,9 @@ TEST_F(MainFormTest, MinimiseAndRestoreTheProgramAsOne)
     ASSERT_TRUE(explorer && backdrop);
     EXPECT_EQ(explorer->windowTitle(), "Menu Explorer");
     ASSERT_TRUE(backdrop->isVisible());
+    QTreeWidget *tree = Tree();
+    tree->collapseAll();
+    tree->expandItem(findItem(tree, "Reports"));
     QTest::mouseClick(child<QToolButton>(m_form.get(), "imgMin"), Qt::LeftButton);
     QTRY_VERIFY(m_form->isMinimized());
     EXPECT_FALSE(explorer->isVisible());
@@ -1028,6 +1031,8 @@ TEST_F(MainFormTest, MinimiseAndRestoreTheProgramAsOne)
     QTRY_VERIFY(explorer->isVisible());
     EXPECT_TRUE(backdrop->isVisible());
     EXPECT_FALSE(m_form->isMinimized());
+    EXPECT_TRUE(findItem(Tree(), "Reports")->isExpanded()) << "the tree is as the user left it";
+    EXPECT_FALSE(findItem(Tree(), "Masters")->isExpanded());
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 }
 
