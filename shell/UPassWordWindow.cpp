@@ -2,13 +2,10 @@
 
 #include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
-#include "foundation/uCompany.h"
 #include "foundation/uConnection.h"
 #include "foundation/uKorvexIni.h"
-#include "platform/CompanyFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
-#include "platform/TDatabase.h"
 #include "shell/ShellGlobals.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
