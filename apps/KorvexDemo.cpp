@@ -1,6 +1,7 @@
-// Makes the demo installation: KorvexDemo <root> [template database]. Prints the company, user and password.
+// Makes the demo installation once: KorvexDemo <root> [template database]. Prints how to sign in when it made the
+// company, and otherwise where that was written.
+#include "foundation/DemoInstallation.h"
 #include "platform/Exception.h"
-#include "shell/DemoInstallation.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -20,8 +21,12 @@ int main(int argc, char **argv)
     try {
         const TDemoInstallation demo = MakeDemoInstallation(root, templateFile);
         std::printf("Demo installation: %s\n", qPrintable(demo.Root));
-        std::printf("Project: %s   User: %s   Password: %s\n", qPrintable(demo.Company), qPrintable(demo.UserName),
-                    qPrintable(demo.Password));
+        if (demo.Made)
+            std::printf("Project: %s   User: %s   Password: %s\n(also written to %s, readable by you only)\n",
+                        qPrintable(demo.Company), qPrintable(demo.UserName), qPrintable(demo.Password),
+                        qPrintable(demo.SignInFile));
+        else
+            std::printf("How to sign in was written to %s when the installation was made.\n", qPrintable(demo.SignInFile));
     } catch (const Exception &e) {
         std::fprintf(stderr, "KorvexDemo: %s\n", qPrintable(e.Message()));
         return 1;

@@ -6,13 +6,26 @@ OpenWindows &OpenWindows::Instance()
     return instance;
 }
 
+void OpenWindows::prune() const
+{
+    m_windows.removeIf([](const TOpenWindow &entry) { return entry.Window.isNull(); });
+}
+
+const QList<TOpenWindow> &OpenWindows::Windows() const
+{
+    prune();
+    return m_windows;
+}
+
 void OpenWindows::RegisterOpenWindow(QObject *window, const QString &kind, const QString &caption)
 {
+    prune();
     m_windows.append(TOpenWindow{window, kind, caption});
 }
 
 void OpenWindows::RemoveOpenWindow(QObject *window)
 {
+    prune();
     if (!window)
         return;
     for (qsizetype i = 0; i < m_windows.size(); ++i) {
@@ -27,17 +40,13 @@ QObject *OpenWindows::CloseOpenWindow(QObject *window)
 {
     RemoveOpenWindow(window);
     // The last window still alive comes to the front.
-    for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
-        if (m_windows[i].Window)
-            return m_windows[i].Window.data();
-    }
-    return nullptr;
+    return m_windows.isEmpty() ? nullptr : m_windows.last().Window.data();
 }
 
 QStringList OpenWindows::Captions() const
 {
     QStringList captions;
-    for (const TOpenWindow &entry : m_windows)
+    for (const TOpenWindow &entry : Windows())
         captions.append(entry.Caption);
     return captions;
 }

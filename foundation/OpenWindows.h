@@ -1,7 +1,8 @@
 #pragma once
 // The open-window list: the document and query windows that are open, in the order they were opened. Index i of
 // the list is item i of the main window's switch box, which the shell renders from Captions(). The dispatcher
-// reads the captions ("Option already loaded") and the kinds (an open tree query).
+// reads the captions ("Option already loaded") and the kinds (an open tree query). A window destroyed without
+// being removed drops out of the list by itself: no reader ever sees it.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,11 +28,14 @@ public:
     // As RemoveOpenWindow; answers the window to bring to the front (the last one left), or nullptr.
     QObject *CloseOpenWindow(QObject *window);
 
-    const QList<TOpenWindow> &Windows() const { return m_windows; }
+    const QList<TOpenWindow> &Windows() const;
     QStringList Captions() const;
-    int Count() const { return m_windows.size(); }
+    int Count() const { return int(Windows().size()); }
     void Clear() { m_windows.clear(); }
 
 private:
-    QList<TOpenWindow> m_windows;
+    // Drops the entries of destroyed windows.
+    void prune() const;
+
+    mutable QList<TOpenWindow> m_windows;
 };

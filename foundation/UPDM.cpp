@@ -74,22 +74,22 @@ QString dateText(const QDate &d)
 
 } // namespace
 
-TPDM::TPDM(QObject *parent) : QObject(parent)
+TPDM::TPDM(QObject *parent, const QString &databaseName) : QObject(parent), KorvexDB(databaseName)
 {
     setObjectName(QStringLiteral("PDM"));
-    if (!g_instance)
+    if (!g_instance) {
         g_instance = this;
-
-    CurrentValues values = Current();
-    QString folder = QDir::currentPath();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    values.ProgramPath = folder;
-    values.KorvexPath = folder;
-    // Started in the installation's bin folder, the root is the folder above it.
-    if (folder.toLower().endsWith(QLatin1String("/fennmark/korvex/bin/")))
-        values.KorvexPath.chop(4);
-    SetCurrent(values);
+        CurrentValues values = Current();
+        QString folder = QDir::currentPath();
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        values.ProgramPath = folder;
+        values.KorvexPath = folder;
+        // Started in the installation's bin folder, the root is the folder above it.
+        if (folder.toLower().endsWith(QLatin1String("/fennmark/korvex/bin/")))
+            values.KorvexPath.chop(4);
+        SetCurrent(values);
+    }
 
     // The database layer reports into the program's trace.
     SqlDialect::SetTraceHooks([] { return TraceOn(); }, [](const QString &line) { Trace(line); });
@@ -119,6 +119,26 @@ TPDM::~TPDM()
 TPDM *TPDM::Instance()
 {
     return g_instance;
+}
+
+TPDM *TPDM::SetInstance(TPDM *pdm)
+{
+    TPDM *before = g_instance;
+    g_instance = pdm;
+    return before;
+}
+
+void TPDM::AdoptClaim(TPDM &from)
+{
+    const QList<QPair<TQuery *, TQuery *>> claimQueries = {
+        {ConnectInfo, from.ConnectInfo}, {CreateConnect, from.CreateConnect}, {LockConnect, from.LockConnect}};
+    for (const auto &[to, source] : claimQueries) {
+        to->SetSQL(source->SQL());
+        for (const QString &name : source->ParamNames())
+            to->ParamByName(name).SetValue(source->ParamByName(name).Value());
+    }
+    NumberClaimed = from.NumberClaimed;
+    from.NumberClaimed = false;
 }
 
 void TPDM::FreeMenuItems()

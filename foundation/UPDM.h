@@ -24,17 +24,21 @@ class TPDM : public QObject
 {
     Q_OBJECT
 public:
-    // PDMCreate: the working folder gives ProgramPath and KorvexPath.
-    explicit TPDM(QObject *parent = nullptr);
+    // PDMCreate: the working folder gives ProgramPath and KorvexPath. The first module is the process's; another
+    // one (a company switch signing in beside the running session) has a connection of its own name and leaves
+    // the folders alone.
+    explicit TPDM(QObject *parent = nullptr, const QString &databaseName = QStringLiteral("KorvexPDM"));
     // PDMDestroy: FreeMenuItems, then the queries and the connection.
     ~TPDM() override;
     TPDM(const TPDM &) = delete;
     TPDM &operator=(const TPDM &) = delete;
 
     static TPDM *Instance();
+    // Makes pdm the module Instance() answers (the connection routines work on it); answers the one before.
+    static TPDM *SetInstance(TPDM *pdm);
 
     // Components. The queries are owned by the module and carry their component names as objectName.
-    TDatabase KorvexDB{QStringLiteral("KorvexPDM")};
+    TDatabase KorvexDB;
     TQuery *MenuQuery = nullptr;
     TQuery *BtnQry = nullptr;
     TQuery *QDateTimeQry = nullptr;     // component "QDateTime": the server clock
@@ -77,6 +81,10 @@ public:
 
     // The database server's date and time. Fails with "Date time dataset not assigned" before the first connect.
     QDateTime ServerNow();
+
+    // Takes over the connection number that from claimed on the same company file, to which this module's
+    // connection has been opened: from's claim queries are copied and from no longer holds the number.
+    void AdoptClaim(TPDM &from);
 
     // Frees the object of every menu item and empties the list; an error on one entry does not stop the rest.
     void FreeMenuItems();

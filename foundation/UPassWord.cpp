@@ -189,3 +189,117 @@ TLoginOutcome SignInToProject(const QString &project, const QString &userName, c
     }
     return {TLoginOutcome::Accepted, {}};
 }
+
+namespace {
+
+// TPDM::Instance() answers the module for the life of the scope.
+class InstanceScope
+{
+public:
+    explicit InstanceScope(TPDM *pdm) : m_before(TPDM::SetInstance(pdm)) {}
+    ~InstanceScope() { TPDM::SetInstance(m_before); }
+    InstanceScope(const InstanceScope &) = delete;
+    InstanceScope &operator=(const InstanceScope &) = delete;
+
+private:
+    TPDM *m_before;
+};
+
+void setIdentity(TPDM &pdm, const TUserIdentity &user)
+{
+    pdm.UserId = user.UserId;
+    pdm.Position = user.Position;
+    pdm.UserName = user.UserName;
+    pdm.UserCategory = user.UserCategory;
+    pdm.CategoryId = user.CategoryId;
+    pdm.UserDepartment = user.UserDepartment;
+    pdm.DepartmentId = user.DepartmentId;
+}
+
+TUserIdentity identityOf(const TPDM &pdm)
+{
+    return {pdm.UserId, pdm.Position, pdm.UserName, pdm.UserCategory, pdm.CategoryId, pdm.UserDepartment, pdm.DepartmentId};
+}
+
+} // namespace
+
+TLoginOutcome SwitchToProject(const QString &projectName, const QString &userName, const QString &password)
+{
+    TPDM *pdm = TPDM::Instance();
+    if (!pdm)
+        throw Exception(QStringLiteral("The data module is not created."));
+    const CurrentValues saved = Current();
+    const QString savedDataSource = ReadDataSourceFile();
+    const QString project = projectName.trimmed();
+    const auto refuse = [&](const QString &focus) {
+        SetCurrent(saved);
+        WriteDataSourceFile(savedDataSource);
+        return TLoginOutcome{TLoginOutcome::Refused, focus};
+    };
+
+    QString file;
+    ResolveProjectPath(project, &file);
+    if (file.isEmpty())
+        return refuse(QStringLiteral("editProject"));
+
+    // The whole sign-in on a module of its own: the running session is not touched until it succeeded.
+    TPDM target(nullptr, QStringLiteral("KorvexSwitch"));
+    TUserIdentity user;
+    {
+        InstanceScope scope(&target);
+        QString focus = QStringLiteral("editProject");
+        try {
+            if (target.Connect(project, file)) {
+                focus = QStringLiteral("EditUserName");
+                if (!ValidateUser(user, target.DatabaseName, userName, password))
+                    ShowMessage(QStringLiteral("Invalid Username or Password"));
+                else if (RegisterConnection())
+                    focus.clear();
+            }
+        } catch (const Exception &e) {
+            ShowMessage(e.Message());
+        }
+        if (!focus.isEmpty()) {
+            ReleaseConnection();
+            return refuse(focus);
+        }
+    }
+
+    // The new session is complete: the running one gives up its number and moves to the new company.
+    const CurrentValues next = Current();
+    const QString savedProject = pdm->ProjectName;
+    const QString savedFile = pdm->KorvexDB.FilePath();
+    const TUserIdentity savedUser = identityOf(*pdm);
+    SetCurrent(saved);
+    ReleaseConnection();
+    SetCurrent(next);
+    pdm->ProjectName = project;
+    bool moved = false;
+    try {
+        moved = pdm->Connect(project, file);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+    }
+    if (!moved) {
+        // The file went away between the two opens: back to the company the program was on, under a new claim.
+        {
+            InstanceScope scope(&target);
+            ReleaseConnection();
+        }
+        SetCurrent(saved);
+        pdm->ProjectName = savedProject;
+        try {
+            if (pdm->Connect(savedProject, savedFile))
+                RegisterConnection();
+        } catch (const Exception &e) {
+            ShowMessage(e.Message());
+        }
+        setIdentity(*pdm, savedUser);
+        WriteDataSourceFile(savedDataSource);
+        return {TLoginOutcome::Refused, QStringLiteral("editProject")};
+    }
+    pdm->AdoptClaim(target);
+    setIdentity(*pdm, user);
+    WriteIniValue(QString::fromLatin1(KorvexIniKey::LastLogin), project);
+    return {TLoginOutcome::Accepted, {}};
+}

@@ -63,5 +63,11 @@ struct TLoginOutcome
 // ConnectProject, then the user check into the TPDM's identity; "Invalid Username or Password" when it fails.
 TLoginOutcome SignInToProject(const QString &project, const QString &userName, const QString &password);
 
+// The sign-in of a company switch over a running session. The target is connected, its user checked and a
+// connection number claimed on a data module of its own; only when all of it succeeded does the process's data
+// module give up its number and take over the new company, number, user and current values. On any failure the
+// step's message has been shown and the program stays on its company, number, user, current values and DBQ.
+TLoginOutcome SwitchToProject(const QString &project, const QString &userName, const QString &password);
+
 // The Login button: the form's checks, then SignInToProject.
 TLoginOutcome PassWordOkBtnClick(const QString &project, const QString &userName, const QString &password);

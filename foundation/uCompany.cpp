@@ -1,5 +1,6 @@
 #include "foundation/uCompany.h"
 
+#include "foundation/UPDM.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
@@ -224,8 +225,14 @@ bool IsDateFormatValid(const QString &format)
 {
     if (format.trimmed().isEmpty())
         return false;
-    const QString text = Clock::today().toString(QtDateFormat(format.trimmed()));
-    return QDate::fromString(text, ShortDateFormat).isValid();
+    // Read back in the format itself, which must give today again (a two-digit year its last two digits): a
+    // format without leading zeros ("d/m/yyyy") is as valid on the 5th as on the 15th, one without a day, a
+    // month or a year is not.
+    const QString qtFormat = QtDateFormat(format.trimmed());
+    const QDate today = Clock::today();
+    const QDate back = QDate::fromString(today.toString(qtFormat), qtFormat);
+    return back.isValid() && back.day() == today.day() && back.month() == today.month()
+        && back.year() % 100 == today.year() % 100;
 }
 
 TCompanyRefusal CheckCompanyValues(const TCompanyValues &v)
@@ -278,8 +285,13 @@ bool TCompanyEditor::reconnect(const QString &file)
 bool TCompanyEditor::Load()
 {
     m_savedDataSourceFile = ReadDataSourceFile();
-    m_root = InstallRootOf(m_savedDataSourceFile);
-    if (!reconnect(m_savedDataSourceFile))
+    // The company the runtime is signed in to is the file its open connection holds; DBQ may name another one
+    // by now (another program writes it before each of its connects).
+    m_companyFile = m_savedDataSourceFile;
+    if (TPDM *pdm = TPDM::Instance(); pdm && pdm->KorvexDB.Connected())
+        m_companyFile = pdm->KorvexDB.FilePath();
+    m_root = InstallRootOf(m_companyFile);
+    if (!reconnect(m_companyFile))
         return false;
 
     TQuery q(nullptr, ImpDBName);
@@ -539,9 +551,15 @@ TCompanyEditor::Outcome TCompanyEditor::create(const TCompanyValues &v)
     const QString file = CompanyFilePath(m_root, id);
     bool addToListOnly = false;
     QString target = file;
+    CompanyLock inUse;
     if (QFileInfo::exists(file)) {
         if (MessageDlg(QStringLiteral("Company already exists.Do You like to drop and recreate?"), TMsgDlgType::mtConfirmation,
                        mbYes | mbNo) == mrYes) {
+            // Never under a connection: the same probe as a deletion, held until the old file is replaced.
+            if (!inUse.TryLock(file, CompanyLock::Mode::Exclusive)) {
+                ShowMessage(MsgInUse);
+                return Outcome::Failed;
+            }
             // The new database is built beside the old one, which it replaces only once its defaults are written.
             target = QFileInfo(file).absolutePath() + QStringLiteral("/.new-") + QUuid::createUuid().toString(QUuid::Id128)
                      + QString::fromLatin1(CompanyFileExtension);
@@ -605,7 +623,7 @@ TCompanyEditor::Outcome TCompanyEditor::create(const TCompanyValues &v)
 
 TCompanyEditor::Outcome TCompanyEditor::update(const TCompanyValues &v)
 {
-    const QString file = CompanyFilePath(m_root, v.CompanyId.trimmed());
+    const QString file = m_companyFile;
     WriteDataSourceFile(native(file));
     if (!reconnect(file))
         return Outcome::Failed;

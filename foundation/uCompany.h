@@ -67,7 +67,7 @@ struct TCompanyValues
 
 // A company identifier as OK accepts it: a letter, then up to 14 letters or digits, after trimming.
 bool IsCompanyIdValid(const QString &text);
-// The format is not empty and today's date written with it reads back in the program's short date format.
+// The format is not empty and today's date written with it reads back, in the same format, as today.
 bool IsDateFormatValid(const QString &format);
 // A date format of the "dd/mm/yyyy" kind (m for month, any case) in Qt's form.
 QString QtDateFormat(const QString &format);
@@ -117,8 +117,9 @@ public:
     int Mode() const { return m_mode; }
     Variant DialogVariant() const { return m_variant; }
 
-    // Showing the dialog: keeps DBQ, connects ImpDB to the company DBQ names, reads its currencies and the
-    // country, and (edit mode) that company's values. Answers false after "Invalid Korvex User.".
+    // Showing the dialog: keeps DBQ, connects ImpDB to the signed-in company (the file of the data module's open
+    // connection; the one DBQ names when there is none), reads its currencies and the country, and (edit mode)
+    // that company's values, which Save writes back to the same file. Answers false after "Invalid Korvex User.".
     bool Load();
     const QStringList &Currencies() const { return m_currencies; }
     const QString &Country() const { return m_country; }
@@ -146,6 +147,7 @@ private:
     Variant m_variant;
     std::unique_ptr<TDatabase> m_db;
     QString m_savedDataSourceFile;
+    QString m_companyFile;
     QString m_root;
     QStringList m_currencies;
     QString m_country;

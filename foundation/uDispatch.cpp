@@ -1,6 +1,7 @@
 #include "foundation/uDispatch.h"
 
 #include "foundation/OpenWindows.h"
+#include "foundation/UPDM.h"
 #include "foundation/uDebugForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -35,8 +36,25 @@ bool Run(const QString &routine, const QString &argument = QString())
         return false;
     // A copy, so a handler that re-registers itself cannot pull the function from under its own call.
     const TOptionHandler handler = *it;
-    handler(argument);
+    // Options run from the event loop, where an escaping exception would end the program: the one place that
+    // catches for every option shows the message, and the steps that follow a handler do not run after it.
+    try {
+        handler(argument);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        return false;
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
     return true;
+}
+
+// The follow-up of an edit of the signed-in company: its CONTROL row is read again into the session values.
+void ReloadSessionDefaults()
+{
+    if (TPDM *pdm = TPDM::Instance(); pdm && pdm->KorvexDB.Connected() && pdm->OpenControl())
+        pdm->LoadSessionDefaults();
 }
 
 } // namespace
@@ -130,7 +148,8 @@ void DispatchOption(const QString &menuPath, const QString &optionType)
         Run("ShowDeleteCompany");
     else if (name == "edit company") {
         if (Run("ShowCompanyEditor", "edit")) {
-            Run("LoadSessionDefaults");
+            if (!Run("LoadSessionDefaults"))
+                ReloadSessionDefaults();
             Run("ShowCompanyCaption");
         }
     } else if (name == "print file")

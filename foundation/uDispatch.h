@@ -11,9 +11,11 @@
 //   ShowToolKit                                                              empty
 // and two follow-up steps, run only after the company handlers ran:
 //   ShowCompanyCaption      after ShowCompanySelect and after ShowCompanyEditor("edit")
-//   LoadSessionDefaults     after ShowCompanyEditor("edit"): reopen CONTROL and reload the session values
+//   LoadSessionDefaults     after ShowCompanyEditor("edit"): reopen CONTROL and reload the session values; without
+//                           a handler the dispatcher does this itself on the data module's connection
 // A windows handler shows its window itself; RunReport frees the parameter form it made. A matched rule whose
-// routine has no handler does nothing, exactly as an option that matches no rule.
+// routine has no handler does nothing, exactly as an option that matches no rule. An error a handler raises is
+// shown as a message and ends the option there (its follow-up steps do not run); it never leaves DispatchOption.
 #include <QString>
 #include <QStringList>
 #include <functional>

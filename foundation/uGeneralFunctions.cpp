@@ -296,3 +296,16 @@ bool LocateFloat(TQuery &dataset, const QString &fieldName, double value)
     }
     return false;
 }
+
+bool IsDateTextEmpty(const QString &text)
+{
+    const QChar separator = ShortDateFormat.at(2);
+    return QString(text).replace(separator, u' ').trimmed().isEmpty();
+}
+
+QString NumericDisplayMask(int width, int decimals)
+{
+    if (decimals > 0)
+        return QString(qMax(0, width - decimals - 2), u'#') + QStringLiteral("0.") + QString(decimals, u'0');
+    return QString(qMax(0, width), u'#');
+}

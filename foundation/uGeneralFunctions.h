@@ -28,6 +28,8 @@ inline const QString EmptyDateText = QStringLiteral("01/01/1900");
 // Text routines
 QString GetCommaItem(const QString &text, int n);
 QString GetDelimitedItem(const QString &text, int n, QChar delimiter);
+// The name the input routines use for GetCommaItem: the n-th item (from 1) of a comma-separated text.
+inline QString ExtractListItem(const QString &text, int n) { return GetCommaItem(text, n); }
 QString PadRight(const QString &text, int width, QChar fill = u' ');
 QString PadLeft(const QString &text, int width, QChar fill = u' ');
 QString StripSeparators(const QString &text);
@@ -58,6 +60,10 @@ QString IsEmptyValue(const QString &value, const QString &typeLetter);
 bool IsYesFlag(const QString &value);
 // A "T"/"F" flag as written: true for "T" or "t" only (no blanks, none of the other yes forms of IsYesFlag).
 bool IsTFlag(QStringView value);
+// True when the text, with the program's date separator read as a blank, trims to nothing.
+bool IsDateTextEmpty(const QString &text);
+// A display mask for a number: "#" for each leading digit, "0." and a "0" per decimal.
+QString NumericDisplayMask(int width, int decimals);
 
 // Moves the dataset to its first row, then forward to the first row whose field, read as a number, equals the
 // value exactly: true, and the dataset stays there; false, with the dataset after its last row, when none does.

@@ -1,7 +1,10 @@
 #pragma once
 // TPGDate: a one-line edit that keeps typing to one value kind: free text ("C"), a number of a width and
 // decimals ("N"), or a date typed over a fixed "  /  /    " mask ("D"). The data-entry grids use it as their cell
-// editor. Beside it the small routines on value texts and the auto-fill list of a document screen.
+// editor. The routines on value texts it goes with are in uGeneralFunctions.h, the auto-fill list in TAutoFill.h.
+#include "foundation/TAutoFill.h"
+#include "foundation/uGeneralFunctions.h"
+
 #include <QChar>
 #include <QLineEdit>
 #include <QList>
@@ -56,36 +59,4 @@ private:
     bool m_lZero = false;
     bool m_rZero = false;
     QChar m_separator = u'/';
-};
-
-// True when the text, with the program's date separator read as a blank, trims to nothing.
-bool IsDateTextEmpty(const QString &text);
-// The n-th item (from 1) of a comma-separated text; empty when there is no such item.
-QString ExtractListItem(const QString &text, int n);
-// A display mask for a number: "#" for each leading digit, "0." and a "0" per decimal.
-QString NumericDisplayMask(int width, int decimals);
-
-// One auto-fill definition of a screen field.
-struct TAutoFillList
-{
-    QString LinkField;
-    QString Name;
-    QChar Type;
-    QString SourceField;
-    QString SourceTable;
-};
-
-class TAutoFill
-{
-public:
-    void Add(const QString &linkField, const QString &name, QChar type, const QString &sourceField,
-             const QString &sourceTable);
-    // An index at or beyond the count is ignored.
-    void Delete(int index);
-    void Clear();
-    int Count() const { return int(m_items.size()); }
-    const TAutoFillList &Item(int index) const { return m_items.at(index); }
-
-private:
-    QList<TAutoFillList> m_items;
 };

@@ -65,6 +65,7 @@ void TfrmAbout::showEvent(QShowEvent *event)
         imgLogo->setPixmap(QPixmap::fromImage(logo));
     lblProdVer->setText(QStringLiteral("Version ") + VersionText);
     lblpoweredby->setText(QStringLiteral("Powered by Korvex version ") + QString::fromLatin1(KorvexVersion));
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

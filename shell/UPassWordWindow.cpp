@@ -2,13 +2,10 @@
 
 #include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
-#include "foundation/uCompany.h"
 #include "foundation/uConnection.h"
 #include "foundation/uKorvexIni.h"
-#include "platform/CompanyFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
-#include "platform/TDatabase.h"
 #include "shell/ShellGlobals.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
@@ -145,6 +142,7 @@ void TFPassWord::SetCheckMode(const QString &companyId, const QString &databaseN
 
 void TFPassWord::showEvent(QShowEvent *event)
 {
+    CentreOnScreen(this);
     QDialog::showEvent(event);
     if (m_mode != Mode::Check) {
         btnbrowse->show();
@@ -204,24 +202,6 @@ void TFPassWord::btnbrowseClick()
     QDir::setCurrent(folder);
 }
 
-bool TFPassWord::CheckSwitchTarget()
-{
-    // Resolving the project points the data source at it; it names the running company again until the switch
-    // connects.
-    const QString dataSource = ReadDataSourceFile();
-    QString file;
-    ResolveProjectPath(editProject->text().trimmed(), &file);
-    WriteDataSourceFile(dataSource);
-    if (file.isEmpty())
-        return false;
-    TDatabase target(QStringLiteral("SwitchLogin"));
-    target.Open(file);
-    if (CheckUserPassword(target.DatabaseName(), EditUserName->text(), EditUserPassword->text()))
-        return true;
-    RefuseUser();
-    return false;
-}
-
 void TFPassWord::RefuseUser()
 {
     ShowMessage(QStringLiteral("Invalid Username or Password"));
@@ -245,11 +225,13 @@ void TFPassWord::PassWordOkBtnClick()
                 RefuseUser();
             return;
         }
-        if (m_mode == Mode::Switch && !CheckSwitchTarget())
-            return;
-        const TLoginOutcome outcome = SignInToProject(editProject->text(), EditUserName->text(), EditUserPassword->text());
-        // Only a number this form claimed is given back when it is cancelled.
-        m_connected = TPDM::Instance()->NumberClaimed;
+        const bool switching = m_mode == Mode::Switch;
+        const TLoginOutcome outcome = switching
+            ? SwitchToProject(editProject->text(), EditUserName->text(), EditUserPassword->text())
+            : SignInToProject(editProject->text(), EditUserName->text(), EditUserPassword->text());
+        // Only a number this form claimed is given back when it is cancelled; a switch that failed leaves the
+        // running session's number where it was.
+        m_connected = !switching && TPDM::Instance()->NumberClaimed;
         switch (outcome.Result) {
         case TLoginOutcome::Accepted:
             accept();

@@ -3,8 +3,8 @@
 // company database, connects, claims a connection number and checks the user; the dialog is accepted only when
 // the user signed in. Cancel gives back a connection number this form claimed and rejects it.
 // Two other uses run over a signed-in program:
-// - a company switch first checks the user on a connection of its own to the chosen company, so the running
-//   session (connection, number, current values, data source) stays as it is until that check passed;
+// - a company switch signs in to the chosen company beside the running session, which (connection, number,
+//   current values, data source) stays as it is unless the whole sign-in succeeded;
 // - a check only tests name and password on an open connection of a company and changes nothing of the session.
 #include <QDialog>
 #include <QImage>
@@ -40,9 +40,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Connects to the typed project and claims a connection number; false when the sign-in cannot go on.
-    // The switch's check of the user in the typed company, on a connection of its own.
-    bool CheckSwitchTarget();
     void RefuseUser();
 
     enum class Mode { Start, Switch, Check } m_mode = Mode::Start;

@@ -99,10 +99,6 @@ TKorvexForm::TKorvexForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     OpenWindows::Instance().Clear();
     // The dispatcher's follow-up steps after the company functions.
     RegisterOptionHandler(QStringLiteral("ShowCompanyCaption"), [this](const QString &) { ShowCompanyCaption(); });
-    RegisterOptionHandler(QStringLiteral("LoadSessionDefaults"), [](const QString &) {
-        if (TPDM *pdm = TPDM::Instance(); pdm && pdm->OpenControl())
-            pdm->LoadSessionDefaults();
-    });
     RegisterCompanyOptionHandlers();
     TCompanyHooks &hooks = CompanyHooks();
     hooks.SignedInProject = [] {
@@ -134,7 +130,6 @@ TKorvexForm::~TKorvexForm()
     delete m_debug.data();
     OpenWindows::Instance().Clear();
     UnregisterOptionHandler(QStringLiteral("ShowCompanyCaption"));
-    UnregisterOptionHandler(QStringLiteral("LoadSessionDefaults"));
     for (const char *routine : {"ShowCompanyEditor", "ShowCompanySelect", "ShowDeleteCompany"})
         UnregisterOptionHandler(QString::fromLatin1(routine));
     CompanyHooks() = TCompanyHooks();
@@ -343,6 +338,8 @@ void TKorvexForm::RunLoginSequence()
     imgTitleBarLogo->setPixmap(QPixmap::fromImage(titleLogo).scaledToHeight(22, Qt::SmoothTransformation));
     lblKorvexTitle->setText(Current().TitleText);
 
+    // The bar takes its place at the top before the login is centred on the screen below it.
+    DockMainForm();
     // Modal, but not waited on: the sequence goes on when the login form is done.
     m_login->setWindowModality(Qt::ApplicationModal);
     connect(m_login, &QDialog::finished, this, &TKorvexForm::LoginFinished, Qt::QueuedConnection);
@@ -497,6 +494,9 @@ void TKorvexForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()
+        && (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized))
+        RestoreApplication();
 }
 
 void TKorvexForm::closeEvent(QCloseEvent *event)
@@ -547,44 +547,44 @@ void TKorvexForm::SetSwitchPanelVisible(bool visible)
     pnlSwitch->setVisible(visible);
 }
 
+void TKorvexForm::RefreshSwitchBox()
+{
+    // Drawn from the open-window list itself, so item i is always window i.
+    const QStringList captions = OpenWindows::Instance().Captions();
+    cboSwitch->clear();
+    cboSwitch->addItems(captions);
+    SetSwitchPanelVisible(captions.size() > 1);
+}
+
 void TKorvexForm::RegisterOpenWindow(QWidget *window, const QString &kind, const QString &caption, QWidget *toolBar)
 {
     OpenWindows::Instance().RegisterOpenWindow(window, kind, caption);
-    cboSwitch->addItem(caption);
+    // A window destroyed without unregistering leaves the list and the box at once.
+    if (window)
+        connect(window, &QObject::destroyed, this, [this, window] {
+            OpenWindows::Instance().RemoveOpenWindow(window);
+            RefreshSwitchBox();
+        });
+    RefreshSwitchBox();
     ShowToolPanel(window, toolBar);
     cboSwitch->setCurrentIndex(cboSwitch->count() - 1);
-    if (OpenWindows::Instance().Count() > 1)
-        SetSwitchPanelVisible(true);
 }
 
 void TKorvexForm::RemoveOpenWindow(QWidget *window)
 {
-    const QList<TOpenWindow> &windows = OpenWindows::Instance().Windows();
-    for (int i = 0; i < windows.size(); ++i) {
-        if (windows.at(i).Window == window) {
-            OpenWindows::Instance().RemoveOpenWindow(window);
-            if (i < cboSwitch->count())
-                cboSwitch->removeItem(i);
-            return;
-        }
-    }
+    OpenWindows::Instance().RemoveOpenWindow(window);
+    const int selected = cboSwitch->currentIndex();
+    RefreshSwitchBox();
+    cboSwitch->setCurrentIndex(qMin(selected, cboSwitch->count() - 1));
 }
 
 void TKorvexForm::CloseOpenWindow(QWidget *window)
 {
-    RemoveOpenWindow(window);
     // The list's own choice of the window that comes to the front: the last one still alive.
     QObject *front = OpenWindows::Instance().CloseOpenWindow(window);
-    if (OpenWindows::Instance().Count() < 2)
-        SetSwitchPanelVisible(false);
+    RefreshSwitchBox();
     cboSwitch->setCurrentIndex(-1);
-    if (m_currentToolBar) {
-        m_currentToolBar->setParent(m_toolBarHome);
-        if (m_toolBarHome)
-            m_currentToolBar->show();
-    }
-    m_currentToolBar = nullptr;
-    m_toolBarHome = nullptr;
+    SendToolBarHome();
     if (auto *last = qobject_cast<QWidget *>(front)) {
         last->show();
         last->raise();
@@ -592,19 +592,30 @@ void TKorvexForm::CloseOpenWindow(QWidget *window)
     }
 }
 
-void TKorvexForm::ShowToolPanel(QWidget *, QWidget *toolBar)
+void TKorvexForm::SendToolBarHome()
 {
-    if (m_currentToolBar && m_currentToolBar != toolBar) {
-        m_currentToolBar->setParent(m_toolBarHome);
-        if (m_toolBarHome)
+    if (m_currentToolBar) {
+        QWidget *home = m_toolBarHomes.value(m_currentToolBar.data());
+        m_currentToolBar->setParent(home);
+        if (home)
             m_currentToolBar->show();
     }
+    m_currentToolBar = nullptr;
+}
+
+void TKorvexForm::ShowToolPanel(QWidget *, QWidget *toolBar)
+{
+    if (m_currentToolBar != toolBar)
+        SendToolBarHome();
     m_currentToolBar = toolBar;
-    m_toolBarHome = nullptr;
     if (!toolBar)
         return;
-    // The tool bar's home is the window part it came from; it goes back there when another window comes to front.
-    m_toolBarHome = toolBar->parentWidget();
+    // A tool bar's home is the window part it had when it first came here, kept for good: showing the bar again
+    // while it sits on the main bar must not make the main bar its home.
+    if (!m_toolBarHomes.contains(toolBar)) {
+        m_toolBarHomes.insert(toolBar, toolBar->parentWidget());
+        connect(toolBar, &QObject::destroyed, this, [this, toolBar] { m_toolBarHomes.remove(toolBar); });
+    }
     toolBar->setParent(pnlTb);
     pnlTb->layout()->addWidget(toolBar);
     toolBar->show();
@@ -732,7 +743,26 @@ void TKorvexForm::actdebug()
 
 void TKorvexForm::MinimizeApplication()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->showMinimized();
+    // The program minimises as one: its other windows are hidden with the bar and come back when it is restored.
+    m_hiddenWhileMinimised.clear();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible()) {
+            m_hiddenWhileMinimised.append(w);
+            w->hide();
+        }
+    }
+    showMinimized();
+}
+
+void TKorvexForm::RestoreApplication()
+{
+    const QList<QPointer<QWidget>> windows = m_hiddenWhileMinimised;
+    m_hiddenWhileMinimised.clear();
+    for (const QPointer<QWidget> &w : windows)
+        if (w)
+            w->show();
+    if (m_backdrop)
+        m_backdrop->lower();
+    if (m_explorer)
+        m_explorer->raise();
 }

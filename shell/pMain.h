@@ -7,6 +7,7 @@
 #include "foundation/uCompany.h"
 #include "foundation/uMakeMainMenu.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -80,6 +81,8 @@ private:
     void RebuildExplorer();
     void FillOptionBox();
     void pnlSearchResize();
+    void RefreshSwitchBox();
+    void SendToolBarHome();
     void SetSwitchPanelVisible(bool visible);
     QAction *addAction(const QString &name, const QKeySequence &key, void (TKorvexForm::*slot)());
     void actSelectOption();
@@ -87,6 +90,7 @@ private:
     void actOptionGo();
     void actdebug();
     void MinimizeApplication();
+    void RestoreApplication();
 
     bool m_loginStarted = false;
     bool m_closed = false;
@@ -95,7 +99,10 @@ private:
     QPointer<TfmBackGround> m_explorer;
     QPointer<TfmIconbackground> m_backdrop;
     QPointer<QWidget> m_currentToolBar;
-    QPointer<QWidget> m_toolBarHome;
+    // Each tool bar's home: the part of its window it is given back to.
+    QHash<QWidget *, QPointer<QWidget>> m_toolBarHomes;
+    // The program's windows hidden while the bar is minimised.
+    QList<QPointer<QWidget>> m_hiddenWhileMinimised;
 
     QWidget *pnlTitleBar;
     QLabel *imgTitleBarLogo;

@@ -30,7 +30,7 @@ constexpr int ItemRole = Qt::UserRole + 1;
 TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfmBackGround"));
-    setWindowTitle(QStringLiteral("fmBackGround"));
+    setWindowTitle(QStringLiteral("Menu Explorer"));
 
     // Node images by index: none, folder, entry, other row, query, open folder.
     QStyle *style = QApplication::style();
@@ -118,7 +118,9 @@ void TfmBackGround::ApplyExplorerSkin()
 void TfmBackGround::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // The first show loads the menu; showing it again (the program restored after a minimise) keeps the tree as
+    // the user left it. A company switch rebuilds it explicitly.
+    if (event->spontaneous() || m_loaded)
         return;
     ApplyExplorerSkin();
     RebuildExplorer();
@@ -141,6 +143,7 @@ void TfmBackGround::RebuildExplorer()
     }
     if (MenuNodes)
         *MenuNodes = m_builder.Nodes;
+    m_loaded = true;
     BuildFunctionTree();
     PlaceExplorer();
     Shell().ExplorerReady = true;

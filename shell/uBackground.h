@@ -50,6 +50,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool m_loaded = false;
     TMakeMainMenu m_builder;
     TMenuTree m_tree;
     QList<QTreeWidgetItem *> m_items;

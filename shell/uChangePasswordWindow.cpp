@@ -59,9 +59,12 @@ TfrmChangePassword::TfrmChangePassword(QWidget *parent) : QDialog(parent)
 void TfrmChangePassword::showEvent(QShowEvent *event)
 {
     setWindowTitle(QStringLiteral("Change Password - (") + UserName + QStringLiteral(")"));
+    // Wide enough for the caption with the title bar's buttons.
+    setMinimumWidth(qMax(minimumWidth(), fontMetrics().horizontalAdvance(windowTitle()) + 140));
     SetWidgetColours(this, Skin().FormColor);
     for (QLineEdit *edit : {edtOldPwd, edtNewPwd, edtConfirmPwd})
         ApplyInputBoxSkin(edit);
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -56,6 +56,9 @@ TfrmDebug::~TfrmDebug()
 
 void TfrmDebug::showEvent(QShowEvent *event)
 {
+    // Centred when first shown; where the user moves it afterwards, it stays.
+    if (!testAttribute(Qt::WA_Moved))
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     TTraceProtocol::Instance().SetVisible(true);
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 QRect WorkArea()
@@ -31,6 +32,18 @@ void ScaleFormToSkin(QWidget *window)
     if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * factor);
     window->setFont(font);
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    window->ensurePolished();
+    const QSize size = window->size().expandedTo(window->sizeHint()).expandedTo(window->minimumSize());
+    window->resize(size);
+    // move() places the frame: centre the frame, title bar and borders included, as far as they are known.
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(WorkArea().center());
+    window->move(outer.topLeft());
 }
 
 void PopupMenuBelow(QWidget *control, QMenu *menu)

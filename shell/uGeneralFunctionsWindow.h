@@ -14,6 +14,8 @@ QRect WorkArea();
 void FitToWorkArea(QWidget *window);
 // Scales the window by the skin's pixels per inch over the screen's (nothing under 96 dpi, as offscreen).
 void ScaleFormToSkin(QWidget *window);
+// Centres the window on the work area at the size it will show with (its layout's size hint at least).
+void CentreOnScreen(QWidget *window);
 // Pops the menu up at (control left + 2, control bottom + 3) in the control's parent.
 void PopupMenuBelow(QWidget *control, QMenu *menu);
 // Leaves the window as designed: controls are not coloured by their class.

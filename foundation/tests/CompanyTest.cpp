@@ -1,6 +1,7 @@
 // Company logic on real installations: periods, the checks of OK, creation and editing with the rows they write,
 // failure cleanup with the data source put back, the company list and type-ahead, the switch and file deletion.
 #include "foundation/CurrentValues.h"
+#include "foundation/UPDM.h"
 #include "foundation/uCompany.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
@@ -157,9 +158,11 @@ TEST(CompanyChecksTest, FirstFailingCheckInOrderWithItsFocus)
          },
          badId, "edtCompanyID"},
         {"empty format", [](TCompanyValues &v) { v.DateFormat = " "; }, "Invalid Date Format.", "edtDateFormat"},
-        {"month first does not read back on the 15th", [](TCompanyValues &v) { v.DateFormat = "mm/dd/yyyy"; },
-         "Invalid Date Format.", "edtDateFormat"},
-        {"ISO does not read back", [](TCompanyValues &v) { v.DateFormat = "yyyy-mm-dd"; }, "Invalid Date Format.", "edtDateFormat"},
+        {"a format without a day", [](TCompanyValues &v) { v.DateFormat = "mm/yyyy"; }, "Invalid Date Format.", "edtDateFormat"},
+        {"no date at all", [](TCompanyValues &v) { v.DateFormat = "x"; }, "Invalid Date Format.", "edtDateFormat"},
+        {"month first reads back in its own order", [](TCompanyValues &v) { v.DateFormat = "mm/dd/yyyy"; }, "", ""},
+        {"ISO reads back", [](TCompanyValues &v) { v.DateFormat = "yyyy-mm-dd"; }, "", ""},
+        {"two-digit year", [](TCompanyValues &v) { v.DateFormat = "dd/mm/yy"; }, "", ""},
         {"the designer's lower-case form reads back", [](TCompanyValues &v) { v.DateFormat = "dd/mm/yyyy"; }, "", ""},
         {"debit", [](TCompanyValues &v) { v.DebitRep = " "; }, "Invalid Debit Representation.", "edtDebitRepresentation"},
         {"credit", [](TCompanyValues &v) { v.CreditRep = ""; }, "Invalid Credit Representation.", "edtCreditRepresentation"},
@@ -179,6 +182,17 @@ TEST(CompanyChecksTest, FirstFailingCheckInOrderWithItsFocus)
         const TCompanyRefusal r = CheckCompanyValues(v);
         EXPECT_EQ(r.Message, c.message) << c.why;
         EXPECT_EQ(r.FocusControl, c.focus) << c.why;
+    }
+    Clock::reset();
+}
+
+TEST(CompanyChecksTest, DateFormatWithoutLeadingZerosIsValidOnEveryDay)
+{
+    // Read back strictly as "dd/MM/yyyy", "5/6/2024" failed while "15/11/2024" passed.
+    for (const QDate &day : {D(2024, 6, 5), D(2024, 11, 15), D(2024, 1, 9)}) {
+        Clock::setFixed(QDateTime(day, QTime(10, 0)));
+        EXPECT_TRUE(IsDateFormatValid("d/m/yyyy")) << day.toString().toStdString();
+        EXPECT_TRUE(IsDateFormatValid("dd/MM/yyyy")) << day.toString().toStdString();
     }
     Clock::reset();
 }
@@ -344,6 +358,59 @@ TEST_F(CompanyEngineTest, ExistingCompanyFileAnswers)
         EXPECT_EQ(ReadDataSourceFile(), dbq);
         EXPECT_EQ(DataFiles(), QStringList{"ACME.mdb"}) << DataFiles().join(",").toStdString();
     }
+}
+
+TEST_F(CompanyEngineTest, RecreatingACompanyOpenAnywhereIsRefused)
+{
+    const QString file = m_inst.CreateCompany("ACME");
+    exec(file, "UPDATE CONTROL SET companyname='in use'");
+    // Signed in to another company.
+    WriteDataSourceFile(QDir::toNativeSeparators(m_inst.CreateCompany("DEMO")));
+    const QString dbq = ReadDataSourceFile();
+    {
+        // Another workstation works in ACME.
+        auto other = m_inst.Connect("OtherWorkstation", file);
+        m_dialogs.answer(mrYes);
+        EXPECT_EQ(Create("ACME", "Acme"), TCompanyEditor::Outcome::Failed);
+        EXPECT_EQ(m_dialogs.texts(), (QStringList{"Company already exists.Do You like to drop and recreate?",
+                                                  "Selected company is currenctly connected.Unable to delete the selected company."}));
+        EXPECT_EQ(ReadDataSourceFile(), dbq);
+        EXPECT_TRUE(DataFiles().filter(".new-").isEmpty()) << DataFiles().join(",").toStdString();
+        // The open connection still reads and writes the same file.
+        EXPECT_EQ(other->ExecSQL("UPDATE CONTROL SET companyname = companyname || '!'"), 1);
+        TQuery q(nullptr, other->DatabaseName());
+        q.SetSQL("SELECT companyname FROM CONTROL");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("companyname").AsString(), "in use!");
+    }
+    // Closed everywhere, the same answer replaces it.
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    EXPECT_EQ(Create("ACME", "Acme"), TCompanyEditor::Outcome::Saved) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(cellOf(file, "SELECT companyname FROM CONTROL").toString(), "Acme");
+}
+
+TEST_F(CompanyEngineTest, EditWritesTheCompanySignedInToWhateverDbqNamesNow)
+{
+    ASSERT_EQ(Create("ACME", "Acme"), TCompanyEditor::Outcome::Saved);
+    ASSERT_EQ(Create("OTHER", "Other"), TCompanyEditor::Outcome::Saved);
+    const QString acme = m_inst.CompanyFile("ACME");
+    const QString other = m_inst.CompanyFile("OTHER");
+    TPDM pdm;
+    ASSERT_TRUE(pdm.Connect("ACME", acme));
+    // Another program of the user points the data source at OTHER after the login.
+    WriteDataSourceFile(QDir::toNativeSeparators(other));
+
+    TCompanyEditor ed(1);
+    ASSERT_TRUE(ed.Load());
+    EXPECT_EQ(ed.Initial().CompanyId, "ACME");
+    TCompanyValues v = ed.Initial();
+    v.CompanyName = "Acme Holdings";
+    EXPECT_EQ(ed.Save(v), TCompanyEditor::Outcome::Saved);
+    EXPECT_EQ(cellOf(acme, "SELECT companyname FROM CONTROL").toString(), "Acme Holdings");
+    EXPECT_EQ(cellOf(other, "SELECT companyname FROM CONTROL").toString(), "Other");
+    EXPECT_EQ(cellOf(m_inst.TemplateFile(), "SELECT COMPANYNAME FROM COMPANY WHERE COMPANYID='OTHER'").toString(), "Other");
+    EXPECT_EQ(ReadDataSourceFile(), QDir::toNativeSeparators(other)) << "DBQ is put back as it was found";
 }
 
 TEST_F(CompanyEngineTest, FailedCreationLeavesNothingAndPutsTheDataSourceBack)

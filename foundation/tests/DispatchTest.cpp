@@ -200,9 +200,18 @@ TEST_F(DispatchTest, RegistrationOfHandlers)
     DispatchOption("Ledger", "query");
     EXPECT_EQ(second, 1);
 
-    // Errors of the opened window are not the dispatcher's to catch.
+    // An error of the opened window is shown and never leaves the dispatcher, which goes on answering; the steps
+    // that follow a handler do not run after its error.
     RegisterOptionHandler("ShowQuery", [](const QString &) { throw Exception("Query not found"); });
-    EXPECT_THROW(DispatchOption("Ledger", "query"), Exception);
+    RegisterOptionHandler("RunUtility", [](const QString &) { throw std::runtime_error("disk full"); });
+    RegisterOptionHandler("ShowCompanyEditor", [](const QString &) { throw EDatabaseError("no such table: CONTROL"); });
+    int captions = 0;
+    RegisterOptionHandler("ShowCompanyCaption", [&](const QString &) { ++captions; });
+    EXPECT_NO_THROW(DispatchOption("Ledger", "query"));
+    EXPECT_NO_THROW(DispatchOption("Clean up", "util"));
+    EXPECT_NO_THROW(DispatchOption("Company\\Edit Company", ""));
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{"Query not found", "disk full", "no such table: CONTROL"}));
+    EXPECT_EQ(captions, 0);
 }
 
 TEST_F(DispatchTest, TraceLine)

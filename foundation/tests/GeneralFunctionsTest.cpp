@@ -1,5 +1,6 @@
 // The shared text, number and date routines, one table of cases per routine group.
 #include "foundation/CurrentValues.h"
+#include "foundation/TAutoFill.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/TQuery.h"
 #include "testing/TestInstallation.h"
@@ -330,3 +331,35 @@ TEST(GeneralFunctionsTest, LocateFloatFindsTheFirstExactRow)
 }
 
 } // namespace
+
+TEST(InputRoutines, ValueTextRoutines)
+{
+    EXPECT_EQ(ExtractListItem("a,b,c", 2), "b");
+    EXPECT_EQ(ExtractListItem("a,b,c", 3), "c");
+    EXPECT_EQ(ExtractListItem("a,b", 5), "");
+    EXPECT_EQ(ExtractListItem("a,b", 0), "");
+    EXPECT_EQ(ExtractListItem("a,,c", 2), "");
+
+    EXPECT_EQ(NumericDisplayMask(3, 2), "0.00");
+    EXPECT_EQ(NumericDisplayMask(8, 0), "########");
+    EXPECT_EQ(NumericDisplayMask(10, 2), "######0.00");
+
+    EXPECT_TRUE(IsDateTextEmpty("  /  /    "));
+    EXPECT_TRUE(IsDateTextEmpty(""));
+    EXPECT_FALSE(IsDateTextEmpty("  /  /2024"));
+}
+
+TEST(InputRoutines, AutoFillList)
+{
+    TAutoFill fill;
+    fill.Add("CUSTID", "NAME", u'c', "CUSTNAME", "CUSTOMER");
+    fill.Add("CUSTID", "CITY", u'c', "CITY", "CUSTOMER");
+    fill.Delete(2);
+    ASSERT_EQ(fill.Count(), 2) << "an index beyond the count is ignored";
+    fill.Delete(0);
+    ASSERT_EQ(fill.Count(), 1);
+    EXPECT_EQ(fill.Item(0).Name, "CITY");
+    EXPECT_EQ(fill.Item(0).SourceTable, "CUSTOMER");
+    fill.Clear();
+    EXPECT_EQ(fill.Count(), 0);
+}

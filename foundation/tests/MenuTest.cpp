@@ -1,4 +1,6 @@
 // The menu builder on a real company database: which rows a user sees, in what order, and the explorer's tree.
+#include "foundation/PasswordHash.h"
+#include "foundation/UPassWord.h"
 #include "foundation/uDispatch.h"
 #include "foundation/uMakeMainMenu.h"
 #include "platform/TDatabase.h"
@@ -127,6 +129,35 @@ TEST_F(MenuTest, RowsEachUserMaySee)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Captions(Load(c.user, c.position).Nodes), c.captions);
+    }
+}
+
+TEST_F(MenuTest, OnlyTheTopUserSeesEveryRowAndOtherUsersWithoutAPositionNone)
+{
+    // The reading of positions the runtime keeps: the Part's "position 0 sees all" would hand every option to a
+    // malformed user row.
+    Insert({
+        {1, 0, "Masters", "F", Order({1}), "TTTTT"},
+        {2, 1, "Customers", "E", Order({1, 1}), "TTTTT"},
+        {3, 0, "Ledger", "Q", Order({2}), "FFFFF"},
+    });
+    const QString hash = HashPassword("pw", 1000);
+    m_db->ExecSQL("UPDATE KORVEXUSERS SET UserPassword = '" + hash + "' WHERE LCase(UserName) = 'korvex'");
+    m_db->ExecSQL("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, Enabled, UserPassword, NodeLevel, Position) VALUES "
+                  "(2, 'zero', 'T', '" + hash + "', 3, 0), (3, 'nullpos', 'T', '" + hash + "', 3, NULL)");
+    struct Case { const char *user; QStringList captions; };
+    const Case cases[] = {
+        {"korvex", {"Masters", "Customers", "Ledger"}},
+        {"zero", {}},
+        {"nullpos", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        const CurrentValuesRestore session;
+        TUserIdentity user;
+        ASSERT_TRUE(ValidateUser(user, m_db->DatabaseName(), c.user, "pw"));
+        EXPECT_EQ(user.Position, 0);
+        EXPECT_EQ(Captions(Load(user.UserName, user.Position).Nodes), c.captions);
     }
 }
 

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QWidget>
@@ -15,6 +18,19 @@ QWidget *parentWindow()
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
+}
+
+// Message boxes open in the middle of the screen, whichever window is active (the main bar is docked at the top).
+void centreOnScreen(QMessageBox &box)
+{
+    QTimer::singleShot(0, &box, [&box] {
+        const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    });
 }
 
 QString applicationTitle()
@@ -42,6 +58,7 @@ const ButtonMap Buttons[] = {
 void DialogsWindow::ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parentWindow());
+    centreOnScreen(box);
     box.exec();
 }
 
@@ -63,6 +80,7 @@ int DialogsWindow::MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButt
     QPushButton *all = (buttons & mbAll) ? box.addButton(QStringLiteral("&All"), QMessageBox::AcceptRole) : nullptr;
     if (box.buttons().isEmpty())
         box.addButton(QMessageBox::Ok);
+    centreOnScreen(box);
     box.exec();
 
     if (all && box.clickedButton() == all)

@@ -129,7 +129,7 @@ TEST_F(CompanyWindowsTest, OkRefusesInTheChecksOrderAndFocusesOnlyVisibleControl
         {"hidden date format keeps the focus", V::Runtime,
          [](QWidget &w) {
              QTest::keyClicks(child<QLineEdit>(w, "edtCompanyID"), "ACME");
-             child<QLineEdit>(w, "edtDateFormat")->setText("yyyy-mm-dd");
+             child<QLineEdit>(w, "edtDateFormat")->setText("mm/yyyy");
          },
          "Invalid Date Format.", ""},
         {"date format shown in the designer's variant", V::Designer,

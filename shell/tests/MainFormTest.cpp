@@ -6,7 +6,9 @@
 #include "foundation/UPassWord.h"
 #include "foundation/uCompany.h"
 #include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
+#include "platform/Exception.h"
 #include "shell/TfmIconbackground.h"
 #include "shell/TfrmAbout.h"
 #include "shell/UPassWordWindow.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,8 +155,8 @@ TEST_F(MainFormTest, SignInShowsTheMenuTreeCompanyAndUser)
     QStringList items;
     for (int i = 0; i < options->count(); ++i)
         items << options->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Customers - E", "Day Book - Q", "Edit Company - E", "Items - E", "Select Company - E",
-                                  "Trial Balance - Q"}));
+    EXPECT_EQ(items, (QStringList{"Create Company - E", "Customers - E", "Day Book - Q", "Delete Company - E",
+                                  "Edit Company - E", "Items - E", "Select Company - E", "Trial Balance - Q"}));
 
     // Docked as the bar across the top of the work area, the explorer on the left third below it.
     const QRect area = m_form->screen()->availableGeometry();
@@ -621,6 +624,16 @@ private:
     QPointer<QWidget> m_last;
 };
 
+// OK on the company of the deletion dialog's list.
+void PickForDeletion(QWidget *dialog, const char *id)
+{
+    auto *list = child<QListWidget>(dialog, "lstList");
+    const auto found = list->findItems(QString::fromLatin1(id), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.first());
+    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+}
+
 QString canonical(const QString &file)
 {
     return QFileInfo(QDir::fromNativeSeparators(file)).canonicalFilePath();
@@ -719,7 +732,8 @@ TEST_F(CompanySwitchTest, SwitchSignsInThereAndRebuildsTheMenu)
     QStringList items;
     for (int i = 0; i < options->count(); ++i)
         items << options->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Customers - E", "Edit Company - E", "Items - E", "Select Company - E"}));
+    EXPECT_EQ(items, (QStringList{"Create Company - E", "Customers - E", "Delete Company - E", "Edit Company - E",
+                                  "Items - E", "Select Company - E"}));
     EXPECT_TRUE(m_form->Explorer()->isVisible());
     EXPECT_EQ(m_form->Explorer()->width(), Shell().ExplorerWidth);
 
@@ -745,6 +759,11 @@ TEST_F(CompanySwitchTest, SwitchSignsInThereAndRebuildsTheMenu)
     EXPECT_EQ(m_form->Explorer(), explorer);
     EXPECT_TRUE(Current() == session);
     EXPECT_EQ(ActiveIn(m_acme), 1);
+
+    // The number taken over from the switch is the one the program gives back, and it draws identifiers.
+    EXPECT_NO_THROW(SaveConnectionCounter());
+    ReleaseConnection();
+    EXPECT_EQ(ActiveIn(m_acme), 0);
 }
 
 TEST_F(CompanySwitchTest, FailedOrCancelledSwitchLeavesTheProgramOnItsCompany)
@@ -755,16 +774,34 @@ TEST_F(CompanySwitchTest, FailedOrCancelledSwitchLeavesTheProgramOnItsCompany)
         const char *why;
         const char *company;
         const char *password;
-        const char *message;
+        const char *message;    // nullptr: the database's own message
+        const char *breakSql;   // run on a copy of ACME listed under the company's name
     };
     const Case cases[] = {
-        {"DEMO's password is wrong in ACME", "ACME", Password, "Invalid Username or Password"},
-        {"a listed company without a file", "GHOST", Password, "Failed During Creation Of New Alias"},
+        {"DEMO's password is wrong in ACME", "ACME", Password, "Invalid Username or Password", nullptr},
+        {"a listed company without a file", "GHOST", Password, "Failed During Creation Of New Alias", nullptr},
+        // Targets that fail after the user check: the running session is kept whole.
+        {"no CONTROL", "NOCONTROL", AcmePassword, nullptr, "DROP TABLE CONTROL"},
+        {"a site number that is no number", "BADSITE", AcmePassword, "Invalid site number in CONTROL.",
+         "UPDATE CONTROL SET siteno = 'x'"},
+        {"no CONNECTINFO", "NOCONNECT", AcmePassword, nullptr, "DROP TABLE CONNECTINFO"},
     };
+    for (const Case &c : cases) {
+        if (!c.breakSql)
+            continue;
+        const QString file = m_inst.CompanyFile(QString::fromLatin1(c.company));
+        TDatabase::CopyDatabaseFile(m_acme, file);
+        auto db = m_inst.Connect(QStringLiteral("BreakSetup"), file);
+        db->ExecSQL(QString::fromLatin1(c.breakSql));
+        db->ExecSQL(QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME) VALUES ('%1', 'broken')")
+                        .arg(QString::fromLatin1(c.company)));
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         m_dialogs.clear();
         const CurrentValues session = Current();
+        const TUserIdentity user{m_pdm->UserId, m_pdm->Position, m_pdm->UserName, m_pdm->UserCategory,
+                                 m_pdm->CategoryId, m_pdm->UserDepartment, m_pdm->DepartmentId};
         const QString dataSource = ReadDataSourceFile();
         const QString caption = Caption();
         TfmBackGround *explorer = m_form->Explorer();
@@ -772,7 +809,13 @@ TEST_F(CompanySwitchTest, FailedOrCancelledSwitchLeavesTheProgramOnItsCompany)
             EXPECT_TRUE(Current() == session);
             EXPECT_EQ(m_pdm->ProjectName, "DEMO");
             EXPECT_TRUE(m_pdm->KorvexDB.Connected());
+            EXPECT_TRUE(m_pdm->NumberClaimed);
+            EXPECT_TRUE((TUserIdentity{m_pdm->UserId, m_pdm->Position, m_pdm->UserName, m_pdm->UserCategory,
+                                       m_pdm->CategoryId, m_pdm->UserDepartment, m_pdm->DepartmentId} == user));
             EXPECT_EQ(ConnectionActive(), "T");
+            // The old connection still reads and writes, and draws identifiers under its number.
+            EXPECT_EQ(m_pdm->KorvexDB.ExecSQL("UPDATE CONTROL SET companyname = companyname"), 1);
+            EXPECT_NO_THROW(SaveConnectionCounter());
             EXPECT_EQ(ReadDataSourceFile(), dataSource);
             EXPECT_EQ(ActiveIn(m_acme), 0);
         };
@@ -784,7 +827,10 @@ TEST_F(CompanySwitchTest, FailedOrCancelledSwitchLeavesTheProgramOnItsCompany)
         });
         script.Then("TFPassWord", [&](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), c.company, "korvex", c.password); });
         script.Then("TFPassWord", [&](QWidget *w) {
-            EXPECT_EQ(m_dialogs.texts(), QStringList{c.message});
+            if (c.message)
+                EXPECT_EQ(m_dialogs.texts(), QStringList{c.message});
+            else
+                EXPECT_EQ(m_dialogs.texts().size(), 1) << m_dialogs.texts().join('|').toStdString();
             EXPECT_TRUE(w->isVisible()) << "the login stays open for another try";
             sessionKept();
             QTest::mouseClick(child<QPushButton>(w, "PassWordCancelBtn"), Qt::LeftButton);
@@ -827,13 +873,7 @@ TEST_F(CompanySwitchTest, DeletionChecksTheSignInToTheTargetOnly)
         const QString lastLogin = ReadIniValue(m_inst.BinPath(), "LastLogin");
 
         ModalScript script;
-        script.Then("TfrmDeleteCompany", [](QWidget *w) {
-            auto *list = child<QListWidget>(w, "lstList");
-            const auto found = list->findItems("ACME", Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1);
-            list->setCurrentItem(found.first());
-            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
-        });
+        script.Then("TfrmDeleteCompany", [](QWidget *w) { PickForDeletion(w, "ACME"); });
         script.Then("TFPassWord", [&](QWidget *w) {
             auto *project = child<QLineEdit>(w, "editProject");
             EXPECT_EQ(project->text(), "ACME") << "the company to delete, not the last login";
@@ -863,4 +903,202 @@ TEST_F(CompanySwitchTest, DeletionChecksTheSignInToTheTargetOnly)
         EXPECT_EQ(ReadIniValue(m_inst.BinPath(), "LastLogin"), lastLogin);
         EXPECT_EQ(canonical(ReadDataSourceFile()), canonical(m_demo.CompanyFile));
     }
+}
+
+TEST_F(MainFormTest, AnOptionsErrorIsShownAndTheExplorerGoesOn)
+{
+    QStringList opened;
+    RegisterOptionHandler("OpenEntryDocument", [&](const QString &name) {
+        if (name == "items")
+            throw EDatabaseError("no such table: ITEMS");
+        opened << name;
+    });
+    SignIn();
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+    doubleClick(tree, findItem(tree, "Items"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"no such table: ITEMS"});
+    // The same explorer answers the next option.
+    doubleClick(tree, findItem(tree, "Customers"));
+    EXPECT_EQ(opened, QStringList{"customers"});
+    EXPECT_TRUE(m_form->Explorer()->isVisible());
+    EXPECT_EQ(m_terminated, 0);
+}
+
+TEST_F(MainFormTest, ToolBarGoesHomeHoweverOftenItWasShown)
+{
+    SignIn();
+    auto *host = child<QWidget>(m_form.get(), "pnlTb");
+    QWidget first, second;
+    auto *firstPart = new QWidget(&first);
+    auto *firstTools = new QWidget(firstPart);
+    auto *secondTools = new QWidget(&second);
+    m_form->RegisterOpenWindow(&first, "entry", "customers", firstTools);
+    // The window comes to the front again and again: its tool bar stays on the main bar.
+    for (int i = 0; i < 5; ++i)
+        m_form->ShowToolPanel(&first, firstTools);
+    EXPECT_EQ(firstTools->parentWidget(), host);
+    m_form->RegisterOpenWindow(&second, "entry", "items", secondTools);
+    EXPECT_EQ(firstTools->parentWidget(), firstPart) << "home is the part it came from";
+    m_form->ShowToolPanel(&first, firstTools);
+    EXPECT_EQ(secondTools->parentWidget(), &second);
+    EXPECT_EQ(firstTools->parentWidget(), host);
+    m_form->CloseOpenWindow(&first);
+    EXPECT_EQ(firstTools->parentWidget(), firstPart);
+    m_form->CloseOpenWindow(&second);
+    EXPECT_EQ(secondTools->parentWidget(), &second);
+}
+
+TEST_F(MainFormTest, DestroyedWindowNeitherBlocksItsOptionNorStaysInTheSwitchBox)
+{
+    QStringList opened;
+    RegisterOptionHandler("OpenEntryDocument", [&](const QString &name) { opened << name; });
+    SignIn();
+    auto *box = child<QComboBox>(m_form.get(), "cboSwitch");
+    QWidget kept;
+    auto *lost = new QWidget;
+    m_form->RegisterOpenWindow(lost, "entry", "customers", nullptr);
+    m_form->RegisterOpenWindow(&kept, "entry", "items", nullptr);
+    EXPECT_FALSE(child<QWidget>(m_form.get(), "pnlSwitch")->isHidden());
+    delete lost;   // gone without unregistering
+    EXPECT_EQ(OpenWindows::Instance().Captions(), QStringList{"items"});
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "items");
+    EXPECT_TRUE(child<QWidget>(m_form.get(), "pnlSwitch")->isHidden());
+
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+    doubleClick(tree, findItem(tree, "Customers"));
+    doubleClick(tree, findItem(tree, "Items"));
+    EXPECT_EQ(opened, QStringList{"customers"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Option already loaded"}) << "the living window still counts";
+    m_form->CloseOpenWindow(&kept);
+}
+
+TEST_F(MainFormTest, DialogsOpenCentredOnTheScreenBelowTheDockedBar)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto centred = [&](QWidget *w) {
+        const QRect g = w->frameGeometry();
+        EXPECT_LE(qAbs(g.center().x() - area.center().x()), 1) << w->objectName().toStdString();
+        EXPECT_LE(qAbs(g.center().y() - area.center().y()), 1) << w->objectName().toStdString();
+        EXPECT_GT(g.top(), area.top() + MainBarHeight) << w->objectName().toStdString();
+    };
+    TFPassWord *login = Start();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(m_form->geometry(), QRect(area.left(), area.top(), area.width(), MainBarHeight + MainBarGap))
+        << "docked before the login shows";
+    centred(login);
+    TypeLogin(login, "DEMO", "korvex", Password);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnAbout"), Qt::LeftButton);
+    auto *about = m_form->findChild<TfrmAbout *>();
+    ASSERT_NE(about, nullptr);
+    QTRY_VERIFY(about->isVisible());
+    centred(about);
+    about->close();
+
+    m_form->TraceWindow()->show();
+    centred(m_form->TraceWindow());
+
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnChangePassword"), Qt::LeftButton);
+    auto *password = m_form->findChild<TfrmChangePassword *>();
+    ASSERT_NE(password, nullptr);
+    QTRY_VERIFY(password->isVisible());
+    centred(password);
+    EXPECT_GE(password->width(), password->fontMetrics().horizontalAdvance(password->windowTitle()))
+        << "the caption has room";
+    password->close();
+}
+
+TEST_F(MainFormTest, MinimiseAndRestoreTheProgramAsOne)
+{
+    SignIn();
+    TfmBackGround *explorer = m_form->Explorer();
+    TfmIconbackground *backdrop = m_form->Backdrop();
+    ASSERT_TRUE(explorer && backdrop);
+    EXPECT_EQ(explorer->windowTitle(), "Menu Explorer");
+    ASSERT_TRUE(backdrop->isVisible());
+    QTreeWidget *tree = Tree();
+    tree->collapseAll();
+    tree->expandItem(findItem(tree, "Reports"));
+    QTest::mouseClick(child<QToolButton>(m_form.get(), "imgMin"), Qt::LeftButton);
+    QTRY_VERIFY(m_form->isMinimized());
+    EXPECT_FALSE(explorer->isVisible());
+    EXPECT_FALSE(backdrop->isVisible());
+    m_form->showNormal();
+    QTRY_VERIFY(explorer->isVisible());
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_FALSE(m_form->isMinimized());
+    EXPECT_TRUE(findItem(Tree(), "Reports")->isExpanded()) << "the tree is as the user left it";
+    EXPECT_FALSE(findItem(Tree(), "Masters")->isExpanded());
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(MainFormTest, TheDemosEditCompanySaves)
+{
+    SignIn();
+    {
+        ModalScript script;
+        script.Then("TfrmImplementation", [](QWidget *w) {
+            child<QLineEdit>(w, "edtCompanyName")->setText("Demo Renamed");
+            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
+        });
+        QTreeWidget *tree = Tree();
+        tree->expandAll();
+        doubleClick(tree, findItem(tree, "Edit Company"));
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Company Updated."});
+    EXPECT_EQ(Current().CompanyName, "Demo Renamed") << "the session values are read again";
+    EXPECT_TRUE(child<QLabel>(m_form.get(), "lblCompName")->text().startsWith("Demo Renamed ("));
+}
+
+TEST_F(MainFormTest, TheDemoMakesSwitchesToAndDeletesASecondCompany)
+{
+    SignIn();
+    QTreeWidget *tree = Tree();
+    tree->expandAll();
+    auto chooseCompany = [&](const char *id) {
+        ModalScript script;
+        script.Then("TfrmCompany", [id](QWidget *w) {
+            child<QLineEdit>(w, "Ecomp")->setText(id);
+            QTest::mouseClick(child<QPushButton>(w, "bbOk"), Qt::LeftButton);
+        });
+        script.Then("TFPassWord", [this, id](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), id, "korvex", Password); });
+        DispatchOption("Company\\Select Company", "company");
+        EXPECT_TRUE(script.Done());
+    };
+
+    {
+        ModalScript script;
+        script.Then("TfrmImplementation", [](QWidget *w) {
+            child<QLineEdit>(w, "edtCompanyID")->setText("SECOND");
+            child<QLineEdit>(w, "edtCompanyName")->setText("Second Company");
+            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
+        });
+        doubleClick(tree, findItem(tree, "Create Company"));
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Company created."});
+    ASSERT_TRUE(QFileInfo::exists(m_inst.CompanyFile("SECOND")));
+    chooseCompany("SECOND");
+    EXPECT_EQ(m_pdm->ProjectName, "SECOND");
+    EXPECT_EQ(Current().CompanyName, "Second Company");
+    chooseCompany("DEMO");
+    EXPECT_EQ(m_pdm->ProjectName, "DEMO");
+
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    {
+        ModalScript script;
+        script.Then("TfrmDeleteCompany", [](QWidget *w) { PickForDeletion(w, "SECOND"); });
+        script.Then("TFPassWord", [this](QWidget *w) { TypeLogin(static_cast<TFPassWord *>(w), "SECOND", "korvex", Password); });
+        DispatchOption("Company\\Delete Company", "company");
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{"Do you want to delete the Company SECOND?", "Successfully deleted."}));
+    EXPECT_FALSE(QFileInfo::exists(m_inst.CompanyFile("SECOND")));
+    EXPECT_EQ(ConnectionActive(), "T");
 }

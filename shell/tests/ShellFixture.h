@@ -10,7 +10,7 @@
 #include "platform/RecordingLauncher.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
-#include "shell/DemoInstallation.h"
+#include "foundation/DemoInstallation.h"
 #include "shell/ShellGlobals.h"
 #include "testing/TestInstallation.h"
 

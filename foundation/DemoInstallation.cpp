@@ -1,5 +1,6 @@
-#include "shell/DemoInstallation.h"
+#include "foundation/DemoInstallation.h"
 
+#include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
 #include "foundation/uReadRes.h"
 #include "platform/Clock.h"
@@ -11,6 +12,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -74,15 +76,20 @@ const MenuRow DemoMenu[] = {
     {7, 0, "Company", "F", "", "C"},
     {8, 7, "Select Company", "E", "company", "CA"},
     {9, 7, "Edit Company", "E", "company", "CB"},
+    {10, 7, "Create Company", "E", "company", "CC"},
+    {11, 7, "Delete Company", "E", "company", "CD"},
 };
 
-void fillCompany(const QDate &yearStart)
+// The demo menu rows the company lacks (an installation made before a row was added gets it).
+void addMenuRows()
 {
-    exec(QStringLiteral("UPDATE CONTROL SET companyname = :name, companyid = :id, finyrst = :st, finyred = :ed, "
-                        "afinyrst = :ast, afinyred = :aed"),
-         {QStringLiteral("Demo Company"), QStringLiteral("DEMO"), yearStart, yearStart.addYears(1).addDays(-1), yearStart,
-          yearStart.addYears(1).addDays(-1)});
     for (const MenuRow &row : DemoMenu) {
+        TQuery present(nullptr, SetupDb);
+        present.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = :id"));
+        present.ParamByName(QStringLiteral("id")).SetAsInteger(row.id);
+        present.Open();
+        if (!present.Eof())
+            continue;
         const QString order = QString::fromLatin1(row.treeOrder);
         exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
                             "MenuItem, TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, :parent, :caption, "
@@ -90,6 +97,26 @@ void fillCompany(const QDate &yearStart)
              {row.id, row.parent, QString::fromLatin1(row.caption), QString::fromLatin1(row.nodeType),
               QString::fromLatin1(row.optionType), order, order});
     }
+}
+
+// How to sign in, in a file only its owner can read.
+void writeSignInFile(const TDemoInstallation &demo)
+{
+    QFile file(demo.SignInFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw Exception(QStringLiteral("Cannot write %1").arg(demo.SignInFile));
+    file.write(QStringLiteral("Project: %1   User: %2   Password: %3\n").arg(demo.Company, demo.UserName, demo.Password).toUtf8());
+    if (!file.flush())
+        throw Exception(QStringLiteral("Cannot write %1").arg(demo.SignInFile));
+}
+
+void fillCompany(const QDate &yearStart)
+{
+    exec(QStringLiteral("UPDATE CONTROL SET companyname = :name, companyid = :id, finyrst = :st, finyred = :ed, "
+                        "afinyrst = :ast, afinyred = :aed"),
+         {QStringLiteral("Demo Company"), QStringLiteral("DEMO"), yearStart, yearStart.addYears(1).addDays(-1), yearStart,
+          yearStart.addYears(1).addDays(-1)});
 }
 
 } // namespace
@@ -101,7 +128,7 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
     demo.Root = QDir(rootFolder).absolutePath() + QLatin1Char('/');
     demo.Company = QStringLiteral("DEMO");
     demo.UserName = QStringLiteral("korvex");
-    demo.Password = password.isEmpty() ? randomPassword() : password;
+    demo.SignInFile = demo.Root + QStringLiteral("demo-signin.txt");
     const QString bin = demo.Root + QStringLiteral("BIN/");
     const QString data = demo.Root + QStringLiteral("DATA/");
     if (!QDir().mkpath(bin) || !QDir().mkpath(data))
@@ -114,14 +141,18 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
     }
     if (ReadIniValue(bin, QString::fromLatin1(KorvexIniKey::LastLogin)).isEmpty())
         WriteIniValue(bin, QString::fromLatin1(KorvexIniKey::LastLogin), demo.Company);
-    WriteBrandingFile(bin + QStringLiteral("Korvex.Res"), QStringLiteral("Korvex"),
-                      logo(96, 22, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")),
-                      logo(360, 80, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")));
+    // Kept once made: a running program may be reading it.
+    if (!QFileInfo(bin + QStringLiteral("Korvex.Res")).isFile())
+        WriteBrandingFile(bin + QStringLiteral("Korvex.Res"), QStringLiteral("Korvex"),
+                          logo(96, 22, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")),
+                          logo(360, 80, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")));
 
     demo.CompanyFile = data + demo.Company + QString::fromLatin1(CompanyFileExtension);
     const bool newCompany = !QFileInfo(demo.CompanyFile).isFile();
-    if (newCompany)
+    if (newCompany) {
         TDatabase::CopyDatabaseFile(binTemplate, demo.CompanyFile);
+        demo.Password = password.isEmpty() ? randomPassword() : password;
+    }
 
     // The financial year that holds today, from April to March.
     const QDate today = Clock::today();
@@ -137,9 +168,16 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
                 exec(QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) "
                                     "VALUES (:id, :name, :st, :ed)"),
                      {demo.Company, QStringLiteral("Demo Company"), yearStart, yearStart.addYears(1).addDays(-1)});
+                const QString hash = HashPassword(demo.Password, passwordIterations);
+                exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"), {hash});
+                // Companies created in the demo start from its template: the same sign-in opens them.
+                exec(QStringLiteral("UPDATE TARNSOURCE.KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
+                     {hash});
             }
-            exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
-                 {HashPassword(demo.Password, passwordIterations)});
+            addMenuRows();
+            // The date format company creation writes; Edit Company refuses to save a company without one.
+            exec(QStringLiteral("UPDATE CONTROL SET dateformat = :f WHERE dateformat IS NULL OR Trim(dateformat) = ''"),
+                 {ShortDateFormat});
             db.Commit();
         } catch (...) {
             db.Rollback();
@@ -151,6 +189,10 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
         db.Close();
     }
 
+    if (newCompany) {
+        writeSignInFile(demo);
+        demo.Made = true;
+    }
     Registry::WriteString(QString::fromLatin1(KorvexMakerKey), QString::fromLatin1(ServerPathValue), QDir::toNativeSeparators(data));
     Registry::WriteString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue),
                           QDir::toNativeSeparators(demo.CompanyFile));

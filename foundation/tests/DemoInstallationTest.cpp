@@ -1,17 +1,20 @@
 // The demo installation that ./run.sh makes, checked by the program's own readers.
 #include "foundation/CurrentValues.h"
+#include "foundation/DemoInstallation.h"
 #include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
+#include "foundation/uCompany.h"
 #include "foundation/uKorvexIni.h"
 #include "foundation/uMakeMainMenu.h"
 #include "foundation/uReadRes.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
-#include "shell/DemoInstallation.h"
 #include "testing/TestInstallation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -27,6 +30,12 @@ TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
     const TDemoInstallation demo = MakeDemoInstallation(root, KORVEX_TEMPLATE_DB, QString(), 1000);
     EXPECT_EQ(demo.Root, root + "/");
     EXPECT_EQ(demo.Password.size(), 8);
+    EXPECT_TRUE(demo.Made);
+    // The sign-in file holds the password and only its owner may read it.
+    QFile signIn(demo.SignInFile);
+    ASSERT_TRUE(signIn.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(signIn.readAll()).contains(demo.Password));
+    EXPECT_EQ(signIn.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_TRUE(QFileInfo(root + "/BIN/TARNSOURCE.mdb").isFile());
     EXPECT_TRUE(QFileInfo(root + "/DATA/DEMO.mdb").isFile());
     EXPECT_EQ(ReadIniValue(root + "/BIN/", "LastLogin"), "DEMO");
@@ -53,24 +62,48 @@ TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
         TMakeMainMenu menu;
         menu.UserName = "korvex";
         menu.LoadMenuRows();
-        EXPECT_EQ(menu.Nodes.size(), 9);
+        EXPECT_EQ(menu.Nodes.size(), 11);
+        QStringList captions;
+        for (const TFunctionNodeRec &rec : menu.Nodes)
+            captions << rec.Caption;
+        EXPECT_TRUE(captions.contains("Create Company") && captions.contains("Delete Company"))
+            << captions.join('|').toStdString();
 
-        // Work in the company survives a second run; the password is set anew.
+        // Work in the company survives a second run, and so does a password changed meanwhile.
         pdm.KorvexDB.ExecSQL("UPDATE CONTROL SET companyname = 'Renamed'");
+        pdm.KorvexDB.ExecSQL("UPDATE KORVEXUSERS SET UserPassword = '" + HashPassword("Changed9", 1000) + "' WHERE UserName = 'korvex'");
         pdm.KorvexDB.Close();
     }
-    const TDemoInstallation again = MakeDemoInstallation(root, KORVEX_TEMPLATE_DB, "Other123", 1000);
+    const TDemoInstallation again = MakeDemoInstallation(root, KORVEX_TEMPLATE_DB, QString(), 1000);
+    EXPECT_FALSE(again.Made);
+    EXPECT_TRUE(again.Password.isEmpty()) << "a later run makes no password";
     {
         TPDM pdm;
         ASSERT_TRUE(pdm.Connect("DEMO", again.CompanyFile));
         EXPECT_EQ(Current().CompanyName, "Renamed");
         TUserIdentity user;
-        EXPECT_TRUE(ValidateUser(user, pdm.DatabaseName, "korvex", "Other123"));
+        EXPECT_TRUE(ValidateUser(user, pdm.DatabaseName, "korvex", "Changed9"));
         EXPECT_FALSE(ValidateUser(user, pdm.DatabaseName, "korvex", demo.Password));
         TQuery companies(nullptr, pdm.DatabaseName);
         companies.SetSQL("SELECT COUNT(*) AS n FROM TARNSOURCE.COMPANY WHERE COMPANYID = 'DEMO'");
         companies.Open();
         EXPECT_EQ(companies.FieldByName("n").AsInteger(), 1) << "one list row";
+    }
+    // A company created from the running demo signs in like the demo itself.
+    {
+        TPDM pdm;
+        ASSERT_TRUE(pdm.Connect("DEMO", again.CompanyFile));
+        TCompanyEditor create(0);
+        ASSERT_TRUE(create.Load());
+        TCompanyValues v = create.Initial();
+        v.CompanyId = "SECOND";
+        v.CompanyName = "Second";
+        ASSERT_EQ(create.Save(v), TCompanyEditor::Outcome::Saved) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(dialogs.texts().takeLast(), "Company created.");
+        dialogs.clear();
+        TDatabase second("SecondCompany");
+        second.Open(root + "/DATA/SECOND.mdb");
+        EXPECT_TRUE(CheckUserPassword(second.DatabaseName(), "korvex", demo.Password));
     }
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
     QDir::setCurrent(savedFolder);

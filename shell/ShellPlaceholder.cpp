@@ -1,1 +1,0 @@
-// The runtime's windows are added to this folder.
