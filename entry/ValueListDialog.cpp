@@ -309,9 +309,9 @@ void TValueListDialog::Add()
     if (m_grid->Editing())
         m_grid->setCurrentIndex(QModelIndex());
     const int row = m_model->AppendRow();
-    EditMode();
     const QModelIndex index = m_model->index(row, 0);
     m_grid->setCurrentIndex(index);
+    EditMode();
     m_grid->edit(index);
 }
 
