@@ -109,9 +109,14 @@ public:
                 return false;
             }
         } else if (text != row.value) {
-            Write(QStringLiteral("UPDATE FROMLISTVALUES SET FromListValue = :value WHERE FromListValueid = :id AND Name = :name "
-                                 "AND TransType = :transtype"),
-                  row.id, text);
+            // Called by the view's editor: a failed write is shown here and the row keeps its stored value.
+            const bool written = RunGuarded([&] {
+                Write(QStringLiteral("UPDATE FROMLISTVALUES SET FromListValue = :value WHERE FromListValueid = :id AND Name = :name "
+                                     "AND TransType = :transtype"),
+                      row.id, text);
+            });
+            if (!written)
+                return false;
             row.value = text;
         }
         emit dataChanged(index, index);
@@ -221,10 +226,13 @@ TValueListDialog::TValueListDialog(bool caseInsensitive, QWidget *parent)
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("pnlButtons"));
     auto *buttons = new QHBoxLayout(bottom);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->setSpacing(4);
     auto button = [&](const char *name, const char *caption, std::function<void()> action) {
         auto *b = new QPushButton(QString::fromLatin1(caption), bottom);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        b->setFixedWidth(72);
         connect(b, &QPushButton::clicked, this, Guarded([action] { action(); }));
         buttons->addWidget(b);
         return b;

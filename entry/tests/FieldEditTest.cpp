@@ -6,6 +6,14 @@
 
 #include <QToolTip>
 
+// The tree control of the tree documents, as the exit check recognises it.
+class TDataTreeEx : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
 namespace {
 
 class FieldEdit : public EntryFixture
@@ -167,6 +175,47 @@ TEST_F(FieldEdit, FailingValidationHoldsWithoutOnExit)
     EXPECT_TRUE(qty->hasFocus());
     EXPECT_FALSE(m_events.contains("qty:onexit")) << "a failing validation ends the exit before its events";
     EXPECT_EQ(m_eval.GetVariable(QStringLiteral("qty")), "abc") << "the value reached the evaluator";
+}
+
+TEST_F(FieldEdit, HooksOfOneFieldCycle)
+{
+    QStringList calls;
+    qty->OnFieldEnter = [&](const QString &field) { calls << "enter " + field; };
+    qty->OnFireEvent = [&](const QString &, const QString &event) { calls << event; };
+    qty->OnValueChange = [&](QObject *sender, const QString &field, int row, int column) {
+        EXPECT_EQ(sender, nullptr);
+        calls << QStringLiteral("change %1 %2 %3").arg(field).arg(row).arg(column);
+    };
+    qty->OnAfterExit = [&](QWidget *control, int &count) {
+        EXPECT_EQ(control, qty);
+        calls << QStringLiteral("after %1").arg(count);
+    };
+    qty->FrameNo = 2;
+    Enter(qty);
+    EXPECT_EQ(m_eval.GetVariable(QStringLiteral("activefield")), "qty");
+    EXPECT_EQ(m_eval.GetVariable(QStringLiteral("ActiveFrame")), "2");
+    Type(qty, QStringLiteral("x"));
+    Enter(next);
+    EXPECT_EQ(calls, (QStringList{"enter qty", "onenter", "change qty -1 0", "onexit", "after 0"}));
+    EXPECT_EQ(m_eval.GetVariable(QStringLiteral("activefield")), "next");
+
+    calls.clear();
+    Enter(qty);
+    Enter(next);
+    EXPECT_EQ(calls, (QStringList{"enter qty", "onenter", "onexit", "after 0"})) << "an unchanged value is no change";
+}
+
+TEST_F(FieldEdit, LeavingForATreeRunsNoExit)
+{
+    auto *tree = new TDataTreeEx(m_window);
+    tree->setGeometry(200, 100, 120, 80);
+    auto *node = new QLineEdit(tree);
+    tree->show();
+    qty->CanBeEmpty = false;
+    Enter(qty);
+    Enter(node);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+    EXPECT_FALSE(m_events.contains("qty:onexit"));
 }
 
 TEST_F(FieldEdit, EscapeRestoresTheEnteredText)
@@ -334,3 +383,5 @@ TEST_F(FieldMemo, PasteKeepsLineBreaksWithinTheWidth)
 }
 
 } // namespace
+
+#include "FieldEditTest.moc"

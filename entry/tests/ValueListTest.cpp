@@ -114,7 +114,9 @@ TEST_F(ValueList, EachDialogFiltersItsOwnWay)
     pick.FieldName = QStringLiteral(" amount ");
     pick.OpenValueList();
     EXPECT_EQ(pick.Header()->text(), "Values For \"amount\"") << "with the field name trimmed";
-    EXPECT_EQ(pick.size(), QSize(310, 215));
+    pick.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pick));
+    EXPECT_EQ(pick.size(), QSize(310, 215)) << "the buttons fit the dialog's width";
 }
 
 TEST_F(ValueList, AddedValuesArePostedAndEmptyOnesGo)
