@@ -3,8 +3,11 @@
 // message shown once per field cycle, the evaluator steps of enter and exit, and the typing filter that a paste
 // goes through as a whole. TKorvexEdit, TKorvexMemo and TFromListEdit derive from TFieldControl beside their Qt
 // widget class.
+#include "platform/TQuery.h"
+
 #include <QChar>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,7 +16,6 @@ class QMenu;
 class QObject;
 class QWidget;
 class TKorvexEVAL;
-class TQuery;
 
 using TFieldEnterHook = std::function<void(const QString &FieldName)>;
 using TFireEventHook = std::function<void(const QString &FieldName, const QString &EventName)>;

@@ -39,7 +39,7 @@ public:
     int MaxLength() const { return m_maxLength; }
 
     TDateFormat DateFormat = TDateFormat::dfDDMMYYYY;
-    TQuery *LookupQuery = nullptr;      // not owned; closed when the control goes
+    QPointer<TQuery> LookupQuery;       // not owned; closed when the control goes
 
     void RunDoEnter();
     // The exit with the emptiness, width and validation checks switched off.

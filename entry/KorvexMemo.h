@@ -32,7 +32,7 @@ public:
     // The longest text the exit accepts.
     int MaxWidth() const;
 
-    TQuery *LookupQuery = nullptr;      // not owned
+    QPointer<TQuery> LookupQuery;       // not owned; closed when the control goes
     int Tag = 0;                        // 1 after a Shift+click
 
     void RunDoEnter();

@@ -2,12 +2,13 @@
 // A read-only table model over the rows of an open TQuery: the pick list, the grid's look-up list and the
 // dialogs that show query rows. Reload() takes the rows once (one model reset); the query's current row is
 // left where it stood.
+#include "platform/TQuery.h"
+
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
-class TQuery;
 
 class TQueryTableModel : public QAbstractTableModel
 {
@@ -26,7 +27,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    TQuery *m_query = nullptr;
+    QPointer<TQuery> m_query;   // not owned
     QStringList m_columns;
     QVector<QStringList> m_rows;
 };

@@ -119,7 +119,7 @@ private:
     void HideIdColumn();
     void TakeGridRow(int row);
 
-    TQuery *m_query = nullptr;
+    QPointer<TQuery> m_query;   // not owned; may go before the control
     TQueryTableModel *m_model = nullptr;
     int m_scrollableRows = 6;
     bool m_singleBorder = true;

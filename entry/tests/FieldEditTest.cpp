@@ -4,6 +4,8 @@
 
 #include "entry/KorvexMemo.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QToolTip>
 
 // The tree control of the tree documents, as the exit check recognises it.
@@ -254,6 +256,43 @@ TEST_F(FieldEdit, ExpressionsOnEnter)
     qty->Expression = QStringLiteral("a-a");
     Enter(qty);
     EXPECT_EQ(qty->text(), "") << "a result of 0 shows as an empty field";
+}
+
+TEST_F(FieldEdit, CalculateItemOfTheFrameMenu)
+{
+    QMenu menu;
+    QAction *calculate = menu.addAction(QStringLiteral("Calculate"));
+    QAction *refresh = menu.addAction(QStringLiteral("Refresh"));
+    qty->PopupMenu = &menu;
+    next->PopupMenu = &menu;
+    m_eval.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("2"));
+    qty->SetDataType(u'n');
+    qty->SetDWidth(8);
+    qty->SetDecimal(2);
+    qty->Expression = QStringLiteral("a*10");
+    Enter(qty);
+    EXPECT_TRUE(calculate->isVisible()) << "a field with an expression offers it";
+    EXPECT_FALSE(refresh->isVisible());
+    EXPECT_EQ(qty->text(), "20.00");
+    m_eval.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("123.45678"));
+    calculate->trigger();
+    EXPECT_EQ(qty->text(), "1,234.57") << "taken to four decimals, written with the field's two";
+    Enter(next);
+    EXPECT_FALSE(calculate->isVisible()) << "a field without one hides it";
+}
+
+TEST_F(FieldEdit, NegativeValuesWhereOnlyPositiveOnesAreAllowed)
+{
+    qty->SetDataType(u'n');
+    qty->OnlyPositive = true;
+    TypeAndLeave(QStringLiteral("-5"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Qty [qty] : Negative values are not allowed"});
+    EXPECT_TRUE(qty->hasFocus());
+    qty->selectAll();
+    Type(qty, QStringLiteral("5"));
+    Enter(next);
+    EXPECT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_EQ(m_eval.GetVariable(QStringLiteral("qty")), "5");
 }
 
 TEST_F(FieldEdit, FocusToAnotherWindowRunsNoExit)

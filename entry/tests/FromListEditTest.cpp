@@ -6,6 +6,8 @@
 #include "platform/Exception.h"
 #include "shell/TPGDate.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QToolTip>
 
 namespace {
@@ -188,6 +190,59 @@ TEST_F(FromListEdit, WhereTheListOpens)
     Type(right->InnerEdit, QStringLiteral("a"));
     ASSERT_TRUE(right->ListVisible());
     EXPECT_EQ(right->DropGrid->geometry().right() + 1, m_window->width()) << "moved left to stay inside the window";
+}
+
+TEST_F(FromListEdit, EditFillsFromItsLookupQuery)
+{
+    auto *city = AddEdit(QStringLiteral("city"), 60);
+    city->LookupQuery = Query(QStringLiteral("SELECT City FROM CUSTOMER WHERE CustName = :name"));
+    city->OnBindQuery = [](TQuery *q, const QString &field, int row) {
+        EXPECT_EQ(field, "city");
+        EXPECT_EQ(row, 1);
+        q->ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("Baker"));
+    };
+    ShowWindow();
+    Enter(city);
+    EXPECT_EQ(city->text(), "Chennai");
+    Enter(next);
+
+    city->Suggestive = true;
+    city->setText(QStringLiteral("typed"));
+    Enter(city);
+    EXPECT_EQ(city->text(), "typed") << "a suggestive field keeps its value";
+}
+
+TEST_F(FromListEdit, RefreshItemRunsTheListAgain)
+{
+    QMenu menu;
+    QAction *calculate = menu.addAction(QStringLiteral("Calculate"));
+    QAction *refresh = menu.addAction(QStringLiteral("Refresh"));
+    cust->PopupMenu = &menu;
+    ShowWindow();
+    Enter(cust);
+    EXPECT_FALSE(calculate->isVisible());
+    EXPECT_TRUE(refresh->isVisible());
+    m_db->ExecSQL(QStringLiteral("INSERT INTO CUSTOMER VALUES (4, 'Aaron', 'Delhi', '444')"));
+    refresh->trigger();
+    Type(cust->InnerEdit, QStringLiteral("aa"));
+    EXPECT_EQ(CurrentName(), "Aaron");
+    EXPECT_EQ(cust->DropGrid->model()->rowCount(), 4);
+}
+
+TEST_F(FromListEdit, QueriesMayGoBeforeTheirControls)
+{
+    auto *city = AddEdit(QStringLiteral("city"), 60);
+    city->LookupQuery = Query(QStringLiteral("SELECT City FROM CUSTOMER"));
+    ShowWindow();
+    Enter(cust);
+    Type(cust->InnerEdit, QStringLiteral("a"));
+    m_queries.clear();
+    EXPECT_EQ(cust->SearchQuery(), nullptr);
+    Type(cust->InnerEdit, QStringLiteral("b"));
+    Enter(city);
+    EXPECT_EQ(city->text(), "") << "no query, no fill";
+    delete cust;
+    delete city;
 }
 
 TEST_F(FromListEdit, ListNamesCannotChangeUnderABoundQuery)
