@@ -656,8 +656,9 @@ bool TFromListEdit::KeyDown(QKeyEvent *event)
                          key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Delete;
     if (editKey && !EntryAllowed())
         return true;
+    // Tab still moves on from a read-only field, as focus keys never reach a control's own key handling.
     if (ReadOnly())
-        return true;
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
     if (InnerEdit->hasFocus()) {
         PrepareList();
         if (!HasRows()) {

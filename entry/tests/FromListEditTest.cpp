@@ -245,6 +245,21 @@ TEST_F(FromListEdit, QueriesMayGoBeforeTheirControls)
     delete city;
 }
 
+TEST_F(FromListEdit, ReadOnlyFieldTakesNoKeysButTabLeavesIt)
+{
+    cust->SetText(QStringLiteral("Abbey"));
+    cust->SetReadOnly(true);
+    ShowWindow();
+    QTest::mouseClick(cust->InnerEdit, Qt::LeftButton);
+    ASSERT_TRUE(cust->InnerEdit->hasFocus());
+    Type(cust->InnerEdit, QStringLiteral("x"));
+    QTest::keyClick(cust->InnerEdit, Qt::Key_Down);
+    EXPECT_EQ(cust->Text(), "Abbey");
+    EXPECT_FALSE(cust->ListVisible());
+    QTest::keyClick(cust->InnerEdit, Qt::Key_Tab);
+    EXPECT_FALSE(cust->InnerEdit->hasFocus());
+}
+
 TEST_F(FromListEdit, ListNamesCannotChangeUnderABoundQuery)
 {
     TFromListEdit unbound;
