@@ -198,7 +198,10 @@ TEST_F(ValueList, PickListSwitchesAndTheFieldSeesNewValues)
         EXPECT_EQ(form->Values(), QStringList{"Nos"}) << "AllowDelete is off";
         Click(d, "btnAdd");
         EnterValue(QStringLiteral("Dozen"));
-        Click(d, "btnClose");
+        EXPECT_FALSE(ShowFromListValues(QStringLiteral("unit"), QStringLiteral("SO"), QString::fromLatin1(DbName), nullptr,
+                                        true, true, true))
+            << "a second request closes the open dialog instead";
+        EXPECT_FALSE(d->isVisible());
     });
     QTest::mouseClick(unit->ListButton, Qt::LeftButton);
     EXPECT_FALSE(TProEditForm::Instance()) << "the dialog is gone";
