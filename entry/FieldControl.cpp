@@ -117,14 +117,18 @@ bool TFieldControl::FocusInStartsEnter(int reason)
 
 void TFieldControl::FocusIn(int reason, const std::function<void()> &enter)
 {
+    m_focused = true;
     if (FocusInStartsEnter(reason))
         RunGuarded(enter);
 }
 
 void TFieldControl::FocusOut(int reason, const std::function<void()> &exit)
 {
-    if (FocusOutStartsExit(reason))
-        RunGuarded(exit);
+    // A field that a message passed over on its way back to the previous field never had the focus: no exit.
+    if (!m_focused || !FocusOutStartsExit(reason))
+        return;
+    m_focused = false;
+    RunGuarded(exit);
 }
 
 void TFieldControl::ExitUnchecked(const std::function<void()> &exit, bool validationAfter)

@@ -106,6 +106,7 @@ protected:
 
 private:
     bool m_awayInOtherWindow = false;
+    bool m_focused = false;     // the control received the focus (an exit needs it)
 };
 
 // The text that typing the pasted characters one by one makes: false when the filter refuses one of them.

@@ -127,6 +127,7 @@ TEST_F(FieldEdit, DateTypedIntoTheMask)
 TEST_F(FieldEdit, MandatoryFieldShowsOneMessageAndLetsGoTheSecondTime)
 {
     qty->CanBeEmpty = false;
+    next->CanBeEmpty = false; // passed over by the focus going back: no exit of its own
     Enter(qty);
     Enter(next);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Qty [qty] : Cannot be left empty"});
