@@ -74,13 +74,12 @@ bool TFieldControl::EvaluateExpression(QString &result)
 
 bool TFieldControl::RunValidateExpr(const QString &traceLine)
 {
+    if (!Parser)
+        return true; // no evaluator, nothing to evaluate
     Trace(QStringLiteral("#savelevel#"));
     Trace(traceLine);
-    QString answer;
-    if (Parser && Parser->Evaluate(ValidateExpr))
-        answer = Parser->Result.toString();
-    else if (Parser)
-        answer = Parser->LastError;
+    // An expression that cannot be evaluated holds the field with the evaluator's reason.
+    const QString answer = Parser->Evaluate(ValidateExpr) ? Parser->Result.toString() : Parser->LastError;
     Trace(QStringLiteral("#resetlevel#"));
     if (answer.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
         return true;
