@@ -26,3 +26,17 @@ class EKorvexGrid : public Exception
 public:
     using Exception::Exception;
 };
+
+// A field control refused a value or a setting.
+class EKorvexInput : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The pick-from-list edit refused a setting.
+class EFromListEdit : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,264 @@
+#include "entry/FieldControl.h"
+
+#include "entry/EntryGuard.h"
+#include "expr/UKorvexEVAL.h"
+#include "foundation/uDebugForm.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QWidget>
+
+QString TFieldControl::ControlName()
+{
+    return FieldWidget()->objectName();
+}
+
+void TFieldControl::ShowFieldMessage(const QString &message)
+{
+    ++MessageCount;
+    if (MessageCount != 1)
+        return;
+    QString text = message;
+    if (text.startsWith(u'_')) {
+        text.remove(0, 1);
+    } else {
+        FocusReturned = true;
+        ReturnFocus();
+    }
+    ShowMessage(FieldCaption + QStringLiteral(" [") + ControlName() + QStringLiteral("] : ") + text);
+}
+
+void TFieldControl::ReturnFocus()
+{
+    QWidget *w = FieldWidget();
+    if (w->isVisible() && !FieldReadOnly())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TFieldControl::RegisterActiveField()
+{
+    if (!Parser)
+        return;
+    Parser->RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(FrameNo));
+    Parser->RegisterVariable(QStringLiteral("ActiveRow"), u'n', QStringLiteral("1"));
+    Parser->RegisterVariable(QStringLiteral("activefield"), u'c', ControlName());
+}
+
+void TFieldControl::FireEvent(const QString &eventName)
+{
+    if (OnFireEvent)
+        OnFireEvent(ControlName(), eventName);
+}
+
+bool TFieldControl::ActiveControlOnTree()
+{
+    const QWidget *active = QApplication::focusWidget();
+    return active && active->parentWidget() && active->parentWidget()->inherits("TDataTreeEx");
+}
+
+bool TFieldControl::EvaluateExpression(QString &result)
+{
+    if (!Parser || !Parser->Evaluate(Expression))
+        return false;
+    result = Parser->Result.toString();
+    return true;
+}
+
+bool TFieldControl::RunValidateExpr(const QString &traceLine)
+{
+    if (!Parser)
+        return true; // no evaluator, nothing to evaluate
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(traceLine);
+    // An expression that cannot be evaluated holds the field with the evaluator's reason.
+    const QString answer = Parser->Evaluate(ValidateExpr) ? Parser->Result.toString() : Parser->LastError;
+    Trace(QStringLiteral("#resetlevel#"));
+    if (answer.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
+        return true;
+    ShowFieldMessage(answer.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Invalid input")
+                                                                                   : answer);
+    return false;
+}
+
+void TFieldControl::RefuseKey(const QString &reason)
+{
+    Dialogs::instance().Beep();
+    QWidget *w = FieldWidget();
+    if (!reason.isEmpty())
+        QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), reason, w);
+}
+
+void TFieldControl::RefusePaste()
+{
+    Dialogs::instance().Beep();
+    ShowMessage(FieldCaption + QStringLiteral(" [") + ControlName() + QStringLiteral("] : ") + PasteRefusedMessage);
+}
+
+bool TFieldControl::FocusInStartsEnter(int reason)
+{
+    if (reason == Qt::PopupFocusReason)
+        return false;
+    if (reason == Qt::ActiveWindowFocusReason && m_awayInOtherWindow) {
+        m_awayInOtherWindow = false;
+        return false;
+    }
+    // The focus that a field message gave back continues the cycle.
+    return !FocusReturned;
+}
+
+void TFieldControl::FocusIn(int reason, const std::function<void()> &enter)
+{
+    m_focused = true;
+    if (FocusInStartsEnter(reason))
+        RunGuarded(enter);
+}
+
+void TFieldControl::FocusOut(int reason, const std::function<void()> &exit)
+{
+    // A field that a message passed over on its way back to the previous field never had the focus: no exit.
+    if (!m_focused || !FocusOutStartsExit(reason))
+        return;
+    m_focused = false;
+    RunGuarded(exit);
+}
+
+void TFieldControl::ExitUnchecked(const std::function<void()> &exit, bool validationAfter)
+{
+    struct Restore
+    {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{Validation, validationAfter};
+    Validation = false;
+    exit();
+}
+
+bool TFieldControl::FocusOutStartsExit(int reason)
+{
+    if (reason == Qt::PopupFocusReason)
+        return false;
+    if (reason == Qt::ActiveWindowFocusReason) {
+        m_awayInOtherWindow = true;
+        return false;
+    }
+    return true;
+}
+
+void TFieldControl::CompleteExit(QWidget *control, bool changed)
+{
+    if (changed && Validation && OnValueChange)
+        OnValueChange(nullptr, ControlName(), -1, 0);
+    FireEvent(QStringLiteral("onexit"));
+    if (OnAfterExit)
+        OnAfterExit(control, MessageCount);
+}
+
+bool TFieldControl::HoldAfterMessage(int countBefore)
+{
+    // Only the exit that raised the cycle's first message holds the field; leaving again unchanged goes on.
+    if (countBefore != 0 || MessageCount == 0)
+        return false;
+    if (FocusReturned)
+        ReturnFocus();
+    return true;
+}
+
+bool TypeText(const QString &text, int selectionStart, int selectionLength, int caret, const QString &pasted,
+              const TCharFilter &filter, QString &result, int &resultCaret)
+{
+    result = text;
+    resultCaret = caret;
+    if (selectionStart >= 0 && selectionLength > 0) {
+        result.remove(selectionStart, selectionLength);
+        resultCaret = selectionStart;
+    }
+    for (QChar c : pasted) {
+        if (!filter(c, result, resultCaret, nullptr))
+            return false;
+        result.insert(resultCaret, c);
+        ++resultCaret;
+    }
+    return true;
+}
+
+QString OneLinePaste(const QString &pasted)
+{
+    QString s = pasted;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : s)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u' ';
+    return s;
+}
+
+void TFilteredLineEdit::PasteText(const QString &pasted)
+{
+    RunGuarded([&] {
+        if (isReadOnly() || pasted.isEmpty())
+            return;
+        TakePaste(pasted);
+    });
+}
+
+void TFilteredLineEdit::TakePaste(const QString &pasted)
+{
+    if (OnPaste)
+        OnPaste(pasted);
+    else
+        insert(OneLinePaste(pasted));
+}
+
+void TFilteredLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        PasteText(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TFilteredLineEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The standard paste would bypass the typing filter.
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() == QLatin1String("edit-paste")) {
+            a->disconnect();
+            connect(a, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+void TFilteredLineEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        PasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TFilteredLineEdit::dropEvent(QDropEvent *event)
+{
+    if (event->mimeData()->hasText()) {
+        PasteText(event->mimeData()->text());
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+#include "moc_FieldControl.cpp"

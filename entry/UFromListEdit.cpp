@@ -1,0 +1,839 @@
+#include "entry/UFromListEdit.h"
+
+#include "entry/EntryGuard.h"
+#include "entry/KorvexEdit.h"
+#include "entry/KorvexMemo.h"
+#include "entry/QueryTableModel.h"
+#include "entry/UProEditForm.h"
+#include "expr/UKorvexEVAL.h"
+#include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/TQuery.h"
+#include "foundation/TAutoFill.h"
+#include "shell/TPGDate.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace {
+
+const QString FromList = QStringLiteral("FROM LIST");
+constexpr int ButtonWidth = 24;
+
+bool IsNavigationKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
+bool IsTypedChar(const QString &text)
+{
+    return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f;
+}
+
+// Keys that close the list instead of opening it.
+bool IsHidingKey(int key, Qt::KeyboardModifiers mods)
+{
+    if ((key == Qt::Key_Shift && (mods & Qt::ShiftModifier)) || (key == Qt::Key_Control && (mods & Qt::ControlModifier)) ||
+        (key == Qt::Key_Alt && (mods & Qt::AltModifier)))
+        return true;
+    if (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert || key == Qt::Key_Delete ||
+           key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock || key == Qt::Key_Pause;
+}
+
+bool IsFloatValue(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool IsNumberValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TFromListEdit::TFromListEdit(QWidget *parent) : QWidget(parent)
+{
+    resize(125, 20);
+    InnerEdit = new TFilteredLineEdit(this);
+    InnerEdit->setObjectName(QStringLiteral("InnerEdit"));
+    InnerEdit->setFocusPolicy(Qt::StrongFocus);
+    InnerEdit->OnPaste = [this](const QString &pasted) { TakePaste(pasted); };
+    InnerEdit->installEventFilter(this);
+    setFocusProxy(InnerEdit);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_model = new TQueryTableModel(this);
+    DropGrid = new QTableView(this);
+    DropGrid->setObjectName(QStringLiteral("FLEFDGSearchGrid"));
+    DropGrid->setModel(m_model);
+    DropGrid->setFocusPolicy(Qt::ClickFocus);
+    DropGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DropGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DropGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DropGrid->verticalHeader()->hide();
+    DropGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DropGrid->horizontalHeader()->setStretchLastSection(true);
+    DropGrid->hide();
+    DropGrid->installEventFilter(this);
+    DropGrid->move(0, height() + 5);
+    SetScrollableRows(6);
+    DropGrid->resize(width(), DropGrid->height());
+    connect(DropGrid, &QTableView::clicked, this, Guarded([this](const QModelIndex &index) { TakeGridRow(index.row()); }));
+    connect(DropGrid, &QTableView::doubleClicked, this, Guarded([this](const QModelIndex &index) {
+                TakeGridRow(index.row());
+                HideList();
+                DoSelect();
+            }));
+
+    ListButton = new QToolButton(this);
+    ListButton->setObjectName(QStringLiteral("ListButton"));
+    ListButton->setText(QStringLiteral("+/-"));
+    ListButton->setFocusPolicy(Qt::NoFocus);
+    connect(ListButton, &QToolButton::clicked, this, Guarded([this] { ShowValueList(); }));
+    connect(InnerEdit, &QLineEdit::textChanged, this, Guarded([this](const QString &) { TextChanged(); }));
+    ApplyButtonLayout();
+}
+
+TFromListEdit::~TFromListEdit()
+{
+    // The open list belongs to the window while shown; it goes with the control.
+    if (DropGrid && DropGrid->parent() != this)
+        delete DropGrid.data();
+    if (m_query && m_query->Active())
+        m_query->Close();
+}
+
+QColor TFromListEdit::Color() const
+{
+    return InnerEdit->palette().color(QPalette::Base);
+}
+
+void TFromListEdit::SetColor(const QColor &colour)
+{
+    if (colour == Color())
+        return;
+    QPalette p = InnerEdit->palette();
+    p.setColor(QPalette::Base, colour);
+    InnerEdit->setPalette(p);
+}
+
+void TFromListEdit::SetSearchQuery(TQuery *query)
+{
+    if (!query) {
+        m_query = nullptr;
+        m_model->SetQuery(nullptr);
+        return;
+    }
+    m_query = query;
+    try {
+        m_model->SetQuery(query);
+        if (query->Active()) {
+            DoSetFieldNames();
+            DoSetFieldsWidth();
+            DoSetFieldsDisplay();
+        }
+    } catch (const Exception &) {
+        // The binding is kept; the list shows what it can.
+    }
+    ApplyButtonLayout();
+}
+
+void TFromListEdit::SetScrollableRows(int rows)
+{
+    m_scrollableRows = rows;
+    if (DropGrid)
+        DropGrid->resize(DropGrid->width(), 21 * rows + 21);
+}
+
+QString TFromListEdit::Text() const
+{
+    return InnerEdit->text();
+}
+
+void TFromListEdit::SetText(const QString &text)
+{
+    if (text != InnerEdit->text())
+        InnerEdit->setText(text);
+}
+
+void TFromListEdit::SetBorderStyle(bool single)
+{
+    if (single == m_singleBorder)
+        return;
+    m_singleBorder = single;
+    InnerEdit->setFrame(single);
+}
+
+bool TFromListEdit::ReadOnly() const
+{
+    return InnerEdit->isReadOnly();
+}
+
+void TFromListEdit::SetReadOnly(bool on)
+{
+    InnerEdit->setReadOnly(on);
+    InnerEdit->setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void TFromListEdit::SetFieldName(const QString &name)
+{
+    if (m_query)
+        throw EFromListEdit(QStringLiteral("Can not assign when Search query is assigned"));
+    m_fieldName = name;
+}
+
+void TFromListEdit::SetTransType(const QString &transType)
+{
+    if (m_query)
+        throw EFromListEdit(QStringLiteral("Can not assign when Search query is assigned"));
+    m_transType = transType;
+}
+
+void TFromListEdit::SetSelectedId(double id)
+{
+    if (id != m_selectedId)
+        m_selectedId = id;
+}
+
+void TFromListEdit::SetShowListButton(bool on)
+{
+    m_showListButton = on;
+    ApplyButtonLayout();
+}
+
+void TFromListEdit::SetListWidth(int pixels)
+{
+    if (pixels == 0)
+        return;
+    m_listWidth = pixels;
+    DropGrid->resize(pixels, DropGrid->height());
+}
+
+void TFromListEdit::SetListHeight(int pixels)
+{
+    if (pixels == 0)
+        return;
+    m_listHeight = pixels;
+    DropGrid->resize(DropGrid->width(), pixels);
+}
+
+void TFromListEdit::ApplyButtonLayout()
+{
+    if (m_showListButton) {
+        ListButton->setGeometry(width() - ButtonWidth, 0, ButtonWidth, height());
+        ListButton->show();
+        InnerEdit->setGeometry(0, 0, qMax(0, width() - ButtonWidth), height());
+    } else {
+        ListButton->hide();
+        InnerEdit->setGeometry(0, 0, width(), height());
+    }
+}
+
+void TFromListEdit::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ApplyButtonLayout();
+}
+
+void TFromListEdit::DoSetFieldNames()
+{
+    if (OnSetFieldNames)
+        OnSetFieldNames(this);
+}
+
+void TFromListEdit::DoSetFieldsWidth()
+{
+    if (OnSetFieldsWidth)
+        OnSetFieldsWidth(this);
+}
+
+void TFromListEdit::DoSetFieldsDisplay()
+{
+    if (OnSetFieldsDisplay)
+        OnSetFieldsDisplay(this);
+}
+
+void TFromListEdit::DoSelect()
+{
+    if (OnSelect)
+        OnSelect(this);
+}
+
+bool TFromListEdit::HasRows() const
+{
+    return m_query && m_query->Active() && !m_query->IsEmpty();
+}
+
+bool TFromListEdit::Column0IsFloat() const
+{
+    return HasRows() && !m_query->Eof() && m_query->FieldCount() > 0 && IsFloatValue(m_query->Fields(0).Value());
+}
+
+bool TFromListEdit::Column0IsNumber() const
+{
+    return HasRows() && !m_query->Eof() && m_query->FieldCount() > 0 && IsNumberValue(m_query->Fields(0).Value());
+}
+
+QString TFromListEdit::DisplayFieldName() const
+{
+    const int column = qBound(0, DisplayColumn, m_query->FieldCount() - 1);
+    return m_query->FieldNames().at(column);
+}
+
+QString TFromListEdit::CurrentDisplay() const
+{
+    if (!HasRows() || m_query->Eof() || DisplayColumn >= m_query->FieldCount())
+        return QString();
+    return m_query->Fields(DisplayColumn).AsString();
+}
+
+// Enter, exit and the list
+
+void TFromListEdit::EditEnter()
+{
+    RegisterActiveField();
+    if (OnFieldEnter)
+        OnFieldEnter(ControlName());
+    ShowPopupItems(PopupMenu, false, true);
+    BindPopupItem(PopupMenu, 1, this, [this] { RefreshList(); });
+    EnterText = Text();
+    MessageCount = 0;
+    FireEvent(QStringLiteral("onenter"));
+
+    if (Parser && !Expression.trimmed().isEmpty() && Text().isEmpty()) {
+        Trace(QStringLiteral("#savelevel#"));
+        Trace(QStringLiteral("# 1#Field ") + ControlName() + QStringLiteral(" - evaluating expression"));
+        QString result;
+        if (EvaluateExpression(result))
+            SetText(result);
+        Trace(QStringLiteral("#resetlevel#"));
+    }
+    if (!m_query)
+        return;
+    if (OnBindQuery)
+        OnBindQuery(m_query, ControlName(), 1);
+    if (!m_query->Active())
+        m_query->Open();
+    if (HasRows() && !Column0IsNumber())
+        DisplayColumn = 0;
+    if (m_query->RecordCount() == 1 && PrefillSingleRow && Text().trimmed().isEmpty()) {
+        m_query->First();
+        SetText(CurrentDisplay());
+    }
+}
+
+void TFromListEdit::RunDoExitUnchecked()
+{
+    ExitUnchecked([this] { EditExit(); }, true);
+}
+
+void TFromListEdit::EditExit()
+{
+    if (ActiveControlOnTree())
+        return;
+    FocusReturned = false;
+    if (!EntryAllowed()) {
+        SetText(EnterText);
+        return;
+    }
+    if (Text() != EnterText)
+        MessageCount = 0;
+    const int countBefore = MessageCount;
+    const bool listHasFocus = DropGrid && QApplication::focusWidget() == DropGrid;
+
+    if (Validation && !CanBeEmpty && Text().trimmed().isEmpty() && !listHasFocus)
+        ShowFieldMessage(QStringLiteral(" Cannot be empty"));
+    if (DWidth > 0 && Text().trimmed().size() > DWidth) {
+        ReturnFocus();
+        ShowFieldMessage(QStringLiteral("Text exceeds maximum width for the field"));
+    }
+    CheckSelection();
+    PushValue();
+
+    // The list closes before the validation, so a failing check never leaves it open over the window.
+    ListPrepared = false;
+    if (listHasFocus) {
+        ShowListPlaced();
+    } else {
+        GiveListBack();
+    }
+    if (Validation && !ValidateExpr.trimmed().isEmpty()) {
+        if (!RunValidateExpr(QStringLiteral("# 1#Field ") + ControlName() +
+                             QStringLiteral(" - evaluating validate expression")))
+            return;
+    }
+    if (HoldAfterMessage(countBefore))
+        return;
+    CompleteExit(this, Text() != EnterText);
+}
+
+void TFromListEdit::CheckSelection()
+{
+    if (!m_query || !m_query->Active())
+        return;
+    const QString typed = Text().trimmed();
+    if (ModeOfEntry == FromList) {
+        if (typed.isEmpty() || typed == CurrentDisplay() || m_query->FieldCount() == 0)
+            return;
+        if (m_query->Locate(DisplayFieldName(), Text(), TQuery::CaseInsensitive))
+            return;
+        if (ListVisible()) {
+            SetText(CurrentDisplay());
+        } else {
+            ShowMessage(QStringLiteral("Invalid selection in field ") + ControlName());
+            SetText(QString());
+        }
+        return;
+    }
+    if (m_query->IsEmpty()) {
+        SetSelectedId(0);
+        SetText(QString());
+        return;
+    }
+    SetSelectedId(0);
+    if (!typed.isEmpty() && m_query->FieldCount() >= 2) {
+        if (!m_query->Eof() && CurrentDisplay() == Text()) {
+            SetSelectedId(m_query->Fields(0).AsFloat());
+        } else if (m_query->Locate(m_query->FieldNames().at(1), Text(), TQuery::CaseInsensitive)) {
+            SetSelectedId(m_query->Fields(0).AsFloat());
+        } else if (ListVisible() && !m_query->Eof()) {
+            SetText(m_query->Fields(1).AsString());
+            SetSelectedId(m_query->Fields(0).AsFloat());
+        } else {
+            ShowMessage(QStringLiteral("Invalid selection in field ") + ControlName());
+            SetSelectedId(0);
+            SetText(QString());
+        }
+    }
+    if (m_selectedId != 0)
+        AutoFill(true);
+}
+
+void TFromListEdit::AutoFill(bool withEmptiness)
+{
+    if (!AutoFillList || !m_query)
+        return;
+    if (!m_query->Active())
+        m_query->Open();
+    if (!m_query->Active() || m_query->FieldCount() == 0 || DisplayColumn != 1)
+        return;
+    if (!LocateFloat(*m_query, m_query->FieldNames().at(0), m_selectedId))
+        return;
+    QWidget *owner = OwnerForm ? OwnerForm : window();
+    const QList<QWidget *> controls = owner->findChildren<QWidget *>();
+    auto control = [&controls](const QString &name) -> QWidget * {
+        for (QWidget *w : controls)
+            if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return w;
+        return nullptr;
+    };
+    for (int i = 0; i < AutoFillList->Count(); ++i) {
+        const TAutoFillList &entry = AutoFillList->Item(i);
+        if (entry.LinkField.trimmed().compare(ControlName(), Qt::CaseInsensitive) != 0)
+            continue;
+        QWidget *target = control(entry.Name.trimmed().toUpper());
+        if (!target)
+            continue;
+        const QString value = m_query->FieldByName(entry.SourceField.trimmed()).AsString();
+        if (auto *edit = qobject_cast<TKorvexEdit *>(target)) {
+            const bool empty = IsEmptyValue(edit->text(), QString(edit->DataType())) == QLatin1String("T");
+            if (!withEmptiness || empty || !edit->Suggestive)
+                edit->SetDisplayText(value);
+        } else if (auto *memo = qobject_cast<TKorvexMemo *>(target)) {
+            if (!withEmptiness || memo->toPlainText().trimmed().isEmpty() || !memo->Suggestive)
+                memo->SetDisplayText(value);
+        } else if (auto *list = qobject_cast<TFromListEdit *>(target)) {
+            TQuery *q = list->SearchQuery();
+            if (!q)
+                break;
+            if (!q->Active()) {
+                if (list->OnBindQuery)
+                    list->OnBindQuery(q, list->ControlName(), 1);
+                q->Open();
+            }
+            if (q->FieldCount() >= 2)
+                q->Locate(q->FieldNames().at(1), list->Text(), TQuery::CaseInsensitive);
+            if (!q->Eof() && q->FieldCount() > 0)
+                list->SetSelectedId(q->Fields(0).AsFloat());
+            list->SetText(value);
+        }
+    }
+}
+
+void TFromListEdit::PushValue()
+{
+    if (!Parser)
+        return;
+    QString value = Text();
+    const QChar type = DataType.toLower();
+    if (type == u'n' && value.isEmpty())
+        value = QStringLiteral("0");
+    else if (type == u'd' && (value.isEmpty() || value == QLatin1String("  /  /    ") || value == QLatin1String("  /  /  ")))
+        value = Clock::today().toString(ShortDateFormat);
+    else if (type != u'c' && type != u'n' && type != u'd')
+        return;
+    Parser->RegisterVariable(ControlName(), type, value);
+}
+
+void TFromListEdit::TextChanged()
+{
+    if (ModeOfEntry != FromList && m_query && m_query->Active()) {
+        if (m_query->IsEmpty() && Text().isEmpty())
+            SetSelectedId(0);
+        if (Column0IsFloat() && m_query->FieldCount() >= 2 &&
+            m_query->Locate(m_query->FieldNames().at(1), Text(), TQuery::CaseInsensitive)) {
+            SetSelectedId(m_query->Fields(0).AsFloat());
+            SyncGrid();
+            AutoFill(false);
+        }
+    }
+    PushValue();
+}
+
+void TFromListEdit::PrepareList()
+{
+    if (ListPrepared)
+        return;
+    ListPrepared = true;
+    if (m_query && m_query->Active()) {
+        DoSetFieldNames();
+        DoSetFieldsWidth();
+        DoSetFieldsDisplay();
+        m_model->SetQuery(m_query);
+        HideIdColumn();
+        SyncGrid();
+    }
+}
+
+void TFromListEdit::RefreshList()
+{
+    if (!m_query)
+        return;
+    const int at = m_query->RecNo();
+    m_query->Close();
+    m_query->Open();
+    MoveToRecNo(*m_query, at);
+    m_model->Reload();
+    HideIdColumn();
+    SyncGrid();
+}
+
+void TFromListEdit::HideIdColumn()
+{
+    if (DisplayColumn == 1)
+        DropGrid->hideColumn(0);
+    else
+        DropGrid->showColumn(0);
+}
+
+void TFromListEdit::SyncGrid()
+{
+    if (!HasRows() || m_query->Eof())
+        return;
+    const int row = m_query->RecNo() - 1;
+    const QModelIndex index = m_model->index(row, qMin(DisplayColumn, m_model->columnCount() - 1));
+    DropGrid->setCurrentIndex(index);
+    DropGrid->selectRow(row);
+    DropGrid->scrollTo(index);
+}
+
+void TFromListEdit::TakeGridRow(int row)
+{
+    if (!HasRows())
+        return;
+    MoveToRecNo(*m_query, row + 1);
+    SetText(CurrentDisplay());
+}
+
+void TFromListEdit::MoveGridToWindow()
+{
+    QWidget *owner = window();
+    if (DropGrid->parentWidget() != owner)
+        DropGrid->setParent(owner);
+}
+
+void TFromListEdit::GiveListBack()
+{
+    DropGrid->hide();
+    if (DropGrid->parentWidget() != this)
+        DropGrid->setParent(this);
+}
+
+void TFromListEdit::HideList()
+{
+    if (DropGrid)
+        DropGrid->hide();
+}
+
+void TFromListEdit::PositionList()
+{
+    QWidget *owner = window();
+    const QPoint at = mapTo(owner, QPoint(0, 0));
+    int left = DropLeft != 0 ? DropLeft : at.x();
+    int top = DropTop != 0 ? DropTop : at.y() + height() + 5;
+    const int w = DropWidth > 0 ? DropWidth : DropGrid->width();
+    const int h = DropHeight > 0 ? DropHeight : DropGrid->height();
+    if (left + w > owner->width())
+        left -= left + w - owner->width();
+    if (owner->height() < top + h)
+        top = top - height() - h - 5;
+    DropGrid->setGeometry(qMax(0, left), qMax(0, top), w, h);
+}
+
+void TFromListEdit::ShowListPlaced()
+{
+    MoveGridToWindow();
+    HideIdColumn();
+    PositionList();
+    DropGrid->show();
+    DropGrid->raise();
+    SyncGrid();
+}
+
+// Keys and mouse of the inner edit and the list
+
+bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    bool consumed = false;
+    RunGuarded([&] {
+        if (watched == InnerEdit) {
+            switch (event->type()) {
+            case QEvent::FocusIn:
+                FocusIn(static_cast<QFocusEvent *>(event)->reason(), [this] { EditEnter(); });
+                break;
+            case QEvent::FocusOut:
+                FocusOut(static_cast<QFocusEvent *>(event)->reason(), [this] { EditExit(); });
+                break;
+            case QEvent::KeyPress: {
+                auto *key = static_cast<QKeyEvent *>(event);
+                consumed = KeyDown(key) || KeyPress(key);
+                break;
+            }
+            case QEvent::KeyRelease:
+                KeyUp(static_cast<QKeyEvent *>(event));
+                break;
+            case QEvent::MouseButtonDblClick:
+                DoubleClick();
+                break;
+            case QEvent::MouseButtonPress:
+                if (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ShiftModifier)
+                    Tag = 1;
+                break;
+            default:
+                break;
+            }
+        } else if (watched == DropGrid && event->type() == QEvent::FocusOut) {
+            if (QApplication::focusWidget() != DropGrid)
+                GiveListBack();
+        }
+    });
+    return consumed || QWidget::eventFilter(watched, event);
+}
+
+bool TFromListEdit::KeyDown(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool editKey = key == Qt::Key_Backspace || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                         key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Delete;
+    if (editKey && !EntryAllowed())
+        return true;
+    // Tab still moves on from a read-only field, as focus keys never reach a control's own key handling.
+    if (ReadOnly())
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    if (InnerEdit->hasFocus()) {
+        PrepareList();
+        if (!HasRows()) {
+            HideList();
+        } else {
+            MoveGridToWindow();
+            const bool ctrlTab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier);
+            if (IsHidingKey(key, mods))
+                HideList();
+            else if (ctrlTab && OnFrameKey)
+                return false;
+            else
+                ShowListPlaced();
+        }
+    }
+    if (m_query && IsNavigationKey(key)) {
+        const Qt::KeyboardModifiers all = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
+        if ((mods & all) != all && HasRows()) {
+            if (key == Qt::Key_Up) {
+                if (m_query->RecNo() > 1)
+                    m_query->Prior();
+            } else if (key == Qt::Key_Down) {
+                if (m_query->RecNo() < m_query->RecordCount())
+                    m_query->Next();
+            } else if (key == Qt::Key_PageUp) {
+                if (m_query->RecNo() > 1)
+                    MoveToRecNo(*m_query, qMax(1, m_query->RecNo() - m_scrollableRows));
+            } else if (m_query->RecNo() < m_query->RecordCount()) {
+                MoveToRecNo(*m_query, qMin(m_query->RecordCount(), m_query->RecNo() + m_scrollableRows));
+            }
+            SetText(CurrentDisplay());
+            SyncGrid();
+        }
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        HideList();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (HasRows() && !m_query->Eof()) {
+            SetText(CurrentDisplay());
+            HideList();
+            DoSelect();
+        }
+        return false; // the inner edit drops it; the window's key handling sees it
+    }
+    return false;
+}
+
+bool TFromListEdit::AcceptsChar(QChar c, const QString &text, int caret, QString *reason) const
+{
+    auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QChar type = DataType.toUpper();
+    const bool digit = c.isDigit() && c.unicode() < 0x80;
+    if (type == u'N') {
+        if (!digit && c != u'.')
+            return refuse(QStringLiteral("Only a number can be entered in this field"));
+        if (c == u'.' && text.contains(u'.'))
+            return refuse(QStringLiteral("Only a number can be entered in this field"));
+        QString after = text;
+        after.insert(caret, c);
+        if (DWidth > 0 && after.size() > DWidth)
+            return refuse(QStringLiteral("Width cannot exceed %1 characters.").arg(DWidth));
+        const qsizetype point = after.indexOf(u'.');
+        if (point >= 0 && after.size() - point - 1 > Decimal)
+            return refuse(QStringLiteral("Decimal width cannot exceed %1").arg(Decimal));
+        return true;
+    }
+    if (type == u'D') {
+        if (!digit && c != u'-' && c != u'/')
+            return refuse(QStringLiteral("Only a date can be entered in this field"));
+        if (text.size() >= 10)
+            return refuse(QStringLiteral("Width cannot exceed 10 characters."));
+    }
+    return true;
+}
+
+bool TFromListEdit::KeyPress(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return true;
+    if (!IsTypedChar(event->text()) || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    if (!EntryAllowed() || ReadOnly())
+        return true;
+    QString base = InnerEdit->text();
+    int caret = InnerEdit->cursorPosition();
+    if (InnerEdit->hasSelectedText()) {
+        base.remove(InnerEdit->selectionStart(), InnerEdit->selectedText().size());
+        caret = InnerEdit->selectionStart();
+    }
+    QString reason;
+    if (!AcceptsChar(event->text().at(0), base, caret, &reason)) {
+        RefuseKey(reason);
+        return true;
+    }
+    return false;
+}
+
+void TFromListEdit::TakePaste(const QString &pasted)
+{
+    if (!EntryAllowed()) {
+        RefusePaste();
+        return;
+    }
+    QString result;
+    int caret = 0;
+    const bool typed = TypeText(InnerEdit->text(), InnerEdit->hasSelectedText() ? InnerEdit->selectionStart() : -1,
+                                InnerEdit->selectedText().size(), InnerEdit->cursorPosition(), OneLinePaste(pasted),
+                                [this](QChar c, const QString &t, int at, QString *why) { return AcceptsChar(c, t, at, why); },
+                                result, caret);
+    if (!typed) {
+        RefusePaste();
+        return;
+    }
+    SetText(result);
+    InnerEdit->setCursorPosition(caret);
+}
+
+void TFromListEdit::KeyUp(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((event->modifiers() & Qt::ControlModifier) && OnFrameKey) {
+        if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)))
+            OnFrameKey(0, FrameNo);
+        else if (key == Qt::Key_Tab)
+            OnFrameKey(1, FrameNo);
+    }
+    if (ReadOnly() || IsNavigationKey(key) || !m_query)
+        return;
+    if (!HasRows()) {
+        GiveListBack();
+        return;
+    }
+    try {
+        const QString typed = Text().trimmed();
+        if (typed.isEmpty())
+            m_query->First();
+        else
+            m_query->Locate(DisplayFieldName(), typed, TQuery::CaseInsensitive | TQuery::PartialKey);
+        SyncGrid();
+    } catch (const Exception &) {
+        // The search follows the typing as far as it can.
+    }
+}
+
+void TFromListEdit::DoubleClick()
+{
+    if (ReadOnly())
+        return;
+    PrepareList();
+    if (!HasRows())
+        return;
+    if (ListVisible()) {
+        HideList();
+        return;
+    }
+    ShowListPlaced();
+    InnerEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TFromListEdit::ShowValueList()
+{
+    try {
+        ShowFromListValues(m_fieldName, m_transType, DatabaseName, m_query, AllowDelete, AllowEdit, AllowAdd);
+        m_model->Reload();
+    } catch (const Exception &) {
+        // The field stays usable when the editor cannot open.
+    }
+}
+
+#include "moc_UFromListEdit.cpp"

@@ -1,0 +1,79 @@
+// The field controls and the value-list dialog rendered to pictures beside the test binary, for a look by eye;
+// each picture has the window's size and is not one flat colour.
+#include "entry/tests/EntryFixture.h"
+
+#include "entry/ImageComp.h"
+#include "entry/KorvexMemo.h"
+#include "entry/UFromListEdit.h"
+#include "entry/UProGridForm.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+
+namespace {
+
+bool OneFlatColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+void SaveAndCheck(QWidget *w, const QString &name)
+{
+    const QImage image = w->grab().toImage();
+    const QString path = QCoreApplication::applicationDirPath() + u'/' + name;
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+    EXPECT_EQ(image.size(), w->size() * w->devicePixelRatioF()) << name.toStdString();
+    EXPECT_FALSE(OneFlatColour(image)) << name.toStdString();
+}
+
+class Render : public CompanyFixture
+{
+};
+
+TEST_F(Render, FieldPanelAndValueListDialog)
+{
+    auto *qty = AddEdit(QStringLiteral("qty"), 10);
+    qty->SetDataType(u'n');
+    qty->SetDecimal(2);
+    qty->SetDisplayText(QStringLiteral("1234.5"));
+    auto *memo = Add<TKorvexMemo>(QStringLiteral("note"), 10, 50, 200, 60);
+    memo->setPlainText(QStringLiteral("Two lines\nof notes"));
+    auto *cust = Add<TFromListEdit>(QStringLiteral("cust"), 10, 130);
+    cust->SetSearchQuery(Query(QStringLiteral("SELECT CustomerId, CustName FROM CUSTOMER ORDER BY CustName")));
+    cust->SetShowListButton(true);
+    auto *photo = Add<TImageComp>(QStringLiteral("photo"), 260, 10, 200, 150);
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    ASSERT_TRUE(photo->LoadPictureData(bytes, QStringLiteral("png")));
+    ShowWindow();
+    Enter(cust);
+    Type(cust->InnerEdit, QStringLiteral("a"));
+    ASSERT_TRUE(cust->ListVisible());
+    SaveAndCheck(m_window, QStringLiteral("entry-field-controls.png"));
+
+    AddListValue(1, QStringLiteral("SO"), QStringLiteral("unit"), QStringLiteral("Nos"));
+    AddListValue(2, QStringLiteral("SO"), QStringLiteral("unit"), QStringLiteral("Dozen"));
+    TProGridForm form;
+    form.FieldName = QStringLiteral("unit");
+    form.DocumentId = QStringLiteral("SO");
+    form.DatabaseName = QString::fromLatin1(DbName);
+    ASSERT_TRUE(form.OpenValueList());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    SaveAndCheck(&form, QStringLiteral("entry-value-list.png"));
+}
+
+} // namespace
