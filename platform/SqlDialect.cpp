@@ -53,9 +53,11 @@ std::vector<Token> tokenize(const QString &s)
                 ++i;
             out.push_back({Tk::Space, s.mid(start, i - start), {}});
         } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            // A line comment is dropped: a rewrite that trims or joins definitions would otherwise carry the
+            // rest of the statement into it.
             while (i < n && s[i] != u'\n')
                 ++i;
-            out.push_back({Tk::Space, s.mid(start, i - start), {}});
+            out.push_back({Tk::Space, QStringLiteral(" "), {}});
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0)
@@ -202,8 +204,17 @@ QString join(const std::vector<Token> &t, qsizetype from = 0, qsizetype to = -1)
         to = qsizetype(t.size()) - 1;
     QString out;
     for (qsizetype j = from; j <= to; ++j)
-        out += t[j].prefix + t[j].text + t[j].suffix;
+        out += t[j].prefix + (t[j].kind == Tk::Param ? QStringLiteral("?") : t[j].text) + t[j].suffix;
     return out;
+}
+
+// The tokens as the statement wrote them, for messages.
+QString sourceText(const std::vector<Token> &t, qsizetype from, qsizetype to)
+{
+    QString out;
+    for (qsizetype j = from; j <= to; ++j)
+        out += t[j].text;
+    return out.simplified();
 }
 
 // "#...#": Access reads a slashed date month first; ISO dates are taken as they stand.
@@ -337,16 +348,17 @@ QString mapType(const std::vector<Token> &t, qsizetype &i, const QString &column
     if (k.kind != Tk::Word)
         fail(QStringLiteral("column %1 has no type").arg(column));
     const QString w = k.text.toLower();
-    // Skip a length "(n)" after the type word.
-    auto skipLength = [&]() {
-        const qsizetype n = nextSig(t, i);
-        if (n >= 0 && t[n].kind == Tk::LParen)
-            i = matchParen(t, n);
-    };
-    if (w == QLatin1String("text") || w == QLatin1String("varchar") || w == QLatin1String("char")) {
-        skipLength();
-        return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
+    // A length "(n)" after the type word is a whole number; SQLite has no use for it, so it is dropped.
+    if (const qsizetype open = nextSig(t, i); open >= 0 && t[open].kind == Tk::LParen) {
+        const qsizetype close = matchParen(t, open);
+        const qsizetype n = nextSig(t, open);
+        static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+        if (n == close || t[n].kind != Tk::Number || !whole.match(t[n].text).hasMatch() || nextSig(t, n) != close)
+            fail(QStringLiteral("cannot translate the length %1 of column %2").arg(sourceText(t, open, close), column));
+        i = close;
     }
+    if (w == QLatin1String("text") || w == QLatin1String("varchar") || w == QLatin1String("char"))
+        return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
     if (w == QLatin1String("memo"))
         return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
     if (w == QLatin1String("double") || w == QLatin1String("number"))
@@ -578,13 +590,10 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
         }
     }
 
-    // Named parameters become "?" in order.
-    for (Token &k : t) {
-        if (k.kind == Tk::Param) {
+    // Named parameters are written as "?" (by join), in order.
+    for (const Token &k : t)
+        if (k.kind == Tk::Param)
             tr.params << k.text.mid(1);
-            k.text = QStringLiteral("?");
-        }
-    }
 
     // DDL: type mapping and the ALTER forms SQLite has.
     const qsizetype first = nextSig(t, -1);

@@ -265,6 +265,17 @@ TEST_F(DialectDb, DocumentTableDdlRuns)
     EXPECT_THROW(db->ExecSQL("INSERT INTO SALES (SALESid) VALUES (1)"), EDatabaseError);
 }
 
+TEST_F(DialectDb, CommentsAndLengthsInColumnDefinitions)
+{
+    // A line comment after a definition ends at its line; the definitions after it stay.
+    db->ExecSQL("CREATE TABLE NOTES (a Text(10), -- the code\n  b Double -- the amount\n, c Text( 20 ) -- last\n)");
+    db->ExecSQL("ALTER TABLE NOTES ADD d Varchar(5) -- added later");
+    EXPECT_EQ(show(query("SELECT name, type FROM pragma_table_info('NOTES') ORDER BY cid")),
+              show({{"a", "TEXT"}, {"b", "REAL"}, {"c", "TEXT"}, {"d", "TEXT"}}));
+    query("INSERT INTO NOTES (a, b, c, d) VALUES (:a, 2, 'x', 'y') -- one row", {{"a", "k"}});
+    EXPECT_EQ(show(query("SELECT a, b FROM NOTES")), show({{"k", "2"}}));
+}
+
 TEST(SqlDialect, UntranslatableConstructsAreNamed)
 {
     const QList<QPair<QString, QString>> cases = {
@@ -276,6 +287,11 @@ TEST(SqlDialect, UntranslatableConstructsAreNamed)
         {"SELECT * FROM X WHERE d > #31/31/2024#", "#31/31/2024#"},
         {"CREATE TABLE T (a Currency)", "Currency"},
         {"CREATE TABLE T (a)", "column a has no type"},
+        {"CREATE TABLE T (a Text(junk))", "the length (junk) of column a"},
+        {"CREATE TABLE T (a Text(:p), b Double)", "the length (:p) of column a"},
+        {"CREATE TABLE T (a Double, b Varchar(1.5))", "the length (1.5) of column b"},
+        {"ALTER TABLE T ADD a Text()", "the length () of column a"},
+        {"ALTER TABLE T ADD a Char(5, 2)", "the length (5, 2) of column a"},
         {"ALTER TABLE T ALTER COLUMN a Text(5)", "ALTER"},
         {"ALTER TABLE T ADD CONSTRAINT PK1 PRIMARY KEY (a)", "ADD CONSTRAINT PRIMARY"},
         {"SELECT 'a' & 1 + 2 FROM DUAL", "'&' next to '+'"},
