@@ -7,7 +7,6 @@
 //   unlock <lock number>    unlock                                      ok
 //   hold / endhold          start / roll back an exclusive transaction  ok
 //   release                 release the connection number               ok
-//   refresh                 rewrite the claim time                      ok | fail
 //   set <limit> <value>     gateattempts, lockattempts, lockpause, busytimeout
 //   quit                    end at once, without releasing anything
 // A command that raises answers "error <message>".
@@ -78,8 +77,6 @@ QString run(TPDM &pdm, AgentDialogs &dialogs, const QStringList &words)
         ReleaseConnection();
         return QStringLiteral("ok");
     }
-    if (command == QLatin1String("refresh"))
-        return RefreshConnectionClaim() ? QStringLiteral("ok") : failed();
     if (command == QLatin1String("set")) {
         const QString name = words.value(1);
         const int value = words.value(2).toInt();

@@ -28,11 +28,11 @@ ExternalProject_Add(korvex_fuzz
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 
-# Runs per target: about 20 s for all four together on one core.
-set(_runs_ini 12000)
-set(_runs_sqldialect 12000)
-set(_runs_branding 4000)
-set(_runs_evaluator 6000)
+# Runs per target: about 18 s for all four one after the other.
+set(_runs_ini 15000)
+set(_runs_sqldialect 100000)
+set(_runs_branding 40000)
+set(_runs_evaluator 15000)
 foreach(_target IN ITEMS ini sqldialect branding evaluator)
   add_test(NAME fuzz.${_target}
            COMMAND ${CMAKE_SOURCE_DIR}/testing/fuzz/run-fuzz.sh --build ${CMAKE_BINARY_DIR} --runs ${_runs_${_target}} ${_target})
