@@ -1,12 +1,15 @@
 #include "foundation/uConnection.h"
 
 #include "foundation/UPDM.h"
+#include "foundation/uDebugForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
 #include <QThread>
+#include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -24,6 +27,47 @@ QString padded(RecordId value, int width)
     return QString::number(value).rightJustified(width, u'0');
 }
 
+void trace(const QString &line)
+{
+    if (TraceOn())
+        Trace(line);
+}
+
+// The token of this run's claim, written into the claimed row and checked by every later write of it.
+QString &claimToken()
+{
+    static QString token;
+    return token;
+}
+
+// Whether the gate is a savepoint inside a transaction of the caller rather than a transaction of its own.
+bool g_gateNested = false;
+
+// Ends a gate whose claim failed: only the claim's own changes are undone.
+void abandonGate(TDatabase &db)
+{
+    if (!g_gateNested) {
+        db.Rollback();
+        return;
+    }
+    g_gateNested = false;
+    db.ExecSQL(QStringLiteral("ROLLBACK TO connectgate"));
+    db.ExecSQL(QStringLiteral("RELEASE connectgate"));
+}
+
+// Rewrites the claim time every ClaimRefreshMs while a number is held; the timer belongs to the data module.
+QTimer *refreshTimer(TPDM &pdm)
+{
+    const QString name = QStringLiteral("ClaimRefreshTimer");
+    auto *timer = pdm.findChild<QTimer *>(name, Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(&pdm);
+        timer->setObjectName(name);
+        QObject::connect(timer, &QTimer::timeout, &pdm, [] { RefreshConnectionClaim(); });
+    }
+    return timer;
+}
+
 } // namespace
 
 TConnectionLimits &ConnectionLimits()
@@ -35,6 +79,12 @@ TConnectionLimits &ConnectionLimits()
 bool CloseConnectGate()
 {
     TDatabase &db = connectedPDM().KorvexDB;
+    // A save that draws an identifier holds the write lock already (every write transaction starts immediate).
+    g_gateNested = db.InTransaction();
+    if (g_gateNested) {
+        db.ExecSQL(QStringLiteral("SAVEPOINT connectgate"));
+        return true;
+    }
     for (int attempt = 0; attempt < ConnectionLimits().GateAttempts; ++attempt) {
         try {
             db.StartTransaction();
@@ -49,7 +99,13 @@ bool CloseConnectGate()
 
 void OpenConnectGate()
 {
-    connectedPDM().KorvexDB.Commit();
+    TDatabase &db = connectedPDM().KorvexDB;
+    if (g_gateNested) {
+        g_gateNested = false;
+        db.ExecSQL(QStringLiteral("RELEASE connectgate"));
+        return;
+    }
+    db.Commit();
 }
 
 bool RegisterConnection()
@@ -65,6 +121,7 @@ bool RegisterConnection()
         return false;
     RecordId connectNo = 0;
     RecordId counter = 0;
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         numbers.SetSQL(QStringLiteral("select max(connectno) from CONNECTINFO"));
         numbers.Open();
@@ -97,7 +154,7 @@ bool RegisterConnection()
         if (own.Eof()) {
             if (highest >= 9999) {
                 own.Close();
-                pdm.KorvexDB.Rollback();
+                abandonGate(pdm.KorvexDB);
                 ShowMessage(QStringLiteral("Connections exhausted"));
                 return false;
             }
@@ -109,6 +166,7 @@ bool RegisterConnection()
         }
         own.FieldByName(QStringLiteral("LastUpdated")).SetAsDateTime(pdm.ServerNow());
         own.FieldByName(QStringLiteral("active")).SetAsString(QStringLiteral("T"));
+        own.FieldByName(QStringLiteral("claimtoken")).SetAsString(token);
         own.Post();
         counter = own.FieldByName(QStringLiteral("LastNumber")).AsInteger();
         connectNo = own.FieldByName(QStringLiteral("ConnectNo")).AsInteger();
@@ -125,14 +183,16 @@ bool RegisterConnection()
     } catch (...) {
         own.Close();
         numbers.Close();
-        pdm.KorvexDB.Rollback();
+        abandonGate(pdm.KorvexDB);
         throw;
     }
 
     CurrentValues &current = Current();
     current.IdCounter = counter;
     current.ConnectNo = connectNo;
+    claimToken() = token;
     pdm.NumberClaimed = true;
+    refreshTimer(pdm)->start(qMax(1, ConnectionLimits().ClaimRefreshMs));
     own.SetSQL(QStringLiteral("Select * from CONNECTINFO where CONNECTNO = :c"));
     own.ParamByName(QStringLiteral("c")).SetAsInteger(connectNo);
     return true;
@@ -143,18 +203,51 @@ void ReleaseConnection()
     TPDM *pdm = TPDM::Instance();
     if (!pdm || !pdm->NumberClaimed || !pdm->BoundConnectInfo())
         return;
-    TQuery &own = *pdm->BoundConnectInfo();
     pdm->NumberClaimed = false;
-    try {
-        own.Open();
-        own.Edit();
-        own.FieldByName(QStringLiteral("active")).SetAsString(QStringLiteral("F"));
-        own.Post();
-        own.Close();
-    } catch (...) {
-        // Releasing never fails: a number left active becomes reusable a day after its last write.
-        own.Close();
+    refreshTimer(*pdm)->stop();
+    TQuery *release = TPDM::GetQuery(QStringLiteral("ReleaseQuery"), pdm->DatabaseName, pdm);
+    // No row changes when another workstation has taken the number over: it is not ours to give back.
+    release->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET active = 'F' WHERE CONNECTNO = :c AND claimtoken = :token"));
+    release->ParamByName(QStringLiteral("c")).SetAsInteger(Current().ConnectNo);
+    release->ParamByName(QStringLiteral("token")).SetAsString(claimToken());
+    const int attempts = qMax(1, ConnectionLimits().ReleaseAttempts);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            release->ExecSQL();
+            return;
+        } catch (const Exception &e) {
+            // Releasing never fails: a number left active becomes reusable a day after its last write.
+            if (attempt >= attempts) {
+                trace(QStringLiteral("# 1#Connection number %1 could not be released: %2").arg(Current().ConnectNo).arg(e.Message()));
+                return;
+            }
+            if (ConnectionLimits().OnReleaseRetry)
+                ConnectionLimits().OnReleaseRetry(attempt);
+        }
     }
+}
+
+bool RefreshConnectionClaim()
+{
+    TPDM *pdm = TPDM::Instance();
+    if (!pdm || !pdm->NumberClaimed || !pdm->KorvexDB.Connected())
+        return false;
+    try {
+        TQuery *refresh = TPDM::GetQuery(QStringLiteral("RefreshClaimQuery"), pdm->DatabaseName, pdm);
+        refresh->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET LastUpdated = :updated WHERE CONNECTNO = :c AND claimtoken = :token"));
+        refresh->ParamByName(QStringLiteral("updated")).SetAsDateTime(pdm->ServerNow());
+        refresh->ParamByName(QStringLiteral("c")).SetAsInteger(Current().ConnectNo);
+        refresh->ParamByName(QStringLiteral("token")).SetAsString(claimToken());
+        refresh->ExecSQL();
+        if (refresh->RowsAffected() == 1)
+            return true;
+        // The next permanent identifier claims a new number.
+        trace(QStringLiteral("# 1#Connection number %1 is held by another workstation now").arg(Current().ConnectNo));
+    } catch (const Exception &e) {
+        // Tried again at the next refresh, well within the day after which a number counts as abandoned.
+        trace(QStringLiteral("# 3#Connection claim not refreshed: %1").arg(e.Message()));
+    }
+    return false;
 }
 
 RecordId GenerateRecordId(const QString &ignored, int mode)
@@ -165,35 +258,49 @@ RecordId GenerateRecordId(const QString &ignored, int mode)
         v.TempIdCounter += 1;
         return (padded(v.ConnectNo, 3) + padded(v.TempIdCounter, 5)).toLongLong();
     }
-    if (v.IdCounter > MaxIdCounter)
-        throw Exception(QStringLiteral("The identifiers of connection number %1 are used up. Please log in again.").arg(v.ConnectNo));
-    const QString digits = QString::number(v.SiteNo) + padded(v.ConnectNo, 4)
-        + (v.NewGen ? QString::number(v.IdCounter) : padded(v.IdCounter, 9));
-    const RecordId id = digits.toLongLong();
-    v.IdCounter += 1;
-    SaveConnectionCounter();
-    return id;
+    for (bool claimedAgain = false;; claimedAgain = true) {
+        if (v.IdCounter > MaxIdCounter)
+            throw Exception(QStringLiteral("The identifiers of connection number %1 are used up. Please log in again.").arg(v.ConnectNo));
+        const QString digits = QString::number(v.SiteNo) + padded(v.ConnectNo, 4)
+            + (v.NewGen ? QString::number(v.IdCounter) : padded(v.IdCounter, 9));
+        const RecordId id = digits.toLongLong();
+        v.IdCounter += 1;
+        if (SaveConnectionCounter())
+            return id;
+        // Another workstation took the number over as abandoned and draws its identifiers now: none of them
+        // may be handed out here, so this run goes on with a number of its own.
+        const RecordId lost = v.ConnectNo;
+        const RecordId lostCounter = v.IdCounter - 1;   // the identifier just built was not handed out
+        trace(QStringLiteral("# 1#Connection number %1 was taken over by another workstation; claiming a new one").arg(lost));
+        if (claimedAgain || !RegisterConnection())
+            throw Exception(QStringLiteral("Connection number %1 was taken over by another workstation and no other could be claimed.").arg(lost));
+        // The same number again means its row lost this run's claim with a rolled-back transaction of the
+        // caller: the counter goes on after the identifiers this run handed out, never back.
+        if (v.ConnectNo == lost && v.IdCounter < lostCounter)
+            v.IdCounter = lostCounter;
+    }
 }
 
-void SaveConnectionCounter()
+bool SaveConnectionCounter()
 {
     TPDM &pdm = connectedPDM();
     if (!pdm.NumberClaimed)
         throw EDatabaseError(QStringLiteral("No connection number is claimed"));
-    // One bound update of the own row: the shortest write, since every permanent identifier costs one.
+    // One bound update of the own row, only while it carries this run's claim: the shortest write, since every
+    // permanent identifier costs one.
     TQuery *save = TPDM::GetQuery(QStringLiteral("SaveCounterQuery"), pdm.DatabaseName, &pdm);
     if (save->SQL().isEmpty())
-        save->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET LastUpdated = :updated, LastNumber = :counter WHERE CONNECTNO = :c"));
+        save->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET LastUpdated = :updated, LastNumber = :counter "
+                                    "WHERE CONNECTNO = :c AND claimtoken = :token"));
     const int attempts = qMax(1, ConnectionLimits().SaveCounterAttempts);
     for (int attempt = 1;; ++attempt) {
         try {
             save->ParamByName(QStringLiteral("updated")).SetAsDateTime(pdm.ServerNow());
             save->ParamByName(QStringLiteral("counter")).SetAsInteger(Current().IdCounter);
             save->ParamByName(QStringLiteral("c")).SetAsInteger(Current().ConnectNo);
+            save->ParamByName(QStringLiteral("token")).SetAsString(claimToken());
             save->ExecSQL();
-            if (save->RowsAffected() != 1)
-                throw EDatabaseError(QStringLiteral("The row of connection number %1 is missing").arg(Current().ConnectNo));
-            return;
+            return save->RowsAffected() == 1;
         } catch (const Exception &) {
             if (attempt >= attempts)
                 throw;

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -26,36 +25,41 @@ IniFile::IniFile(const QString &path) : m_path(path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
-    m_bom = bytes.startsWith("\xEF\xBB\xBF");
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        text = QString::fromLatin1(bytes);
-        m_latin1 = true;
-        m_bom = false;
-    }
-    parse(text);
+    parse(decode(file.readAll(), &m_latin1, &m_bom));
 }
 
+QString IniFile::decode(const QByteArray &bytes, bool *latin1, bool *bom)
+{
+    *bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = *bom ? bytes.mid(3) : bytes;
+    // UTF-8 only when the bytes decode and encode back unchanged: an incomplete sequence at the very end (a
+    // Latin-1 "\xE9" as the last byte) is not UTF-8 either.
+    QString text = QString::fromUtf8(body);
+    *latin1 = text.toUtf8() != body;
+    if (*latin1) {
+        text = QString::fromLatin1(bytes);
+        *bom = false;
+    }
+    return text;
+}
+
+// Lines end in "\r\n", "\n" or a lone "\r", each kept as found.
 void IniFile::parse(const QString &text)
 {
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+            ++end;
         Line line;
-        if (end < 0) {
-            line.text = text.mid(start);
-            start = text.size();
-        } else {
-            line.text = text.mid(start, end - start);
-            line.eol = QStringLiteral("\n");
-            start = end + 1;
+        line.text = text.mid(start, end - start);
+        if (end < n) {
+            const qsizetype eolLength = text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n') ? 2 : 1;
+            line.eol = text.mid(end, eolLength);
+            end += eolLength;
         }
-        if (line.text.endsWith(QLatin1Char('\r'))) {
-            line.text.chop(1);
-            line.eol.prepend(QLatin1Char('\r'));
-        }
+        start = end;
         const QString t = line.text.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
             const qsizetype close = t.indexOf(QLatin1Char(']'));
@@ -197,6 +201,9 @@ void IniFile::save() const
     for (const Line &line : m_lines)
         text += line.text + line.eol;
 
+    // A Latin-1 file stays Latin-1 while its text fits and reads back the same; once its Latin-1 bytes would
+    // pass for UTF-8 (the edit removed the only bytes that are not), it is written as UTF-8, so that no value
+    // reads differently afterwards.
     QByteArray bytes;
     bool latin1 = m_latin1;
     if (latin1) {
@@ -208,9 +215,12 @@ void IniFile::save() const
     }
     if (latin1) {
         bytes = text.toLatin1();
-    } else {
-        if (m_bom)
-            bytes = "\xEF\xBB\xBF";
+        bool readsLatin1 = false, bom = false;
+        if (decode(bytes, &readsLatin1, &bom) != text)
+            latin1 = false;
+    }
+    if (!latin1) {
+        bytes = m_bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         bytes += text.toUtf8();
     }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Reader and writer of the Windows profile layout ("[section]" lines, then "key=value" lines).
 // Section and key names compare without regard to case; the first of duplicate sections or keys wins;
-// values are trimmed. Lines it does not understand, the order of lines and their line ends are kept when
-// the file is written back. Files are read as UTF-8, or as Latin-1 where they are not valid UTF-8, and
-// written in the encoding they were read in. A file that cannot be read reads as empty; nothing here
+// values are trimmed. Lines end in CR LF, LF or a lone CR; lines it does not understand, the order of lines
+// and their line ends are kept when the file is written back, and new lines take the file's first line end.
+// Files are read as UTF-8, or as Latin-1 where they are not exactly UTF-8, and written in the encoding they
+// were read in, except that a Latin-1 text that would read back differently is written as UTF-8. A file that cannot be read reads as empty; nothing here
 // throws on bad content.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,6 +56,8 @@ private:
         QString value;     // key value, trimmed
     };
 
+    // The text of a file's bytes: UTF-8 (after a BOM, when there is one) where they are exactly that, else Latin-1.
+    static QString decode(const QByteArray &bytes, bool *latin1, bool *bom);
     void parse(const QString &text);
     int findSection(const QString &section) const;        // index of its header line, or -1
     int findKey(int sectionLine, const QString &key) const;

@@ -37,25 +37,34 @@ struct Token
     throw EDatabaseError(QStringLiteral("SQL dialect: %1").arg(what));
 }
 
-bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+// Characters as SQLite's tokenizer sees them: blanks and digits are ASCII only, and every character beyond
+// ASCII belongs to a name, so that the rewrites see the same words that SQLite will.
+bool isBlank(QChar c) { return c == u' ' || (c.unicode() >= 0x09 && c.unicode() <= 0x0d); }
+bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isWordStart(QChar c) { return (c.unicode() < 0x80 && c.isLetter()) || c == u'_' || c.unicode() >= 0x80; }
+bool isWordChar(QChar c) { return isWordStart(c) || isDigit(c) || c == u'$'; }
 
 std::vector<Token> tokenize(const QString &s)
 {
+    // SQLite stops reading at a NUL: the rest of the statement would be dropped without a word.
+    if (s.contains(QChar(0)))
+        fail(QStringLiteral("a NUL character in the statement"));
     std::vector<Token> out;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
         const QChar c = s[i];
         const qsizetype start = i;
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
+        if (isBlank(c)) {
+            while (i < n && isBlank(s[i]))
                 ++i;
             out.push_back({Tk::Space, s.mid(start, i - start), {}});
         } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            // A line comment is dropped: a rewrite that trims or joins definitions would otherwise carry the
+            // rest of the statement into it.
             while (i < n && s[i] != u'\n')
                 ++i;
-            out.push_back({Tk::Space, s.mid(start, i - start), {}});
+            out.push_back({Tk::Space, QStringLiteral(" "), {}});
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0)
@@ -112,6 +121,9 @@ std::vector<Token> tokenize(const QString &s)
                 fail(QStringLiteral("unterminated date literal starting %1").arg(s.mid(start, 20)));
             i = end + 1;
             out.push_back({Tk::DateLit, s.mid(start, i - start), {}});
+        } else if ((c == u'$' || c == u'@' || c == u':') && i + 1 < n && (isWordChar(s[i + 1]) && !(c == u':' && isWordStart(s[i + 1])))) {
+            // SQLite reads "$name", "@name" and ":1" as parameters too; only ":name" is bound by name here.
+            fail(QStringLiteral("the parameter %1: use named parameters (:name)").arg(s.mid(start, 20)));
         } else if (c == u':' && i + 1 < n && isWordStart(s[i + 1])) {
             ++i;
             while (i < n && isWordChar(s[i]))
@@ -121,16 +133,16 @@ std::vector<Token> tokenize(const QString &s)
             while (i < n && isWordChar(s[i]))
                 ++i;
             out.push_back({Tk::Word, s.mid(start, i - start), {}});
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
-            while (i < n && (s[i].isDigit() || s[i] == u'.'))
+        } else if (isDigit(c) || (c == u'.' && i + 1 < n && isDigit(s[i + 1]))) {
+            while (i < n && (isDigit(s[i]) || s[i] == u'.'))
                 ++i;
             if (i < n && (s[i] == u'e' || s[i] == u'E')) {
                 qsizetype j = i + 1;
                 if (j < n && (s[j] == u'+' || s[j] == u'-'))
                     ++j;
-                if (j < n && s[j].isDigit()) {
+                if (j < n && isDigit(s[j])) {
                     i = j;
-                    while (i < n && s[i].isDigit())
+                    while (i < n && isDigit(s[i]))
                         ++i;
                 }
             }
@@ -202,8 +214,17 @@ QString join(const std::vector<Token> &t, qsizetype from = 0, qsizetype to = -1)
         to = qsizetype(t.size()) - 1;
     QString out;
     for (qsizetype j = from; j <= to; ++j)
-        out += t[j].prefix + t[j].text + t[j].suffix;
+        out += t[j].prefix + (t[j].kind == Tk::Param ? QStringLiteral("?") : t[j].text) + t[j].suffix;
     return out;
+}
+
+// The tokens as the statement wrote them, for messages.
+QString sourceText(const std::vector<Token> &t, qsizetype from, qsizetype to)
+{
+    QString out;
+    for (qsizetype j = from; j <= to; ++j)
+        out += t[j].text;
+    return out.simplified();
 }
 
 // "#...#": Access reads a slashed date month first; ISO dates are taken as they stand.
@@ -271,22 +292,45 @@ bool isArithmetic(const Token &t)
 
 // The operand of "&" on one side (dir -1 left, +1 right): the tokens up to the next boundary at the same depth.
 // Access's "&" binds looser than + - * /, SQLite's "||" tighter than all of them: a mix without parentheses
-// would silently change the result, so it is refused. Answers the first and last non-blank token of the operand.
+// would silently change the result, so it is refused. Two operands side by side end it too ("a & b DESC",
+// "a & b alias"). Answers the first and last non-blank token of the operand.
 std::pair<qsizetype, qsizetype> concatOperand(const std::vector<Token> &t, qsizetype amp, int dir)
 {
+    auto isPrimary = [](const Token &k) {
+        return k.kind == Tk::Word || k.kind == Tk::Ident || k.kind == Tk::String || k.kind == Tk::Number
+            || k.kind == Tk::Param || k.kind == Tk::DateLit;
+    };
     int depth = 0;
     qsizetype first = -1, last = -1;
+    // What the operand ended with so far at depth 0, in the direction of the scan: nothing or an operator,
+    // a name, literal or parameter, or a parenthesised group.
+    enum class Seen { Nothing, Primary, Group } seen = Seen::Nothing;
     for (qsizetype j = amp + dir; j >= 0 && j < qsizetype(t.size()); j += dir) {
         const Token &k = t[j];
         if (k.kind == Tk::Space)
             continue;
         if (k.kind == (dir > 0 ? Tk::RParen : Tk::LParen) && depth == 0)
             break;
+        if (depth == 0 && isPrimary(k) && !isBoundary(k)) {
+            // Leftwards, a word before a group is the name of a call: "Left(a, 1) & b".
+            const bool callName = dir < 0 && seen == Seen::Group && k.kind == Tk::Word;
+            if (seen == Seen::Primary || (seen == Seen::Group && !callName))
+                break;
+            seen = Seen::Primary;
+        } else if (depth == 0 && k.kind == (dir > 0 ? Tk::LParen : Tk::RParen)) {
+            // Rightwards, a group after a word is its call's arguments.
+            if (seen == Seen::Group || (seen == Seen::Primary && (dir < 0 || t[last].kind != Tk::Word)))
+                break;
+        } else if (depth == 0 && k.kind != (dir > 0 ? Tk::RParen : Tk::LParen)) {
+            if (!isBoundary(k) && !k.isOp("&"))
+                seen = Seen::Nothing;
+        }
         if (k.kind == (dir > 0 ? Tk::LParen : Tk::RParen))
             ++depth;
-        else if (k.kind == (dir > 0 ? Tk::RParen : Tk::LParen))
-            --depth;
-        else if (depth == 0 && (isBoundary(k) || k.isOp("&")))
+        else if (k.kind == (dir > 0 ? Tk::RParen : Tk::LParen)) {
+            if (--depth == 0)
+                seen = Seen::Group;
+        } else if (depth == 0 && (isBoundary(k) || k.isOp("&")))
             break;
         else if (depth == 0 && isArithmetic(k))
             fail(QStringLiteral("cannot translate '&' next to '%1' without parentheses").arg(k.text));
@@ -337,16 +381,17 @@ QString mapType(const std::vector<Token> &t, qsizetype &i, const QString &column
     if (k.kind != Tk::Word)
         fail(QStringLiteral("column %1 has no type").arg(column));
     const QString w = k.text.toLower();
-    // Skip a length "(n)" after the type word.
-    auto skipLength = [&]() {
-        const qsizetype n = nextSig(t, i);
-        if (n >= 0 && t[n].kind == Tk::LParen)
-            i = matchParen(t, n);
-    };
-    if (w == QLatin1String("text") || w == QLatin1String("varchar") || w == QLatin1String("char")) {
-        skipLength();
-        return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
+    // A length "(n)" after the type word is a whole number; SQLite has no use for it, so it is dropped.
+    if (const qsizetype open = nextSig(t, i); open >= 0 && t[open].kind == Tk::LParen) {
+        const qsizetype close = matchParen(t, open);
+        const qsizetype n = nextSig(t, open);
+        static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+        if (n == close || t[n].kind != Tk::Number || !whole.match(t[n].text).hasMatch() || nextSig(t, n) != close)
+            fail(QStringLiteral("cannot translate the length %1 of column %2").arg(sourceText(t, open, close), column));
+        i = close;
     }
+    if (w == QLatin1String("text") || w == QLatin1String("varchar") || w == QLatin1String("char"))
+        return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
     if (w == QLatin1String("memo"))
         return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
     if (w == QLatin1String("double") || w == QLatin1String("number"))
@@ -375,6 +420,16 @@ QString mapColumnDef(const std::vector<Token> &t, qsizetype from, qsizetype to)
         if (t[j].isWord("collate"))
             hasCollate = true;
     const QString type = mapType(t, ti, column, hasCollate);
+    // After the type come its constraints; a second type word ("Text Text(20)") is not Access DDL.
+    static const char *const constraintWords[] = {"constraint", "primary", "not", "null", "unique", "check",
+                                                  "default", "collate", "references", "generated", "as"};
+    if (const qsizetype next = nextSig(t, ti); next >= 0 && next <= to) {
+        bool known = false;
+        for (const char *w : constraintWords)
+            known = known || t[next].isWord(w);
+        if (!known)
+            fail(QStringLiteral("cannot translate %1 after the type of column %2").arg(t[next].text, column));
+    }
     const QString rest = ti + 1 <= to ? join(t, ti + 1, to) : QString();
     return column + u' ' + type + rest;
 }
@@ -502,7 +557,9 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                 for (int dir : {-1, 1}) {
                     const auto [a, b] = concatOperand(t, i, dir);
                     if (!wrapped.contains(a)) {
-                        t[a].prefix.prepend(QStringLiteral("KxText("));
+                        // A blank keeps the call apart from a word written right before the operand ("SELECT'a'").
+                        const bool glued = a > 0 && t[a - 1].kind != Tk::Space;
+                        t[a].prefix.prepend(glued ? QStringLiteral(" KxText(") : QStringLiteral("KxText("));
                         t[b].suffix += u')';
                         wrapped.insert(a);
                     }
@@ -578,13 +635,10 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
         }
     }
 
-    // Named parameters become "?" in order.
-    for (Token &k : t) {
-        if (k.kind == Tk::Param) {
+    // Named parameters are written as "?" (by join), in order.
+    for (const Token &k : t)
+        if (k.kind == Tk::Param)
             tr.params << k.text.mid(1);
-            k.text = QStringLiteral("?");
-        }
-    }
 
     // DDL: type mapping and the ALTER forms SQLite has.
     const qsizetype first = nextSig(t, -1);

@@ -24,7 +24,7 @@ CREATE TABLE DUAL (DUMMY Text(1));
 
 -- Workstations: connection numbers and record locks.
 CREATE TABLE CONNECTINFO (ConnectNo Integer PRIMARY KEY, LastNumber Double, LastUpdated Date, active Text(1),
-  retired Text(1));
+  retired Text(1), claimtoken Text(40));
 CREATE TABLE RECORDLOCKS (lockno Double, tablerecord Text(255) UNIQUE, connectno Integer, lockedon Date);
 
 -- Users and the menu tree.

@@ -3,15 +3,18 @@
 #include "foundation/CurrentValues.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
+#include "foundation/uDebugForm.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
 #include "testing/TestInstallation.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -373,6 +376,129 @@ TEST_F(ConnectionTest, FailedCounterSaveRaisesAndNoIdentifierRepeats)
     ASSERT_EQ(other.Ask("endhold"), "ok");
     EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000002);
     EXPECT_EQ(Value("SELECT LastNumber FROM CONNECTINFO WHERE ConnectNo = 1").toLongLong(), 3);
+}
+
+// A live workstation that wrote nothing for two days loses its number to the next login's stale-claim rule:
+// it must then claim a new number instead of drawing the identifiers the new holder draws.
+TEST_F(ConnectionTest, TakenOverNumberIsNeverUsedAgainByItsFormerHolder)
+{
+    Agent a, b;
+    for (Agent *agent : {&a, &b})
+        ASSERT_EQ(agent->Ask("connect " + m_company), "ok");
+    ASSERT_EQ(a.Ask("claim"), "ok 1");
+    EXPECT_EQ(a.Ask("draw 3"), "ok 10001000000000 10001000000001 10001000000002");
+    Exec("UPDATE CONNECTINFO SET LastUpdated = :t WHERE ConnectNo = 1", {{"t", Clock::now().addDays(-2)}});
+    ASSERT_EQ(b.Ask("claim"), "ok 1");
+    EXPECT_EQ(b.Ask("draw 3"), "ok 10001000000003 10001000000004 10001000000005");
+    // A learns at its next counter save that the number is no longer its own.
+    EXPECT_EQ(a.Ask("draw 3"), "ok 10002000000000 10002000000001 10002000000002");
+    EXPECT_EQ(b.Ask("draw 1"), "ok 10001000000006");
+    // A's release gives back its new number only; B's stays held.
+    ASSERT_EQ(a.Ask("release"), "ok");
+    EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "T");
+    EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 2").toString(), "F");
+    EXPECT_EQ(Value("SELECT LastNumber FROM CONNECTINFO WHERE ConnectNo = 1").toLongLong(), 7);
+}
+
+// The number can be found taken over in the middle of a save: the new claim is part of the save's transaction.
+TEST_F(ConnectionTest, NumberTakenOverDuringASaveIsReplacedInsideItsTransaction)
+{
+    struct Case
+    {
+        const char *why;
+        bool commit;
+        RecordId inSave, afterSave;
+    };
+    const Case cases[] = {
+        {"committed: the new number stays claimed", true, 10002000000000, 10002000000001},
+        {"rolled back: the claim goes with it, the counter does not go back", false, 10002000000000, 10002000000001},
+    };
+    Clock::setFixed(Now);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Exec("DELETE FROM CONNECTINFO");
+        Connect();
+        ASSERT_TRUE(RegisterConnection());
+        EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000000);
+        Exec("UPDATE CONNECTINFO SET claimtoken = 'another run' WHERE ConnectNo = 1");
+        m_pdm->KorvexDB.StartTransaction();
+        EXPECT_EQ(GenerateRecordId(QString(), 0), c.inSave);
+        EXPECT_TRUE(m_pdm->KorvexDB.InTransaction());
+        if (c.commit)
+            m_pdm->KorvexDB.Commit();
+        else
+            m_pdm->KorvexDB.Rollback();
+        EXPECT_EQ(GenerateRecordId(QString(), 0), c.afterSave);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM CONNECTINFO WHERE ConnectNo = 2 AND active = 'T'").toInt(), 1);
+        EXPECT_EQ(Value("SELECT claimtoken FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "another run");
+        ReleaseConnection();
+    }
+}
+
+TEST_F(ConnectionTest, RunningWorkstationRefreshesItsClaimSoItIsNeverTakenForDead)
+{
+    ConnectionLimits().ClaimRefreshMs = 1;
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    const QString old = "2026-05-01 09:00:00";
+    Exec("UPDATE CONNECTINFO SET LastUpdated = :t WHERE ConnectNo = 1", {{"t", old}});
+    // The data module's timer rewrites the claim time while the program runs its event loop.
+    const QDeadlineTimer deadline(10000);
+    while (Value("SELECT LastUpdated FROM CONNECTINFO WHERE ConnectNo = 1").toString() == old && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(Value("SELECT LastUpdated FROM CONNECTINFO WHERE ConnectNo = 1").toString(), old);
+    Agent other;
+    ASSERT_EQ(other.Ask("connect " + m_company), "ok");
+    EXPECT_EQ(other.Ask("claim"), "ok 2");
+    // After its release nothing refreshes the number any more.
+    ReleaseConnection();
+    EXPECT_FALSE(RefreshConnectionClaim());
+}
+
+TEST_F(ConnectionTest, ReleaseUnderABusyLockIsTriedAgainAndAFailedOneIsTraced)
+{
+    struct Case
+    {
+        const char *why;
+        int attempts;
+        bool freeAfterFirstFailure;
+        const char *active;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"the lock is freed after the first attempt", 99, true, "F", false},
+        {"the lock is held through every attempt", 2, false, "T", true},
+    };
+    Agent other;
+    ASSERT_EQ(other.Ask("connect " + m_company), "ok");
+    m_pdm->KorvexDB.SetBusyTimeout(20);
+    Connect();
+    QTemporaryDir traceDir;
+    Current().ProgramPath = traceDir.path() + "/";
+    Current().TraceOn = true;
+    QStringList traced;
+    TTraceProtocol::Instance().SetVisible(true);
+    TTraceProtocol::Instance().SetLineShown([&](const QString &line) { traced << line; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        traced.clear();
+        ASSERT_TRUE(RegisterConnection());
+        ASSERT_EQ(other.Ask("hold"), "ok");
+        int retries = 0;
+        ConnectionLimits().ReleaseAttempts = c.attempts;
+        ConnectionLimits().OnReleaseRetry = [&](int) {
+            if (++retries == 1 && c.freeAfterFirstFailure)
+                ASSERT_EQ(other.Ask("endhold"), "ok");
+        };
+        ReleaseConnection();
+        EXPECT_EQ(retries, c.attempts == 99 ? 1 : c.attempts - 1);
+        if (!c.freeAfterFirstFailure)
+            ASSERT_EQ(other.Ask("endhold"), "ok");
+        EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = :n", {{"n", Current().ConnectNo}}).toString(), c.active);
+        EXPECT_EQ(traced.filter("could not be released").size(), c.traced ? 1 : 0) << traced.join('\n').toStdString();
+        Exec("UPDATE CONNECTINFO SET active = 'F'");
+    }
+    TTraceProtocol::Instance().Reset();
 }
 
 // Eight workstations claim numbers at once and draw identifiers while two more log in and out.

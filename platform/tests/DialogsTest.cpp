@@ -111,20 +111,23 @@ TEST(DialogsWindow, ConvertsFiltersToQtForm)
         EXPECT_EQ(DialogsWindow::QtFilter(c.filter), QString::fromUtf8(c.expected)) << c.filter;
 }
 
-// Runs action on the next modal window as soon as it is shown.
+// Runs action on the next modal window as soon as it is shown. The polling timer belongs to the application
+// and deletes itself once it has acted or given up.
 void onModal(std::function<void(QWidget *)> action)
 {
-    auto poll = std::make_shared<std::function<void()>>();
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
     const QDeadlineTimer deadline(10000);
-    *poll = [poll, action, deadline] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            action(modal);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action), deadline] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal && !deadline.hasExpired())
             return;
-        }
-        if (!deadline.hasExpired())
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        timer->stop();
+        if (modal)
+            action(modal);
+        timer->deleteLater();
+    });
+    timer->start();
 }
 
 TEST(DialogsWindow, MessageDlgShowsTheButtonsAndAnswersTheClickedOne)

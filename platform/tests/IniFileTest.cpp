@@ -123,6 +123,42 @@ TEST_F(IniFileTest, EncodingUtf8WithBomAndLatin1FallbackSurviveAWrite)
     EXPECT_EQ(readBytes("latin.ini"), QByteArray("[korvex]\nname=Caf\xE9\nx=1\n"));
 }
 
+// Files whose last byte, last line end or only non-UTF-8 bytes a write used to lose or change: after one set,
+// the bytes are as expected and every key reads as it should, before and after.
+TEST_F(IniFileTest, EncodingAndLineEndsAreKeptAcrossASet)
+{
+    struct Case
+    {
+        const char *why;
+        QByteArray in;
+        const char *key, *value;   // the value set in section korvex
+        QByteArray out;
+        QList<QPair<const char *, const char *>> reads;   // key and its UTF-8 value, before (when present) and after
+    };
+    const Case cases[] = {
+        {"a Latin-1 last byte without a final line end", "[korvex]\nCompanyName=Caf\xE9", "LastLogin", "ACME",
+         "[korvex]\nCompanyName=Caf\xE9\nLastLogin=ACME\n", {{"CompanyName", "Caf\xC3\xA9"}, {"LastLogin", "ACME"}}},
+        {"a last line ending in a lone CR", "[korvex]\r\nA=1\r", "B", "2", "[korvex]\r\nA=1\rB=2\r\n",
+         {{"A", "1"}, {"B", "2"}}},
+        {"lines ending in lone CRs only", "[korvex]\rA=1\r", "B", "2", "[korvex]\rA=1\rB=2\r", {{"A", "1"}, {"B", "2"}}},
+        {"an edit removes the only bytes that are not UTF-8", "[korvex]\nName=Caf\xE9\nOther=\xC3\xA9\n", "Name", "Cafe",
+         "[korvex]\nName=Cafe\nOther=\xC3\x83\xC2\xA9\n", {{"Name", "Cafe"}, {"Other", "\xC3\x83\xC2\xA9"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        writeBytes(c.in);
+        const IniFile before(path());
+        for (const auto &[key, value] : c.reads)
+            if (QByteArray(key) != c.key)
+                EXPECT_EQ(before.value("korvex", key), QString::fromUtf8(value)) << key;
+        IniFile::writeValue(path(), "korvex", c.key, c.value);
+        EXPECT_EQ(readBytes(), c.out);
+        const IniFile after(path());
+        for (const auto &[key, value] : c.reads)
+            EXPECT_EQ(after.value("korvex", key), QString::fromUtf8(value)) << key;
+    }
+}
+
 TEST_F(IniFileTest, MalformedOrUnreadableFilesReadAsAbsentKeys)
 {
     const QByteArray malformed[] = {

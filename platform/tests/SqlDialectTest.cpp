@@ -183,6 +183,10 @@ TEST_F(DialectDb, AccessStatementsGiveTheirRows)
          {{"[a b]", "3"}}},
         {"& with a parameter operand", "", "SELECT Name FROM [PARAMETERS] WHERE Name LIKE :p & '%'", {{"p", "r"}},
          {{"Rate"}}},
+        {"& right after a keyword", "", "SELECT'<'&Name FROM [PARAMETERS] WHERE Parameterid = 1", {}, {{"<qty"}}},
+        {"an operand of & ends where the next one begins: an alias, a sort order", "",
+         "SELECT Name & '-' & Left(Transid, 2) label FROM [PARAMETERS] WHERE Parameterid < 3 ORDER BY Type & Parameterid DESC", {},
+         {{"Rate-ab"}, {"qty- A"}}},
         {"& with Left(), a date literal and a parameter on its right", "",
          "SELECT '<' & Left(Name, 1) & #3/1/2024# & :p FROM [PARAMETERS] WHERE Parameterid = 2", {{"p", ">"}},
          {{"<R2024-03-01>"}}},
@@ -265,6 +269,17 @@ TEST_F(DialectDb, DocumentTableDdlRuns)
     EXPECT_THROW(db->ExecSQL("INSERT INTO SALES (SALESid) VALUES (1)"), EDatabaseError);
 }
 
+TEST_F(DialectDb, CommentsAndLengthsInColumnDefinitions)
+{
+    // A line comment after a definition ends at its line; the definitions after it stay.
+    db->ExecSQL("CREATE TABLE NOTES (a Text(10), -- the code\n  b Double -- the amount\n, c Text( 20 ) -- last\n)");
+    db->ExecSQL("ALTER TABLE NOTES ADD d Varchar(5) -- added later");
+    EXPECT_EQ(show(query("SELECT name, type FROM pragma_table_info('NOTES') ORDER BY cid")),
+              show({{"a", "TEXT"}, {"b", "REAL"}, {"c", "TEXT"}, {"d", "TEXT"}}));
+    query("INSERT INTO NOTES (a, b, c, d) VALUES (:a, 2, 'x', 'y') -- one row", {{"a", "k"}});
+    EXPECT_EQ(show(query("SELECT a, b FROM NOTES")), show({{"k", "2"}}));
+}
+
 TEST(SqlDialect, UntranslatableConstructsAreNamed)
 {
     const QList<QPair<QString, QString>> cases = {
@@ -276,6 +291,12 @@ TEST(SqlDialect, UntranslatableConstructsAreNamed)
         {"SELECT * FROM X WHERE d > #31/31/2024#", "#31/31/2024#"},
         {"CREATE TABLE T (a Currency)", "Currency"},
         {"CREATE TABLE T (a)", "column a has no type"},
+        {"CREATE TABLE T (a Text(junk))", "the length (junk) of column a"},
+        {"CREATE TABLE T (a Text(:p), b Double)", "the length (:p) of column a"},
+        {"CREATE TABLE T (a Double, b Varchar(1.5))", "the length (1.5) of column b"},
+        {"ALTER TABLE T ADD a Text()", "the length () of column a"},
+        {"ALTER TABLE T ADD a Char(5, 2)", "the length (5, 2) of column a"},
+        {"CREATE TABLE T (a Text Text(20))", "Text after the type of column a"},
         {"ALTER TABLE T ALTER COLUMN a Text(5)", "ALTER"},
         {"ALTER TABLE T ADD CONSTRAINT PK1 PRIMARY KEY (a)", "ADD CONSTRAINT PRIMARY"},
         {"SELECT 'a' & 1 + 2 FROM DUAL", "'&' next to '+'"},
@@ -283,6 +304,10 @@ TEST(SqlDialect, UntranslatableConstructsAreNamed)
         {"SELECT 'abc FROM DUAL", "unterminated text literal"},
         {"SELECT [abc FROM DUAL", "unterminated bracketed name"},
         {"SELECT * FROM X WHERE a = ?", "positional parameter"},
+        {"SELECT * FROM X WHERE a = $a OR b = :b", "the parameter $a"},
+        {"SELECT * FROM X WHERE a = @a", "the parameter @a"},
+        {"SELECT * FROM X WHERE a = :1", "the parameter :1"},
+        {QString("SELECT 'a") + QChar(0) + "' & b FROM X", "NUL character"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first.toStdString());

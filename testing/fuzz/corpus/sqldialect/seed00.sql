@@ -1,0 +1,1 @@
+SELECT Name FROM [PARAMETERS] WHERE trim(LCase(transid))='abc' ORDER BY Parameterid

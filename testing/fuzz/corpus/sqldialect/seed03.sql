@@ -1,0 +1,1 @@
+select connectno from connectinfo where (active = 'F') OR (now()-LASTUPDATED > 1) order by connectno

@@ -1,0 +1,1 @@
+SELECT Name & '-' & Parameterid & NULL FROM [PARAMETERS] WHERE Parameterid = 1

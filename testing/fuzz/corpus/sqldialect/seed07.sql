@@ -1,0 +1,1 @@
+SELECT Left('abcdef', 2), Right('abcdef', 3) FROM DUAL

@@ -1,0 +1,1 @@
+SELECT COUNT(*) FROM CRATE WHERE ratedt < #3/1/2024#

@@ -1,0 +1,1 @@
+SELECT Name FROM [PARAMETERS] WHERE UCase(TRIM(TRANSID)) = :pid AND Type = :t

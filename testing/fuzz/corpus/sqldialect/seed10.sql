@@ -1,0 +1,1 @@
+SELECT '<' & Left(Name, 1) & #3/1/2024# & :p FROM [PARAMETERS] WHERE Parameterid = 2

@@ -1,0 +1,1 @@
+Create Table [SALES] (SALESid Double, KorvexDoc Text(1),Approval Double, Constraint QPKSALESid Primary Key(SALESid))

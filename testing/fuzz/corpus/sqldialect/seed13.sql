@@ -1,0 +1,1 @@
+Alter table [SALES] add [code]  Text(10)

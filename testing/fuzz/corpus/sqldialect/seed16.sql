@@ -1,0 +1,1 @@
+INSERT INTO CONNECTINFO (ConnectNo, LastNumber, LastUpdated, active) VALUES (:n, :l, :u, :a)

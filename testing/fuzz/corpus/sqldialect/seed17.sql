@@ -1,0 +1,1 @@
+SELECT a /* block */ FROM T WHERE b = "x""y" AND c = `z` -- end
