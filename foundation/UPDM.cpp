@@ -138,7 +138,9 @@ void TPDM::AdoptClaim(TPDM &from)
             to->ParamByName(name).SetValue(source->ParamByName(name).Value());
     }
     NumberClaimed = from.NumberClaimed;
+    ClaimToken = from.ClaimToken;
     from.NumberClaimed = false;
+    from.ClaimToken.clear();
 }
 
 void TPDM::FreeMenuItems()

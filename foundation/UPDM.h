@@ -67,6 +67,9 @@ public:
 
     // True while this run holds a connection number claimed on the current connection.
     bool NumberClaimed = false;
+    // The token of that claim, written into the claimed row and checked by every later write of it. Each module
+    // keeps its own, so a module claiming in another company never disturbs the running module's claim.
+    QString ClaimToken;
 
     bool Connect(const QString &projectName, const QString &databaseFile = QString());
     bool CreateAlias(const QString &databaseFile = QString());

@@ -4,6 +4,7 @@
 #include "foundation/uDebugForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/SchemaCatalogue.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
@@ -33,11 +34,12 @@ void trace(const QString &line)
         Trace(line);
 }
 
-// The token of this run's claim, written into the claimed row and checked by every later write of it.
+// The token of the current module's claim (see TPDM::ClaimToken).
 QString &claimToken()
 {
-    static QString token;
-    return token;
+    static QString none;
+    TPDM *pdm = TPDM::Instance();
+    return pdm ? pdm->ClaimToken : none;
 }
 
 // Whether the gate is a savepoint inside a transaction of the caller rather than a transaction of its own.
@@ -108,9 +110,21 @@ void OpenConnectGate()
     db.Commit();
 }
 
+// Company files made before the claim columns existed get them, so they can still be signed in to.
+static void addClaimColumns(TDatabase &db)
+{
+    const QString name = db.DatabaseName();
+    if (!SchemaCatalogue::ColumnExists(name, QStringLiteral("CONNECTINFO"), QStringLiteral("retired")))
+        db.ExecSQL(QStringLiteral("ALTER TABLE CONNECTINFO ADD retired Text(1)"));
+    if (!SchemaCatalogue::ColumnExists(name, QStringLiteral("CONNECTINFO"), QStringLiteral("claimtoken")))
+        db.ExecSQL(QStringLiteral("ALTER TABLE CONNECTINFO ADD claimtoken Text(40)"));
+}
+
 bool RegisterConnection()
 {
     TPDM &pdm = connectedPDM();
+    if (!pdm.KorvexDB.InTransaction())
+        addClaimColumns(pdm.KorvexDB);
     TQuery &own = *pdm.BoundConnectInfo();
     TQuery &numbers = *pdm.BoundLockConnect();
     pdm.NumberClaimed = false;

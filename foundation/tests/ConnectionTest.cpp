@@ -616,3 +616,18 @@ TEST_F(ConnectionTest, SecondWorkstationGetsTheLockOnlyAfterTheFirstUnlocks)
 }
 
 } // namespace
+
+TEST_F(ConnectionTest, CompanyMadeBeforeTheClaimColumnsGetsThemAtItsFirstClaim)
+{
+    // An older company file: CONNECTINFO without retired and claimtoken.
+    Exec("DROP TABLE CONNECTINFO");
+    Exec("CREATE TABLE CONNECTINFO (ConnectNo Integer PRIMARY KEY, LastNumber Double, LastUpdated Date, active Text(1))");
+    m_setup.reset();
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    EXPECT_EQ(Current().ConnectNo, 1);
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000000);
+    EXPECT_FALSE(Value("SELECT claimtoken FROM CONNECTINFO WHERE ConnectNo = 1").toString().isEmpty());
+    ReleaseConnection();
+    EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "F");
+}
