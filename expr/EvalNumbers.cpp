@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -179,6 +180,263 @@ QString GeneralText(double x)
     else
         return QString::number(x, 'g', 15);
     return QString::fromLatin1(buffer, length);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Exact decimals
+
+namespace {
+constexpr int MaxScale = 18;
+constexpr qint64 Pow10i[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+                             1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+                             100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+                             1000000000000000000LL};
+constexpr qint64 Limit18 = 1000000000000000000LL;     // 10^18
+constexpr qint64 ExactWhole = 9007199254740992LL;     // 2^53
+
+using Wide = __int128;
+
+int DigitCount(Wide v)
+{
+    if (v < 0)
+        v = -v;
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+Decimal Inexact(double x)
+{
+    Decimal r;
+    r.exact = false;
+    r.d = x;
+    return r;
+}
+
+int DigitCount64(qint64 magnitude)
+{
+    int n = 1;
+    while (n < 19 && magnitude >= Pow10i[n])
+        ++n;
+    return n;
+}
+
+// m * 10^-scale after the 15-digit step, as an exact decimal when it fits, else as a float.
+Decimal NormaliseWide(Wide m, int scale);
+
+Decimal Normalise(Wide wide, int scale)
+{
+    // The usual case fits 64 bits, where no 128-bit division is needed.
+    if (wide <= -Wide(Limit18) || wide >= Wide(Limit18))
+        return NormaliseWide(wide, scale);
+    qint64 m = qint64(wide);
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    const qint64 magnitude = m < 0 ? -m : m;
+    if (scale == 0 && magnitude < ExactWhole)
+        return Decimal{m, 0, true, 0};
+    if (DigitCount64(magnitude) > 15 || scale > MaxScale)
+        return NormaliseWide(m, scale);
+    return Decimal{m, qint8(scale), true, 0};
+}
+
+Decimal NormaliseWide(Wide m, int scale)
+{
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    const Wide magnitude = m < 0 ? -m : m;
+    if (!(scale == 0 && magnitude < ExactWhole)) {
+        const int digits = DigitCount(m);
+        if (digits > 15) {
+            const int drop = digits - 15;
+            if (drop > scale) {
+                // More than 15 digits before the point: the float form of the general text.
+                const double x = double(m) / (scale <= 22 ? Pow10[scale] : std::pow(10.0, scale));
+                return Inexact(ThroughText(x));
+            }
+            Wide p = 1;
+            for (int i = 0; i < drop; ++i)
+                p *= 10;
+            const Wide q = magnitude / p;
+            const Wide rest = magnitude % p;
+            const Wide rounded = rest * 2 >= p ? q + 1 : q;       // halfway away from zero
+            m = m < 0 ? -rounded : rounded;
+            scale -= drop;
+            while (scale > 0 && m % 10 == 0) {
+                m /= 10;
+                --scale;
+            }
+        }
+    }
+    if (scale > MaxScale || m >= Limit18 || m <= -Limit18) {
+        const double x = double(m) / (scale <= 22 ? Pow10[scale] : std::pow(10.0, scale));
+        return Inexact(ThroughText(x));
+    }
+    Decimal r;
+    r.m = qint64(m);
+    r.scale = qint8(scale);
+    return r;
+}
+
+// Both at the larger scale (at most 18 digits times 10^18: within 128 bits).
+void Align(const Decimal &a, const Decimal &b, Wide &x, Wide &y, int &scale)
+{
+    scale = std::max(a.scale, b.scale);
+    x = Wide(a.m) * Pow10i[scale - a.scale];
+    y = Wide(b.m) * Pow10i[scale - b.scale];
+}
+} // namespace
+
+double Decimal::ToDouble() const
+{
+    if (!exact)
+        return d;
+    return double(m) / Pow10[scale];
+}
+
+Decimal FromDouble(double x)
+{
+    if (!std::isfinite(x))
+        throw EConvertError(QStringLiteral("Floating point overflow"));
+    if (IsWhole(x))
+        return Decimal::Whole(qint64(x));
+    qint64 m = 0;
+    int k = 0;
+    if (Round15(x, m, k) && k >= 0 && k <= MaxScale)
+        return Normalise(x < 0 ? -Wide(m) : Wide(m), k);
+    return Inexact(ThroughText(x));
+}
+
+bool ReadDecimal(QStringView text, Decimal &value)
+{
+    // The usual operand, digits with an optional sign and point, is read exactly; everything else as ReadOperand
+    // reads it.
+    qsizetype i = 0;
+    qsizetype n = text.size();
+    while (i < n && text[i].isSpace())
+        ++i;
+    while (n > i && text[n - 1].isSpace())
+        --n;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 m = 0;
+    int digits = 0;
+    int significant = 0;
+    int scale = 0;
+    bool point = false;
+    bool plain = i < n;
+    for (qsizetype j = i; j < n && plain; ++j) {
+        const char16_t c = text[j].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (point)
+                ++scale;
+            if (significant > 0 || c != u'0')
+                ++significant;
+            if (significant > 18 || scale > MaxScale)
+                plain = false;
+            else
+                m = m * 10 + (c - u'0');
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && digits > 0) {
+        value = Normalise(negative ? -Wide(m) : Wide(m), scale);
+        return true;
+    }
+    double x = 0;
+    if (!ReadOperand(text, x))
+        return false;
+    value = FromDouble(x);
+    return true;
+}
+
+Decimal Add(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact)
+        return FromDouble(a.ToDouble() + b.ToDouble());
+    if (a.scale == b.scale)
+        return Normalise(Wide(a.m) + b.m, a.scale);
+    Wide x, y;
+    int scale;
+    Align(a, b, x, y, scale);
+    return Normalise(x + y, scale);
+}
+
+Decimal Subtract(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact)
+        return FromDouble(a.ToDouble() - b.ToDouble());
+    if (a.scale == b.scale)
+        return Normalise(Wide(a.m) - b.m, a.scale);
+    Wide x, y;
+    int scale;
+    Align(a, b, x, y, scale);
+    return Normalise(x - y, scale);
+}
+
+Decimal Multiply(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact)
+        return FromDouble(a.ToDouble() * b.ToDouble());
+    return Normalise(Wide(a.m) * Wide(b.m), a.scale + b.scale);
+}
+
+Decimal Divide(const Decimal &a, const Decimal &b)
+{
+    if (b.exact ? b.m == 0 : b.d == 0)
+        return Decimal::Whole(0);
+    if (a.exact && b.exact && b.scale == 0 && b.m != 0 && a.m % b.m == 0)
+        return Normalise(Wide(a.m / b.m), a.scale);        // a whole divisor that leaves no remainder
+    return FromDouble(a.ToDouble() / b.ToDouble());
+}
+
+int Compare(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact) {
+        const double x = a.ToDouble();
+        const double y = b.ToDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.scale == b.scale)
+        return a.m < b.m ? -1 : a.m > b.m ? 1 : 0;
+    Wide x, y;
+    int scale;
+    Align(a, b, x, y, scale);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int WriteDecimal(const Decimal &x, char *out)
+{
+    if (!x.exact) {
+        const QString text = GeneralText(x.d);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = char(text[i].unicode());
+        return int(text.size());
+    }
+    if (x.scale == 0)
+        return int(std::to_chars(out, out + 24, x.m).ptr - out);
+    const qint64 magnitude = x.m < 0 ? -x.m : x.m;
+    return WriteGeneral(x.m < 0, magnitude, x.scale, out);
+}
+
+QString DecimalText(const Decimal &x)
+{
+    char buffer[48];
+    return QString::fromLatin1(buffer, WriteDecimal(x, buffer));
 }
 
 } // namespace EvalNumbers

@@ -120,10 +120,10 @@ QChar FoldType(QChar letter)
     return letter.unicode() < u'a' ? QChar(char16_t(letter.unicode() + 32)) : letter;
 }
 
-double DayNumber(const QString &text)
+qint64 DayNumber(const QString &text)
 {
     static const QDate base(1899, 12, 30);
-    return double(base.daysTo(TextToDate(text)));
+    return base.daysTo(TextToDate(text));
 }
 
 [[noreturn]] void NotANumber(const QString &text)
@@ -134,45 +134,41 @@ double DayNumber(const QString &text)
 } // namespace
 
 // One operand of the postfix evaluation. Texts that outlive the evaluation of one postfix list (its tokens, the
-// variables' values) are borrowed, not copied. A numeric result is kept as computed and goes through its text form
-// (15 significant digits) only when something reads it, so that it reads exactly as its text would.
+// variables' values) are borrowed, not copied. A numeric result is kept as a number and writes its text only when
+// something reads it as text.
 struct TEVAL::Cell
 {
-    enum class Kind : quint8 { Text, Number, RawNumber };
+    enum class Kind : quint8 { Text, Number };
 
     const QString *ref = nullptr;       // borrowed text; nullptr when the text is `own`
     QString own;
-    double num = 0;
+    EvalNumbers::Decimal num;
     Kind kind = Kind::Text;
     bool numKnown = false;              // a text whose value as a number is already in num
 
     const QString &Text()
     {
-        if (kind != Kind::Text) {
-            own = EvalNumbers::GeneralText(num);
+        if (kind == Kind::Number) {
+            own = EvalNumbers::DecimalText(num);
             ref = nullptr;
-            numKnown = kind == Kind::Number;     // a raw result reads as its text from now on
+            numKnown = true;
             kind = Kind::Text;
         }
         return ref ? *ref : own;
     }
     // The operand read as a number ("~e~", empty and null read as 0); false when its text is no number.
-    bool Number(const QString &marker, double &value)
+    bool Number(const QString &marker, EvalNumbers::Decimal &value)
     {
-        if (kind == Kind::RawNumber) {
-            num = EvalNumbers::ThroughText(num);
-            kind = Kind::Number;
-        }
         if (kind == Kind::Number || numKnown) {
             value = num;
             return true;
         }
         const QString &t = Text();
         if (t == marker) {
-            value = 0;
+            value = {};
             return true;
         }
-        return EvalNumbers::ReadOperand(t, value);
+        return EvalNumbers::ReadDecimal(t, value);
     }
     void Borrow(const QString &t)
     {
@@ -180,7 +176,7 @@ struct TEVAL::Cell
         kind = Kind::Text;
         numKnown = false;
     }
-    void BorrowNumber(const QString &t, double value)
+    void BorrowNumber(const QString &t, const EvalNumbers::Decimal &value)
     {
         Borrow(t);
         num = value;
@@ -193,19 +189,15 @@ struct TEVAL::Cell
         kind = Kind::Text;
         numKnown = false;
     }
-    void SetNumber(double x)
+    void SetNumber(const EvalNumbers::Decimal &x)
     {
-        if (!std::isfinite(x)) {
-            SetText(EvalNumbers::GeneralText(x));       // "inf" and "nan" read as no number again
-            return;
-        }
         num = x;
-        kind = Kind::RawNumber;
+        kind = Kind::Number;
         numKnown = false;
     }
     void SetTruth(bool b)
     {
-        BorrowNumber(b ? TrueText : FalseText, b ? 1 : 0);
+        BorrowNumber(b ? TrueText : FalseText, EvalNumbers::Decimal::Whole(b ? 1 : 0));
     }
     void Clear()
     {
@@ -460,7 +452,7 @@ const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
     if (cache.state == 0) {
         const QString &value = m_vars[size_t(index)].value;
         cache.empty = IsBlank(value) ? 1 : 0;
-        cache.state = EvalNumbers::ReadOperand(value, cache.number) ? 1 : 2;
+        cache.state = EvalNumbers::ReadDecimal(value, cache.number) ? 1 : 2;
     }
     return cache;
 }
@@ -643,10 +635,12 @@ void TEVAL::Tokenise(Pass &pass)
 
 void TEVAL::CompleteToken(Pass &pass)
 {
+    const bool prefixed = pass.prefixed;
     pass.prefixed = false;
     if (pass.literalClosed) {
         pass.literalClosed = false;
-        if (!pass.current.isEmpty()) {      // an empty literal contributes no token
+        // An empty literal contributes no token, also while preparing, where it holds the literal prefix only.
+        if (!pass.current.isEmpty() && !(prefixed && pass.current.size() == 3)) {
             pass.tokens.push_back(QString(pass.current.constData(), pass.current.size()));
             pass.types.push_back(u'c');
         }
@@ -765,6 +759,7 @@ void TEVAL::CloseCall(Pass &pass, TFunctions &frame, int firstStep, QString &tex
         step->group = pass.prepId;
         step->isCall = true;
         step->call = frame;
+        step->preType = pass.lastType;
         m_steps.push_back(std::move(step));
         text = QStringLiteral("_xcall") + QString::number(index);
         pass.lastType = type;
@@ -863,21 +858,21 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
             left.Clear();       // no meaning on numbers
             return;
         }
-        double a = 0;
-        double b = 0;
+        EvalNumbers::Decimal a;
+        EvalNumbers::Decimal b;
         if (!left.Number(marker, a))
             NotANumber(left.Text());
         if (!right.Number(marker, b))
             NotANumber(right.Text());
         switch (op) {
-        case u'+': left.SetNumber(a + b); return;
-        case u'-': left.SetNumber(a - b); return;
-        case u'*': left.SetNumber(a * b); return;
-        case u'/': left.SetNumber(b == 0 ? 0 : a / b); return;
-        case u'>': left.SetTruth(a > b); return;
-        case u'<': left.SetTruth(a < b); return;
-        case u'=': left.SetTruth(a == b); return;
-        case u'#': left.SetTruth(a != b); return;
+        case u'+': left.SetNumber(EvalNumbers::Add(a, b)); return;
+        case u'-': left.SetNumber(EvalNumbers::Subtract(a, b)); return;
+        case u'*': left.SetNumber(EvalNumbers::Multiply(a, b)); return;
+        case u'/': left.SetNumber(EvalNumbers::Divide(a, b)); return;
+        case u'>': left.SetTruth(EvalNumbers::Compare(a, b) > 0); return;
+        case u'<': left.SetTruth(EvalNumbers::Compare(a, b) < 0); return;
+        case u'=': left.SetTruth(EvalNumbers::Compare(a, b) == 0); return;
+        case u'#': left.SetTruth(EvalNumbers::Compare(a, b) != 0); return;
         }
         left.Clear();
         return;
@@ -912,8 +907,8 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
         const QString a = text(left);
         const QString b = text(right);
         switch (op) {
-        case u'+': left.SetNumber(DayNumber(a) + DayNumber(b)); return;
-        case u'-': left.SetNumber(DayNumber(a) - DayNumber(b)); return;
+        case u'+': left.SetNumber(EvalNumbers::Decimal::Whole(DayNumber(a) + DayNumber(b))); return;
+        case u'-': left.SetNumber(EvalNumbers::Decimal::Whole(DayNumber(a) - DayNumber(b))); return;
         case u'>': left.SetTruth(DayNumber(a) > DayNumber(b)); return;
         case u'<': left.SetTruth(DayNumber(a) < DayNumber(b)); return;
         case u'=': left.SetTruth(a == b); return;
@@ -936,6 +931,7 @@ void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens,
     auto prepared = std::make_unique<TPrep>();
     TPrep &step = *prepared;
     step.group = pass.prepId;
+    step.preType = pass.lastType;
     const size_t count = tokens.size();
     step.tokens.reserve(qsizetype(count));
     step.run.resize(count);
@@ -967,7 +963,7 @@ void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens,
             if (ok && call >= pass.prepId && call < int(m_steps.size()) && m_steps[size_t(call)]->isCall)
                 run.ref = call;
         } else {
-            run.isNumber = EvalNumbers::ReadOperand(token, run.number);
+            run.isNumber = EvalNumbers::ReadDecimal(token, run.number);
         }
         run.kind = kind.unicode();
         step.tokens.append(text);
@@ -1039,14 +1035,16 @@ void TEVAL::BindLateVariables(int id)
             step.types[i] = m_vars[size_t(index)].type;
             run.kind = u'v';
             run.ref = index;
+            step.lateBound = true;
         }
     }
 }
 
 // Runs the steps of a group with the current variable values and answers the last value. Argument values and
 // call results live in the pass, so the steps stay as prepared whatever happens.
-QString TEVAL::RunSteps(int id, QChar &lastType)
+QString TEVAL::RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number)
 {
+    number = nullptr;
     Pass &pass = CurrentPass();
     const int count = m_steps[size_t(id)]->groupSize;
     if (int(pass.callValues.size()) < count) {
@@ -1057,13 +1055,21 @@ QString TEVAL::RunSteps(int id, QChar &lastType)
     const QString &marker = EmptyMarker();
     QString lastValue;
     Cell right;
+    QChar argOpType;        // type of the last operator since the last call
     for (int offset = 0; offset < count; ++offset) {
         const TPrep &step = *m_steps[size_t(id + offset)];
         if (!step.error.isEmpty())
             throw Exception(step.error);
         if (step.isCall) {
             TParamArray &args = pass.callArgs[size_t(offset)];
-            QString value = CallFunction(step.call.Name, args, step.call.reserved);
+            QString value;
+            try {
+                value = CallFunction(step.call.Name, args, step.call.reserved);
+            } catch (...) {
+                pass.lastType = argOpType.isNull() ? step.preType : argOpType;
+                throw;
+            }
+            argOpType = QChar();
             args = TParamArray();
             if (tracing)
                 m_trace(QStringLiteral("# 2#Result of ") + step.call.Name + QStringLiteral(" = ") + value);
@@ -1081,7 +1087,8 @@ QString TEVAL::RunSteps(int id, QChar &lastType)
         operands.clear();
         QChar opType = u's';
         QChar boundType;
-        QChar opLastType;
+        QChar &opLastType = pass.lastType;      // read by RunPrepared when an operator fails
+        opLastType = QChar();
         const size_t tokens = step.run.size();
         for (size_t i = 0; i < tokens; ++i) {
             const TPrep::TRunToken &run = step.run[i];
@@ -1126,12 +1133,22 @@ QString TEVAL::RunSteps(int id, QChar &lastType)
                 opType = type;
         }
         if (!opLastType.isNull())
-            lastType = opLastType;
+            lastType = argOpType = opLastType;
+        else if (step.lateBound && !boundType.isNull())
+            lastType = boundType;
+        else if (!step.preType.isNull())
+            lastType = step.preType;
         else if (!boundType.isNull())
             lastType = boundType;
 
+        const bool argument = step.callStep >= 0 && step.argSlot >= 1 && step.argSlot <= MaxCallArguments;
+        if (!argument && offset == count - 1 && operands.size() == 1 && operands.front().kind == Cell::Kind::Number) {
+            // The expression's value is a number: its text is written only when the result is read.
+            number = &operands.front().num;
+            return {};
+        }
         QString value = operands.size() == 1 ? operands.front().Text() : QString();
-        if (step.callStep >= 0 && step.argSlot >= 1 && step.argSlot <= MaxCallArguments)
+        if (argument)
             pass.callArgs[size_t(step.callStep - id)][size_t(step.argSlot - 1)] = value;
         lastValue = std::move(value);
     }
@@ -1160,22 +1177,27 @@ bool TEVAL::RunPrepared(int Id)
     BindLateVariables(Id);
     QChar lastType = u'v';
     QString value;
+    EvalNumbers::Decimal *number = nullptr;
+    pass.lastType = QChar();
     try {
-        value = RunSteps(Id, lastType);
+        value = RunSteps(Id, lastType, number);
     } catch (...) {
         // Arguments gathered for a call that never ran must not reach the next run on this pass.
         for (TParamArray &args : pass.callArgs)
             args = TParamArray();
         Result = QString();
-        LastType = lastType;
+        // As a plain evaluation: the type of the operation that failed.
+        LastType = pass.lastType.isNull() ? lastType : pass.lastType;
         throw;
     }
     LastType = lastType;
     pass.mode = u'n';
     if (pass.reevaluate) {
         Result = QString();
-        if (!Evaluate(value))
+        if (!Evaluate(number ? EvalNumbers::DecimalText(*number) : value))
             throw Exception(LastError);
+    } else if (number) {
+        Result.SetNumber(*number);
     } else {
         Result = value == EmptyMarker() ? QString() : value;
     }

@@ -13,6 +13,7 @@
 // and an override of CallFunction that falls back to TEVAL::CallFunction.
 #include "expr/CaseFoldName.h"
 #include "expr/EvalHooks.h"
+#include "expr/EvalNumbers.h"
 
 #include <QChar>
 #include <QString>
@@ -59,12 +60,46 @@ struct TPrep
         char16_t op = 0;
         qint32 ref = -1;
         bool isNumber = false;
-        double number = 0;
+        EvalNumbers::Decimal number;
     };
     std::vector<TRunToken> run;
     QString error;              // a step that stands for a failed preparation raises this when run
     qint32 boundVars = 0;       // first step of a group: the number of variables when its names were last bound
     qint32 groupSize = 0;       // first step of a group: the number of its steps
+    // The type letter that a plain evaluation holds when it reaches this step (the tokens' and the calls' types so
+    // far): the type of an expression step without operators, and of a call step that fails.
+    QChar preType;
+    bool lateBound = false;     // a name of the step became a variable after preparing
+};
+
+// The value of the last evaluation. A number keeps its value and writes its text only when the text is read.
+class TEvalResult
+{
+public:
+    TEvalResult &operator=(const QString &text)
+    {
+        m_text = text;
+        m_textValid = true;
+        return *this;
+    }
+    void SetNumber(const EvalNumbers::Decimal &number)
+    {
+        m_number = number;
+        m_textValid = false;
+    }
+    const QString &toString() const
+    {
+        if (!m_textValid) {
+            m_text = EvalNumbers::DecimalText(m_number);
+            m_textValid = true;
+        }
+        return m_text;
+    }
+
+private:
+    mutable QString m_text;
+    mutable bool m_textValid = true;
+    EvalNumbers::Decimal m_number;
 };
 
 // The host hooks (expr/EvalHooks.h) are public fields of the evaluator.
@@ -129,7 +164,7 @@ public:
     // The text with every character other than "-", "." and "0" to "9" removed.
     static QString KeepNumericChars(const QString &Text);
 
-    QVariant Result;                    // text of the last successful evaluation
+    TEvalResult Result;                 // value of the last successful evaluation
     QChar LastType = u'v';              // type letter of the last typed thing the last evaluation handled
     QString LastVarType;                // type letter of the variable that the last GetVariable found, or empty
     QString LastError;                  // message of the last failed evaluation
@@ -156,7 +191,7 @@ private:
 
     struct VariableCache
     {
-        double number = 0;
+        EvalNumbers::Decimal number;
         qint8 state = 0;        // 0 not read yet, 1 number, 2 no number
         qint8 empty = 0;        // 1 when the value is empty after trimming
     };
@@ -181,7 +216,7 @@ private:
     void ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType) const;
     void ApplyFromStack(char16_t op, std::vector<Cell> &operands, Cell &right, QChar opType, QChar &lastType) const;
     void BindLateVariables(int id);
-    QString RunSteps(int id, QChar &lastType);
+    QString RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number);
     const VariableCache &NumberOfVariable(int index);
 
     TVariant m_variant;
