@@ -457,6 +457,22 @@ const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
     return cache;
 }
 
+const TEVAL::VariableCache &TEVAL::DayOfVariable(int index)
+{
+    VariableCache &cache = m_varCache[size_t(index)];
+    if (cache.dayState == 0) {
+        const QString &value = m_vars[size_t(index)].value;
+        const bool empty = IsBlank(value) || IsNullText(value) || value == EmptyDateMask;
+        try {
+            cache.day = DayNumber(empty ? EmptyDateText : value);
+            cache.dayState = 1;
+        } catch (const EConvertError &) {
+            cache.dayState = 2;
+        }
+    }
+    return cache;
+}
+
 void TEVAL::RegisterFunction(const QString &Name, QChar TypeLetter)
 {
     TFunctions entry;
@@ -1021,6 +1037,7 @@ void TEVAL::BindLateVariables(int id)
     if (head.boundVars == int(m_vars.size()))
         return;
     head.boundVars = int(m_vars.size());
+    head.fastState = 0;
     for (int s = id; s < id + head.groupSize; ++s) {
         TPrep &step = *m_steps[size_t(s)];
         for (qsizetype i = 0; i < step.kinds.size(); ++i) {
@@ -1155,8 +1172,172 @@ QString TEVAL::RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number)
     return lastValue;
 }
 
+// The operators' type is the type of the operand pushed last before them, known once the step is made, so each
+// operator's kind is fixed here; a step with anything else (texts, calls, an operand missing) keeps the general run.
+bool TEVAL::MakeFastSteps(TPrep &head)
+{
+    head.fast.clear();
+    if (head.groupSize != 1 || head.isCall || !head.error.isEmpty())
+        return false;
+    QChar opType = u's';
+    int depth = 0;
+    std::vector<char> kinds;       // per stack entry: 'n' a number, 'd' a date variable
+    bool anyOperator = false;
+    for (size_t i = 0; i < head.run.size(); ++i) {
+        const TPrep::TRunToken &run = head.run[i];
+        const QChar type = head.types[qsizetype(i)];
+        TPrep::TFastOp op{};
+        if (run.op) {
+            if (depth < 2)
+                return false;
+            const char16_t t = opType.unicode();
+            const char b = kinds.back();
+            kinds.pop_back();
+            const char a = kinds.back();
+            --depth;
+            if (t == u'n' && (run.op == u'+' || run.op == u'-' || run.op == u'*' || run.op == u'/' || run.op == u'>'
+                              || run.op == u'<' || run.op == u'=' || run.op == u'#') && a == 'n' && b == 'n') {
+                op.code = TPrep::TFastOp::NumericOp;
+            } else if (t == u'd' && (run.op == u'+' || run.op == u'-' || run.op == u'>' || run.op == u'<'
+                                     || run.op == u'=' || run.op == u'#') && a == 'd' && b == 'd') {
+                op.code = TPrep::TFastOp::DateOp;
+            } else {
+                return false;
+            }
+            kinds.back() = 'n';
+            op.op = run.op;
+            anyOperator = true;
+        } else if (run.kind == u'v') {
+            const QChar varType = m_vars[size_t(run.ref)].type;
+            op.code = varType == u'd' ? TPrep::TFastOp::DateVariable : TPrep::TFastOp::Variable;
+            op.var = run.ref;
+            kinds.push_back(varType == u'd' ? 'd' : 'n');
+            ++depth;
+            if (varType != u'v')
+                opType = varType;
+        } else if (run.kind == u'u' && run.ref < 0 && run.isNumber) {
+            op.code = TPrep::TFastOp::Number;
+            op.number = run.number;
+            kinds.push_back('n');
+            ++depth;
+            if (type != u'v')
+                opType = type;
+        } else {
+            return false;
+        }
+        head.fast.push_back(op);
+    }
+    return anyOperator && depth == 1;
+}
+
+bool TEVAL::RunFastSteps(const TPrep &head)
+{
+    // No function runs here, so the one stack of the evaluator serves every run.
+    if (m_fastStack.size() < head.fast.size())
+        m_fastStack.resize(head.fast.size());
+    FastEntry *stack = m_fastStack.data();
+    using Entry = FastEntry;
+    int top = -1;
+    const QString &marker = EmptyMarker();
+    for (const TPrep::TFastOp &op : head.fast) {
+        switch (op.code) {
+        case TPrep::TFastOp::Number:
+            stack[++top] = {op.number, -1};
+            break;
+        case TPrep::TFastOp::Variable: {
+            const VariableCache &cache = NumberOfVariable(op.var);
+            if (cache.state != 1 && !cache.empty)
+                return false;
+            stack[++top] = {cache.empty ? EvalNumbers::Decimal{} : cache.number, -1};
+            break;
+        }
+        case TPrep::TFastOp::DateVariable: {
+            const VariableCache &cache = DayOfVariable(op.var);
+            if (cache.dayState != 1)
+                return false;
+            stack[++top] = {EvalNumbers::Decimal::Whole(cache.day), op.var};
+            break;
+        }
+        case TPrep::TFastOp::NumericOp: {
+            const EvalNumbers::Decimal &b = stack[top--].number;
+            EvalNumbers::Decimal &a = stack[top].number;
+            // Exact operands of small mantissas are added and multiplied in place; the rest, and every result
+            // that may need the 15-digit step, go through EvalNumbers.
+            constexpr qint64 Small = 100000000000000;         // 10^14
+            constexpr qint64 Factor = 2147483647;
+            const bool exact = a.exact && b.exact;
+            if (exact && (op.op == u'+' || op.op == u'-') && a.scale == b.scale) {
+                const qint64 r = op.op == u'+' ? a.m + b.m : a.m - b.m;
+                if (a.m > -Small && a.m < Small && b.m > -Small && b.m < Small && r > -Small && r < Small) {
+                    a.m = r;
+                    stack[top].var = -1;
+                    break;
+                }
+            } else if (exact && op.op == u'*' && a.scale + b.scale <= 15 && a.m > -Factor && a.m < Factor
+                       && b.m > -Factor && b.m < Factor) {
+                const qint64 r = a.m * b.m;
+                if (r > -Small && r < Small) {
+                    a.m = r;
+                    a.scale = qint8(a.scale + b.scale);
+                    stack[top].var = -1;
+                    break;
+                }
+            }
+            switch (op.op) {
+            case u'+': a = EvalNumbers::Add(a, b); break;
+            case u'-': a = EvalNumbers::Subtract(a, b); break;
+            case u'*': a = EvalNumbers::Multiply(a, b); break;
+            case u'/': a = EvalNumbers::Divide(a, b); break;
+            case u'>': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) > 0); break;
+            case u'<': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) < 0); break;
+            case u'=': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) == 0); break;
+            default: a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) != 0); break;
+            }
+            stack[top].var = -1;
+            break;
+        }
+        case TPrep::TFastOp::DateOp: {
+            const Entry b = stack[top--];
+            Entry &a = stack[top];
+            const qint64 x = a.number.m;
+            const qint64 y = b.number.m;
+            const auto text = [&](qint32 var) -> const QString & {
+                const QString &value = m_vars[size_t(var)].value;
+                return NumberOfVariable(var).empty || IsNullText(value) || value == EmptyDateMask ? EmptyDateText
+                                                                                                   : value;
+            };
+            switch (op.op) {
+            case u'+': a.number = EvalNumbers::Decimal::Whole(x + y); break;
+            case u'-': a.number = EvalNumbers::Decimal::Whole(x - y); break;
+            case u'>': a.number = EvalNumbers::Decimal::Whole(x > y); break;
+            case u'<': a.number = EvalNumbers::Decimal::Whole(x < y); break;
+            case u'=': a.number = EvalNumbers::Decimal::Whole(text(a.var) == text(b.var)); break;
+            default: a.number = EvalNumbers::Decimal::Whole(text(a.var) != text(b.var)); break;
+            }
+            a.var = -1;
+            break;
+        }
+        }
+    }
+    (void)marker;
+    Result.SetNumber(stack[0].number);
+    return true;
+}
+
 bool TEVAL::RunPrepared(int Id)
 {
+    if (Id >= 0 && Id < int(m_steps.size()) && !(m_variant == TVariant::Runtime && m_trace && TraceOn())) {
+        TPrep &head = *m_steps[size_t(Id)];
+        if (head.group == Id && head.groupSize == 1) {
+            BindLateVariables(Id);
+            if (head.fastState == 0)
+                head.fastState = MakeFastSteps(head) ? 1 : 2;
+            if (head.fastState == 1 && RunFastSteps(head)) {
+                LastType = head.fast.back().code == TPrep::TFastOp::DateOp ? QChar(u'd') : QChar(u'n');
+                return true;
+            }
+        }
+    }
     Pass &pass = BeginPass(u'e');
     struct Guard
     {

@@ -70,6 +70,18 @@ struct TPrep
     // far): the type of an expression step without operators, and of a call step that fails.
     QChar preType;
     bool lateBound = false;     // a name of the step became a variable after preparing
+
+    // A group of one expression step whose operators are all numeric or date operators on variables and numbers
+    // runs as typed operations on exact decimals and day numbers (first step of a group; made at the first run).
+    struct TFastOp
+    {
+        enum Code : quint8 { Number, Variable, DateVariable, NumericOp, DateOp } code;
+        char16_t op = 0;
+        qint32 var = -1;
+        EvalNumbers::Decimal number;
+    };
+    std::vector<TFastOp> fast;
+    qint8 fastState = 0;        // 0 not made yet, 1 made, 2 not possible
 };
 
 // The value of the last evaluation. A number keeps its value and writes its text only when the text is read.
@@ -192,6 +204,8 @@ private:
     struct VariableCache
     {
         EvalNumbers::Decimal number;
+        qint64 day = 0;
+        qint8 dayState = 0;     // 0 not read yet, 1 a date, 2 no date
         qint8 state = 0;        // 0 not read yet, 1 number, 2 no number
         qint8 empty = 0;        // 1 when the value is empty after trimming
     };
@@ -218,6 +232,11 @@ private:
     void BindLateVariables(int id);
     QString RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number);
     const VariableCache &NumberOfVariable(int index);
+    const VariableCache &DayOfVariable(int index);
+    // The typed run of a group; false when it cannot answer (a value that is no clean number or date), and the
+    // general run then answers.
+    bool MakeFastSteps(TPrep &head);
+    bool RunFastSteps(const TPrep &head);
 
     TVariant m_variant;
     const QString *m_marker;
@@ -228,6 +247,15 @@ private:
     NameIndex m_functionIndex;
     std::vector<std::unique_ptr<TPrep>> m_steps;     // a step keeps its address while later ones are added
     TTraceHook m_trace;
+
+    // An entry of the typed run's stack; a date variable's entry holds its day number and its index, for "=" and
+    // "#", which compare the texts.
+    struct FastEntry
+    {
+        EvalNumbers::Decimal number;
+        qint32 var;
+    };
+    std::vector<FastEntry> m_fastStack;
 
     std::vector<std::unique_ptr<Pass>> m_passes;
     int m_depth = 0;
