@@ -427,8 +427,8 @@ int WriteDecimal(const Decimal &x, char *out)
             out[i] = char(text[i].unicode());
         return int(text.size());
     }
-    if (x.scale == 0)
-        return int(std::to_chars(out, out + 24, x.m).ptr - out);
+    if (x.scale == 0 || x.m == 0)
+        return int(std::to_chars(out, out + 24, x.scale == 0 ? x.m : 0).ptr - out);
     const qint64 magnitude = x.m < 0 ? -x.m : x.m;
     return WriteGeneral(x.m < 0, magnitude, x.scale, out);
 }
