@@ -1,0 +1,117 @@
+// Exact decimal arithmetic of the operators and inputs that must fail cleanly, through plain and prepared runs.
+#include "expr/tests/EvalTestSupport.h"
+
+namespace {
+
+struct Outcome
+{
+    bool ok;
+    QString value;
+};
+
+Outcome RunOnce(TEVAL &eval, const QString &text, bool prepared)
+{
+    if (!prepared)
+        return {eval.Evaluate(text), eval.Result.toString()};
+    try {
+        const bool ok = eval.RunPrepared(eval.Prepare(text));
+        return {ok, eval.Result.toString()};
+    } catch (const Exception &) {
+        return {false, QString()};
+    }
+}
+
+TEST_F(EvalTest, DifferencesOfAmountsCarryNoBinaryNoise)
+{
+    Current().TraceOn = false;
+    eval.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("915.68"));
+    eval.RegisterVariable(QStringLiteral("b"), u'n', QStringLiteral("914.99"));
+    const struct
+    {
+        const char *expression;
+        const char *value;
+    } cases[] = {
+        {"915.68-914.99", "0.69"},
+        {"a-b", "0.69"},
+        {"(a-b)=0.69", "1"},
+        {"0.1+0.2-0.3", "0"},
+        {"1.1*1.1", "1.21"},
+        {"(0.1+0.2)=0.3", "1"},
+        {"1/3", "0.333333333333333"},
+        {"1/3*3", "0.999999999999999"},
+        {"123456789.123*1000", "123456789123"},
+        {"1234567890123456+0", "1234567890123456"},
+        {"0.000012345*1", "1.2345e-05"},
+    };
+    for (const auto &c : cases) {
+        for (bool prepared : {false, true}) {
+            const Outcome o = RunOnce(eval, QString::fromLatin1(c.expression), prepared);
+            EXPECT_TRUE(o.ok) << c.expression;
+            EXPECT_EQ(o.value, QString::fromLatin1(c.value)) << c.expression << (prepared ? " prepared" : " plain");
+        }
+    }
+    // 1,000 differences of nearby amounts: each is the difference of the cents.
+    int wrong = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const qint64 x = 91568 + i * 37;
+        const qint64 y = x - (i % 97) - 1;
+        const QString text = QStringLiteral("%1.%2-%3.%4")
+                                 .arg(x / 100).arg(x % 100, 2, 10, QChar(u'0')).arg(y / 100).arg(y % 100, 2, 10, QChar(u'0'));
+        const qint64 d = x - y;
+        const QString expected = d % 100 == 0 ? QString::number(d / 100)
+                                              : QString::number(double(d) / 100, 'f', d % 10 == 0 ? 1 : 2);
+        const Outcome o = RunOnce(eval, text, true);
+        if (!o.ok || o.value != expected)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(EvalTest, BadInputFailsOrAnswersWithoutCrashing)
+{
+    Current().TraceOn = false;
+    const QString nested = QString(500, u'(') + u'1' + QString(500, u')');
+    const QString longText = u'{' + QString(100000, u'x') + u'}';
+    const struct
+    {
+        QString expression;
+        bool ok;
+        QString value;
+    } cases[] = {
+        {QStringLiteral("1e308*10"), false, {}},
+        {QStringLiteral("1e308*1e308"), false, {}},
+        {QStringLiteral("1e308+0"), true, QStringLiteral("1e+308")},
+        {QStringLiteral("--5"), true, QStringLiteral("-5")},  // no unary minus: the operands missing read as empty
+        {nested + QStringLiteral("+1"), true, QStringLiteral("2")},
+        {longText, true, QString(100000, u'x')},
+        {QStringLiteral("{abc"), true, QStringLiteral("abc")},
+        {QStringLiteral("abc}"), false, {}},
+    };
+    for (const auto &c : cases) {
+        for (bool prepared : {false, true}) {
+            const Outcome o = RunOnce(eval, c.expression, prepared);
+            EXPECT_EQ(o.ok, c.ok) << c.expression.left(40).toStdString() << (prepared ? " prepared" : " plain");
+            if (c.ok)
+                EXPECT_EQ(o.value, c.value) << c.expression.left(40).toStdString();
+        }
+    }
+}
+
+// The typed run and the general run answer alike when a value is no clean number: the general run fails it.
+TEST_F(EvalTest, TypedRunFallsBackOnValuesThatAreNoNumbers)
+{
+    Current().TraceOn = false;
+    const int q = eval.RegisterVariable(QStringLiteral("q"), u'n', QStringLiteral("2"));
+    const int id = eval.Prepare(QStringLiteral("q*3"));
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("6"));
+    eval.RegisterVariable(QStringLiteral("t"), u'c', QStringLiteral("1x"));
+    const int bad = eval.Prepare(QStringLiteral("t*3"));
+    EXPECT_THROW(eval.RunPrepared(bad), Exception);
+    EXPECT_EQ(eval.LastType, QChar(u'n'));
+    eval.SetVariableAt(q, u'n', QString());
+    ASSERT_TRUE(eval.RunPrepared(id));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("0")) << "an empty number reads as 0";
+}
+
+} // namespace
