@@ -240,7 +240,22 @@ Decimal Normalise(Wide wide, int scale)
     const qint64 magnitude = m < 0 ? -m : m;
     if (scale == 0 && magnitude < ExactWhole)
         return Decimal{m, 0, true, 0};
-    if (DigitCount64(magnitude) > 15 || scale > MaxScale)
+    const int digits = DigitCount64(magnitude);
+    if (digits > 15) {
+        const int drop = digits - 15;
+        if (drop > scale)
+            return NormaliseWide(m, scale);
+        const qint64 p = Pow10i[drop];
+        const qint64 q = magnitude / p;
+        const qint64 rounded = (magnitude % p) * 2 >= p ? q + 1 : q;       // halfway away from zero
+        m = m < 0 ? -rounded : rounded;
+        scale -= drop;
+        while (scale > 0 && m % 10 == 0) {
+            m /= 10;
+            --scale;
+        }
+    }
+    if (scale > MaxScale)
         return NormaliseWide(m, scale);
     return Decimal{m, qint8(scale), true, 0};
 }
@@ -399,8 +414,27 @@ Decimal Divide(const Decimal &a, const Decimal &b)
 {
     if (b.exact ? b.m == 0 : b.d == 0)
         return Decimal::Whole(0);
-    if (a.exact && b.exact && b.scale == 0 && b.m != 0 && a.m % b.m == 0)
-        return Normalise(Wide(a.m / b.m), a.scale);        // a whole divisor that leaves no remainder
+    if (a.exact && b.exact) {
+        // The quotient of the mantissas to at least 16 digits, with a last digit 1 standing for a remainder, so
+        // that the 15-digit step rounds the exact quotient.
+        const qint64 ma = a.m < 0 ? -a.m : a.m;
+        const qint64 mb = b.m < 0 ? -b.m : b.m;
+        const int k = std::max(0, 16 + DigitCount64(mb) - DigitCount64(ma));
+        int scale = k + a.scale - b.scale;
+        if (ma == 0)
+            return Decimal::Whole(0);
+        if (scale >= 0) {
+            Wide n = ma;
+            for (int i = 0; i < k; ++i)
+                n *= 10;
+            Wide q = n / mb;
+            if (n % mb != 0) {
+                q = q * 10 + 1;
+                ++scale;
+            }
+            return Normalise((a.m < 0) != (b.m < 0) ? -q : q, scale);
+        }
+    }
     return FromDouble(a.ToDouble() / b.ToDouble());
 }
 

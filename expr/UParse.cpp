@@ -1241,21 +1241,31 @@ bool TEVAL::RunFastSteps(const TPrep &head)
     const QString &marker = EmptyMarker();
     for (const TPrep::TFastOp &op : head.fast) {
         switch (op.code) {
-        case TPrep::TFastOp::Number:
-            stack[++top] = {op.number, -1};
+        case TPrep::TFastOp::Number: {
+            Entry &entry = stack[++top];
+            entry.number = op.number;
+            entry.var = -1;
             break;
+        }
         case TPrep::TFastOp::Variable: {
             const VariableCache &cache = NumberOfVariable(op.var);
             if (cache.state != 1 && !cache.empty)
                 return false;
-            stack[++top] = {cache.empty ? EvalNumbers::Decimal{} : cache.number, -1};
+            // Field by field: a whole-entry temporary costs a stalled store on every operand.
+            Entry &entry = stack[++top];
+            entry.number = cache.number;
+            if (cache.empty)
+                entry.number = EvalNumbers::Decimal{};
+            entry.var = -1;
             break;
         }
         case TPrep::TFastOp::DateVariable: {
             const VariableCache &cache = DayOfVariable(op.var);
             if (cache.dayState != 1)
                 return false;
-            stack[++top] = {EvalNumbers::Decimal::Whole(cache.day), op.var};
+            Entry &entry = stack[++top];
+            entry.number = EvalNumbers::Decimal::Whole(cache.day);
+            entry.var = op.var;
             break;
         }
         case TPrep::TFastOp::NumericOp: {

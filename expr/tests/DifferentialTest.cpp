@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -166,15 +167,18 @@ QString GoldenPath()
     return QStringLiteral(KORVEX_TEST_SOURCE_DIR "/golden/differential.txt");
 }
 
-// True when the kept number differs from today's only by binary noise: both read as numbers and agree to 12
-// significant digits, and today's text is the shorter one (the noise is gone, no digit was invented).
+// True when the kept number differs from today's only in binary noise or in the rounding of its last digit: both
+// read as numbers, and today's text is shorter (the noise is gone) and agrees to 12 digits, or is as long and
+// agrees to 14. The old evaluator rounded a
+// binary result (itself rounded) to 15 digits; today's rounds the exact decimal once.
 bool NoiseCorrected(const QString &kept, const QString &now)
 {
     double a = 0;
     double b = 0;
     if (!EvalNumbers::ReadOperand(kept, a) || !EvalNumbers::ReadOperand(now, b) || kept.trimmed().isEmpty())
         return false;
-    return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)) && now.size() < kept.size();
+    const double gap = std::fabs(a - b) / std::max(1.0, std::fabs(b));
+    return (gap <= 1e-12 && now.size() < kept.size()) || (gap <= 1e-14 && now.size() == kept.size());
 }
 
 TEST_F(EvalTest, GeneratedExpressionsAnswerAlikePlainPreparedAndAsBefore)
@@ -224,7 +228,9 @@ TEST_F(EvalTest, GeneratedExpressionsAnswerAlikePlainPreparedAndAsBefore)
         ADD_FAILURE() << "#" << i << " " << expressions[i].toStdString() << "\n kept: " << kept[i].toStdString()
                       << "\n now:  " << lines[i].toStdString();
     }
-    RecordProperty("NoiseCorrected", corrected);
+    // Corrections are rare: a handful among thousands.
+    EXPECT_LT(corrected, ExpressionCount / 100);
+    std::printf("%d of %d kept outcomes corrected in their last digit or their noise\n", corrected, ExpressionCount);
 }
 
 } // namespace
