@@ -216,6 +216,31 @@ Decimal Inexact(double x)
     return r;
 }
 
+// Drops trailing zeros of the fraction, eight, four, two and one at a time.
+void StripZeros(qint64 &m, int &scale)
+{
+    if (m == 0) {
+        scale = 0;
+        return;
+    }
+    while (scale >= 8 && m % 100000000 == 0) {
+        m /= 100000000;
+        scale -= 8;
+    }
+    if (scale >= 4 && m % 10000 == 0) {
+        m /= 10000;
+        scale -= 4;
+    }
+    if (scale >= 2 && m % 100 == 0) {
+        m /= 100;
+        scale -= 2;
+    }
+    if (scale >= 1 && m % 10 == 0) {
+        m /= 10;
+        scale -= 1;
+    }
+}
+
 int DigitCount64(qint64 magnitude)
 {
     int n = 1;
@@ -233,10 +258,10 @@ Decimal Normalise(Wide wide, int scale)
     if (wide <= -Wide(Limit18) || wide >= Wide(Limit18))
         return NormaliseWide(wide, scale);
     qint64 m = qint64(wide);
-    while (scale > 0 && m % 10 == 0) {
-        m /= 10;
-        --scale;
-    }
+    // Up to 15 digits there is nothing to round: trailing zeros may stay, the text drops them.
+    if (m > -Digits15 && m < Digits15 && scale <= MaxScale && (scale > 0 || (m > -ExactWhole && m < ExactWhole)))
+        return Decimal{m, qint8(scale), true, 0};
+    StripZeros(m, scale);
     const qint64 magnitude = m < 0 ? -m : m;
     if (scale == 0 && magnitude < ExactWhole)
         return Decimal{m, 0, true, 0};
@@ -250,10 +275,7 @@ Decimal Normalise(Wide wide, int scale)
         const qint64 rounded = (magnitude % p) * 2 >= p ? q + 1 : q;       // halfway away from zero
         m = m < 0 ? -rounded : rounded;
         scale -= drop;
-        while (scale > 0 && m % 10 == 0) {
-            m /= 10;
-            --scale;
-        }
+        StripZeros(m, scale);
     }
     if (scale > MaxScale)
         return NormaliseWide(m, scale);
@@ -424,11 +446,22 @@ Decimal Divide(const Decimal &a, const Decimal &b)
         if (ma == 0)
             return Decimal::Whole(0);
         if (scale >= 0) {
-            Wide n = ma;
-            for (int i = 0; i < k; ++i)
-                n *= 10;
-            Wide q = n / mb;
-            if (n % mb != 0) {
+            const unsigned __int128 n = k <= 18 ? (unsigned __int128)ma * quint64(Pow10i[k])
+                                                : (unsigned __int128)ma * quint64(Pow10i[18]) * quint64(Pow10i[k - 18]);
+            Wide q;
+            bool remainder;
+#if defined(__x86_64__)
+            // The quotient has at most 18 digits, so one 128-by-64-bit division gives it.
+            quint64 q64;
+            quint64 r64;
+            asm("divq %4" : "=a"(q64), "=d"(r64) : "a"(quint64(n)), "d"(quint64(n >> 64)), "rm"(quint64(mb)));
+            q = Wide(q64);
+            remainder = r64 != 0;
+#else
+            q = Wide(n / quint64(mb));
+            remainder = n % quint64(mb) != 0;
+#endif
+            if (remainder) {
                 q = q * 10 + 1;
                 ++scale;
             }

@@ -38,7 +38,6 @@ struct Decimal
 
     static Decimal Whole(qint64 value) { return Decimal{value, 0, true, 0}; }
     double ToDouble() const;
-    bool IsOne() const { return exact && m == 1 && scale == 0; }
 };
 
 // As ReadOperand, into a decimal.

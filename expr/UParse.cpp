@@ -1276,10 +1276,17 @@ bool TEVAL::RunFastSteps(const TPrep &head)
             constexpr qint64 Small = 100000000000000;         // 10^14
             constexpr qint64 Factor = 2147483647;
             const bool exact = a.exact && b.exact;
-            if (exact && (op.op == u'+' || op.op == u'-') && a.scale == b.scale) {
-                const qint64 r = op.op == u'+' ? a.m + b.m : a.m - b.m;
-                if (a.m > -Small && a.m < Small && b.m > -Small && b.m < Small && r > -Small && r < Small) {
+            if (exact && (op.op == u'+' || op.op == u'-') && a.m > -Small && a.m < Small && b.m > -Small
+                && b.m < Small && std::abs(a.scale - b.scale) <= 3) {
+                // At the larger scale: at most 10^14 times 10^3, no overflow.
+                static constexpr qint64 Scale[] = {1, 10, 100, 1000};
+                const int scale = std::max(a.scale, b.scale);
+                const qint64 x = a.m * Scale[scale - a.scale];
+                const qint64 y = b.m * Scale[scale - b.scale];
+                const qint64 r = op.op == u'+' ? x + y : x - y;
+                if (r > -Small && r < Small) {
                     a.m = r;
+                    a.scale = qint8(scale);
                     stack[top].var = -1;
                     break;
                 }
