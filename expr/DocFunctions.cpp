@@ -12,7 +12,9 @@
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -39,10 +41,23 @@ QDate DateArgument(const QString &text)
     return TextToDate(text);
 }
 
-// Steps 1 and 2 of the amount formats: |x| with d decimals cut (not rounded) and optional digit groups.
-QString AmountDigits(double x, const QString &decimals, const QString &separators, const QString &grouping)
+// Steps 1 and 2 of the amount formats: |x| with d decimals cut (not rounded) and optional digit groups. The
+// digits are the shortest that read back as x, never in exponent form (1e16 has its 17 digits, 0.000012345 its
+// zeros, 99999999999999.99 both its decimals).
+QString AmountDigits(const QString &amount, double x, const QString &decimals, const QString &separators,
+                     const QString &grouping)
 {
-    QString text = FloatToText(std::fabs(x));
+    // An amount written as plain digits keeps them (a binary float has no 99999999999999.99).
+    QString text = StripSeparators(amount.trimmed());
+    if (text.startsWith(u'-') || text.startsWith(u'+'))
+        text.remove(0, 1);
+    static const QRegularExpression plainDigits(QStringLiteral("^[0-9]+(\\.[0-9]*)?$"));
+    if (!plainDigits.match(text).hasMatch())
+        text = QString::number(std::fabs(x), 'f', QLocale::FloatingPointShortest);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    while (text.size() > 1 && text.front() == u'0' && text.at(1) != u'.')
+        text.remove(0, 1);
     const int d = DocFunctions::Whole(decimals);
     if (d > 0) {
         const qsizetype point = text.indexOf(u'.');
@@ -570,7 +585,7 @@ QString TKorvexEVAL::FnLeftPad(const TParamArray &a)
 QString TKorvexEVAL::FnFormatAmount(const TParamArray &a)
 {
     const double x = TextToFloat(a[0]);
-    const QString text = AmountDigits(x, a[1], a[2], a[3]);
+    const QString text = AmountDigits(a[0], x, a[1], a[2], a[3]);
     if (a[4] == u"br" || a[5] == u"br")
         return x < 0 ? u'(' + text + u')' : text;
     return (text + u' ' + (x >= 0 ? a[5] : a[4])).trimmed();
@@ -581,7 +596,7 @@ QString TKorvexEVAL::FnFormatAmount(const TParamArray &a)
 QString TKorvexEVAL::FnFormatAccAmount(const TParamArray &a)
 {
     const double x = TextToFloat(a[0]);
-    const QString text = AmountDigits(x, a[1], a[2], a[3]);
+    const QString text = AmountDigits(a[0], x, a[1], a[2], a[3]);
     const QString kind = a[4].trimmed().toLower();
     const bool marked = ((kind == u"a" || kind == u"e") && x < 0) || ((kind == u"l" || kind == u"i") && x > 0);
     if (!marked)

@@ -148,7 +148,7 @@ private:
     IQueryResult &RequireResultGrid() const;
     TQuery &RequireQueryColumns() const;
     int ColumnNumber(const QString &name);                  // "GetColNo"
-    double SumRows(const TParamArray &a, int lastRow);
+    EvalNumbers::Decimal SumRows(const TParamArray &a, int lastRow);
     int ExtremeRow(const QString &column, bool largest);
     double OpeningBalanceRead(const QString &field);
 

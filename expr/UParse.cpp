@@ -487,6 +487,10 @@ QString TEVAL::CallFunction(const QString &Name, const TParamArray &Args, int)
     const TBuiltinFunction *builtin = FindBuiltinFunction(Name, m_variant);
     if (!builtin)
         return {};
+    // The arguments are copied only when one of them is the empty-value marker.
+    const auto marked = std::find(Args.begin(), Args.end(), EmptyMarker());
+    if (marked == Args.end())
+        return builtin->Run(*this, Args);
     TParamArray args = Args;
     for (QString &arg : args)
         if (arg == EmptyMarker())

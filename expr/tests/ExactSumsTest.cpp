@@ -1,0 +1,50 @@
+// Column totals add amounts as exact decimals; amount formats never write an exponent.
+#include "expr/tests/DocEvalTestSupport.h"
+
+namespace {
+
+TEST_F(DocEvalTest, ColumnTotalsAreExactInBothSettings)
+{
+    // A column of 0.1, 0.2 and -0.3: the binary sum leaves 5.55111512312578e-17.
+    MemoryGridFrame amounts{{{QStringLiteral("Key"), u'C'}, {QStringLiteral("Amt"), u'N'}, {QStringLiteral("Ok"), u'C'}},
+                            {{QStringLiteral("k"), QStringLiteral("0.1"), QStringLiteral("T")},
+                             {QStringLiteral("k"), QStringLiteral("0.2"), QStringLiteral("T")},
+                             {QStringLiteral("k"), QStringLiteral("-0.3"), QStringLiteral("T")}}};
+    QList<IGridFrame *> screen{&amounts};
+    eval.SetFrames(&screen);
+    RunTable({
+        {"Total(amt)", "0", "grid column"},
+        {"Sum(key,{k},amt)", "0", "grid rows of a key"},
+        {"SumTill(key,{k},amt,3)", "0", "grid rows up to 3"},
+        {"formatamount(Total(amt),2,t,,Cr,Dr)", "0.00 Dr", "a zero total is no amount of 5.55"},
+    });
+
+    store.DefineField(QStringLiteral("amt"), u'n', 2, 3);
+    store.DefineField(QStringLiteral("ok"), u'c', 2, 4);
+    const char *values[] = {"0.1", "0.2", "-0.3", "915.68", "-914.99"};
+    for (int row = 1; row <= 5; ++row) {
+        store.StoreFieldByName(QStringLiteral("amt"), row, QString::fromLatin1(values[row - 1]));
+        store.StoreFieldByName(QStringLiteral("ok"), row, QStringLiteral("T"));
+    }
+    UseStore();
+    RunTable({
+        {"Total(amt)", "0.69", "stored rows"},
+        {"SumTill(item,{bolt},amt,3)", "-0.2", "0.1 and -0.3 of the bolt rows"},
+        {"getroundoff(amt,ok,3,5)", "0", "0 rounded to 5 hundredths needs nothing"},
+        {"getroundoff(amt,ok,5,5)", "0.01", "0.69 to 0.70"},
+    });
+}
+
+TEST_F(DocEvalTest, AmountFormatsWriteAllDigitsAndNoExponent)
+{
+    RunTable({
+        {"formatamount(10000000000000000,2,t,t,Cr,Dr)", "10,000,000,000,000,000.00 Dr", "1e16 with every digit"},
+        {"formatamount(0-0.005,2,f,,Cr,Dr)", "0.00 Cr", "cut, not rounded; the sign still names the side"},
+        {"formatamount(99999999999999.99,2,f,,Cr,Dr)", "99999999999999.99 Dr", "16 significant digits kept"},
+        {"formatamount(0.000012345,2,f,,Cr,Dr)", "0.00 Dr", "a small amount is no 1.23"},
+        {"formataccamount(10000000000000000,0,f,,l,Cr)", "10000000000000000 cr", ""},
+        {"formatamount({00012.50},1,f,,Cr,Dr)", "12.5 Dr", "leading zeros dropped"},
+    });
+}
+
+} // namespace
