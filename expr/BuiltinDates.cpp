@@ -25,6 +25,9 @@ QDate EncodeValid(int year, int month, int day)
 {
     if (ValidYear(year)) {
         for (int back = 0; back <= 3; ++back) {
+            // A day below 1 is never valid; the subtraction is kept from overflowing.
+            if (day < 1 + back)
+                break;
             const QDate date(year, month, day - back);
             if (date.isValid())
                 return date;

@@ -332,6 +332,9 @@ QString TKorvexEVAL::FnGetRCell(const TParamArray &a)
 
 QString TKorvexEVAL::FnSetTotalValue(const TParamArray &a)
 {
+    // "DBRow" must hold a whole number; a missing variable is no number (an empty text would read as 0).
+    if (VariableIndex(u"DBRow") < 0)
+        throw EConvertError(QStringLiteral("'' is not a valid integer value"));
     Whole(GetVariable(QStringLiteral("DBRow")));
     const int level = Whole(a[0]);
     if (!ResultGrid)
@@ -530,9 +533,9 @@ QString TKorvexEVAL::FnGetMod(const TParamArray &a)
 QString TKorvexEVAL::FnMakeTreeId(const TParamArray &a)
 {
     QString id = a[0];
-    const int level = Whole(a[1]);
-    const int high = 2 * level - 2;
-    const int low = 2 * level - 1;
+    const qint64 level = Whole(a[1]);
+    const qint64 high = 2 * level - 2;
+    const qint64 low = 2 * level - 1;       // 64 bits: twice a large level does not overflow
     if (level < 1 || low >= id.size())
         throw Exception(QStringLiteral("Tree identifier has no level %1").arg(level));
     int code = id.at(low).unicode() + 1;
@@ -569,16 +572,24 @@ QString TKorvexEVAL::FnFindAndReplace(const TParamArray &a)
     return QString(a[0]).replace(a[1], a[2], Qt::CaseSensitive);
 }
 
+namespace {
+// The fill character of "pad" and "leftpad": the character of code 0 fills with blanks.
+QChar FillOf(const QString &fill)
+{
+    return fill.front().unicode() == 0 ? QChar(u' ') : fill.front();
+}
+} // namespace
+
 QString TKorvexEVAL::FnPad(const TParamArray &a)
 {
     const int width = Whole(a[1]);
-    return a[2].isEmpty() ? a[0] : PadRight(a[0], width, a[2].front());
+    return a[2].isEmpty() ? a[0] : PadRight(a[0], width, FillOf(a[2]));
 }
 
 QString TKorvexEVAL::FnLeftPad(const TParamArray &a)
 {
     const int width = Whole(a[1]);
-    return a[2].isEmpty() ? a[0] : PadLeft(a[0], width, a[2].front());
+    return a[2].isEmpty() ? a[0] : PadLeft(a[0], width, FillOf(a[2]));
 }
 
 // Arguments: amount, decimals, separators flag, grouping flag, negative word, positive word.

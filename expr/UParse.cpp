@@ -29,6 +29,8 @@ const QString DesignerEmptyMarker = QStringLiteral("null");
 const QString EmptyDateMask = QStringLiteral("  /  /    ");
 const QString ParserError = QStringLiteral("Invalid expression");
 const QString PostfixError = QStringLiteral("Invalid Expression");
+const QString EvalDepthError = QStringLiteral("Expression nested too deeply in Eval");
+constexpr int MaxEvalDepth = 100;
 
 bool IsOperatorChar(char16_t c)
 {
@@ -109,8 +111,14 @@ QString CleanNumber(const QString &value)
 {
     for (QChar c : value) {
         const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.')) {
+            // A number in exponent form keeps its exponent (1e20 is no 120).
+            const QString stripped = StripSeparators(value).trimmed();
+            double x = 0;
+            if (stripped.contains(u'e', Qt::CaseInsensitive) && EvalNumbers::ReadOperand(stripped, x))
+                return EvalNumbers::GeneralText(x);
             return TEVAL::KeepNumericChars(StripSeparators(value));
+        }
     }
     return value;
 }
@@ -533,11 +541,16 @@ bool TEVAL::Evaluate(const QString &Expression)
     }
     QString expression = Expression;
     try {
-        for (;;) {
+        // An Eval whose value calls Eval again, directly or through nested evaluations, stops at a depth.
+        if (m_depth > MaxEvalDepth)
+            throw Exception(EvalDepthError);
+        for (int rounds = 0;; ++rounds) {
             pass.Start(expression);
             RunPass(pass);
             if (!(pass.reevaluate && pass.mode == u'n'))
                 break;
+            if (rounds >= MaxEvalDepth)
+                throw Exception(EvalDepthError);
             pass.reevaluate = false;
             expression = Result.toString();
         }

@@ -1,5 +1,8 @@
-// Exact decimal arithmetic of the operators and inputs that must fail cleanly, through plain and prepared runs.
+// Exact decimal arithmetic of the operators, inputs that must fail cleanly, functions at their edges and the
+// nesting limit of Eval, through plain and prepared runs.
 #include "expr/tests/EvalTestSupport.h"
+
+#include "expr/EvalEvents.h"
 
 namespace {
 
@@ -113,6 +116,97 @@ TEST_F(EvalTest, TypedRunFallsBackOnValuesThatAreNoNumbers)
     eval.SetVariableAt(q, u'n', QString());
     ASSERT_TRUE(eval.RunPrepared(id));
     EXPECT_EQ(eval.Result.toString(), QStringLiteral("0")) << "an empty number reads as 0";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EvalTest, NumberAndDateFunctionsAtTheirEdges)
+{
+    Current().TraceOn = false;
+    const struct
+    {
+        const char *expression;
+        bool ok;
+        const char *value;
+        const char *why;
+    } cases[] = {
+        {"RevConvert(25.20,2)", true, "70", "25 packs of 2 and 20 units, not 69.9999999999999"},
+        {"RevConvert(1.05,12)", true, "17", ""},
+        {"Round(123.456,0-1)", true, "120", "to tens"},
+        {"Round(125,0-1)", true, "130", "halfway away from zero"},
+        {"Round(0-125,0-1)", true, "-130", "also for negatives"},
+        {"Round(123.456,0-400)", true, "0", "far before the point"},
+        {"Round(2.345,2)", true, "2.35", ""},
+        {"ValidEncodeDate(2024,2,0-2147483648)", false, "", "the smallest day fails without overflowing"},
+        {"ValidEncodeDate(2024,2,31)", true, "29/02/2024", "three days back at most"},
+        {"{ 1 }&1", true, "1", "numeric & reads trimmed operands"},
+        {"0|{ 1 }", true, "0", "text | compares the texts as they are"},
+        {"{ 1 }|0", true, "1", "numeric | reads trimmed operands"},
+    };
+    for (const auto &c : cases) {
+        for (bool prepared : {false, true}) {
+            const Outcome o = RunOnce(eval, QString::fromLatin1(c.expression), prepared);
+            EXPECT_EQ(o.ok, c.ok) << c.expression << (prepared ? " prepared" : " plain") << ": " << c.why;
+            if (c.ok)
+                EXPECT_EQ(o.value, QString::fromLatin1(c.value)) << c.expression << ": " << c.why;
+        }
+    }
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("RegVar({big},{n},1e20)")));
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("big")), QStringLiteral("1e+20")) << "the exponent is kept";
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("big/1e19")));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("10"));
+}
+
+TEST_F(EvalTest, EvalThatEvaluatesItselfStopsWithAnError)
+{
+    Current().TraceOn = false;
+    eval.RegisterVariable(QStringLiteral("x"), u'c', QStringLiteral("Eval(x)"));
+    EXPECT_FALSE(eval.Evaluate(QStringLiteral("Eval(x)")));
+    EXPECT_EQ(eval.LastError, QStringLiteral("Expression nested too deeply in Eval"));
+    const int id = eval.Prepare(QStringLiteral("Eval(x)"));
+    EXPECT_THROW(eval.RunPrepared(id), Exception);
+    // A nesting through a function that evaluates on the same evaluator stops too.
+    eval.RegisterVariable(QStringLiteral("y"), u'c', QStringLiteral("inner(y)"));
+    EXPECT_FALSE(eval.Evaluate(QStringLiteral("inner(y)")));
+    EXPECT_TRUE(eval.Evaluate(QStringLiteral("Eval({Eval({1+1})})")));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("2"));
+}
+
+// A prepared run stops at its Eval call: the calls after it (boom, reduced after the Eval on its right) never run,
+// while a plain evaluation runs them all.
+TEST_F(EvalTest, PreparedRunStopsAtEval)
+{
+    Current().TraceOn = false;
+    EXPECT_FALSE(eval.Evaluate(QStringLiteral("boom()+Eval({2*3})")));
+    eval.calls.clear();
+    const int id = eval.Prepare(QStringLiteral("boom()+Eval({2*3})"));
+    bool ran = false;
+    try {
+        ran = eval.RunPrepared(id);
+    } catch (const Exception &e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    ASSERT_TRUE(ran) << id;
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("6"));
+    EXPECT_EQ(eval.calls, QStringList{QStringLiteral("eval(2*3,,)")}) << "boom never runs";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EvalTest, FiredEventLeavesNoReferenceToTheCallersScript)
+{
+    const QStringList kept = {QStringLiteral("{other}")};
+    eval.Script = &kept;
+    {
+        const QStringList script = {QStringLiteral("{aftersave}"), QStringLiteral("x := 1+2")};
+        ASSERT_TRUE(FireEvent(eval, script, QStringLiteral("aftersave")));
+    }
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("x")), QStringLiteral("3"));
+    EXPECT_EQ(eval.Script, &kept) << "the evaluator's own script is back once the block has run";
 }
 
 } // namespace

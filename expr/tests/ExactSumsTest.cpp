@@ -48,3 +48,19 @@ TEST_F(DocEvalTest, AmountFormatsWriteAllDigitsAndNoExponent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocEvalTest, TreeIdentifiersAndPaddingAtTheirEdges)
+{
+    eval.RegisterVariable(QStringLiteral("zero"), u'c', QString(QChar(u'\0')));
+    RunTable({
+        {"Maketreeid({ab},1073741825)", "", "a level whose double overflows 32 bits is no level of the text"},
+        {"Maketreeid({ab},0-1073741824)", "", ""},
+        {"pad({ab},4,zero)", "ab  ", "the character of code 0 fills with blanks"},
+        {"leftpad({ab},4,zero)", "  ab", ""},
+    });
+    EXPECT_EQ(FunctionErrors().size(), 2) << FunctionErrors().join(u'|').toStdString();
+}
+
+} // namespace
