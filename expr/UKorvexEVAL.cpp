@@ -144,14 +144,32 @@ const TKorvexEVAL::TDocFunctionEntry *TKorvexEVAL::FindDocFunction(const QString
     return found == byName.end() ? nullptr : found->second;
 }
 
-TKorvexEVAL::TKorvexEVAL()
-    : TEVAL(TVariant::Runtime)
+bool TKorvexEVAL::InDesignerLibrary(const TDocFunctionEntry &entry)
+{
+    static const auto last = [] {
+        const auto &table = DocFunctions();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (qstrcmp(table[i].Name, "SetTotalValue") == 0)
+                return &table[i];
+        return &table.back();
+    }();
+    if (&entry > last)
+        return false;
+    for (const char *left : {"GetMin", "CheckStock", "GetStockAge", "gettrndet", "setextsequence"})
+        if (qstrcmp(entry.Name, left) == 0)
+            return false;
+    return true;
+}
+
+TKorvexEVAL::TKorvexEVAL(TVariant variant)
+    : TEVAL(variant)
 {
     for (const char *name : {"Op_StockQty", "Op_StockValue", "Rec_stockqty", "Rec_StockValue", "Iss_StockQty",
                              "Iss_StockValue", "ActiveRow", "ActiveCol"})
         RegisterVariable(QString::fromLatin1(name), u'n', QString());
     for (const TDocFunctionEntry &f : DocFunctions())
-        RegisterFunction(QString::fromLatin1(f.Name), QChar(f.ResultType));
+        if (variant == TVariant::Runtime || InDesignerLibrary(f))
+            RegisterFunction(QString::fromLatin1(f.Name), QChar(f.ResultType));
     OnGetDelimitedStr = [this](const QString &A1, const QString &A2, const QString &A3, QString &Value) {
         DefaultGetDelimitedStr(A1, A2, A3, Value);
     };
@@ -171,17 +189,19 @@ void TKorvexEVAL::BindStore(IDocumentStore *store)
 
 QString TKorvexEVAL::CallFunction(const QString &Name, const TParamArray &Args, int Reserved)
 {
+    const bool designer = Variant() == TVariant::Designer;
     TParamArray args = Args;
     for (QString &arg : args)
-        if (arg == EmptyMarker())
+        if (designer ? arg.compare(u"null", Qt::CaseInsensitive) == 0 : arg == EmptyMarker())
             arg.clear();
     QString result;
     try {
         result = TEVAL::CallFunction(Name.toLower(), args, Reserved);
-        if (const TDocFunctionEntry *f = FindDocFunction(Name))
+        const TDocFunctionEntry *f = FindDocFunction(Name);
+        if (f && (!designer || InDesignerLibrary(*f)))
             result = (this->*(f->Run))(args);
     } catch (const Exception &e) {
-        if (TraceOn()) {
+        if (!designer && TraceOn()) {
             TraceLine(QStringLiteral("#savelevel#"));
             TraceLine(QStringLiteral("# 1#") + e.Message());
             TraceLine(QStringLiteral("#resetlevel#"));

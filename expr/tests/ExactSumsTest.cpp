@@ -64,3 +64,43 @@ TEST_F(DocEvalTest, TreeIdentifiersAndPaddingAtTheirEdges)
 }
 
 } // namespace
+
+namespace {
+
+// The designer's reduced library: the functions up to SetTotalValue less five, "null" arguments empty, errors
+// silent.
+TEST_F(DocEvalTest, DesignerLibraryHasItsFunctionsAndArgumentRule)
+{
+    TKorvexEVAL designer(TEVAL::TVariant::Designer);
+    designer.SetFrames(&frames);
+    QStringList designerTrace;
+    designer.SetTraceHook([&](const QString &line) { designerTrace.append(line); });
+    for (TKorvexEVAL *e : {&eval, &designer})
+        e->OnFormatSqlResult = [](const QString &, const QString &, QString &value) { value = QStringLiteral("f"); };
+    const auto run = [](TKorvexEVAL &e, const char *expression) {
+        return e.Evaluate(QString::fromLatin1(expression)) ? e.Result.toString() : QStringLiteral("<failed>");
+    };
+    const struct
+    {
+        const char *expression;
+        const char *runtime;
+        const char *designer;
+    } cases[] = {
+        {"Total(qty)", "5", "5"},
+        {"GetCost()", "1", "1"},
+        {"GetMax(qty)", "4", "4"},
+        {"GetMin(rate)", "3", ""},                  // left out: no function, so the name is an operand
+        {"FormatSQLResult(a,b)", "f", ""},          // registered after SetTotalValue
+        {"Trim(NULL)", "NULL", ""},                 // "null" in any case is an empty argument
+        {"SubStr(Null,1,2)", "", ""},
+        {"SetTotalValue(0,amount,1)", "", ""},     // fails without DBRow: empty
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(eval, c.expression), QString::fromLatin1(c.runtime)) << c.expression << " runtime";
+        EXPECT_EQ(run(designer, c.expression), QString::fromLatin1(c.designer)) << c.expression << " designer";
+    }
+    EXPECT_TRUE(designerTrace.isEmpty()) << "the designer's errors leave no trace line";
+    EXPECT_FALSE(FunctionErrors().isEmpty()) << "the runtime's do";
+}
+
+} // namespace
