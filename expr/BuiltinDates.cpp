@@ -212,8 +212,9 @@ QString MandY(TEVAL &, const TParamArray &a)
 // Today when the text is no date.
 QString CTOD(TEVAL &, const TParamArray &a)
 {
+    // An empty text is no date either (elsewhere it reads as 01/01/1900).
     QDateTime at;
-    return DateText(ReadDateTime(a[0], at) ? at.date() : Clock::today());
+    return DateText(!IsEmptyOrNull(a[0].trimmed()) && ReadDateTime(a[0], at) ? at.date() : Clock::today());
 }
 
 QString MakeDate(TEVAL &, const TParamArray &a)
@@ -230,7 +231,7 @@ QString AddToDate(TEVAL &, const TParamArray &a)
 {
     static const QString fallback = QStringLiteral("01/01/1990");
     QDateTime at;
-    if (!ReadDateTime(a[0], at))
+    if (IsEmptyOrNull(a[0].trimmed()) || !ReadDateTime(a[0], at))
         return fallback;
     int days = 0;
     try {
@@ -275,7 +276,8 @@ QString YearOfDate(TEVAL &, const TParamArray &a)
 QString DaysElapsed(TEVAL &, const TParamArray &a)
 {
     QDateTime from, to;
-    if (!ReadDateTime(a[0], from) || !ReadDateTime(a[1], to))
+    if (IsEmptyOrNull(a[0].trimmed()) || IsEmptyOrNull(a[1].trimmed()) || !ReadDateTime(a[0], from)
+        || !ReadDateTime(a[1], to))
         return QStringLiteral("0");
     return QString::number(from.msecsTo(to) / 86400000);
 }
@@ -284,7 +286,8 @@ QString DaysElapsed(TEVAL &, const TParamArray &a)
 QString TimeElapsed(TEVAL &, const TParamArray &a)
 {
     QDateTime from, to;
-    if (!ReadDateTime(a[0], from) || !ReadDateTime(a[1], to))
+    if (IsEmptyOrNull(a[0].trimmed()) || IsEmptyOrNull(a[1].trimmed()) || !ReadDateTime(a[0], from)
+        || !ReadDateTime(a[1], to))
         return QStringLiteral("0");
     const qint64 msecs = from.msecsTo(to);
     const qint64 minutes = (msecs < 0 ? -msecs : msecs) / 60000;

@@ -3,6 +3,7 @@
 #include "expr/tests/EvalTestSupport.h"
 
 #include "expr/EvalEvents.h"
+#include "foundation/uGeneralFunctions.h"
 
 namespace {
 
@@ -207,6 +208,58 @@ TEST_F(EvalTest, FiredEventLeavesNoReferenceToTheCallersScript)
     }
     EXPECT_EQ(eval.GetVariable(QStringLiteral("x")), QStringLiteral("3"));
     EXPECT_EQ(eval.Script, &kept) << "the evaluator's own script is back once the block has run";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EvalTest, EmptyDateArgumentsTakeTheFunctionsFallbacks)
+{
+    const struct
+    {
+        const char *expression;
+        const char *value;
+    } cases[] = {
+        {"CTOD(~e~)", "15/03/2024"},                // today, not 01/01/1900
+        {"CTOD({ })", "15/03/2024"},
+        {"CTOD({1/2/2023})", "01/02/2023"},
+        {"DaysElapsed(~e~,{01/01/2024})", "0"},
+        {"DaysElapsed({01/01/2024},{})", "0"},
+        {"DaysElapsed({01/01/2024},{11/01/2024})", "10"},
+        {"TimeElapsed(~e~,{02/01/2005 12:05})", "0"},
+        {"AddToDate(~e~,5)", "01/01/1990"},
+        {"AddToDate({01/01/2024},~e~)", "01/01/2024"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(eval.Evaluate(QString::fromLatin1(c.expression))) << c.expression;
+        EXPECT_EQ(eval.Result.toString(), QString::fromLatin1(c.value)) << c.expression;
+    }
+}
+
+// The hand-written reader and writer of "dd/MM/yyyy" answer as Qt's format parser and writer.
+TEST(ShortDates, HandReaderAndWriterAgreeWithQt)
+{
+    const char *const days[] = {"1", "01", "001", "29", "30", "31", "32", "0", "+1", " 1", "x"};
+    const char *const months[] = {"2", "02", "12", "13", "0", "-1"};
+    const char *const years[] = {"2024", "2023", "1900", "0001", "9999", "24", "02024", "-2024", "0000"};
+    int checked = 0;
+    for (const char *d : days)
+        for (const char *m : months)
+            for (const char *y : years)
+                for (const char *separator : {"/", "-"}) {
+                    const QString text = QStringLiteral("%1%4%2%4%3").arg(d, m, y, separator);
+                    QDate ours;
+                    const bool ok = ReadShortDate(text, ours);
+                    const QDate qt = QDate::fromString(text, QStringLiteral("d/M/yyyy"));
+                    EXPECT_EQ(ok, qt.isValid()) << text.toStdString();
+                    EXPECT_EQ(ours, qt) << text.toStdString();
+                    ++checked;
+                }
+    EXPECT_EQ(checked, 11 * 6 * 9 * 2);
+    for (QDate d(1, 1, 1); d.year() <= 9999; d = d.addDays(d.year() < 2 || d.year() > 9998 ? 1 : 97))
+        ASSERT_EQ(ShortDateText(d), d.toString(ShortDateFormat)) << d.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(ShortDateText(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
 }
 
 } // namespace
