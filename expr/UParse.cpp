@@ -492,7 +492,22 @@ void TEVAL::RegisterFunction(const QString &Name, QChar TypeLetter)
 
 QString TEVAL::CallFunction(const QString &Name, const TParamArray &Args, int)
 {
-    const TBuiltinFunction *builtin = FindBuiltinFunction(Name, m_variant);
+    const TBuiltinFunction *builtin = nullptr;
+    bool cached = false;
+    for (const BuiltinCache &entry : m_builtinCache)
+        if (!entry.name.isNull() && entry.name.size() == Name.size()
+            && (entry.name.constData() == Name.constData() || entry.name == Name)) {
+            builtin = entry.function;
+            cached = true;
+            break;
+        }
+    if (!cached) {
+        builtin = FindBuiltinFunction(Name, m_variant);
+        BuiltinCache &entry = m_builtinCache[size_t(m_builtinNext)];
+        m_builtinNext = (m_builtinNext + 1) % int(m_builtinCache.size());
+        entry.name = Name;
+        entry.function = builtin;
+    }
     if (!builtin)
         return {};
     // The arguments are copied only when one of them is the empty-value marker.
@@ -786,11 +801,16 @@ void TEVAL::CloseCall(Pass &pass, TFunctions &frame, int firstStep, QString &tex
     type = frame.ResultType;
     if (pass.mode == u'p') {
         const int index = int(m_steps.size());
-        for (int s = firstStep; s < index; ++s)
-            m_steps[size_t(s)]->callStep = index;
         auto step = std::make_unique<TPrep>();
+        for (int s = firstStep; s < index; ++s) {
+            TPrep &argument = *m_steps[size_t(s)];
+            argument.callStep = index;
+            if (argument.argSlot >= 1 && argument.argSlot <= MaxCallArguments)
+                step->argCount = std::max(step->argCount, argument.argSlot);
+        }
         step->group = pass.prepId;
         step->isCall = true;
+        step->isEval = frame.Name.compare(u"eval", Qt::CaseInsensitive) == 0;
         step->call = frame;
         step->preType = pass.lastType;
         m_steps.push_back(std::move(step));
@@ -1104,13 +1124,14 @@ QString TEVAL::RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number)
                 throw;
             }
             argOpType = QChar();
-            args = TParamArray();
+            for (int i = 0; i < step.argCount; ++i)
+                args[size_t(i)] = QString();
             if (tracing)
                 m_trace(QStringLiteral("# 2#Result of ") + step.call.Name + QStringLiteral(" = ") + value);
             lastType = step.call.ResultType;
             pass.callValues[size_t(offset)] = value;
             lastValue = std::move(value);
-            if (step.call.Name.compare(u"eval", Qt::CaseInsensitive) == 0)
+            if (step.isEval)
                 break;
             continue;
         }

@@ -70,6 +70,8 @@ struct TPrep
     // far): the type of an expression step without operators, and of a call step that fails.
     QChar preType;
     bool lateBound = false;     // a name of the step became a variable after preparing
+    bool isEval = false;        // call step of "Eval" (any case)
+    qint32 argCount = 0;        // call step: the argument slots its argument steps fill
 
     // A group of one expression step whose operators are all numeric or date operators on variables and numbers
     // runs as typed operations on exact decimals and day numbers (first step of a group; made at the first run).
@@ -198,6 +200,11 @@ protected:
 
 private:
     struct Pass;
+    struct BuiltinCache
+    {
+        QString name;
+        const struct TBuiltinFunction *function = nullptr;
+    };
     struct Cell;
     using NameIndex = std::unordered_map<QString, int, CaseFoldHash, CaseFoldEqual>;
 
@@ -256,6 +263,9 @@ private:
         qint32 var;
     };
     std::vector<FastEntry> m_fastStack;
+    // The built-ins last looked up by name, so that a prepared call step finds its function without hashing.
+    std::array<BuiltinCache, 4> m_builtinCache;
+    int m_builtinNext = 0;
 
     std::vector<std::unique_ptr<Pass>> m_passes;
     int m_depth = 0;
