@@ -272,7 +272,7 @@ Decimal Normalise(Wide wide, int scale)
             return NormaliseWide(m, scale);
         const qint64 p = Pow10i[drop];
         const qint64 q = magnitude / p;
-        const qint64 rounded = (magnitude % p) * 2 >= p ? q + 1 : q;       // halfway away from zero
+        const qint64 rounded = (magnitude - q * p) * 2 >= p ? q + 1 : q;       // halfway away from zero
         m = m < 0 ? -rounded : rounded;
         scale -= drop;
         StripZeros(m, scale);
