@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -190,13 +191,23 @@ void TKorvexEVAL::BindStore(IDocumentStore *store)
 QString TKorvexEVAL::CallFunction(const QString &Name, const TParamArray &Args, int Reserved)
 {
     const bool designer = Variant() == TVariant::Designer;
-    TParamArray args = Args;
-    for (QString &arg : args)
-        if (designer ? arg.compare(u"null", Qt::CaseInsensitive) == 0 : arg == EmptyMarker())
-            arg.clear();
+    const auto empty = [&](const QString &arg) {
+        return designer ? arg.compare(u"null", Qt::CaseInsensitive) == 0 : arg == EmptyMarker();
+    };
+    // The arguments are copied only when one of them stands for an empty value.
+    TParamArray cleared;
+    const bool copy = std::any_of(Args.begin(), Args.end(), empty);
+    if (copy) {
+        cleared = Args;
+        for (QString &arg : cleared)
+            if (empty(arg))
+                arg.clear();
+    }
+    const TParamArray &args = copy ? cleared : Args;
     QString result;
     try {
-        result = TEVAL::CallFunction(Name.toLower(), args, Reserved);
+        // Both look-ups ignore the case of the name.
+        result = TEVAL::CallFunction(Name, args, Reserved);
         const TDocFunctionEntry *f = FindDocFunction(Name);
         if (f && (!designer || InDesignerLibrary(*f)))
             result = (this->*(f->Run))(args);
