@@ -572,24 +572,16 @@ QString TKorvexEVAL::FnFindAndReplace(const TParamArray &a)
     return QString(a[0]).replace(a[1], a[2], Qt::CaseSensitive);
 }
 
-namespace {
-// The fill character of "pad" and "leftpad": the character of code 0 fills with blanks.
-QChar FillOf(const QString &fill)
-{
-    return fill.front().unicode() == 0 ? QChar(u' ') : fill.front();
-}
-} // namespace
-
 QString TKorvexEVAL::FnPad(const TParamArray &a)
 {
     const int width = Whole(a[1]);
-    return a[2].isEmpty() ? a[0] : PadRight(a[0], width, FillOf(a[2]));
+    return a[2].isEmpty() ? a[0] : TEVAL::PadRight(a[0], width, a[2].front());
 }
 
 QString TKorvexEVAL::FnLeftPad(const TParamArray &a)
 {
     const int width = Whole(a[1]);
-    return a[2].isEmpty() ? a[0] : PadLeft(a[0], width, FillOf(a[2]));
+    return a[2].isEmpty() ? a[0] : TEVAL::PadLeft(a[0], width, a[2].front());
 }
 
 // Arguments: amount, decimals, separators flag, grouping flag, negative word, positive word.

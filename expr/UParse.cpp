@@ -391,6 +391,16 @@ QString TEVAL::KeepNumericChars(const QString &Text)
     return kept;
 }
 
+QString TEVAL::PadLeft(const QString &Text, int Width, QChar Fill)
+{
+    return ::PadLeft(Text, Width, Fill.unicode() == 0 ? QChar(u' ') : Fill);
+}
+
+QString TEVAL::PadRight(const QString &Text, int Width, QChar Fill)
+{
+    return ::PadRight(Text, Width, Fill.unicode() == 0 ? QChar(u' ') : Fill);
+}
+
 int TEVAL::VariableIndex(QStringView Name) const
 {
     const auto found = m_varIndex.find(Name);

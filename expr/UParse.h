@@ -177,6 +177,10 @@ public:
 
     // The text with every character other than "-", "." and "0" to "9" removed.
     static QString KeepNumericChars(const QString &Text);
+    // The text filled to the width with the fill character before it (PadLeft) or after it (PadRight); the
+    // character of code 0 fills with blanks. A text as long as the width or longer is returned unchanged.
+    static QString PadLeft(const QString &Text, int Width, QChar Fill);
+    static QString PadRight(const QString &Text, int Width, QChar Fill);
 
     TEvalResult Result;                 // value of the last successful evaluation
     QChar LastType = u'v';              // type letter of the last typed thing the last evaluation handled
