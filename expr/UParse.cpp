@@ -464,10 +464,10 @@ QString TEVAL::GetVariable(const QString &Name)
     return m_vars[size_t(index)].value;
 }
 
-const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
+inline const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
 {
     VariableCache &cache = m_varCache[size_t(index)];
-    if (cache.state == 0) {
+    if (cache.state == 0) [[unlikely]] {
         const QString &value = m_vars[size_t(index)].value;
         cache.empty = IsBlank(value) ? 1 : 0;
         cache.state = EvalNumbers::ReadDecimal(value, cache.number) ? 1 : 2;
