@@ -1286,7 +1286,6 @@ bool TEVAL::RunFastSteps(const TPrep &head)
     FastEntry *stack = m_fastStack.data();
     using Entry = FastEntry;
     int top = -1;
-    const QString &marker = EmptyMarker();
     for (const TPrep::TFastOp &op : head.fast) {
         switch (op.code) {
         case TPrep::TFastOp::Number: {
@@ -1384,7 +1383,6 @@ bool TEVAL::RunFastSteps(const TPrep &head)
         }
         }
     }
-    (void)marker;
     Result.SetNumber(stack[0].number);
     return true;
 }

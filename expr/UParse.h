@@ -6,6 +6,11 @@
 // pushed typed operand. Prepare/RunPrepared compile an expression once into steps and run it again and again;
 // RunScript runs the lines of one event block of an assignment script.
 //
+// Numbers are exact decimals (EvalNumbers::Decimal): sums, differences, products and comparisons are exact, and
+// only quotients and results of more than 15 significant digits go through the 15-digit step of the general
+// form. A prepared expression of numeric and date operators on variables and numbers runs as typed steps on the
+// variables' cached numbers and day numbers; any value those cannot read cleanly takes the general run.
+//
 // The evaluator is re-entrant: each Evaluate or RunPrepared call keeps its parse state in an object of its own, so
 // a function or host hook may evaluate other expressions on the same evaluator while a call is running.
 //
