@@ -1,8 +1,8 @@
-// Several thousand generated expressions: plain and prepared evaluation answer alike (value, type, error), and
-// both answer as the outcomes kept in golden/differential.txt. Those were written by the evaluator that kept every
-// intermediate number as a binary float rounded to 15 digits; where that evaluator left cancellation noise in a
-// result (915.68-914.99 gave 0.689999999999941), the exact decimal arithmetic gives the amount itself, and those
-// outcomes are listed as corrections instead of being accepted silently.
+// Several thousand generated expressions: plain evaluation, typed prepared steps and general prepared steps answer
+// alike (value, type, error), and as the outcomes kept in golden/differential.txt. Those were written by the
+// evaluator that kept every intermediate number as a binary float rounded to 15 digits; where it left binary noise
+// in a result (915.68-914.99 gave 0.689999999999941) or rounded a rounded float again, the exact decimals give the
+// amount itself: such outcomes are counted as corrections, which must stay rare.
 #include "expr/tests/EvalTestSupport.h"
 
 #include "expr/EvalNumbers.h"
@@ -186,8 +186,12 @@ TEST_F(EvalTest, GeneratedExpressionsAnswerAlikePlainPreparedAndAsBefore)
     Current().TraceOn = false;
     TEVAL plain;
     TEVAL prepared;
+    // With a trace hook every prepared run takes the general steps, also where the typed steps would answer.
+    TEVAL general;
+    general.SetTraceHook([](const QString &) {});
     RegisterAll(plain, Variables());
     RegisterAll(prepared, Variables());
+    RegisterAll(general, Variables());
 
     Generator generator(20241215);
     QStringList lines;
@@ -198,6 +202,11 @@ TEST_F(EvalTest, GeneratedExpressionsAnswerAlikePlainPreparedAndAsBefore)
         const Outcome p = Plain(plain, text);
         const Outcome r = Prepared(prepared, prepared.Prepare(text));
         EXPECT_EQ(p, r) << "#" << i << " " << text.toStdString();
+        const int id = general.Prepare(text);
+        Current().TraceOn = true;
+        const Outcome g = Prepared(general, id);
+        Current().TraceOn = false;
+        EXPECT_EQ(p, g) << "#" << i << " " << text.toStdString() << " (general steps)";
         lines << text + u'\t' + p.Line();
     }
 
