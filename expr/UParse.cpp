@@ -1337,6 +1337,25 @@ bool TEVAL::RunFastSteps(const TPrep &head)
                     stack[top].var = -1;
                     break;
                 }
+            } else if (exact && op.op == u'/' && b.m != 0 && a.m > -Small && a.m < Small) {
+                // A quotient that ends within three more digits (7/2, 3.5/1.25), as EvalNumbers::Divide finds it.
+                const qint64 ma = a.m < 0 ? -a.m : a.m;
+                const qint64 mb = b.m < 0 ? -b.m : b.m;
+                qint64 n = ma;
+                bool done = false;
+                for (int j = 0; j <= 3 && !done; ++j, n *= 10) {
+                    const qint64 q = n / mb;
+                    const int scale = a.scale + j - b.scale;
+                    if (q * mb == n && scale >= 0 && scale <= 18 && q < Small) {
+                        a.m = (a.m < 0) != (b.m < 0) ? -q : q;
+                        a.scale = qint8(scale);
+                        done = true;
+                    }
+                }
+                if (done) {
+                    stack[top].var = -1;
+                    break;
+                }
             } else if (exact && op.op == u'*' && a.scale + b.scale <= 15 && a.m > -Factor && a.m < Factor
                        && b.m > -Factor && b.m < Factor) {
                 const qint64 r = a.m * b.m;
@@ -1392,7 +1411,8 @@ bool TEVAL::RunPrepared(int Id)
     if (Id >= 0 && Id < int(m_steps.size()) && !(m_variant == TVariant::Runtime && m_trace && TraceOn())) {
         TPrep &head = *m_steps[size_t(Id)];
         if (head.group == Id && head.groupSize == 1) {
-            BindLateVariables(Id);
+            if (head.boundVars != int(m_vars.size()))
+                BindLateVariables(Id);
             if (head.fastState == 0)
                 head.fastState = MakeFastSteps(head) ? 1 : 2;
             if (head.fastState == 1 && RunFastSteps(head)) {
