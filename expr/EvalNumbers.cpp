@@ -437,26 +437,9 @@ Decimal Divide(const Decimal &a, const Decimal &b)
     if (b.exact ? b.m == 0 : b.d == 0)
         return Decimal::Whole(0);
     if (a.exact && b.exact) {
-        // Most quotients of amounts end within a few digits (7/2, 3.5/1.25): found with one 64-bit division each.
-        const qint64 ma0 = a.m < 0 ? -a.m : a.m;
-        const qint64 mb0 = b.m < 0 ? -b.m : b.m;
-        if (ma0 < Digits14) {       // times 10^4 stays within 64 bits
-            qint64 n = ma0;
-            for (int j = 0; j <= 3; ++j, n *= 10) {
-                const qint64 q = n / mb0;
-                if (q * mb0 != n)
-                    continue;
-                int scale = a.scale + j - b.scale;
-                qint64 m = q;
-                while (scale < 0 && m < Digits15) {
-                    m *= 10;
-                    ++scale;
-                }
-                if (scale < 0)
-                    break;
-                return Normalise((a.m < 0) != (b.m < 0) ? -Wide(m) : Wide(m), scale);
-            }
-        }
+        Decimal quotient;
+        if (ShortQuotient(a, b, quotient))
+            return quotient;
         // The quotient of the mantissas to at least 16 digits, with a last digit 1 standing for a remainder, so
         // that the 15-digit step rounds the exact quotient.
         const qint64 ma = a.m < 0 ? -a.m : a.m;

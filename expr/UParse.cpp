@@ -1337,25 +1337,9 @@ bool TEVAL::RunFastSteps(const TPrep &head)
                     stack[top].var = -1;
                     break;
                 }
-            } else if (exact && op.op == u'/' && b.m != 0 && a.m > -Small && a.m < Small) {
-                // A quotient that ends within three more digits (7/2, 3.5/1.25), as EvalNumbers::Divide finds it.
-                const qint64 ma = a.m < 0 ? -a.m : a.m;
-                const qint64 mb = b.m < 0 ? -b.m : b.m;
-                qint64 n = ma;
-                bool done = false;
-                for (int j = 0; j <= 3 && !done; ++j, n *= 10) {
-                    const qint64 q = n / mb;
-                    const int scale = a.scale + j - b.scale;
-                    if (q * mb == n && scale >= 0 && scale <= 18 && q < Small) {
-                        a.m = (a.m < 0) != (b.m < 0) ? -q : q;
-                        a.scale = qint8(scale);
-                        done = true;
-                    }
-                }
-                if (done) {
-                    stack[top].var = -1;
-                    break;
-                }
+            } else if (op.op == u'/' && EvalNumbers::ShortQuotient(a, b, a)) {
+                stack[top].var = -1;
+                break;
             } else if (exact && op.op == u'*' && a.scale + b.scale <= 15 && a.m > -Factor && a.m < Factor
                        && b.m > -Factor && b.m < Factor) {
                 const qint64 r = a.m * b.m;
