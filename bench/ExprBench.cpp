@@ -243,6 +243,48 @@ void OursTextDatePrepared(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * qint64(TextDateSet.size()));
 }
 
+// Date operators on date variables, prepared: the goal is at most twice the prepared numeric set.
+const std::array<const char *, 6> DateSet = {
+    "due-posted", "due>posted", "posted<due", "due#posted", "due=posted", "posted-due",
+};
+
+void OursDatePrepared(benchmark::State &state)
+{
+    TEVAL eval;
+    TextDateEvaluator(eval);
+    std::vector<int> ids;
+    for (const char *expression : DateSet)
+        ids.push_back(eval.Prepare(QString::fromLatin1(expression)));
+    for (auto _ : state)
+        for (int id : ids) {
+            eval.RunPrepared(id);
+            benchmark::DoNotOptimize(eval.Result);
+        }
+    state.SetItemsProcessed(state.iterations() * qint64(DateSet.size()));
+}
+
+// One prepared expression run over and over, its text read each time as an IView cell would.
+void PreparedSingle(benchmark::State &state, const char *expression)
+{
+    TEVAL eval;
+    TextDateEvaluator(eval);
+    const int id = eval.Prepare(QString::fromLatin1(expression));
+    for (auto _ : state) {
+        eval.RunPrepared(id);
+        benchmark::DoNotOptimize(eval.Result.toString());
+    }
+}
+
+void OursUpperPrepared(benchmark::State &state)
+{
+    PreparedSingle(state, "Upper(name)");
+}
+
+void OursLoneVariablePrepared(benchmark::State &state)
+{
+    PreparedSingle(state, "name");
+}
+
 void OursScript10Lines(benchmark::State &state)
 {
     TEVAL eval;
@@ -279,6 +321,9 @@ BENCHMARK(MuparserPrepared)->Unit(benchmark::kNanosecond);
 BENCHMARK(Native)->Unit(benchmark::kNanosecond);
 BENCHMARK(OursTextDateParseAndEvaluate)->Unit(benchmark::kNanosecond);
 BENCHMARK(OursTextDatePrepared)->Unit(benchmark::kNanosecond);
+BENCHMARK(OursDatePrepared)->Unit(benchmark::kNanosecond);
+BENCHMARK(OursUpperPrepared)->Unit(benchmark::kNanosecond);
+BENCHMARK(OursLoneVariablePrepared)->Unit(benchmark::kNanosecond);
 BENCHMARK(OursScript10Lines)->Unit(benchmark::kNanosecond);
 
 // Keeps each benchmark's time per iteration (ns) beside the console output.
@@ -325,6 +370,18 @@ int main(int argc, char **argv)
     ratio("OursPrepared", "Native");
     ratio("OursPreparedNewRow", "Native");
     ratio("OursParseAndEvaluate", "Native");
+
+    // The three figures with goals: prepared numeric set against muparser (at most 5), prepared date set against
+    // the prepared numeric set (at most 2), prepared Upper(name) against a lone variable (at most 3).
+    const auto goal = [&](const char *what, const char *ours, const char *reference) {
+        const auto a = t.find(ours), b = t.find(reference);
+        if (a == t.end() || b == t.end() || b->second <= 0)
+            return;
+        std::printf("\n%s (%s against %s)\nOurs / Reference = %.1f\n", what, ours, reference, a->second / b->second);
+    };
+    goal("Prepared numeric set against muparser", "OursPrepared", "MuparserPrepared");
+    goal("Prepared date set against the prepared numeric set", "OursDatePrepared", "OursPrepared");
+    goal("Prepared Upper(name) against a lone variable", "OursUpperPrepared", "OursLoneVariablePrepared");
     benchmark::Shutdown();
     return 0;
 }

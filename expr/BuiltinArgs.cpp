@@ -8,12 +8,10 @@
 
 namespace Builtins {
 
-namespace {
 bool IsEmptyOrNull(const QString &trimmed)
 {
     return trimmed.isEmpty() || IsNullText(trimmed);
 }
-} // namespace
 
 double Number(const QString &arg)
 {
@@ -40,8 +38,8 @@ bool ReadDateTime(const QString &arg, QDateTime &out)
         return true;
     }
     const qsizetype blank = t.indexOf(u' ');
-    const QDate date = QDate::fromString(blank < 0 ? t : t.left(blank), QStringLiteral("d/M/yyyy"));
-    if (!date.isValid())
+    QDate date;
+    if (!ReadShortDate(blank < 0 ? QStringView(t) : QStringView(t).left(blank), date))
         return false;
     QTime time(0, 0);
     if (blank >= 0) {
@@ -77,7 +75,7 @@ QString NumberText(double x)
 
 QString DateText(const QDate &date)
 {
-    return date.toString(ShortDateFormat);
+    return ShortDateText(date);
 }
 
 QString TimeText(const QTime &time)

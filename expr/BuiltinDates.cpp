@@ -25,6 +25,9 @@ QDate EncodeValid(int year, int month, int day)
 {
     if (ValidYear(year)) {
         for (int back = 0; back <= 3; ++back) {
+            // A day below 1 is never valid; the subtraction is kept from overflowing.
+            if (day < 1 + back)
+                break;
             const QDate date(year, month, day - back);
             if (date.isValid())
                 return date;
@@ -209,8 +212,9 @@ QString MandY(TEVAL &, const TParamArray &a)
 // Today when the text is no date.
 QString CTOD(TEVAL &, const TParamArray &a)
 {
+    // An empty text is no date either (elsewhere it reads as 01/01/1900).
     QDateTime at;
-    return DateText(ReadDateTime(a[0], at) ? at.date() : Clock::today());
+    return DateText(!IsEmptyOrNull(a[0].trimmed()) && ReadDateTime(a[0], at) ? at.date() : Clock::today());
 }
 
 QString MakeDate(TEVAL &, const TParamArray &a)
@@ -227,7 +231,7 @@ QString AddToDate(TEVAL &, const TParamArray &a)
 {
     static const QString fallback = QStringLiteral("01/01/1990");
     QDateTime at;
-    if (!ReadDateTime(a[0], at))
+    if (IsEmptyOrNull(a[0].trimmed()) || !ReadDateTime(a[0], at))
         return fallback;
     int days = 0;
     try {
@@ -272,7 +276,8 @@ QString YearOfDate(TEVAL &, const TParamArray &a)
 QString DaysElapsed(TEVAL &, const TParamArray &a)
 {
     QDateTime from, to;
-    if (!ReadDateTime(a[0], from) || !ReadDateTime(a[1], to))
+    if (IsEmptyOrNull(a[0].trimmed()) || IsEmptyOrNull(a[1].trimmed()) || !ReadDateTime(a[0], from)
+        || !ReadDateTime(a[1], to))
         return QStringLiteral("0");
     return QString::number(from.msecsTo(to) / 86400000);
 }
@@ -281,7 +286,8 @@ QString DaysElapsed(TEVAL &, const TParamArray &a)
 QString TimeElapsed(TEVAL &, const TParamArray &a)
 {
     QDateTime from, to;
-    if (!ReadDateTime(a[0], from) || !ReadDateTime(a[1], to))
+    if (IsEmptyOrNull(a[0].trimmed()) || IsEmptyOrNull(a[1].trimmed()) || !ReadDateTime(a[0], from)
+        || !ReadDateTime(a[1], to))
         return QStringLiteral("0");
     const qint64 msecs = from.msecsTo(to);
     const qint64 minutes = (msecs < 0 ? -msecs : msecs) / 60000;

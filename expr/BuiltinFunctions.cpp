@@ -11,7 +11,7 @@ namespace {
 
 QString Date(TEVAL &, const TParamArray &)
 {
-    return Clock::today().toString(ShortDateFormat);
+    return ShortDateText(Clock::today());
 }
 
 // The text itself; the evaluation that called it evaluates its final value once more as an expression.

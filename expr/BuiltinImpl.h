@@ -13,6 +13,7 @@ namespace Builtins {
 // Argument readers. Blanks around a value are ignored; an empty text or "null" (any case) reads as 0, or as the
 // date 01/01/1900.
 double Number(const QString &arg);
+bool IsEmptyOrNull(const QString &trimmed);     // an empty argument: empty or "null" (any case)
 int Whole(const QString &arg);                  // a whole number that fits 32 bits
 bool ReadDateTime(const QString &arg, QDateTime &out);   // "dd/MM/yyyy", optionally followed by a time
 QDateTime DateTime(const QString &arg);         // throws when the text is no date

@@ -62,7 +62,16 @@ QString Rnd(TEVAL &, const TParamArray &a)
 
 QString Round(TEVAL &, const TParamArray &a)
 {
-    return NumberText(RoundDecimals(Whole(a[1]), Number(a[0])));
+    const int n = Whole(a[1]);
+    const double x = Number(a[0]);
+    if (n >= 0)
+        return NumberText(RoundDecimals(n, x));
+    // Before the point: to a multiple of 10^-n (to -1 decimals 123.456 is 120), halfway away from zero.
+    if (n < -308)
+        return QStringLiteral("0");
+    const double unit = std::pow(10.0, -n);
+    const double rounded = RoundDecimals(0, EvalNumbers::ThroughText(x / unit)) * unit;
+    return std::isfinite(rounded) ? NumberText(EvalNumbers::ThroughText(rounded)) : QStringLiteral("0");
 }
 
 QString AmtWord(TEVAL &, const TParamArray &a)
@@ -101,8 +110,11 @@ QString RevConvert(TEVAL &, const TParamArray &a)
     const qint64 packs = Truncated(value, a[0]);
     if (size <= 0)
         return value <= 0 ? QStringLiteral("0") : QString::number(packs);
-    const double units = EvalNumbers::ThroughText((value - double(packs)) * 100);
-    return NumberText(double(packs) * double(size) + units);
+    // The units are the fraction's hundredths as its decimal text shows them: 25.20 has 20, not 19.99999...
+    const EvalNumbers::Decimal fraction
+        = EvalNumbers::Subtract(EvalNumbers::FromDouble(value), EvalNumbers::Decimal::Whole(packs));
+    const double units = EvalNumbers::Multiply(fraction, EvalNumbers::Decimal::Whole(100)).ToDouble();
+    return NumberText(EvalNumbers::ThroughText(double(packs) * double(size) + units));
 }
 
 // Mode 1 a temporary identifier of the run, any other mode a permanent one.

@@ -12,7 +12,9 @@
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -39,10 +41,23 @@ QDate DateArgument(const QString &text)
     return TextToDate(text);
 }
 
-// Steps 1 and 2 of the amount formats: |x| with d decimals cut (not rounded) and optional digit groups.
-QString AmountDigits(double x, const QString &decimals, const QString &separators, const QString &grouping)
+// Steps 1 and 2 of the amount formats: |x| with d decimals cut (not rounded) and optional digit groups. The
+// digits are the shortest that read back as x, never in exponent form (1e16 has its 17 digits, 0.000012345 its
+// zeros, 99999999999999.99 both its decimals).
+QString AmountDigits(const QString &amount, double x, const QString &decimals, const QString &separators,
+                     const QString &grouping)
 {
-    QString text = FloatToText(std::fabs(x));
+    // An amount written as plain digits keeps them (a binary float has no 99999999999999.99).
+    QString text = StripSeparators(amount.trimmed());
+    if (text.startsWith(u'-') || text.startsWith(u'+'))
+        text.remove(0, 1);
+    static const QRegularExpression plainDigits(QStringLiteral("^[0-9]+(\\.[0-9]*)?$"));
+    if (!plainDigits.match(text).hasMatch())
+        text = QString::number(std::fabs(x), 'f', QLocale::FloatingPointShortest);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    while (text.size() > 1 && text.front() == u'0' && text.at(1) != u'.')
+        text.remove(0, 1);
     const int d = DocFunctions::Whole(decimals);
     if (d > 0) {
         const qsizetype point = text.indexOf(u'.');
@@ -317,6 +332,9 @@ QString TKorvexEVAL::FnGetRCell(const TParamArray &a)
 
 QString TKorvexEVAL::FnSetTotalValue(const TParamArray &a)
 {
+    // "DBRow" must hold a whole number; a missing variable is no number (an empty text would read as 0).
+    if (VariableIndex(u"DBRow") < 0)
+        throw EConvertError(QStringLiteral("'' is not a valid integer value"));
     Whole(GetVariable(QStringLiteral("DBRow")));
     const int level = Whole(a[0]);
     if (!ResultGrid)
@@ -515,9 +533,9 @@ QString TKorvexEVAL::FnGetMod(const TParamArray &a)
 QString TKorvexEVAL::FnMakeTreeId(const TParamArray &a)
 {
     QString id = a[0];
-    const int level = Whole(a[1]);
-    const int high = 2 * level - 2;
-    const int low = 2 * level - 1;
+    const qint64 level = Whole(a[1]);
+    const qint64 high = 2 * level - 2;
+    const qint64 low = 2 * level - 1;       // 64 bits: twice a large level does not overflow
     if (level < 1 || low >= id.size())
         throw Exception(QStringLiteral("Tree identifier has no level %1").arg(level));
     int code = id.at(low).unicode() + 1;
@@ -557,20 +575,20 @@ QString TKorvexEVAL::FnFindAndReplace(const TParamArray &a)
 QString TKorvexEVAL::FnPad(const TParamArray &a)
 {
     const int width = Whole(a[1]);
-    return a[2].isEmpty() ? a[0] : PadRight(a[0], width, a[2].front());
+    return a[2].isEmpty() ? a[0] : TEVAL::PadRight(a[0], width, a[2].front());
 }
 
 QString TKorvexEVAL::FnLeftPad(const TParamArray &a)
 {
     const int width = Whole(a[1]);
-    return a[2].isEmpty() ? a[0] : PadLeft(a[0], width, a[2].front());
+    return a[2].isEmpty() ? a[0] : TEVAL::PadLeft(a[0], width, a[2].front());
 }
 
 // Arguments: amount, decimals, separators flag, grouping flag, negative word, positive word.
 QString TKorvexEVAL::FnFormatAmount(const TParamArray &a)
 {
     const double x = TextToFloat(a[0]);
-    const QString text = AmountDigits(x, a[1], a[2], a[3]);
+    const QString text = AmountDigits(a[0], x, a[1], a[2], a[3]);
     if (a[4] == u"br" || a[5] == u"br")
         return x < 0 ? u'(' + text + u')' : text;
     return (text + u' ' + (x >= 0 ? a[5] : a[4])).trimmed();
@@ -581,7 +599,7 @@ QString TKorvexEVAL::FnFormatAmount(const TParamArray &a)
 QString TKorvexEVAL::FnFormatAccAmount(const TParamArray &a)
 {
     const double x = TextToFloat(a[0]);
-    const QString text = AmountDigits(x, a[1], a[2], a[3]);
+    const QString text = AmountDigits(a[0], x, a[1], a[2], a[3]);
     const QString kind = a[4].trimmed().toLower();
     const bool marked = ((kind == u"a" || kind == u"e") && x < 0) || ((kind == u"l" || kind == u"i") && x > 0);
     if (!marked)

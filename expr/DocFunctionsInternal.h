@@ -1,6 +1,7 @@
 #pragma once
 // Internal to expr/: argument readers and writers of the document functions. A reader that throws makes the
 // function answer empty (the dispatch traces the error).
+#include "expr/EvalNumbers.h"
 #include "foundation/uGeneralFunctions.h"
 
 #include <QString>
@@ -54,5 +55,19 @@ inline QString CurrencyText(double x)
 {
     return FloatToText(CurrencyValue(x));
 }
+
+// A column total: each amount (as its text reads, through the 15-digit step) is added as an exact decimal, so that
+// 0.1, 0.2 and -0.3 total 0 and not a binary remainder.
+class ExactSum
+{
+public:
+    void Add(double x) { m_sum = EvalNumbers::Add(m_sum, EvalNumbers::FromDouble(x)); }
+    void Add(const EvalNumbers::Decimal &x) { m_sum = EvalNumbers::Add(m_sum, x); }
+    const EvalNumbers::Decimal &Value() const { return m_sum; }
+    QString Text() const { return EvalNumbers::DecimalText(m_sum); }
+
+private:
+    EvalNumbers::Decimal m_sum;
+};
 
 } // namespace DocFunctions

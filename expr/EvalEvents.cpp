@@ -24,6 +24,13 @@ bool FireEvent(TEVAL &eval, const QStringList &script, const QString &name, cons
         trace(QStringLiteral("#savelevel#"));
         trace(QStringLiteral("# 1#Executing ") + label);
     }
+    // The caller's list is the evaluator's script only while its block runs.
+    struct Restore
+    {
+        TEVAL &eval;
+        const QStringList *previous;
+        ~Restore() { eval.Script = previous; }
+    } restore{eval, eval.Script};
     eval.Script = &script;
     eval.RunScript(int(line) + 1);
     if (tracing)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -179,6 +180,333 @@ QString GeneralText(double x)
     else
         return QString::number(x, 'g', 15);
     return QString::fromLatin1(buffer, length);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Exact decimals
+
+namespace {
+constexpr int MaxScale = 18;
+constexpr qint64 Pow10i[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+                             1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+                             100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+                             1000000000000000000LL};
+constexpr qint64 Limit18 = 1000000000000000000LL;     // 10^18
+constexpr qint64 ExactWhole = 9007199254740992LL;     // 2^53
+
+using Wide = __int128;
+
+int DigitCount(Wide v)
+{
+    if (v < 0)
+        v = -v;
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+Decimal Inexact(double x)
+{
+    Decimal r;
+    r.exact = false;
+    r.d = x;
+    return r;
+}
+
+// Drops trailing zeros of the fraction, eight, four, two and one at a time.
+void StripZeros(qint64 &m, int &scale)
+{
+    if (m == 0) {
+        scale = 0;
+        return;
+    }
+    while (scale >= 8 && m % 100000000 == 0) {
+        m /= 100000000;
+        scale -= 8;
+    }
+    if (scale >= 4 && m % 10000 == 0) {
+        m /= 10000;
+        scale -= 4;
+    }
+    if (scale >= 2 && m % 100 == 0) {
+        m /= 100;
+        scale -= 2;
+    }
+    if (scale >= 1 && m % 10 == 0) {
+        m /= 10;
+        scale -= 1;
+    }
+}
+
+int DigitCount64(qint64 magnitude)
+{
+    int n = 1;
+    while (n < 19 && magnitude >= Pow10i[n])
+        ++n;
+    return n;
+}
+
+// m * 10^-scale after the 15-digit step, as an exact decimal when it fits, else as a float.
+Decimal NormaliseWide(Wide m, int scale);
+
+Decimal Normalise(Wide wide, int scale)
+{
+    // The usual case fits 64 bits, where no 128-bit division is needed.
+    if (wide <= -Wide(Limit18) || wide >= Wide(Limit18))
+        return NormaliseWide(wide, scale);
+    qint64 m = qint64(wide);
+    // Up to 15 digits there is nothing to round: trailing zeros may stay, the text drops them.
+    if (m > -Digits15 && m < Digits15 && scale <= MaxScale && (scale > 0 || (m > -ExactWhole && m < ExactWhole)))
+        return Decimal{m, qint8(scale), true, 0};
+    StripZeros(m, scale);
+    const qint64 magnitude = m < 0 ? -m : m;
+    if (scale == 0 && magnitude < ExactWhole)
+        return Decimal{m, 0, true, 0};
+    const int digits = DigitCount64(magnitude);
+    if (digits > 15) {
+        const int drop = digits - 15;
+        if (drop > scale)
+            return NormaliseWide(m, scale);
+        const qint64 p = Pow10i[drop];
+        const qint64 q = magnitude / p;
+        const qint64 rounded = (magnitude - q * p) * 2 >= p ? q + 1 : q;       // halfway away from zero
+        m = m < 0 ? -rounded : rounded;
+        scale -= drop;
+        StripZeros(m, scale);
+    }
+    if (scale > MaxScale)
+        return NormaliseWide(m, scale);
+    return Decimal{m, qint8(scale), true, 0};
+}
+
+Decimal NormaliseWide(Wide m, int scale)
+{
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    const Wide magnitude = m < 0 ? -m : m;
+    if (!(scale == 0 && magnitude < ExactWhole)) {
+        const int digits = DigitCount(m);
+        if (digits > 15) {
+            const int drop = digits - 15;
+            if (drop > scale) {
+                // More than 15 digits before the point: the float form of the general text.
+                const double x = double(m) / (scale <= 22 ? Pow10[scale] : std::pow(10.0, scale));
+                return Inexact(ThroughText(x));
+            }
+            Wide p = 1;
+            for (int i = 0; i < drop; ++i)
+                p *= 10;
+            const Wide q = magnitude / p;
+            const Wide rest = magnitude % p;
+            const Wide rounded = rest * 2 >= p ? q + 1 : q;       // halfway away from zero
+            m = m < 0 ? -rounded : rounded;
+            scale -= drop;
+            while (scale > 0 && m % 10 == 0) {
+                m /= 10;
+                --scale;
+            }
+        }
+    }
+    if (scale > MaxScale || m >= Limit18 || m <= -Limit18) {
+        const double x = double(m) / (scale <= 22 ? Pow10[scale] : std::pow(10.0, scale));
+        return Inexact(ThroughText(x));
+    }
+    Decimal r;
+    r.m = qint64(m);
+    r.scale = qint8(scale);
+    return r;
+}
+
+// Both at the larger scale (at most 18 digits times 10^18: within 128 bits).
+void Align(const Decimal &a, const Decimal &b, Wide &x, Wide &y, int &scale)
+{
+    scale = std::max(a.scale, b.scale);
+    x = Wide(a.m) * Pow10i[scale - a.scale];
+    y = Wide(b.m) * Pow10i[scale - b.scale];
+}
+} // namespace
+
+double Decimal::ToDouble() const
+{
+    if (!exact)
+        return d;
+    return double(m) / Pow10[scale];
+}
+
+Decimal FromDouble(double x)
+{
+    if (!std::isfinite(x))
+        throw EConvertError(QStringLiteral("Floating point overflow"));
+    if (IsWhole(x))
+        return Decimal::Whole(qint64(x));
+    qint64 m = 0;
+    int k = 0;
+    if (Round15(x, m, k) && k >= 0 && k <= MaxScale)
+        return Normalise(x < 0 ? -Wide(m) : Wide(m), k);
+    return Inexact(ThroughText(x));
+}
+
+bool ReadDecimal(QStringView text, Decimal &value)
+{
+    // The usual operand, digits with an optional sign and point, is read exactly; everything else as ReadOperand
+    // reads it.
+    qsizetype i = 0;
+    qsizetype n = text.size();
+    while (i < n && text[i].isSpace())
+        ++i;
+    while (n > i && text[n - 1].isSpace())
+        --n;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 m = 0;
+    int digits = 0;
+    int significant = 0;
+    int scale = 0;
+    bool point = false;
+    bool plain = i < n;
+    for (qsizetype j = i; j < n && plain; ++j) {
+        const char16_t c = text[j].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (point)
+                ++scale;
+            if (significant > 0 || c != u'0')
+                ++significant;
+            if (significant > 18 || scale > MaxScale)
+                plain = false;
+            else
+                m = m * 10 + (c - u'0');
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && digits > 0) {
+        value = Normalise(negative ? -Wide(m) : Wide(m), scale);
+        return true;
+    }
+    double x = 0;
+    if (!ReadOperand(text, x))
+        return false;
+    value = FromDouble(x);
+    return true;
+}
+
+Decimal Add(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact)
+        return FromDouble(a.ToDouble() + b.ToDouble());
+    if (a.scale == b.scale)
+        return Normalise(Wide(a.m) + b.m, a.scale);
+    Wide x, y;
+    int scale;
+    Align(a, b, x, y, scale);
+    return Normalise(x + y, scale);
+}
+
+Decimal Subtract(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact)
+        return FromDouble(a.ToDouble() - b.ToDouble());
+    if (a.scale == b.scale)
+        return Normalise(Wide(a.m) - b.m, a.scale);
+    Wide x, y;
+    int scale;
+    Align(a, b, x, y, scale);
+    return Normalise(x - y, scale);
+}
+
+Decimal Multiply(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact)
+        return FromDouble(a.ToDouble() * b.ToDouble());
+    return Normalise(Wide(a.m) * Wide(b.m), a.scale + b.scale);
+}
+
+Decimal Divide(const Decimal &a, const Decimal &b)
+{
+    if (b.exact ? b.m == 0 : b.d == 0)
+        return Decimal::Whole(0);
+    if (a.exact && b.exact) {
+        Decimal quotient;
+        if (ShortQuotient(a, b, quotient))
+            return quotient;
+        // The quotient of the mantissas to at least 16 digits, with a last digit 1 standing for a remainder, so
+        // that the 15-digit step rounds the exact quotient.
+        const qint64 ma = a.m < 0 ? -a.m : a.m;
+        const qint64 mb = b.m < 0 ? -b.m : b.m;
+        const int k = std::max(0, 16 + DigitCount64(mb) - DigitCount64(ma));
+        int scale = k + a.scale - b.scale;
+        if (ma == 0)
+            return Decimal::Whole(0);
+        if (scale >= 0) {
+            const unsigned __int128 n = k <= 18 ? (unsigned __int128)ma * quint64(Pow10i[k])
+                                                : (unsigned __int128)ma * quint64(Pow10i[18]) * quint64(Pow10i[k - 18]);
+            Wide q;
+            bool remainder;
+#if defined(__x86_64__)
+            // The quotient has at most 18 digits, so one 128-by-64-bit division gives it.
+            quint64 q64;
+            quint64 r64;
+            asm("divq %4" : "=a"(q64), "=d"(r64) : "a"(quint64(n)), "d"(quint64(n >> 64)), "rm"(quint64(mb)));
+            q = Wide(q64);
+            remainder = r64 != 0;
+#else
+            q = Wide(n / quint64(mb));
+            remainder = n % quint64(mb) != 0;
+#endif
+            if (remainder) {
+                q = q * 10 + 1;
+                ++scale;
+            }
+            return Normalise((a.m < 0) != (b.m < 0) ? -q : q, scale);
+        }
+    }
+    return FromDouble(a.ToDouble() / b.ToDouble());
+}
+
+int Compare(const Decimal &a, const Decimal &b)
+{
+    if (!a.exact || !b.exact) {
+        const double x = a.ToDouble();
+        const double y = b.ToDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.scale == b.scale)
+        return a.m < b.m ? -1 : a.m > b.m ? 1 : 0;
+    Wide x, y;
+    int scale;
+    Align(a, b, x, y, scale);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int WriteDecimal(const Decimal &x, char *out)
+{
+    if (!x.exact) {
+        const QString text = GeneralText(x.d);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = char(text[i].unicode());
+        return int(text.size());
+    }
+    if (x.scale == 0 || x.m == 0)
+        return int(std::to_chars(out, out + 24, x.scale == 0 ? x.m : 0).ptr - out);
+    const qint64 magnitude = x.m < 0 ? -x.m : x.m;
+    return WriteGeneral(x.m < 0, magnitude, x.scale, out);
+}
+
+QString DecimalText(const Decimal &x)
+{
+    char buffer[48];
+    return QString::fromLatin1(buffer, WriteDecimal(x, buffer));
 }
 
 } // namespace EvalNumbers

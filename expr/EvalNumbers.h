@@ -22,3 +22,61 @@ double ThroughText(double x);
 QString GeneralText(double x);
 
 } // namespace EvalNumbers
+
+namespace EvalNumbers {
+
+// A number of the evaluator's operators: an exact decimal m * 10^-scale when it has at most 18 digits and scale is
+// at most 18, else a binary float that already went through the 15-digit step. Sums, differences, products and
+// comparisons of exact decimals are exact; a result of more than 15 significant digits (other than a whole number
+// below 2^53) is rounded to 15, as its general-form text would be, so that a number always reads as its text.
+struct Decimal
+{
+    qint64 m = 0;
+    qint8 scale = 0;
+    bool exact = true;
+    double d = 0;               // the value when not exact
+
+    static Decimal Whole(qint64 value) { return Decimal{value, 0, true, 0}; }
+    double ToDouble() const;
+};
+
+// As ReadOperand, into a decimal.
+bool ReadDecimal(QStringView text, Decimal &value);
+// The number of a binary float after the 15-digit step; throws EConvertError for infinity and NaN.
+Decimal FromDouble(double x);
+Decimal Add(const Decimal &a, const Decimal &b);
+Decimal Subtract(const Decimal &a, const Decimal &b);
+Decimal Multiply(const Decimal &a, const Decimal &b);
+// a / b through the 15-digit step; 0 when b is 0.
+Decimal Divide(const Decimal &a, const Decimal &b);
+
+// The usual quotient of amounts, one that ends within three more digits (7/2, 3.5/1.25), found with a 64-bit
+// division or two; false when a or b is not exact, b is 0 or the quotient is no such one.
+inline bool ShortQuotient(const Decimal &a, const Decimal &b, Decimal &out)
+{
+    constexpr qint64 Small = 100000000000000;      // 10^14: times 10^4 stays within 64 bits
+    if (!a.exact || !b.exact || b.m == 0 || a.m <= -Small || a.m >= Small)
+        return false;
+    const qint64 ma = a.m < 0 ? -a.m : a.m;
+    const qint64 mb = b.m < 0 ? -b.m : b.m;
+    qint64 n = ma;
+    for (int j = 0; j <= 3; ++j, n *= 10) {
+        const qint64 q = n / mb;
+        const int scale = a.scale + j - b.scale;
+        if (q * mb == n && scale >= 0 && scale <= 18 && q < Small) {
+            out.m = (a.m < 0) != (b.m < 0) ? -q : q;
+            out.scale = qint8(scale);
+            out.exact = true;
+            return true;
+        }
+    }
+    return false;
+}
+// -1, 0 or 1.
+int Compare(const Decimal &a, const Decimal &b);
+// The general-form text, the same as GeneralText of the value.
+QString DecimalText(const Decimal &x);
+// Writes the general-form text into out (at least 40 characters) and answers its length.
+int WriteDecimal(const Decimal &x, char *out);
+
+} // namespace EvalNumbers

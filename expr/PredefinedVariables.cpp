@@ -8,7 +8,7 @@ void RegisterPredefinedVariables(TEVAL &eval)
 {
     const CurrentValues &v = Current();
     // Dates are date-and-time texts; their time is midnight, so they are written as the date alone.
-    const auto date = [](const QDate &d) { return d.toString(ShortDateFormat); };
+    const auto date = [](const QDate &d) { return ShortDateText(d); };
     eval.RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QStringLiteral("0"));
     eval.RegisterVariable(QStringLiteral("ApprovalStatus"), u'c', QString());
     eval.RegisterVariable(QStringLiteral("CompanyName"), u'c', v.CompanyName);

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -144,14 +145,32 @@ const TKorvexEVAL::TDocFunctionEntry *TKorvexEVAL::FindDocFunction(const QString
     return found == byName.end() ? nullptr : found->second;
 }
 
-TKorvexEVAL::TKorvexEVAL()
-    : TEVAL(TVariant::Runtime)
+bool TKorvexEVAL::InDesignerLibrary(const TDocFunctionEntry &entry)
+{
+    static const auto last = [] {
+        const auto &table = DocFunctions();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (qstrcmp(table[i].Name, "SetTotalValue") == 0)
+                return &table[i];
+        return &table.back();
+    }();
+    if (&entry > last)
+        return false;
+    for (const char *left : {"GetMin", "CheckStock", "GetStockAge", "gettrndet", "setextsequence"})
+        if (qstrcmp(entry.Name, left) == 0)
+            return false;
+    return true;
+}
+
+TKorvexEVAL::TKorvexEVAL(TVariant variant)
+    : TEVAL(variant)
 {
     for (const char *name : {"Op_StockQty", "Op_StockValue", "Rec_stockqty", "Rec_StockValue", "Iss_StockQty",
                              "Iss_StockValue", "ActiveRow", "ActiveCol"})
         RegisterVariable(QString::fromLatin1(name), u'n', QString());
     for (const TDocFunctionEntry &f : DocFunctions())
-        RegisterFunction(QString::fromLatin1(f.Name), QChar(f.ResultType));
+        if (variant == TVariant::Runtime || InDesignerLibrary(f))
+            RegisterFunction(QString::fromLatin1(f.Name), QChar(f.ResultType));
     OnGetDelimitedStr = [this](const QString &A1, const QString &A2, const QString &A3, QString &Value) {
         DefaultGetDelimitedStr(A1, A2, A3, Value);
     };
@@ -171,17 +190,29 @@ void TKorvexEVAL::BindStore(IDocumentStore *store)
 
 QString TKorvexEVAL::CallFunction(const QString &Name, const TParamArray &Args, int Reserved)
 {
-    TParamArray args = Args;
-    for (QString &arg : args)
-        if (arg == EmptyMarker())
-            arg.clear();
+    const bool designer = Variant() == TVariant::Designer;
+    const auto empty = [&](const QString &arg) {
+        return designer ? arg.compare(u"null", Qt::CaseInsensitive) == 0 : arg == EmptyMarker();
+    };
+    // The arguments are copied only when one of them stands for an empty value.
+    TParamArray cleared;
+    const bool copy = std::any_of(Args.begin(), Args.end(), empty);
+    if (copy) {
+        cleared = Args;
+        for (QString &arg : cleared)
+            if (empty(arg))
+                arg.clear();
+    }
+    const TParamArray &args = copy ? cleared : Args;
     QString result;
     try {
-        result = TEVAL::CallFunction(Name.toLower(), args, Reserved);
-        if (const TDocFunctionEntry *f = FindDocFunction(Name))
+        // Both look-ups ignore the case of the name.
+        result = TEVAL::CallFunction(Name, args, Reserved);
+        const TDocFunctionEntry *f = FindDocFunction(Name);
+        if (f && (!designer || InDesignerLibrary(*f)))
             result = (this->*(f->Run))(args);
     } catch (const Exception &e) {
-        if (TraceOn()) {
+        if (!designer && TraceOn()) {
             TraceLine(QStringLiteral("#savelevel#"));
             TraceLine(QStringLiteral("# 1#") + e.Message());
             TraceLine(QStringLiteral("#resetlevel#"));
@@ -268,7 +299,7 @@ QString TKorvexEVAL::FnGetCost(const TParamArray &)
 
 QString TKorvexEVAL::FnTotal(const TParamArray &a)
 {
-    double sum = 0;
+    ExactSum sum;
     if (InStore()) {
         for (int row = 1;; ++row) {
             const TFieldRec *rec = StoreRecord(a[0], row);
@@ -276,9 +307,9 @@ QString TKorvexEVAL::FnTotal(const TParamArray &a)
                 break;
             double x = 0;
             if (!rec->Value.trimmed().isEmpty() && ReadNumber(rec->Value, x))
-                sum += x;
+                sum.Add(x);
         }
-        return NumberText(sum);
+        return sum.Text();
     }
     IGridFrame *grid = FindGrid(a[0]);
     if (!grid)
@@ -289,19 +320,19 @@ QString TKorvexEVAL::FnTotal(const TParamArray &a)
     for (int row = grid->GetFixedRows(); row < grid->GetRowCount(); ++row) {
         double x = 0;
         if (ReadNumber(grid->GetCellValue(column, row), x))
-            sum += x;
+            sum.Add(x);
     }
-    return NumberText(sum);
+    return sum.Text();
 }
 
 // "Sum" and "SumTill": the sum column over the rows 1 to lastRow (and no further than the last row) whose key
 // cell holds the key value.
-double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
+EvalNumbers::Decimal TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
 {
     const QString &keyColumn = a[0];
     const QString &keyValue = a[1];
     const QString &sumColumn = a[2];
-    double sum = 0;
+    ExactSum sum;
     if (InStore()) {
         for (int row = 1; row <= lastRow; ++row) {
             const TFieldRec *key = StoreRecord(keyColumn, row);
@@ -310,9 +341,9 @@ double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
                 break;
             double x = 0;
             if (key->Value == keyValue && !value->Value.trimmed().isEmpty() && ReadNumber(value->Value, x))
-                sum += x;
+                sum.Add(x);
         }
-        return sum;
+        return sum.Value();
     }
     IGridFrame *grid = FindGrid(keyColumn);
     const int keyCol = grid ? grid->FindColumn(keyColumn) : -1;
@@ -320,7 +351,7 @@ double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
     if (keyCol < 0 || sumCol < 0) {
         ShowMessage(QStringLiteral("Field '") + (keyCol < 0 ? keyColumn : sumColumn)
                     + QStringLiteral("' may not be present "));
-        return 0;
+        return {};
     }
     const int last = std::min(lastRow, grid->GetRowCount() - 1);
     const QString key = keyValue.toUpper();
@@ -334,21 +365,21 @@ double TKorvexEVAL::SumRows(const TParamArray &a, int lastRow)
         if (!ReadNumber(cell, x)) {
             ShowMessage(QStringLiteral("Invalid Numeric '") + cell + QStringLiteral("' (") + QString::number(row)
                         + QStringLiteral("),discarded "));
-            return 0;
+            return {};
         }
-        sum += x;
+        sum.Add(x);
     }
-    return sum;
+    return sum.Value();
 }
 
 QString TKorvexEVAL::FnSum(const TParamArray &a)
 {
-    return NumberText(SumRows(a, std::numeric_limits<int>::max()));
+    return EvalNumbers::DecimalText(SumRows(a, std::numeric_limits<int>::max()));
 }
 
 QString TKorvexEVAL::FnSumTill(const TParamArray &a)
 {
-    return NumberText(SumRows(a, Whole(a[3])));
+    return EvalNumbers::DecimalText(SumRows(a, Whole(a[3])));
 }
 
 // Row (from 1) of the largest or smallest value of a column, row 1 the first candidate; -1 without the column.
@@ -550,13 +581,13 @@ QString TKorvexEVAL::FnGetSubTotal(const TParamArray &a)
     const int parentRow = Whole(a[1]);
     if (!Store)
         return QStringLiteral("0");
-    double sum = 0;
+    ExactSum sum;
     for (int i = 0; i < Store->FieldCount(); ++i) {
         const TFieldRec &rec = Store->FieldAt(i);
         if (rec.Row != -1 && rec.ParentRow == parentRow && rec.FieldName.compare(a[0], Qt::CaseInsensitive) == 0)
-            sum += TextToFloat(rec.Value);
+            sum.Add(TextToFloat(rec.Value));
     }
-    return NumberText(sum);
+    return sum.Text();
 }
 
 QString TKorvexEVAL::FnGetStrFromSub(const TParamArray &a)
@@ -584,19 +615,21 @@ QString TKorvexEVAL::FnGetRoundOff(const TParamArray &a)
     int rows = FnGetRowCount(args).toInt();
     if (limit > 0 && limit < rows)
         rows = limit;
-    double sum = 0;
+    ExactSum sum;
     for (int row = 1; row <= rows; ++row) {
         args[1] = QString::number(row);
         TParamArray flagArgs = args;
         flagArgs[0] = a[1];
         if (IsTFlag(FnGetValue(flagArgs)))
-            sum += TextToFloat(FnGetValue(args));
+            sum.Add(TextToFloat(FnGetValue(args)));
     }
     TParamArray rnd;
-    rnd[0] = NumberText(sum);
+    rnd[0] = sum.Text();
     rnd[1] = n;
-    const double rounded = TextToFloat(TEVAL::CallFunction(QStringLiteral("rnd"), rnd, 0));
-    return NumberText(rounded - sum);
+    EvalNumbers::Decimal rounded;
+    if (!EvalNumbers::ReadDecimal(TEVAL::CallFunction(QStringLiteral("rnd"), rnd, 0), rounded))
+        throw EConvertError(QStringLiteral("Invalid rounded total"));
+    return EvalNumbers::DecimalText(EvalNumbers::Subtract(rounded, sum.Value()));
 }
 
 QString TKorvexEVAL::FnSetGroupId(const TParamArray &a)

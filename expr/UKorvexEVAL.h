@@ -42,7 +42,11 @@ public:
     using TValue4 = std::function<void(const QString &A1, const QString &A2, const QString &A3, const QString &A4,
                                        QString &Value)>;
 
-    TKorvexEVAL();
+    // The runtime's evaluator, or the designer's reduced one: the designer's built-ins and the document functions
+    // registered up to "SetTotalValue" except "GetMin", "CheckStock", "GetStockAge", "gettrndet" and
+    // "setextsequence"; every argument "null" (any case) is empty, and an error inside a function leaves its
+    // result empty without a trace line.
+    explicit TKorvexEVAL(TVariant variant = TVariant::Runtime);
     ~TKorvexEVAL() override;
 
     void SetFrames(const QList<IGridFrame *> *frames) { Frames = frames; }
@@ -136,6 +140,7 @@ public:
 
 private:
     static const TDocFunctionEntry *FindDocFunction(const QString &name);
+    static bool InDesignerLibrary(const TDocFunctionEntry &entry);
     static const std::vector<TDocFunctionEntry> &DocFunctions();
 
     // Settings and look-ups shared by the functions
@@ -148,7 +153,7 @@ private:
     IQueryResult &RequireResultGrid() const;
     TQuery &RequireQueryColumns() const;
     int ColumnNumber(const QString &name);                  // "GetColNo"
-    double SumRows(const TParamArray &a, int lastRow);
+    EvalNumbers::Decimal SumRows(const TParamArray &a, int lastRow);
     int ExtremeRow(const QString &column, bool largest);
     double OpeningBalanceRead(const QString &field);
 

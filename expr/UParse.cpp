@@ -29,6 +29,8 @@ const QString DesignerEmptyMarker = QStringLiteral("null");
 const QString EmptyDateMask = QStringLiteral("  /  /    ");
 const QString ParserError = QStringLiteral("Invalid expression");
 const QString PostfixError = QStringLiteral("Invalid Expression");
+const QString EvalDepthError = QStringLiteral("Expression nested too deeply in Eval");
+constexpr int MaxEvalDepth = 100;
 
 bool IsOperatorChar(char16_t c)
 {
@@ -109,8 +111,14 @@ QString CleanNumber(const QString &value)
 {
     for (QChar c : value) {
         const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.')) {
+            // A number in exponent form keeps its exponent (1e20 is no 120).
+            const QString stripped = StripSeparators(value).trimmed();
+            double x = 0;
+            if (stripped.contains(u'e', Qt::CaseInsensitive) && EvalNumbers::ReadOperand(stripped, x))
+                return EvalNumbers::GeneralText(x);
             return TEVAL::KeepNumericChars(StripSeparators(value));
+        }
     }
     return value;
 }
@@ -120,10 +128,10 @@ QChar FoldType(QChar letter)
     return letter.unicode() < u'a' ? QChar(char16_t(letter.unicode() + 32)) : letter;
 }
 
-double DayNumber(const QString &text)
+qint64 DayNumber(const QString &text)
 {
     static const QDate base(1899, 12, 30);
-    return double(base.daysTo(TextToDate(text)));
+    return base.daysTo(TextToDate(text));
 }
 
 [[noreturn]] void NotANumber(const QString &text)
@@ -134,45 +142,41 @@ double DayNumber(const QString &text)
 } // namespace
 
 // One operand of the postfix evaluation. Texts that outlive the evaluation of one postfix list (its tokens, the
-// variables' values) are borrowed, not copied. A numeric result is kept as computed and goes through its text form
-// (15 significant digits) only when something reads it, so that it reads exactly as its text would.
+// variables' values) are borrowed, not copied. A numeric result is kept as a number and writes its text only when
+// something reads it as text.
 struct TEVAL::Cell
 {
-    enum class Kind : quint8 { Text, Number, RawNumber };
+    enum class Kind : quint8 { Text, Number };
 
     const QString *ref = nullptr;       // borrowed text; nullptr when the text is `own`
     QString own;
-    double num = 0;
+    EvalNumbers::Decimal num;
     Kind kind = Kind::Text;
     bool numKnown = false;              // a text whose value as a number is already in num
 
     const QString &Text()
     {
-        if (kind != Kind::Text) {
-            own = EvalNumbers::GeneralText(num);
+        if (kind == Kind::Number) {
+            own = EvalNumbers::DecimalText(num);
             ref = nullptr;
-            numKnown = kind == Kind::Number;     // a raw result reads as its text from now on
+            numKnown = true;
             kind = Kind::Text;
         }
         return ref ? *ref : own;
     }
     // The operand read as a number ("~e~", empty and null read as 0); false when its text is no number.
-    bool Number(const QString &marker, double &value)
+    bool Number(const QString &marker, EvalNumbers::Decimal &value)
     {
-        if (kind == Kind::RawNumber) {
-            num = EvalNumbers::ThroughText(num);
-            kind = Kind::Number;
-        }
         if (kind == Kind::Number || numKnown) {
             value = num;
             return true;
         }
         const QString &t = Text();
         if (t == marker) {
-            value = 0;
+            value = {};
             return true;
         }
-        return EvalNumbers::ReadOperand(t, value);
+        return EvalNumbers::ReadDecimal(t, value);
     }
     void Borrow(const QString &t)
     {
@@ -180,7 +184,7 @@ struct TEVAL::Cell
         kind = Kind::Text;
         numKnown = false;
     }
-    void BorrowNumber(const QString &t, double value)
+    void BorrowNumber(const QString &t, const EvalNumbers::Decimal &value)
     {
         Borrow(t);
         num = value;
@@ -193,19 +197,15 @@ struct TEVAL::Cell
         kind = Kind::Text;
         numKnown = false;
     }
-    void SetNumber(double x)
+    void SetNumber(const EvalNumbers::Decimal &x)
     {
-        if (!std::isfinite(x)) {
-            SetText(EvalNumbers::GeneralText(x));       // "inf" and "nan" read as no number again
-            return;
-        }
         num = x;
-        kind = Kind::RawNumber;
+        kind = Kind::Number;
         numKnown = false;
     }
     void SetTruth(bool b)
     {
-        BorrowNumber(b ? TrueText : FalseText, b ? 1 : 0);
+        BorrowNumber(b ? TrueText : FalseText, EvalNumbers::Decimal::Whole(b ? 1 : 0));
     }
     void Clear()
     {
@@ -391,6 +391,16 @@ QString TEVAL::KeepNumericChars(const QString &Text)
     return kept;
 }
 
+QString TEVAL::PadLeft(const QString &Text, int Width, QChar Fill)
+{
+    return ::PadLeft(Text, Width, Fill.unicode() == 0 ? QChar(u' ') : Fill);
+}
+
+QString TEVAL::PadRight(const QString &Text, int Width, QChar Fill)
+{
+    return ::PadRight(Text, Width, Fill.unicode() == 0 ? QChar(u' ') : Fill);
+}
+
 int TEVAL::VariableIndex(QStringView Name) const
 {
     const auto found = m_varIndex.find(Name);
@@ -454,13 +464,29 @@ QString TEVAL::GetVariable(const QString &Name)
     return m_vars[size_t(index)].value;
 }
 
-const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
+inline const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
 {
     VariableCache &cache = m_varCache[size_t(index)];
-    if (cache.state == 0) {
+    if (cache.state == 0) [[unlikely]] {
         const QString &value = m_vars[size_t(index)].value;
         cache.empty = IsBlank(value) ? 1 : 0;
-        cache.state = EvalNumbers::ReadOperand(value, cache.number) ? 1 : 2;
+        cache.state = EvalNumbers::ReadDecimal(value, cache.number) ? 1 : 2;
+    }
+    return cache;
+}
+
+const TEVAL::VariableCache &TEVAL::DayOfVariable(int index)
+{
+    VariableCache &cache = m_varCache[size_t(index)];
+    if (cache.dayState == 0) {
+        const QString &value = m_vars[size_t(index)].value;
+        const bool empty = IsBlank(value) || IsNullText(value) || value == EmptyDateMask;
+        try {
+            cache.day = DayNumber(empty ? EmptyDateText : value);
+            cache.dayState = 1;
+        } catch (const EConvertError &) {
+            cache.dayState = 2;
+        }
     }
     return cache;
 }
@@ -476,9 +502,28 @@ void TEVAL::RegisterFunction(const QString &Name, QChar TypeLetter)
 
 QString TEVAL::CallFunction(const QString &Name, const TParamArray &Args, int)
 {
-    const TBuiltinFunction *builtin = FindBuiltinFunction(Name, m_variant);
+    const TBuiltinFunction *builtin = nullptr;
+    bool cached = false;
+    for (const BuiltinCache &entry : m_builtinCache)
+        if (!entry.name.isNull() && entry.name.size() == Name.size()
+            && (entry.name.constData() == Name.constData() || entry.name == Name)) {
+            builtin = entry.function;
+            cached = true;
+            break;
+        }
+    if (!cached) {
+        builtin = FindBuiltinFunction(Name, m_variant);
+        BuiltinCache &entry = m_builtinCache[size_t(m_builtinNext)];
+        m_builtinNext = (m_builtinNext + 1) % int(m_builtinCache.size());
+        entry.name = Name;
+        entry.function = builtin;
+    }
     if (!builtin)
         return {};
+    // The arguments are copied only when one of them is the empty-value marker.
+    const auto marked = std::find(Args.begin(), Args.end(), EmptyMarker());
+    if (marked == Args.end())
+        return builtin->Run(*this, Args);
     TParamArray args = Args;
     for (QString &arg : args)
         if (arg == EmptyMarker())
@@ -521,11 +566,16 @@ bool TEVAL::Evaluate(const QString &Expression)
     }
     QString expression = Expression;
     try {
-        for (;;) {
+        // An Eval whose value calls Eval again, directly or through nested evaluations, stops at a depth.
+        if (m_depth > MaxEvalDepth)
+            throw Exception(EvalDepthError);
+        for (int rounds = 0;; ++rounds) {
             pass.Start(expression);
             RunPass(pass);
             if (!(pass.reevaluate && pass.mode == u'n'))
                 break;
+            if (rounds >= MaxEvalDepth)
+                throw Exception(EvalDepthError);
             pass.reevaluate = false;
             expression = Result.toString();
         }
@@ -643,10 +693,12 @@ void TEVAL::Tokenise(Pass &pass)
 
 void TEVAL::CompleteToken(Pass &pass)
 {
+    const bool prefixed = pass.prefixed;
     pass.prefixed = false;
     if (pass.literalClosed) {
         pass.literalClosed = false;
-        if (!pass.current.isEmpty()) {      // an empty literal contributes no token
+        // An empty literal contributes no token, also while preparing, where it holds the literal prefix only.
+        if (!pass.current.isEmpty() && !(prefixed && pass.current.size() == 3)) {
             pass.tokens.push_back(QString(pass.current.constData(), pass.current.size()));
             pass.types.push_back(u'c');
         }
@@ -759,12 +811,18 @@ void TEVAL::CloseCall(Pass &pass, TFunctions &frame, int firstStep, QString &tex
     type = frame.ResultType;
     if (pass.mode == u'p') {
         const int index = int(m_steps.size());
-        for (int s = firstStep; s < index; ++s)
-            m_steps[size_t(s)]->callStep = index;
         auto step = std::make_unique<TPrep>();
+        for (int s = firstStep; s < index; ++s) {
+            TPrep &argument = *m_steps[size_t(s)];
+            argument.callStep = index;
+            if (argument.argSlot >= 1 && argument.argSlot <= MaxCallArguments)
+                step->argCount = std::max(step->argCount, argument.argSlot);
+        }
         step->group = pass.prepId;
         step->isCall = true;
+        step->isEval = frame.Name.compare(u"eval", Qt::CaseInsensitive) == 0;
         step->call = frame;
+        step->preType = pass.lastType;
         m_steps.push_back(std::move(step));
         text = QStringLiteral("_xcall") + QString::number(index);
         pass.lastType = type;
@@ -863,21 +921,21 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
             left.Clear();       // no meaning on numbers
             return;
         }
-        double a = 0;
-        double b = 0;
+        EvalNumbers::Decimal a;
+        EvalNumbers::Decimal b;
         if (!left.Number(marker, a))
             NotANumber(left.Text());
         if (!right.Number(marker, b))
             NotANumber(right.Text());
         switch (op) {
-        case u'+': left.SetNumber(a + b); return;
-        case u'-': left.SetNumber(a - b); return;
-        case u'*': left.SetNumber(a * b); return;
-        case u'/': left.SetNumber(b == 0 ? 0 : a / b); return;
-        case u'>': left.SetTruth(a > b); return;
-        case u'<': left.SetTruth(a < b); return;
-        case u'=': left.SetTruth(a == b); return;
-        case u'#': left.SetTruth(a != b); return;
+        case u'+': left.SetNumber(EvalNumbers::Add(a, b)); return;
+        case u'-': left.SetNumber(EvalNumbers::Subtract(a, b)); return;
+        case u'*': left.SetNumber(EvalNumbers::Multiply(a, b)); return;
+        case u'/': left.SetNumber(EvalNumbers::Divide(a, b)); return;
+        case u'>': left.SetTruth(EvalNumbers::Compare(a, b) > 0); return;
+        case u'<': left.SetTruth(EvalNumbers::Compare(a, b) < 0); return;
+        case u'=': left.SetTruth(EvalNumbers::Compare(a, b) == 0); return;
+        case u'#': left.SetTruth(EvalNumbers::Compare(a, b) != 0); return;
         }
         left.Clear();
         return;
@@ -912,8 +970,8 @@ void TEVAL::ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QC
         const QString a = text(left);
         const QString b = text(right);
         switch (op) {
-        case u'+': left.SetNumber(DayNumber(a) + DayNumber(b)); return;
-        case u'-': left.SetNumber(DayNumber(a) - DayNumber(b)); return;
+        case u'+': left.SetNumber(EvalNumbers::Decimal::Whole(DayNumber(a) + DayNumber(b))); return;
+        case u'-': left.SetNumber(EvalNumbers::Decimal::Whole(DayNumber(a) - DayNumber(b))); return;
         case u'>': left.SetTruth(DayNumber(a) > DayNumber(b)); return;
         case u'<': left.SetTruth(DayNumber(a) < DayNumber(b)); return;
         case u'=': left.SetTruth(a == b); return;
@@ -936,6 +994,7 @@ void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens,
     auto prepared = std::make_unique<TPrep>();
     TPrep &step = *prepared;
     step.group = pass.prepId;
+    step.preType = pass.lastType;
     const size_t count = tokens.size();
     step.tokens.reserve(qsizetype(count));
     step.run.resize(count);
@@ -967,7 +1026,7 @@ void TEVAL::AppendExpressionStep(Pass &pass, const std::vector<QString> &tokens,
             if (ok && call >= pass.prepId && call < int(m_steps.size()) && m_steps[size_t(call)]->isCall)
                 run.ref = call;
         } else {
-            run.isNumber = EvalNumbers::ReadOperand(token, run.number);
+            run.isNumber = EvalNumbers::ReadDecimal(token, run.number);
         }
         run.kind = kind.unicode();
         step.tokens.append(text);
@@ -1025,6 +1084,7 @@ void TEVAL::BindLateVariables(int id)
     if (head.boundVars == int(m_vars.size()))
         return;
     head.boundVars = int(m_vars.size());
+    head.fastState = 0;
     for (int s = id; s < id + head.groupSize; ++s) {
         TPrep &step = *m_steps[size_t(s)];
         for (qsizetype i = 0; i < step.kinds.size(); ++i) {
@@ -1039,14 +1099,16 @@ void TEVAL::BindLateVariables(int id)
             step.types[i] = m_vars[size_t(index)].type;
             run.kind = u'v';
             run.ref = index;
+            step.lateBound = true;
         }
     }
 }
 
 // Runs the steps of a group with the current variable values and answers the last value. Argument values and
 // call results live in the pass, so the steps stay as prepared whatever happens.
-QString TEVAL::RunSteps(int id, QChar &lastType)
+QString TEVAL::RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number)
 {
+    number = nullptr;
     Pass &pass = CurrentPass();
     const int count = m_steps[size_t(id)]->groupSize;
     if (int(pass.callValues.size()) < count) {
@@ -1057,20 +1119,29 @@ QString TEVAL::RunSteps(int id, QChar &lastType)
     const QString &marker = EmptyMarker();
     QString lastValue;
     Cell right;
+    QChar argOpType;        // type of the last operator since the last call
     for (int offset = 0; offset < count; ++offset) {
         const TPrep &step = *m_steps[size_t(id + offset)];
         if (!step.error.isEmpty())
             throw Exception(step.error);
         if (step.isCall) {
             TParamArray &args = pass.callArgs[size_t(offset)];
-            QString value = CallFunction(step.call.Name, args, step.call.reserved);
-            args = TParamArray();
+            QString value;
+            try {
+                value = CallFunction(step.call.Name, args, step.call.reserved);
+            } catch (...) {
+                pass.lastType = argOpType.isNull() ? step.preType : argOpType;
+                throw;
+            }
+            argOpType = QChar();
+            for (int i = 0; i < step.argCount; ++i)
+                args[size_t(i)] = QString();
             if (tracing)
                 m_trace(QStringLiteral("# 2#Result of ") + step.call.Name + QStringLiteral(" = ") + value);
             lastType = step.call.ResultType;
             pass.callValues[size_t(offset)] = value;
             lastValue = std::move(value);
-            if (step.call.Name.compare(u"eval", Qt::CaseInsensitive) == 0)
+            if (step.isEval)
                 break;
             continue;
         }
@@ -1081,7 +1152,8 @@ QString TEVAL::RunSteps(int id, QChar &lastType)
         operands.clear();
         QChar opType = u's';
         QChar boundType;
-        QChar opLastType;
+        QChar &opLastType = pass.lastType;      // read by RunPrepared when an operator fails
+        opLastType = QChar();
         const size_t tokens = step.run.size();
         for (size_t i = 0; i < tokens; ++i) {
             const TPrep::TRunToken &run = step.run[i];
@@ -1126,20 +1198,213 @@ QString TEVAL::RunSteps(int id, QChar &lastType)
                 opType = type;
         }
         if (!opLastType.isNull())
-            lastType = opLastType;
+            lastType = argOpType = opLastType;
+        else if (step.lateBound && !boundType.isNull())
+            lastType = boundType;
+        else if (!step.preType.isNull())
+            lastType = step.preType;
         else if (!boundType.isNull())
             lastType = boundType;
 
+        const bool argument = step.callStep >= 0 && step.argSlot >= 1 && step.argSlot <= MaxCallArguments;
+        if (!argument && offset == count - 1 && operands.size() == 1 && operands.front().kind == Cell::Kind::Number) {
+            // The expression's value is a number: its text is written only when the result is read.
+            number = &operands.front().num;
+            return {};
+        }
         QString value = operands.size() == 1 ? operands.front().Text() : QString();
-        if (step.callStep >= 0 && step.argSlot >= 1 && step.argSlot <= MaxCallArguments)
+        if (argument)
             pass.callArgs[size_t(step.callStep - id)][size_t(step.argSlot - 1)] = value;
         lastValue = std::move(value);
     }
     return lastValue;
 }
 
+// The operators' type is the type of the operand pushed last before them, known once the step is made, so each
+// operator's kind is fixed here; a step with anything else (texts, calls, an operand missing) keeps the general run.
+bool TEVAL::MakeFastSteps(TPrep &head)
+{
+    head.fast.clear();
+    if (head.groupSize != 1 || head.isCall || !head.error.isEmpty())
+        return false;
+    QChar opType = u's';
+    int depth = 0;
+    std::vector<char> kinds;       // per stack entry: 'n' a number, 'd' a date variable
+    bool anyOperator = false;
+    for (size_t i = 0; i < head.run.size(); ++i) {
+        const TPrep::TRunToken &run = head.run[i];
+        const QChar type = head.types[qsizetype(i)];
+        TPrep::TFastOp op{};
+        if (run.op) {
+            if (depth < 2)
+                return false;
+            const char16_t t = opType.unicode();
+            const char b = kinds.back();
+            kinds.pop_back();
+            const char a = kinds.back();
+            --depth;
+            if (t == u'n' && (run.op == u'+' || run.op == u'-' || run.op == u'*' || run.op == u'/' || run.op == u'>'
+                              || run.op == u'<' || run.op == u'=' || run.op == u'#') && a == 'n' && b == 'n') {
+                op.code = TPrep::TFastOp::NumericOp;
+            } else if (t == u'd' && (run.op == u'+' || run.op == u'-' || run.op == u'>' || run.op == u'<'
+                                     || run.op == u'=' || run.op == u'#') && a == 'd' && b == 'd') {
+                op.code = TPrep::TFastOp::DateOp;
+            } else {
+                return false;
+            }
+            kinds.back() = 'n';
+            op.op = run.op;
+            anyOperator = true;
+        } else if (run.kind == u'v') {
+            const QChar varType = m_vars[size_t(run.ref)].type;
+            op.code = varType == u'd' ? TPrep::TFastOp::DateVariable : TPrep::TFastOp::Variable;
+            op.var = run.ref;
+            kinds.push_back(varType == u'd' ? 'd' : 'n');
+            ++depth;
+            if (varType != u'v')
+                opType = varType;
+        } else if (run.kind == u'u' && run.ref < 0 && run.isNumber) {
+            op.code = TPrep::TFastOp::Number;
+            op.number = run.number;
+            kinds.push_back('n');
+            ++depth;
+            if (type != u'v')
+                opType = type;
+        } else {
+            return false;
+        }
+        head.fast.push_back(op);
+    }
+    return anyOperator && depth == 1;
+}
+
+bool TEVAL::RunFastSteps(const TPrep &head)
+{
+    // No function runs here, so the one stack of the evaluator serves every run.
+    if (m_fastStack.size() < head.fast.size())
+        m_fastStack.resize(head.fast.size());
+    FastEntry *stack = m_fastStack.data();
+    using Entry = FastEntry;
+    int top = -1;
+    for (const TPrep::TFastOp &op : head.fast) {
+        switch (op.code) {
+        case TPrep::TFastOp::Number: {
+            Entry &entry = stack[++top];
+            entry.number = op.number;
+            entry.var = -1;
+            break;
+        }
+        case TPrep::TFastOp::Variable: {
+            const VariableCache &cache = NumberOfVariable(op.var);
+            if (cache.state != 1 && !cache.empty)
+                return false;
+            // Field by field: a whole-entry temporary costs a stalled store on every operand.
+            Entry &entry = stack[++top];
+            entry.number = cache.number;
+            if (cache.empty)
+                entry.number = EvalNumbers::Decimal{};
+            entry.var = -1;
+            break;
+        }
+        case TPrep::TFastOp::DateVariable: {
+            const VariableCache &cache = DayOfVariable(op.var);
+            if (cache.dayState != 1)
+                return false;
+            Entry &entry = stack[++top];
+            entry.number = EvalNumbers::Decimal::Whole(cache.day);
+            entry.var = op.var;
+            break;
+        }
+        case TPrep::TFastOp::NumericOp: {
+            const EvalNumbers::Decimal &b = stack[top--].number;
+            EvalNumbers::Decimal &a = stack[top].number;
+            // Exact operands of small mantissas are added and multiplied in place; the rest, and every result
+            // that may need the 15-digit step, go through EvalNumbers.
+            constexpr qint64 Small = 100000000000000;         // 10^14
+            constexpr qint64 Factor = 2147483647;
+            const bool exact = a.exact && b.exact;
+            if (exact && (op.op == u'+' || op.op == u'-') && a.m > -Small && a.m < Small && b.m > -Small
+                && b.m < Small && std::abs(a.scale - b.scale) <= 3) {
+                // At the larger scale: at most 10^14 times 10^3, no overflow.
+                static constexpr qint64 Scale[] = {1, 10, 100, 1000};
+                const int scale = std::max(a.scale, b.scale);
+                const qint64 x = a.m * Scale[scale - a.scale];
+                const qint64 y = b.m * Scale[scale - b.scale];
+                const qint64 r = op.op == u'+' ? x + y : x - y;
+                if (r > -Small && r < Small) {
+                    a.m = r;
+                    a.scale = qint8(scale);
+                    stack[top].var = -1;
+                    break;
+                }
+            } else if (op.op == u'/' && EvalNumbers::ShortQuotient(a, b, a)) {
+                stack[top].var = -1;
+                break;
+            } else if (exact && op.op == u'*' && a.scale + b.scale <= 15 && a.m > -Factor && a.m < Factor
+                       && b.m > -Factor && b.m < Factor) {
+                const qint64 r = a.m * b.m;
+                if (r > -Small && r < Small) {
+                    a.m = r;
+                    a.scale = qint8(a.scale + b.scale);
+                    stack[top].var = -1;
+                    break;
+                }
+            }
+            switch (op.op) {
+            case u'+': a = EvalNumbers::Add(a, b); break;
+            case u'-': a = EvalNumbers::Subtract(a, b); break;
+            case u'*': a = EvalNumbers::Multiply(a, b); break;
+            case u'/': a = EvalNumbers::Divide(a, b); break;
+            case u'>': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) > 0); break;
+            case u'<': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) < 0); break;
+            case u'=': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) == 0); break;
+            default: a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) != 0); break;
+            }
+            stack[top].var = -1;
+            break;
+        }
+        case TPrep::TFastOp::DateOp: {
+            const Entry b = stack[top--];
+            Entry &a = stack[top];
+            const qint64 x = a.number.m;
+            const qint64 y = b.number.m;
+            const auto text = [&](qint32 var) -> const QString & {
+                const QString &value = m_vars[size_t(var)].value;
+                return NumberOfVariable(var).empty || IsNullText(value) || value == EmptyDateMask ? EmptyDateText
+                                                                                                   : value;
+            };
+            switch (op.op) {
+            case u'+': a.number = EvalNumbers::Decimal::Whole(x + y); break;
+            case u'-': a.number = EvalNumbers::Decimal::Whole(x - y); break;
+            case u'>': a.number = EvalNumbers::Decimal::Whole(x > y); break;
+            case u'<': a.number = EvalNumbers::Decimal::Whole(x < y); break;
+            case u'=': a.number = EvalNumbers::Decimal::Whole(text(a.var) == text(b.var)); break;
+            default: a.number = EvalNumbers::Decimal::Whole(text(a.var) != text(b.var)); break;
+            }
+            a.var = -1;
+            break;
+        }
+        }
+    }
+    Result.SetNumber(stack[0].number);
+    return true;
+}
+
 bool TEVAL::RunPrepared(int Id)
 {
+    if (Id >= 0 && Id < int(m_steps.size()) && !(m_variant == TVariant::Runtime && m_trace && TraceOn())) {
+        TPrep &head = *m_steps[size_t(Id)];
+        if (head.group == Id && head.groupSize == 1) {
+            if (head.boundVars != int(m_vars.size()))
+                BindLateVariables(Id);
+            if (head.fastState == 0)
+                head.fastState = MakeFastSteps(head) ? 1 : 2;
+            if (head.fastState == 1 && RunFastSteps(head)) {
+                LastType = head.fast.back().code == TPrep::TFastOp::DateOp ? QChar(u'd') : QChar(u'n');
+                return true;
+            }
+        }
+    }
     Pass &pass = BeginPass(u'e');
     struct Guard
     {
@@ -1160,22 +1425,27 @@ bool TEVAL::RunPrepared(int Id)
     BindLateVariables(Id);
     QChar lastType = u'v';
     QString value;
+    EvalNumbers::Decimal *number = nullptr;
+    pass.lastType = QChar();
     try {
-        value = RunSteps(Id, lastType);
+        value = RunSteps(Id, lastType, number);
     } catch (...) {
         // Arguments gathered for a call that never ran must not reach the next run on this pass.
         for (TParamArray &args : pass.callArgs)
             args = TParamArray();
         Result = QString();
-        LastType = lastType;
+        // As a plain evaluation: the type of the operation that failed.
+        LastType = pass.lastType.isNull() ? lastType : pass.lastType;
         throw;
     }
     LastType = lastType;
     pass.mode = u'n';
     if (pass.reevaluate) {
         Result = QString();
-        if (!Evaluate(value))
+        if (!Evaluate(number ? EvalNumbers::DecimalText(*number) : value))
             throw Exception(LastError);
+    } else if (number) {
+        Result.SetNumber(*number);
     } else {
         Result = value == EmptyMarker() ? QString() : value;
     }

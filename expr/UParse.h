@@ -6,6 +6,11 @@
 // pushed typed operand. Prepare/RunPrepared compile an expression once into steps and run it again and again;
 // RunScript runs the lines of one event block of an assignment script.
 //
+// Numbers are exact decimals (EvalNumbers::Decimal): sums, differences, products and comparisons are exact, and
+// only quotients and results of more than 15 significant digits go through the 15-digit step of the general
+// form. A prepared expression of numeric and date operators on variables and numbers runs as typed steps on the
+// variables' cached numbers and day numbers; any value those cannot read cleanly takes the general run.
+//
 // The evaluator is re-entrant: each Evaluate or RunPrepared call keeps its parse state in an object of its own, so
 // a function or host hook may evaluate other expressions on the same evaluator while a call is running.
 //
@@ -13,6 +18,7 @@
 // and an override of CallFunction that falls back to TEVAL::CallFunction.
 #include "expr/CaseFoldName.h"
 #include "expr/EvalHooks.h"
+#include "expr/EvalNumbers.h"
 
 #include <QChar>
 #include <QString>
@@ -59,12 +65,60 @@ struct TPrep
         char16_t op = 0;
         qint32 ref = -1;
         bool isNumber = false;
-        double number = 0;
+        EvalNumbers::Decimal number;
     };
     std::vector<TRunToken> run;
     QString error;              // a step that stands for a failed preparation raises this when run
     qint32 boundVars = 0;       // first step of a group: the number of variables when its names were last bound
     qint32 groupSize = 0;       // first step of a group: the number of its steps
+    // The type letter that a plain evaluation holds when it reaches this step (the tokens' and the calls' types so
+    // far): the type of an expression step without operators, and of a call step that fails.
+    QChar preType;
+    bool lateBound = false;     // a name of the step became a variable after preparing
+    bool isEval = false;        // call step of "Eval" (any case)
+    qint32 argCount = 0;        // call step: the argument slots its argument steps fill
+
+    // A group of one expression step whose operators are all numeric or date operators on variables and numbers
+    // runs as typed operations on exact decimals and day numbers (first step of a group; made at the first run).
+    struct TFastOp
+    {
+        enum Code : quint8 { Number, Variable, DateVariable, NumericOp, DateOp } code;
+        char16_t op = 0;
+        qint32 var = -1;
+        EvalNumbers::Decimal number;
+    };
+    std::vector<TFastOp> fast;
+    qint8 fastState = 0;        // 0 not made yet, 1 made, 2 not possible
+};
+
+// The value of the last evaluation. A number keeps its value and writes its text only when the text is read.
+class TEvalResult
+{
+public:
+    TEvalResult &operator=(const QString &text)
+    {
+        m_text = text;
+        m_textValid = true;
+        return *this;
+    }
+    void SetNumber(const EvalNumbers::Decimal &number)
+    {
+        m_number = number;
+        m_textValid = false;
+    }
+    const QString &toString() const
+    {
+        if (!m_textValid) {
+            m_text = EvalNumbers::DecimalText(m_number);
+            m_textValid = true;
+        }
+        return m_text;
+    }
+
+private:
+    mutable QString m_text;
+    mutable bool m_textValid = true;
+    EvalNumbers::Decimal m_number;
 };
 
 // The host hooks (expr/EvalHooks.h) are public fields of the evaluator.
@@ -128,8 +182,12 @@ public:
 
     // The text with every character other than "-", "." and "0" to "9" removed.
     static QString KeepNumericChars(const QString &Text);
+    // The text filled to the width with the fill character before it (PadLeft) or after it (PadRight); the
+    // character of code 0 fills with blanks. A text as long as the width or longer is returned unchanged.
+    static QString PadLeft(const QString &Text, int Width, QChar Fill);
+    static QString PadRight(const QString &Text, int Width, QChar Fill);
 
-    QVariant Result;                    // text of the last successful evaluation
+    TEvalResult Result;                 // value of the last successful evaluation
     QChar LastType = u'v';              // type letter of the last typed thing the last evaluation handled
     QString LastVarType;                // type letter of the variable that the last GetVariable found, or empty
     QString LastError;                  // message of the last failed evaluation
@@ -151,12 +209,19 @@ protected:
 
 private:
     struct Pass;
+    struct BuiltinCache
+    {
+        QString name;
+        const struct TBuiltinFunction *function = nullptr;
+    };
     struct Cell;
     using NameIndex = std::unordered_map<QString, int, CaseFoldHash, CaseFoldEqual>;
 
     struct VariableCache
     {
-        double number = 0;
+        EvalNumbers::Decimal number;
+        qint64 day = 0;
+        qint8 dayState = 0;     // 0 not read yet, 1 a date, 2 no date
         qint8 state = 0;        // 0 not read yet, 1 number, 2 no number
         qint8 empty = 0;        // 1 when the value is empty after trimming
     };
@@ -181,8 +246,13 @@ private:
     void ApplyOperator(char16_t op, Cell &left, Cell &right, QChar opType, QChar &lastType) const;
     void ApplyFromStack(char16_t op, std::vector<Cell> &operands, Cell &right, QChar opType, QChar &lastType) const;
     void BindLateVariables(int id);
-    QString RunSteps(int id, QChar &lastType);
+    QString RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number);
     const VariableCache &NumberOfVariable(int index);
+    const VariableCache &DayOfVariable(int index);
+    // The typed run of a group; false when it cannot answer (a value that is no clean number or date), and the
+    // general run then answers.
+    bool MakeFastSteps(TPrep &head);
+    bool RunFastSteps(const TPrep &head);
 
     TVariant m_variant;
     const QString *m_marker;
@@ -193,6 +263,18 @@ private:
     NameIndex m_functionIndex;
     std::vector<std::unique_ptr<TPrep>> m_steps;     // a step keeps its address while later ones are added
     TTraceHook m_trace;
+
+    // An entry of the typed run's stack; a date variable's entry holds its day number and its index, for "=" and
+    // "#", which compare the texts.
+    struct FastEntry
+    {
+        EvalNumbers::Decimal number;
+        qint32 var;
+    };
+    std::vector<FastEntry> m_fastStack;
+    // The built-ins last looked up by name, so that a prepared call step finds its function without hashing.
+    std::array<BuiltinCache, 4> m_builtinCache;
+    int m_builtinNext = 0;
 
     std::vector<std::unique_ptr<Pass>> m_passes;
     int m_depth = 0;

@@ -115,10 +115,47 @@ QDate TextToDate(const QString &text)
     if (t.isEmpty())
         return QDate(1900, 1, 1);
     // Day and month may be written with one digit ("1/2/2024"); the year always has four.
-    const QDate date = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
-    if (!date.isValid())
+    QDate date;
+    if (!ReadShortDate(t, date))
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     return date;
+}
+
+bool ReadShortDate(QStringView text, QDate &date)
+{
+    // Evaluators read a date for every date operand, so the usual form is read without Qt's format parser.
+    const auto digits = [&](qsizetype &at, int least, int most, int &value) {
+        value = 0;
+        int n = 0;
+        while (at < text.size() && n < most && text[at] >= u'0' && text[at] <= u'9') {
+            value = value * 10 + (text[at].unicode() - u'0');
+            ++at;
+            ++n;
+        }
+        return n >= least;
+    };
+    qsizetype at = 0;
+    int day = 0, month = 0, year = 0;
+    if (digits(at, 1, 2, day) && at < text.size() && text[at] == u'/' && digits(++at, 1, 2, month)
+        && at < text.size() && text[at] == u'/' && digits(++at, 4, 4, year) && at == text.size()) {
+        date = QDate(year, month, day);
+        if (date.isValid())
+            return true;
+    }
+    date = QDate::fromString(text.toString(), QStringLiteral("d/M/yyyy"));
+    return date.isValid();
+}
+
+QString ShortDateText(const QDate &date)
+{
+    const int year = date.year();
+    if (!date.isValid() || year < 1 || year > 9999)
+        return date.toString(ShortDateFormat);
+    char16_t out[10] = {char16_t(u'0' + date.day() / 10), char16_t(u'0' + date.day() % 10), u'/',
+                        char16_t(u'0' + date.month() / 10), char16_t(u'0' + date.month() % 10), u'/',
+                        char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                        char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar *>(out), 10);
 }
 
 QString FloatToText(double value)

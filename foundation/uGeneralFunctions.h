@@ -43,6 +43,11 @@ bool IsSessionVariable(const QString &name);
 qint64 TextToInt(const QString &text);
 double TextToFloat(const QString &text);
 QDate TextToDate(const QString &text);
+// "d/M/yyyy" (one or two digits of day and month, four of the year) read by hand, the rest of what
+// QDate::fromString reads in that format through it; false when the text is no valid date.
+bool ReadShortDate(QStringView text, QDate &date);
+// The date in "dd/MM/yyyy", written by hand.
+QString ShortDateText(const QDate &date);
 // The number as text: whole numbers below 2^53 with all their digits, others in the general form of 15 digits.
 QString FloatToText(double value);
 // Groups of three digits when `millions` is set, else the Indian grouping; the first form reads the company's

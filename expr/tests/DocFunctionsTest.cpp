@@ -599,8 +599,12 @@ protected:
 
 TEST_F(DocEvalIViewTest, ResultFunctions)
 {
-    RunTable({{"GetCell(amount,code,A1)", "", "no result grid"}, {"SetTotalValue(0,amount,1)", "F", "no result grid"}});
-    EXPECT_EQ(FunctionErrors(), QStringList{QStringLiteral("Not Applicable or StringGrid is not Assigned ")});
+    RunTable({{"GetCell(amount,code,A1)", "", "no result grid"},
+              {"SetTotalValue(0,amount,1)", "", "no variable DBRow: the call fails"}});
+    EXPECT_EQ(FunctionErrors(), (QStringList{QStringLiteral("Not Applicable or StringGrid is not Assigned "),
+                                             QStringLiteral("'' is not a valid integer value")}));
+    eval.RegisterVariable(QStringLiteral("DBRow"), u'n', QStringLiteral("1"));
+    RunTable({{"SetTotalValue(0,amount,1)", "F", "no result grid"}});
     trace.clear();
     eval.ResultGrid = &result;
     RunTable({{"GetColNo(amount)", "", "no column definitions"}});
