@@ -3,6 +3,7 @@
 #include "repository/tests/PhyTableFixture.h"
 
 #include "platform/Exception.h"
+#include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 
 #include <QSqlQuery>
@@ -141,15 +142,15 @@ TEST_F(PhyTableChangesTest, DroppedColumnsAndTheirReports)
     EXPECT_EQ(Progress.Statuses.filter("Error"),
               QStringList({"Error| Process Stopped  |Error While Saving sidtl.ghost",
                            "Error| Process Stopped  |Error While Saving sidtl.sidtlid"}));
-    ASSERT_EQ(Dialogs.texts().size(), 1);
-    EXPECT_TRUE(Dialogs.texts()[0].startsWith("Not able to drop field 'sidtlid'\rcannot drop PRIMARY KEY column"))
-        << Dialogs.texts()[0].toStdString();
+    EXPECT_EQ(Dialogs.texts(), QStringList{"Not able to drop field 'sidtlid'\rcannot drop PRIMARY KEY column: \"sidtlid\""});
     EXPECT_EQ(Column("SIDTLid"), "1|2");
 }
 
 // Statements the database refuses are reported with the database's message and the run goes on.
 TEST_F(PhyTableChangesTest, RefusedStatementsAreReportedAndTheRunGoesOn)
 {
+    // The owner's own work query, as the designer's data module has it: its name stays out of the messages.
+    TQuery::GetQuery("GenQuery", DatabaseName, &Owner);
     Exec("CREATE INDEX SIBLOCK ON SIMAIN (docno)"); // a name that a new table cannot take
     AddContainer("SI", 3, "SIBLOCK", "Normal", "T");
     AddContainer("SI", 4, "SIMORE", "Normal", "T");

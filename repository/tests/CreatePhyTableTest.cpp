@@ -60,6 +60,24 @@ TEST_F(PhyTableTest, ContainersMakeMainAndFrameTablesWithTheirKeyColumns)
     EXPECT_TRUE(Progress.Messages.isEmpty());
 }
 
+// One builder runs several documents one after the other, as the library import does.
+TEST_F(PhyTableTest, OneBuilderRunsSeveralDocuments)
+{
+    AddContainer("AA", 1, "AAMAIN");
+    AddContainer("AA", 2, "AADTL");
+    AddField("AA", 2, {"Qty", "N", 5, 0, "AADTL"});
+    AddContainer("BB", 1, "BBMAIN");
+    AddContainer("BB", 2, "BBDTL");
+    AddField("BB", 2, {"Qty", "N", 5, 0, "BBDTL"});
+    auto b = Builder();
+    b->CreateTables("AA");
+    b->CreateTables("BB");
+    EXPECT_EQ(ColumnNames("AADTL").mid(0, 2), QStringList({"AADTLid", "AAMAINId"}));
+    EXPECT_EQ(ColumnNames("BBDTL").mid(0, 2), QStringList({"BBDTLid", "BBMAINId"}));
+    EXPECT_TRUE(ColumnNames("BBDTL").contains("qty"));
+    EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
+}
+
 TEST_F(PhyTableTest, GroupStructureMainTableHasMatchColumns)
 {
     AddContainer("GS", 1, "GSMAIN");
