@@ -43,6 +43,13 @@ int IndexOfEntry(const QStringList *list, const QString &name, const QString &ta
     return -1;
 }
 
+bool HasName(const QList<SchemaCatalogue::Column> &columns, const QString &name)
+{
+    return std::any_of(columns.begin(), columns.end(), [&](const SchemaCatalogue::Column &c) {
+        return c.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 QString Key(const QString &column, const QString &table)
 {
     return column.toLower() + u',' + table.toLower();
@@ -185,10 +192,7 @@ void TCreatePhysicalTable::CreateHistoryTable()
         // A table of an older shape gets the columns the store writes; its key stays as it is.
         const QList<SchemaCatalogue::Column> present = SchemaCatalogue::Columns(DatabaseName, table);
         for (const StandardColumn &c : kHistoryColumns) {
-            const bool has = std::any_of(present.begin(), present.end(), [&](const SchemaCatalogue::Column &p) {
-                return p.name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0;
-            });
-            if (!has)
+            if (!HasName(present, QLatin1String(c.name)))
                 quietly(QStringLiteral("Alter table [") + table + QStringLiteral("] add ") + QLatin1String(c.name) + u' '
                         + (QLatin1String(c.name) == QLatin1String("HISTORYID") ? QStringLiteral("Integer")
                                                                                  : QLatin1String(c.type)));
@@ -259,10 +263,7 @@ void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main)
     const QList<SchemaCatalogue::Column> present = SchemaCatalogue::Columns(DatabaseName, table);
     for (const StandardColumn &c : wanted) {
         const QString name = QLatin1String(c.name);
-        const bool has = std::any_of(present.begin(), present.end(), [&](const SchemaCatalogue::Column &p) {
-            return p.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!has)
+        if (!HasName(present, name))
             AddColumn(table, name, name + u' ' + QLatin1String(c.type));
     }
 }
