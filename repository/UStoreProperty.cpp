@@ -413,9 +413,10 @@ bool TStoreProperty::SaveDocument()
 void TStoreProperty::WriteJournal() const
 {
     QFile file(QDir::current().filePath(JournalFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, ownerOnly))
         return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(ownerOnly);   // an earlier journal may have been made with wider rights
     for (const QString &statement : m_journal)
         file.write(statement.toUtf8() + '\n');
 }

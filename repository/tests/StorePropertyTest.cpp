@@ -376,6 +376,9 @@ TEST_F(DefinitionTest, ADuplicateDescriptionIsRefusedByItsUniqueKey)
     Exec("insert into TRANSDEFMASTER (TransDefMasterid, Transid, TransDesc) values (2, 'PO', 'sales order')");
     EXPECT_FALSE(MakeStore()->SaveDocument());
     EXPECT_TRUE(progress.Statuses.contains("Error| Process Stopped  |Error While Saving Transaction Details"));
+    // The progress window words the database's text of this clash in its own way.
+    ASSERT_EQ(progress.Messages.size(), 2);
+    EXPECT_TRUE(progress.KnownErrors.contains(progress.Messages[1])) << progress.Messages[1].toStdString();
     EXPECT_EQ(Rows("select Transid from TRANSDEFMASTER"), QStringList{"PO"});
 }
 
