@@ -1,4 +1,5 @@
 #include "repository/UStoreProperty.h"
+#include "repository/UCreatePhyTable.h"
 
 #include "designer/DesignerKeys.h"
 #include "foundation/uGeneralFunctions.h"
@@ -133,7 +134,23 @@ public:
 
 } // namespace
 
-TStoreProperty::TStoreProperty() = default;
+// The document's tables brought in line with the definition just committed, from the save's change lists.
+static void CreateDocumentTables(const TStoreProperty &store)
+{
+    TCreatePhysicalTable builder;
+    builder.Owner = store.Owner;
+    builder.DatabaseName = store.DatabaseName;
+    builder.DroppedColumns = &store.DroppedColumns;
+    builder.ChangedNames = &store.ChangedNames;
+    builder.FormerNames = &store.FormerNames;
+    builder.ResizedColumns = &store.ResizedColumns;
+    builder.TrackChanges = store.TrackChanges();
+    builder.GroupStructure = store.GroupStructure;
+    builder.Progress = store.Progress;
+    builder.CreateTables(store.TransId());
+}
+
+TStoreProperty::TStoreProperty() : CreatePhysicalTables(CreateDocumentTables) {}
 TStoreProperty::~TStoreProperty() = default;
 
 void TStoreProperty::BindConnection()

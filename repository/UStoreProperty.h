@@ -62,7 +62,8 @@ public:
 
     // Called after a committed save (not in Copy To mode) to bring the document's tables in line with the
     // definition: the change lists, TransId(), TrackChanges() and GroupStructure say what to do. An exception
-    // fails the save as a failing statement does (the rows stay committed).
+    // fails the save as a failing statement does (the rows stay committed). By default the physical-table
+    // creator runs on the save's connection and change lists.
     std::function<void(const TStoreProperty &store)> CreatePhysicalTables;
 
     // Finds the work query "GenQuery" on Owner (made when missing) and the connection; closes the query.

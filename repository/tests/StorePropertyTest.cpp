@@ -359,6 +359,31 @@ TEST_F(DefinitionTest, PhysicalTablesFollowACommittedSave)
     EXPECT_EQ(progress.Messages, QStringList{"no table"});
 }
 
+TEST_F(DefinitionTest, ASavedDocumentGetsItsTablesAndARenamedFieldKeepsItsValues)
+{
+    auto store = MakeStore();
+    ASSERT_TRUE(Save(*store));
+    const auto columns = [&](const QString &table) {
+        QStringList names;
+        for (const QString &row : Rows("select name from pragma_table_info('" + table + "')"))
+            names << row.toLower();
+        return names;
+    };
+    EXPECT_TRUE(columns("SOMAIN").contains("docno"));
+    EXPECT_FALSE(columns("SOMAIN").contains("party")); // a field that is not saved has no column
+    EXPECT_TRUE(columns("SOLINES").contains("qty"));
+    EXPECT_TRUE(columns("SOHISTORY").contains("recordid"));
+
+    // A rename through the designer's save moves the stored values to the new column.
+    Exec("insert into SOLINES (SOLINESid, qty) values (1, 7)");
+    qty->Name = "Quantity";
+    auto second = MakeStore();
+    ASSERT_TRUE(Save(*second));
+    EXPECT_TRUE(columns("SOLINES").contains("quantity"));
+    EXPECT_FALSE(columns("SOLINES").contains("qty"));
+    EXPECT_EQ(Value("select quantity from SOLINES where SOLINESid = 1"), "7");
+}
+
 TEST_F(DefinitionTest, OptionalDocumentColumnsAreKeptOnAResave)
 {
     ASSERT_TRUE(Save(*MakeStore()));
