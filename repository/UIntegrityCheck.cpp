@@ -279,8 +279,8 @@ bool TIntegrityCheck::CheckEDoc()
 bool TIntegrityCheck::CheckFrame(TDesignerFrame *frame)
 {
     const size_t before = Messages.size();
-    const QString object = Empty(frame->Name) ? QString() : frame->Name;
-    if (object.isEmpty())
+    const QString &object = frame->Name;
+    if (Empty(object))
         AddMessage(TermFrame, QString(), QStringLiteral("Name is not defined."));
     if (Empty(frame->Caption()))
         AddMessage(TermFrame, object, QStringLiteral("Caption is not defined."));
@@ -304,7 +304,7 @@ bool TIntegrityCheck::CheckFrameOrder(TDesignerFrame *frame)
         return true;
     for (int i = at + 1; i < Frames.size(); ++i)
         if (Frames.at(i)->FRAMETYPE == FrameKind::Normal)
-            AddMessage(TermFrame, Empty(frame->Name) ? QString() : frame->Name,
+            AddMessage(TermFrame, frame->Name,
                        FrameWord(frame) + QStringLiteral(" should be defined after Normal DC(") + Frames.at(i)->Name + QStringLiteral(")."));
     return Messages.size() == before;
 }
@@ -312,7 +312,7 @@ bool TIntegrityCheck::CheckFrameOrder(TDesignerFrame *frame)
 bool TIntegrityCheck::CheckDynamicForm(TDesignerFrame *frame)
 {
     const size_t before = Messages.size();
-    const QString object = Empty(frame->Name) ? QString() : frame->Name;
+    const QString &object = frame->Name;
     if (FirstLetter(frame->AsGrid()) == u"t")
         AddMessage(TermFrame, object, QStringLiteral("Dynamic form cannot be a Grid DC."));
     CheckInvocation(frame);
@@ -324,7 +324,7 @@ bool TIntegrityCheck::CheckDynamicForm(TDesignerFrame *frame)
 bool TIntegrityCheck::CheckSubGrid(TDesignerFrame *frame)
 {
     const size_t before = Messages.size();
-    const QString object = Empty(frame->Name) ? QString() : frame->Name;
+    const QString &object = frame->Name;
     auto add = [&](const QString &message) { AddMessage(TermFrame, object, message); };
 
     CheckHeadingFields(ContainerCategory, object, frame->HEADING1);
@@ -380,7 +380,7 @@ bool TIntegrityCheck::CheckSubGrid(TDesignerFrame *frame)
 bool TIntegrityCheck::CheckInvocation(TDesignerFrame *frame)
 {
     const size_t before = Messages.size();
-    const QString object = Empty(frame->Name) ? QString() : frame->Name;
+    const QString &object = frame->Name;
     auto add = [&](const QString &message) { AddMessage(TermFrame, object, message); };
     if (!Empty(frame->INVOKEFIELD) && !FindField(frame->INVOKEFIELD))
         add(QStringLiteral("InvokeField (") + frame->INVOKEFIELD + QStringLiteral(") defined doesn't exist."));
@@ -926,7 +926,7 @@ bool TIntegrityCheck::CheckEDocDependencies()
 
 bool TIntegrityCheck::CheckFrameDependencies(TDesignerFrame *frame)
 {
-    const QString object = frame->Name;
+    const QString &object = frame->Name;
     const QString &table = frame->TABLENAME;
     const QVariantList values{Lt(table), Transid()};
     auto text = [](TQuery &q, const char *column) { return q.FieldByName(QLatin1String(column)).AsString(); };

@@ -88,10 +88,17 @@ TEST_F(IntegrityCheckValidityTest, ContainerRules)
         {"no name and no caption: both under an empty object",
          [](SalesOrder &so) {
              so.frame(QStringLiteral("Header"))->SetCaption(QStringLiteral(" "));
-             so.frame(QStringLiteral("Header"))->Name = QStringLiteral("  ");
+             so.frame(QStringLiteral("Header"))->Name.clear();
          },
          [](TIntegrityCheck &check, SalesOrder &so) { return check.CheckFrame(so.frames.first()); },
          {QStringLiteral("DC||Name is not defined."), QStringLiteral("DC||Caption is not defined.")}},
+        {"a name of blanks is no name; its other messages keep the name",
+         [](SalesOrder &so) {
+             so.frame(QStringLiteral("Header"))->SetCaption(QString());
+             so.frame(QStringLiteral("Header"))->Name = QStringLiteral("  ");
+         },
+         [](TIntegrityCheck &check, SalesOrder &so) { return check.CheckFrame(so.frames.first()); },
+         {QStringLiteral("DC||Name is not defined."), QStringLiteral("DC|  |Caption is not defined.")}},
         {"a table name of blanks passes", [](SalesOrder &so) { so.frame(QStringLiteral("Header"))->TABLENAME = QStringLiteral("  "); },
          RunFrame("Header"), {}},
         {"an empty table name fails", [](SalesOrder &so) { so.frame(QStringLiteral("Header"))->TABLENAME.clear(); }, RunFrame("Header"),
