@@ -182,6 +182,8 @@ public:
     void SetSiteNo(int siteNo) { SiteNo = siteNo; }
     void SetTablePrefix(const QString &prefix);
     void ShowStatus(const QString &text) const;
+    // The table text with the prefix (a company of the company list), checked and quoted.
+    QString TableText(const QString &name) const;
     void Clear();
     void CloseTables();
     // The two orders of the records.
@@ -238,8 +240,6 @@ protected:
     void Trace(const QString &line) const;
     const TFieldDef *Definition(const QString &name) const;
     bool IsSubFrame(int frame) const { return SubFrames.contains(QString::number(frame)); }
-    // The table text with the prefix, checked and quoted.
-    QString TableText(const QString &name) const;
     // The schema of another company named by data: "Unknown company <value>" unless the company list holds it.
     QString CompanySchema(const QString &value) const;
     void AddRowId(int frame, int row, double recordId, const QString &table);

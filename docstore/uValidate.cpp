@@ -188,10 +188,8 @@ TQuery *TValidate::WorkQuery(const QString &name)
 
 const TValidate::TFieldData *TValidate::Definition(const QString &name) const
 {
-    for (const TFieldData &d : FieldDefs)
-        if (SameName(d.name, name))
-            return &d;
-    return nullptr;
+    const auto it = m_defIndex.constFind(name.toLower());
+    return it == m_defIndex.constEnd() ? nullptr : &FieldDefs[size_t(it.value())];
 }
 
 TQuery *TValidate::FieldQuery(const QString &name) const
@@ -225,6 +223,7 @@ void TValidate::SetStoreData(TStoreData *store)
 {
     Store = store;
     FieldDefs.clear();
+    m_defIndex.clear();
     m_fieldQueries.clear();
     m_current = nullptr;
     m_typeRead = false;
@@ -250,6 +249,8 @@ void TValidate::SetStoreData(TStoreData *store)
             f.exprn = Evaluator->Prepare(GetRepExpression(d.Exprn));
         if (d.ValidateExpr > 0)
             f.validateexpr = Evaluator->Prepare(GetRepExpression(d.ValidateExpr));
+        if (!m_defIndex.contains(f.name.toLower()))
+            m_defIndex.insert(f.name.toLower(), int(FieldDefs.size()));
         FieldDefs.push_back(f);
     }
     CreateFieldQueries();
@@ -265,13 +266,9 @@ void TValidate::SetStoreData(TStoreData *store)
 void TValidate::CreateFieldQueries()
 {
     const QString transId = Store->TransId.toLower();
-    QString prefix = Store->TablePrefix.trimmed();
-    if (prefix.endsWith(u'.'))
-        prefix.chop(1);
     TQuery *inputSql = WorkQuery(QStringLiteral("Val_InputSql"));
-    inputSql->SetSQL(QStringLiteral("Select * from ")
-                     + (prefix.isEmpty() ? QString() : SqlDialect::quoteIdent(prefix) + u'.')
-                     + QStringLiteral("INPUTSQL where LCase(Transid)=:transid"));
+    inputSql->SetSQL(QStringLiteral("Select * from ") + Store->TableText(QStringLiteral("INPUTSQL"))
+                     + QStringLiteral(" where LCase(Transid)=:transid"));
     inputSql->ParamByName(QStringLiteral("transid")).SetAsString(transId);
     inputSql->Open();
     const bool hasSilent = inputSql->HasField(QStringLiteral("silent"));
@@ -505,10 +502,14 @@ void TValidate::LoadRowVariables(int frame, int row)
 
 bool TValidate::RowHasData(int frame, int row) const
 {
-    for (const auto &r : Store->Fields) {
-        if (r->FrameNo != frame || r->Row != row || !Definition(r->FieldName))
+    for (const TFieldData &d : FieldDefs) {
+        if (d.frameno != frame)
             continue;
-        if (r->FieldType == u'n' ? NumberOf(r->Value) != 0 : !r->Value.trimmed().isEmpty())
+        const int i = Store->IndexOfField(d.name, row);
+        if (i < 0)
+            continue;
+        const TFieldRec &r = *Store->Fields[size_t(i)];
+        if (r.FrameNo == frame && (r.FieldType == u'n' ? NumberOf(r.Value) != 0 : !r.Value.trimmed().isEmpty()))
             return true;
     }
     return false;
@@ -824,11 +825,7 @@ bool TValidate::CheckDuplicateInTable(const TFieldData &def, int row, const QStr
 {
     if (def.savetablename.isEmpty())
         return false;
-    QString prefix = Store->TablePrefix.trimmed();
-    if (prefix.endsWith(u'.'))
-        prefix.chop(1);
-    const QString table = (prefix.isEmpty() ? QString() : SqlDialect::quoteIdent(prefix.toUpper()) + u'.')
-                          + SqlDialect::quoteIdent(def.savetablename.toUpper());
+    const QString table = Store->TableText(def.savetablename);
     const QString column = SqlDialect::quoteIdent(def.name);
     QVariant bound;
     QString sql = QStringLiteral("Select ") + column + QStringLiteral(" from ") + table;
@@ -880,12 +877,13 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
             const QString wanted = value.trimmed().toLower();
             const int here = Store->IndexOfField(def.name, row);
             const int parent = here < 0 ? 0 : Store->Fields[size_t(here)]->ParentRow;
-            for (const auto &r : Store->Fields)
-                if (r->FrameNo == def.frameno && r->Row > 0 && r->Row != row && r->ParentRow == parent
-                    && SameName(r->FieldName, def.name) && r->Value.trimmed().toLower() == wanted) {
-                    duplicate = true;
-                    break;
-                }
+            const int rows = Store->GetFrameRowCount(def.frameno);
+            for (int other = 1; other <= rows && !duplicate; ++other) {
+                const int i = other == row ? -1 : Store->IndexOfField(def.name, other);
+                const TFieldRec *r = i < 0 ? nullptr : Store->Fields[size_t(i)].get();
+                duplicate = r && r->FrameNo == def.frameno && r->ParentRow == parent
+                            && r->Value.trimmed().toLower() == wanted;
+            }
         } else if (def.modeofentry != QLatin1String("autogenerate") || Store->IsKeptSequenceField(def.name)) {
             duplicate = CheckDuplicateInTable(def, row, value, id);
         }

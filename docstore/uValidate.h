@@ -124,6 +124,7 @@ private:
     std::unique_ptr<TKorvexEVAL> m_ownEvaluator;
     std::unique_ptr<TValueStock> m_stock;
     std::unique_ptr<StoreValues> m_values;
+    QHash<QString, int> m_defIndex;                 // FieldDefs by lower-cased name
     QHash<QString, FieldQueryOf> m_fieldQueries;    // by lower-cased field name
     FieldQueryOf m_parserWork;                      // getsqlvalue's query
     QString m_parserSql;                            // and the SQL it was last given
