@@ -780,14 +780,11 @@ bool TValidate::FillField(const TFieldData &def, int row, QString &value, double
 
 void TValidate::AddListValue(const QString &field, const QString &value)
 {
-    // Inside the caller's write transaction: no other writer comes between the MAX and the insert.
+    // The next id and the row in one statement: no other writer comes between the MAX and the insert, inside the
+    // caller's write transaction or not.
     TQuery *q = WorkQuery(QStringLiteral("FromListValues"));
-    q->SetSQL(QStringLiteral("SELECT MAX(FROMLISTVALUEID) FROM FROMLISTVALUES"));
-    q->Open();
-    const double id = (q->Eof() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsFloat()) + 1;
-    q->SetSQL(QStringLiteral("insert into FROMLISTVALUES (FromListValueid, FromListValue, TransType, Name) values "
-                             "(:i, :v, :t, :n)"));
-    q->ParamByName(QStringLiteral("i")).SetAsFloat(id);
+    q->SetSQL(QStringLiteral("insert into FROMLISTVALUES (FromListValueid, FromListValue, TransType, Name) select "
+                             "coalesce(max(FromListValueid), 0) + 1, :v, :t, :n from FROMLISTVALUES"));
     q->ParamByName(QStringLiteral("v")).SetAsString(value);
     q->ParamByName(QStringLiteral("t")).SetAsString(Store->TransId);
     q->ParamByName(QStringLiteral("n")).SetAsString(field);

@@ -133,9 +133,13 @@ TEST_F(ValidateTest, EmptyRowsGoWhileSavingAndValidRowDecidesAlways)
         }
     };
     // Row 2 holds nothing (a number 0 counts as empty): dropped only while saving; "validrow2" F or empty drops.
+    QList<int> followed;
+    v->MatchDocDeleteRow = [&](int frame, int row) { followed << frame * 100 + row; };
     for (const char *onsave : {"s", "l"}) {
         fill();
+        followed.clear();
         EXPECT_TRUE(Run(onsave)) << v->ValidationText.toStdString();
+        EXPECT_EQ(followed, (QList<int>{202, 202, 203})) << "the group map follows every deleted row";
         EXPECT_EQ(store->GetFrameRowCount(2), 2) << onsave;
         EXPECT_EQ(Get("item", 1), "a");
         EXPECT_EQ(Get("item", 2), "c");
@@ -372,6 +376,17 @@ TEST_F(FillTest, EveryModeOfEntryFillsItsField)
     ASSERT_TRUE(Run()) << v->ValidationText.toStdString();
     EXPECT_EQ(Get("cust"), "Acme");
 
+    // Silent field queries are skipped on request (the column is optional).
+    fx.Exec(QStringLiteral("alter table INPUTSQL add silent Text(1)"));
+    fx.Exec(QStringLiteral("update INPUTSQL set silent = 'T' where FieldName = 'price'"));
+    Open();
+    for (const bool skip : {true, false}) {
+        Fill("Acme");
+        v->SkipSilentSql = skip;
+        ASSERT_TRUE(Run()) << v->ValidationText.toStdString();
+        EXPECT_EQ(Get("price"), skip ? "0" : "12.50");
+    }
+
     // With Calculate off nothing but autogenerate numbers is produced and nothing is checked.
     Fill("Nobody", "blue");
     v->Calculate = false;
@@ -405,6 +420,19 @@ TEST_F(FillTest, FillMessagesAndRaisedErrors)
     EXPECT_EQ(added[0].value("name").toString(), "colour");
     EXPECT_TRUE(Run()) << "found in the list now";
     EXPECT_EQ(fx.Count(QStringLiteral("FROMLISTVALUES")), 3);
+
+    // A raised error reaches the caller, whose rollback takes the added value back with the rest.
+    const QVariant priceSql = fx.Value(QStringLiteral("select SqlText from INPUTSQL where FieldName = 'price'"));
+    fx.Exec(QStringLiteral("update INPUTSQL set SqlText = 'select price from PRICES where name = {cust' where FieldName = 'price'"));
+    Open();
+    v->AcceptNewListValues = true;
+    Fill("Acme", "Violet");
+    {
+        TransactionGuard tx(fx.Db());
+        EXPECT_EQ(Raised([&] { Run(); }), "Invalid SQL");
+    }
+    EXPECT_EQ(fx.Count(QStringLiteral("FROMLISTVALUES")), 3);
+    fx.Exec(QStringLiteral("update INPUTSQL set SqlText = :s where FieldName = 'price'"), {{"s", priceSql}});
 
     // A list of another table never takes new values.
     fx.AddInputSql(QStringLiteral("VA"), QStringLiteral("colour"), QStringLiteral("select CUSTid, city from CUST"));
@@ -458,6 +486,50 @@ TEST_F(ValidateTest, AutogeneratePreviewsAndPlaceholders)
     }
     EXPECT_EQ(fx.Value(QStringLiteral("select LastNo from SEQUENCE where Prefix = 'INV'")).toInt(), 123);
     EXPECT_EQ(fx.Value(QStringLiteral("select ActiveSequence from SEQUENCE where Prefix = 'INV'")).toString(), "F");
+}
+
+TEST_F(ValidateTest, SubFrameRowsReadTheirParentRow)
+{
+    Field bprice = F("bprice", u'n', 10, 2), bnote = F("bnote", u'c', 50);
+    bnote.exprn = fx.AddExpression(QStringLiteral("VA"), QStringLiteral("item"));
+    Install({Header({F("docno")}), Grid({F("item"), F("qty", u'n', 10, 2)}),
+             Grid({F("batch"), bprice, bnote}, 2, QStringLiteral("VASUB"))});
+    fx.AddInputSql(QStringLiteral("VA"), QStringLiteral("bprice"), QStringLiteral("select price from PRICES where name = :item"));
+    Open();
+    Set("docno", "D");
+    const char *items[] = {"Acme", "O'Brien & Co"};
+    for (int r = 1; r <= 2; ++r) {
+        store->AppendEmptyRow(2);
+        Set("item", items[r - 1], r);
+        Set("qty", "1", r);
+    }
+    const int parents[] = {1, 2, 2};
+    for (int r = 1; r <= 3; ++r)
+        store->StoreField(QStringLiteral("batch"), u'c', r, QStringLiteral("B%1").arg(r), 3, 0, parents[r - 1]);
+    ASSERT_TRUE(Run()) << v->ValidationText.toStdString();
+    EXPECT_EQ(Get("bprice", 1), "12.50");
+    EXPECT_EQ(Get("bprice", 2), "7.00");
+    EXPECT_EQ(Get("bprice", 3), "7.00");
+    EXPECT_EQ(Get("bnote", 1), "Acme");
+    EXPECT_EQ(Get("bnote", 3), "O'Brien & Co");
+    EXPECT_TRUE(trace.contains("# 3#Parent Row = 2"));
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(store->Fields[size_t(store->IndexOfField(QStringLiteral("bnote"), r))]->ParentRow, parents[r - 1]);
+
+    v->LoadParentRowVariables(3, 1);
+    EXPECT_EQ(v->Evaluator->GetVariable(QStringLiteral("item")), "Acme");
+    v->LoadRowVariables(2, 2);
+    EXPECT_EQ(v->Evaluator->GetVariable(QStringLiteral("item")), "O'Brien & Co");
+
+    // Values for SQL: session variables and, on request, the evaluator's variables before the store's.
+    v->Evaluator->RegisterVariable(QStringLiteral("username"), u'c', QStringLiteral("tester"));
+    v->Evaluator->RegisterVariable(QStringLiteral("extra"), u'c', QStringLiteral("from the evaluator"));
+    EXPECT_EQ(v->FieldValueForSql(QStringLiteral("USERNAME"), 1), "tester");
+    EXPECT_EQ(v->FieldValueForSql(QStringLiteral("comp_name"), 1), "");
+    EXPECT_EQ(v->FieldValueForSql(QStringLiteral("extra"), 1), "");
+    EXPECT_EQ(v->FieldValueForSql(QStringLiteral("docno"), 2), "D") << "a header value from row 1";
+    v->VariablesFirst = true;
+    EXPECT_EQ(v->FieldValueForSql(QStringLiteral("extra"), 1), "from the evaluator");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -517,7 +589,23 @@ TEST_F(ValidateTest, HooksOfTheEvaluator)
     EXPECT_EQ(eval(QStringLiteral("sqlget({never},{name})")), "");
     v->SetSequence(QString(), QString(), QStringLiteral("T")); // no field: nothing
     EXPECT_EQ(store->GetNextSequenceNo(QStringLiteral("docno"), true), "F000001");
+
+    // A screen's evaluator serves a run in store mode and gets its own setting back.
+    TKorvexEVAL screen;
+    TValidate w;
+    w.UseEvaluator(&screen, true);
+    EXPECT_FALSE(w.OwnsEvaluator);
+    w.SetStoreData(store.get());
+    EXPECT_EQ(screen.Store, nullptr);
+    screen.RegisterVariable(QStringLiteral("onsave"), u'c', QStringLiteral("f"));
+    screen.RegisterVariable(QStringLiteral("bycust"), u'c', QStringLiteral("select city from CUST where name = '{cust}'"));
+    EXPECT_TRUE(w.Validate()) << w.ValidationText.toStdString();
+    EXPECT_FALSE(screen.StoreMode);
+    EXPECT_EQ(screen.Store, nullptr);
+    EXPECT_TRUE(screen.Evaluate(QStringLiteral("getsqlvalue(bycust,{city})")));
+    EXPECT_EQ(screen.Result.toString(), "Dublin");
 }
+
 
 // ---------------------------------------------------------------------------------------------------------------
 // Cost: field queries are made once per type and only re-bound per row.
