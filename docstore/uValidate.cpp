@@ -148,6 +148,14 @@ TValidate::~TValidate()
     close(m_parserWork);
     if (Evaluator && Evaluator->StockValuer == m_stock.get())
         Evaluator->StockValuer = nullptr;
+    // An evaluator that outlives the validator keeps no hook into it.
+    if (m_plugged && m_plugged != m_ownEvaluator.get()) {
+        m_plugged->OnGetSqlValue = nullptr;
+        m_plugged->OnSetSequence = nullptr;
+        m_plugged->OnFireSql = nullptr;
+        m_plugged->OnSqlGet = nullptr;
+        m_plugged->OnFindRecord = nullptr;
+    }
 }
 
 void TValidate::PlugHooks(TKorvexEVAL &e)
@@ -165,8 +173,10 @@ void TValidate::UseEvaluator(TKorvexEVAL *evaluator, bool plugHooks)
 {
     Evaluator = evaluator;
     OwnsEvaluator = evaluator == m_ownEvaluator.get();
-    if (plugHooks && evaluator)
+    if (plugHooks && evaluator) {
         PlugHooks(*evaluator);
+        m_plugged = evaluator;
+    }
 }
 
 void TValidate::Trace(const QString &line) const

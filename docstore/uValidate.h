@@ -122,6 +122,7 @@ private:
     TQuery *WorkQuery(const QString &name);
 
     std::unique_ptr<TKorvexEVAL> m_ownEvaluator;
+    TKorvexEVAL *m_plugged = nullptr;               // an evaluator given the hooks by UseEvaluator
     std::unique_ptr<TValueStock> m_stock;
     std::unique_ptr<StoreValues> m_values;
     QHash<QString, int> m_defIndex;                 // FieldDefs by lower-cased name

@@ -592,18 +592,23 @@ TEST_F(ValidateTest, HooksOfTheEvaluator)
 
     // A screen's evaluator serves a run in store mode and gets its own setting back.
     TKorvexEVAL screen;
-    TValidate w;
-    w.UseEvaluator(&screen, true);
-    EXPECT_FALSE(w.OwnsEvaluator);
-    w.SetStoreData(store.get());
-    EXPECT_EQ(screen.Store, nullptr);
-    screen.RegisterVariable(QStringLiteral("onsave"), u'c', QStringLiteral("f"));
-    screen.RegisterVariable(QStringLiteral("bycust"), u'c', QStringLiteral("select city from CUST where name = '{cust}'"));
-    EXPECT_TRUE(w.Validate()) << w.ValidationText.toStdString();
-    EXPECT_FALSE(screen.StoreMode);
-    EXPECT_EQ(screen.Store, nullptr);
+    {
+        TValidate w;
+        w.UseEvaluator(&screen, true);
+        EXPECT_FALSE(w.OwnsEvaluator);
+        w.SetStoreData(store.get());
+        EXPECT_EQ(screen.Store, nullptr);
+        screen.RegisterVariable(QStringLiteral("onsave"), u'c', QStringLiteral("f"));
+        screen.RegisterVariable(QStringLiteral("bycust"), u'c', QStringLiteral("select city from CUST where name = '{cust}'"));
+        EXPECT_TRUE(w.Validate()) << w.ValidationText.toStdString();
+        EXPECT_FALSE(screen.StoreMode);
+        EXPECT_EQ(screen.Store, nullptr);
+        EXPECT_TRUE(screen.Evaluate(QStringLiteral("getsqlvalue(bycust,{city})")));
+        EXPECT_EQ(screen.Result.toString(), "Dublin");
+    }
+    EXPECT_FALSE(screen.OnGetSqlValue) << "no hook into a validator that is gone";
     EXPECT_TRUE(screen.Evaluate(QStringLiteral("getsqlvalue(bycust,{city})")));
-    EXPECT_EQ(screen.Result.toString(), "Dublin");
+    EXPECT_EQ(screen.Result.toString(), "");
 }
 
 
