@@ -127,7 +127,7 @@ CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
   RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo);
-CREATE TABLE SEQUENCE (Sequenceid Double, TransType Text(5), Prefix Text(20), FieldName Text(64),
+CREATE TABLE SEQUENCE (Sequenceid Double PRIMARY KEY, TransType Text(5), Prefix Text(20), FieldName Text(64),
   ActiveSequence Text(1), Description Text(100), LastNo Double);
 CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
 CREATE TABLE OPTSTRUCTMAP (OptStructMapid Double, Transid Text(5), OptionName Text(100), FieldName Text(64),

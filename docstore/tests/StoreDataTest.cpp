@@ -105,15 +105,7 @@ protected:
 
     // Save in one transaction and accept the changes after the commit, as the owner does.
     // Answers the saved main record id.
-    double SaveCommitted(TStoreData &s)
-    {
-        TransactionGuard tx(fx.Db());
-        s.Save();
-        tx.Commit();
-        const double id = s.SavedMainRecordId;
-        s.AcceptChanges();
-        return id;
-    }
+    double SaveCommitted(TStoreData &s) { return fx.SaveCommitted(s); }
 
     double SaveNew()
     {
