@@ -77,6 +77,19 @@ TEST_F(SQLBuilderEngine, StatementsForTheChosenFields)
     }
 }
 
+TEST_F(SQLBuilderEngine, ALowerCaseSourceKeyJoinsItsSourceTableToo)
+{
+    // A source key stored from a property reading "true" holds "t": its source table must not join unconditioned.
+    Exec(QStringLiteral("UPDATE [PARAMETERS] SET SourceKey = 't' WHERE Parameterid = 102"), {});
+    builder.Open();
+    const QString sql = builder.BuildSelect(Ids({"PARTY"}), false, false, {});
+    EXPECT_EQ(sql, R"(SELECT B."PARTYID",B."PARTYNAME"  FROM  "SO1" A, "PARTY" B  WHERE A."PARTY" = B."PARTYID" )");
+    TQuery run(nullptr, TSQLBuilder::DesignDatabase());
+    run.SetSQL(sql);
+    OpenRolledBack(run);
+    EXPECT_EQ(run.RecordCount(), 1) << "one row of so1 names a party";
+}
+
 TEST_F(SQLBuilderEngine, DocumentsAndFieldsAreLookedUpByBoundValues)
 {
     EXPECT_EQ(builder.TransIdOf(QStringLiteral("sales ORDER")), "SO") << "descriptions compare lower-case";
