@@ -435,6 +435,9 @@ TKorvexGrid::TKorvexGrid(QWidget *parent) : QScrollArea(parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->verticalHeader()->setDefaultSectionSize(20);
     m_list->hide();
     connect(m_list, &QTableView::clicked, this, Guarded([this](const QModelIndex &i) { ListClicked(i.row()); }));
     connect(m_list, &QTableView::doubleClicked, this, Guarded([this](const QModelIndex &i) {
@@ -454,6 +457,7 @@ TKorvexGrid::TKorvexGrid(QWidget *parent) : QScrollArea(parent)
     connect(qApp, &QApplication::focusChanged, this,
             Guarded([this](QWidget *old, QWidget *now) { FocusChanged(old, now); }));
     setFocusProxy(m_view);
+    m_view->viewport()->installEventFilter(this);
 
     SetScrollableRows(m_scrollableRows);
     RenumberRows();
@@ -584,10 +588,26 @@ void TKorvexGrid::LayoutContent()
     m_content->resize(qMax(w, viewport()->width()), h);
     m_filler->setGeometry(0, 0, w, 1);
     m_view->setGeometry(0, 0, w, qMax(0, h - GridTotalsBar::BarHeight));
+    PlaceTotalBar();
+}
+
+void TKorvexGrid::PlaceTotalBar()
+{
     // The bar starts where the cells start, so its panels stand under their header sections.
     const QRect cells = m_view->viewport()->geometry();
-    m_totalBar->setGeometry(cells.left(), qMax(0, h - GridTotalsBar::BarHeight), qMax(0, cells.width()),
-                            GridTotalsBar::BarHeight);
+    const int top = qMax(0, m_content->height() - GridTotalsBar::BarHeight);
+    m_totalBar->setGeometry(m_view->x() + cells.left(), top, qMax(0, cells.width()), GridTotalsBar::BarHeight);
+}
+
+bool TKorvexGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        RunGuarded([this] {
+            PlaceTotalBar();
+            UpdateTotalBar();
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void TKorvexGrid::resizeEvent(QResizeEvent *event)

@@ -281,6 +281,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class KorvexGridInternal::InnerView;
@@ -366,6 +367,7 @@ private:
     void FocusChanged(QWidget *old, QWidget *now);
     bool Inside(const QWidget *w) const;
     void LayoutContent();
+    void PlaceTotalBar();
     void ShowPopupItems(int col);
     // After an insert or delete: numbers, the row's variables and "activerow", the view's current cell.
     void RowsMoved(int row);

@@ -6,7 +6,9 @@
 #include "shell/TPGDate.h"
 #include "testing/DocServicesContract.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -486,6 +488,13 @@ TEST_F(GridLookup, ChoosingPutsTheNameTheIdAndFillsLinkedCells)
     };
     ShowWindow();
     EnterGrid(g);
+    QStringList items;
+    for (const QAction *a : g->PopupMenu()->actions())
+        items << a->text() + (a->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("New Value (hidden)"), QStringLiteral("Refresh"),
+                                  QStringLiteral("Calculate (hidden)"), QStringLiteral("Insert Row"),
+                                  QStringLiteral("Delete Row")}))
+        << "a look-up column without expression or value list";
     Keys(g, QStringLiteral("ab"));
     ASSERT_TRUE(g->LookupListVisible());
     EXPECT_EQ(g->LookupList()->parentWidget(), m_window);
