@@ -17,6 +17,7 @@
 #include "shell/TPGDate.h"
 
 #include <QApplication>
+#include <QByteArrayView>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -57,6 +58,22 @@ bool ReadNumber(const QString &text, double &value)
 {
     bool ok = false;
     value = StripSeparators(text).trimmed().toDouble(&ok);
+    return ok;
+}
+
+// The value of a numeric cell as GetCellValue reads it (signs, points and digits kept), without building texts:
+// totals read every cell of their column.
+bool CellNumber(const QString &text, double &value)
+{
+    char kept[64];
+    qsizetype n = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (((u >= u'0' && u <= u'9') || u == u'-' || u == u'.') && n < qsizetype(sizeof kept))
+            kept[n++] = char(u);
+    }
+    bool ok = false;
+    value = n > 0 && n < qsizetype(sizeof kept) ? QByteArrayView(kept, n).toDouble(&ok) : 0;
     return ok;
 }
 
@@ -141,6 +158,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 
 void GridModel::Reset(int rowCount, int colCount)
 {
+    m_grid->ForgetTotals();
     beginResetModel();
     cols = colCount;
     rows.resize(rowCount);
@@ -154,6 +172,7 @@ void GridModel::Reset(int rowCount, int colCount)
 
 void GridModel::InsertRows(int at, int count)
 {
+    m_grid->ForgetTotals();
     beginInsertRows({}, at - fixedRows, at - fixedRows + count - 1);
     Row empty;
     empty.cells.resize(cols);
@@ -163,6 +182,7 @@ void GridModel::InsertRows(int at, int count)
 
 void GridModel::RemoveRows(int at, int count)
 {
+    m_grid->ForgetTotals();
     beginRemoveRows({}, at - fixedRows, at - fixedRows + count - 1);
     rows.remove(at, count);
     endRemoveRows();
@@ -642,6 +662,7 @@ void TKorvexGrid::SetCells(int col, int row, const QString &text)
     if (cell == text)
         return;
     cell = text;
+    m_totalKnown[size_t(col)] = false;
     m_model->CellChanged(col, row);
 }
 
@@ -768,6 +789,7 @@ void TKorvexGrid::SetColumnDataType(int n, const QString &letter)
         d.decimals = 0;
         d.totalFlag = false;
     }
+    m_totalKnown[size_t(n)] = false;
     m_view->viewport()->update();
 }
 
@@ -888,18 +910,39 @@ QString TKorvexGrid::FormatNumber(const QString &text, int col) const
     return s;
 }
 
+QString TKorvexGrid::GetEditMask(int col) const
+{
+    return def(col)->dataType == u'D' ? DateCellMask::Mask : QString();
+}
+
 double TKorvexGrid::GetColumnTotal(int col) const
 {
     if (col < 0 || col >= ColCount())
         return 0;
+    if (m_totalKnown[size_t(col)])
+        return m_totals[size_t(col)];
     double sum = 0;
+    const bool numeric = isNumeric(col);
     for (int r = FixedRows(); r < RowCount(); ++r) {
+        double v = 0;
+        const QString &text = m_model->rows.at(r).cells.at(col);
         bool ok = false;
-        const double v = GetCellValue(col, r).toDouble(&ok);
+        if (numeric)
+            ok = CellNumber(text, v);
+        else
+            v = text.toDouble(&ok);
         if (ok)
             sum += v;
     }
+    // Kept until a cell of the column or the rows change.
+    m_totals[size_t(col)] = sum;
+    m_totalKnown[size_t(col)] = true;
     return sum;
+}
+
+void TKorvexGrid::ForgetTotals()
+{
+    m_totalKnown.fill(false);
 }
 
 int TKorvexGrid::GetColumnMaxWidth(int col) const
@@ -1042,6 +1085,7 @@ void TKorvexGrid::RenumberRows()
         return;
     for (int r = FixedRows(); r < RowCount(); ++r)
         m_model->rows[r].cells[m_fixedCols] = QString::number(r - FixedRows() + 1);
+    m_totalKnown[size_t(m_fixedCols)] = false;
     if (RowCount() > FixedRows())
         emit m_model->dataChanged(m_model->index(0, m_fixedCols), m_model->index(RowCount() - FixedRows() - 1, m_fixedCols));
 }

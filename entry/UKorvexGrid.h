@@ -233,6 +233,8 @@ public:
     QString GetCellValue(int col, int row) const override;
     void FormatNumericCell(int col, int row);
     QString FormatNumber(const QString &text, int col) const;
+    // The edit mask of a column's cells: "99/99/9999" for dates, none otherwise.
+    QString GetEditMask(int col) const;
     double GetColumnTotal(int col) const;
     int GetColumnMaxWidth(int col) const;
     double GetCellId(int col, int row) const override;
@@ -368,6 +370,7 @@ private:
     bool Inside(const QWidget *w) const;
     void LayoutContent();
     void PlaceTotalBar();
+    void ForgetTotals();
     void ShowPopupItems(int col);
     // After an insert or delete: numbers, the row's variables and "activerow", the view's current cell.
     void RowsMoved(int row);
@@ -381,6 +384,8 @@ private:
     QPointer<QTableView> m_list;
     QMenu *m_popup = nullptr;
     std::array<ColumnDef, MaxColumns> m_columns;
+    mutable std::array<double, MaxColumns> m_totals{};
+    mutable std::array<bool, MaxColumns> m_totalKnown{};
     QHash<int, ColumnFont> m_fonts;
     QVector<CellTemplate> m_templates;
     QHash<quint64, int> m_templateIndex;

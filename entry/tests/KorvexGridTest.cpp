@@ -82,6 +82,8 @@ TEST_F(GridStructure, DataTypeDecimalsAndTotals)
     EXPECT_EQ(grid.GetColumnWidth(1), 10);
     EXPECT_EQ(grid.GetColumnDecimals(1), 0);
     EXPECT_FALSE(grid.GetColumnTotalFlag(1));
+    EXPECT_EQ(grid.GetEditMask(1), QStringLiteral("99/99/9999"));
+    EXPECT_EQ(grid.GetEditMask(2), QString());
 }
 
 TEST_F(GridStructure, NumbersFormatAndTotal)
