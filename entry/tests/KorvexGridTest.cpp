@@ -107,6 +107,13 @@ TEST_F(GridStructure, NumbersFormatAndTotal)
         grid.SetCells(1, r + 1, cells.at(r));
     EXPECT_EQ(grid.GetColumnTotal(1), 1000.0);
     EXPECT_EQ(grid.GetCellValue(1, 1), QStringLiteral("1000.50"));
+    grid.SetCells(1, 2, QStringLiteral("5"));
+    EXPECT_EQ(grid.GetColumnTotal(1), 1005.0) << "a changed cell changes the total";
+    grid.DeleteRow(1);
+    EXPECT_EQ(grid.GetColumnTotal(1), 4.5) << "so does a deleted row";
+    grid.InsertRow(1);
+    grid.SetCells(1, 1, QStringLiteral("10"));
+    EXPECT_EQ(grid.GetColumnTotal(1), 14.5);
     EXPECT_EQ(grid.GetColumnTotal(7), 0.0);
 }
 
@@ -252,6 +259,16 @@ TEST_F(GridOnWindow, ArrowsEnterAndFrameKeys)
     EXPECT_EQ(g->Row(), 3) << "from the last column to the next row that may be entered";
     EXPECT_EQ(g->Col(), 1);
 
+    // A click goes through the same walk: on the read-only amount above it moves on backward.
+    const QRect amount = View(g)->visualRect(View(g)->model()->index(0, 4));
+    QTest::mouseClick(View(g)->viewport(), Qt::LeftButton, Qt::NoModifier, amount.center());
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), 3);
+    Key(g, Qt::Key_Home);
+    Key(g, Qt::Key_Down);
+    Key(g, Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 3);
+
     Key(g, Qt::Key_Tab, Qt::ControlModifier);
     Key(g, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(frameKeys, (QList<QPair<int, int>>{{1, 2}, {0, 2}}));
@@ -378,6 +395,8 @@ TEST_F(GridOnWindow, EventsInOrder)
 {
     TKorvexGrid *g = AddGrid({{QStringLiteral("item")}, {QStringLiteral("qty"), QStringLiteral("N"), 8, 0}}, 2);
     auto *after = Add<QLineEdit>(QStringLiteral("after"), 10, 250, 80, 24);
+    QStringList changes;
+    g->OnValueChange = [&](TKorvexGrid *, const QString &name, int row, int) { changes << name + QString::number(row); };
     ShowWindow();
     EnterGrid(g);
     Key(g, Qt::Key_Tab);
@@ -391,6 +410,8 @@ TEST_F(GridOnWindow, EventsInOrder)
         QStringLiteral("qty:onenter"),     QStringLiteral("qty:onexit"),   QStringLiteral("qty:onenter"),
         QStringLiteral("2:onscroll"),      QStringLiteral("Lines:ondeleterow"), QStringLiteral("Lines:ondcexit")};
     EXPECT_EQ(m_events, expected);
+    EXPECT_EQ(changes, (QStringList{QStringLiteral("item1"), QStringLiteral("qty1")}))
+        << "cells left empty count as changed, except while the grid is entered";
 
     m_events.clear();
     g->SetCells(2, 1, QStringLiteral("12a"));
