@@ -150,6 +150,25 @@ TEST_F(GridStructure, ResetColumnsResetsEverySlotAndIdsSkipValueLists)
     EXPECT_EQ(grid.GetCellId(2, 1), 0);
 }
 
+TEST_F(GridStructure, ColumnFontsFirstEntryThenTheModelEdit)
+{
+    QLineEdit model;
+    QFont modelFont(QStringLiteral("DejaVu Serif"), 13);
+    model.setFont(modelFont);
+    grid.ModelEdit = &model;
+    grid.SetColumnFont(2, QStringLiteral("DejaVu Sans"), QStringLiteral("clRed"), QStringLiteral("TFTF"), 9);
+    grid.SetColumnFont(2, QStringLiteral("DejaVu Sans Mono"), QStringLiteral("clBlue"), QStringLiteral("FFFF"), 11);
+    const QFont f = grid.GetColumnFont(2);
+    EXPECT_EQ(f.family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(f.pointSize(), 9);
+    EXPECT_TRUE(f.bold());
+    EXPECT_FALSE(f.italic());
+    EXPECT_TRUE(f.underline());
+    EXPECT_FALSE(f.strikeOut());
+    EXPECT_EQ(grid.GetColumnFontColour(2), QColor(Qt::red));
+    EXPECT_EQ(grid.GetColumnFont(3), modelFont) << "a column without a font of its own";
+}
+
 TEST_F(GridStructure, RowStates)
 {
     grid.SetColumnCanBeEmpty(1, false);
@@ -548,6 +567,35 @@ TEST_F(GridLookup, ChoosingPutsTheNameTheIdAndFillsLinkedCells)
     EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("Invalid selection")});
     EXPECT_EQ(g->Cells(1, 2), QString());
     EXPECT_EQ(g->GetCellId(1, 2), 0);
+}
+
+TEST_F(GridLookup, RefreshAndCalculateFromThePopup)
+{
+    TKorvexGrid *g = CustomerGrid();
+    g->SetColCount(4);
+    g->SetColumnName(3, QStringLiteral("fee"));
+    g->SetColumnDataType(3, QStringLiteral("N"));
+    g->SetColumnDecimals(3, 2);
+    g->SetColumnExpression(3, QStringLiteral("2*3"));
+    g->SetColumnModeOfEntry(3, QStringLiteral("TO BE ENTERED"));
+    ShowWindow();
+    EnterGrid(g);
+    Keys(g, QStringLiteral("a"));
+    ASSERT_TRUE(g->LookupListVisible());
+    EXPECT_EQ(g->LookupList()->model()->rowCount(), 3);
+    m_db->ExecSQL(QStringLiteral("INSERT INTO CUSTOMER VALUES (4, 'Aardvark', 'Delhi', '444')"));
+    g->PopupMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(g->LookupList()->model()->rowCount(), 4) << "the query ran again";
+    Key(g, Qt::Key_Escape);
+    Key(g, Qt::Key_Backspace);
+
+    g->SelectCell(3, 1);
+    EXPECT_EQ(g->Cells(3, 1), QStringLiteral("6.00")) << "the default expression of an empty cell";
+    g->SetCells(3, 1, QStringLiteral("1"));
+    ASSERT_TRUE(g->PopupMenu()->actions().at(2)->isVisible());
+    g->PopupMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(g->Cells(3, 1), QStringLiteral("6.00"));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
 }
 
 TEST_F(GridLookup, AutoFillSourceMustBeInTheQuery)
