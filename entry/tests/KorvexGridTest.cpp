@@ -567,6 +567,15 @@ TEST_F(GridLookup, ChoosingPutsTheNameTheIdAndFillsLinkedCells)
     EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("Invalid selection")});
     EXPECT_EQ(g->Cells(1, 2), QString());
     EXPECT_EQ(g->GetCellId(1, 2), 0);
+
+    m_dialogs.clear();
+    Keys(g, QStringLiteral("ba"));
+    Key(g, Qt::Key_Tab);
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("Baker")) << "Tab chooses and moves on";
+    EXPECT_EQ(g->GetCellId(1, 2), 3);
+    EXPECT_EQ(g->Cells(2, 2), QStringLiteral("Chennai"));
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
 }
 
 TEST_F(GridLookup, RefreshAndCalculateFromThePopup)
