@@ -89,7 +89,13 @@ DesignView::DesignView(DesignObject &object, QWidget *parent)
     case DesignKind::Image:
         break;
     }
-    // The control's own colours start as the palette's; objects given defaults replace them.
+    // The control's own colours start as the palette's and do not change with its parent's; only a label shows its
+    // container's colour until it is given one.
+    QPalette own = palette();
+    if (object.Kind() != DesignKind::Label)
+        own.setColor(QPalette::Window, own.color(QPalette::Window));
+    own.setColor(QPalette::WindowText, own.color(QPalette::WindowText));
+    setPalette(own);
     ColourText = VclColorToText(palette().color(QPalette::Window));
     FontColourText = VclColorToText(palette().color(QPalette::WindowText));
 }
