@@ -12,6 +12,7 @@
 #include "platform/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTest>
@@ -146,6 +147,9 @@ protected:
                 return;
             }
             f(modal);
+            // A failed step must not leave the dialog waiting for ever.
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
+                dialog->reject();
         });
     }
 
@@ -162,4 +166,19 @@ protected:
     TEdocSplitter *splitter = nullptr;
     TSelection surface;
     int notifications = 0;
+};
+
+// The surface with its root split panel and one data container placed in it.
+class FramedSurface : public SurfaceFixture
+{
+protected:
+    void SetUp() override
+    {
+        SurfaceFixture::SetUp();
+        splitter->CreateRootPanel();
+        frame = AddFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+
+    TDesignerFrame *frame = nullptr;
 };

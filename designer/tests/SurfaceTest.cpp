@@ -10,19 +10,7 @@
 
 namespace {
 
-class SurfaceTest : public SurfaceFixture
-{
-protected:
-    void SetUp() override
-    {
-        SurfaceFixture::SetUp();
-        splitter->CreateRootPanel();
-        frame = AddFrame();
-        ASSERT_NE(frame, nullptr);
-    }
-
-    TDesignerFrame *frame = nullptr;
-};
+using SurfaceTest = FramedSurface;
 
 TEST_F(SurfaceTest, FieldsAndLabelsAreNumberedAndAFreedNumberIsReused)
 {
@@ -510,6 +498,51 @@ TEST_F(SurfaceTest, TheLoadersFactoryAndLookUp)
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0]->Kind(), DesignKind::Field) << "in the order of all objects";
     EXPECT_EQ(found[1]->Kind(), DesignKind::Image);
+}
+
+TEST_F(SurfaceTest, MenusLockingAndCaptionLabels)
+{
+    TDesignerField *a = PlaceField(frame, {150, 10});
+    TDesignerField *b = PlaceField(frame, {150, 60});
+    Click(a);
+    ShiftClick(b);
+    surface.SelectCaptionLabels();
+    EXPECT_EQ(surface.Selection, (QList<DesignObject *>{a->Label, b->Label}));
+
+    // The object menu of a design object: no container moves; Align and Size off while locked.
+    Click(a);
+    surface.LockControls();
+    EXPECT_FALSE(surface.HandleSets[0]->Active) << "locked: grey handles";
+    QTest::mouseClick(View(a), Qt::RightButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(surface.ObjectMenu->isVisible());
+    QStringList items;
+    for (QAction *action : surface.ObjectMenu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(items, (QStringList{"Select All", "Align... (off)", "Size... (off)", "Tab Order...",
+                                  "Select Caption Labels", "-", "Move Forward (off)", "Move Backward (off)", "-",
+                                  "Remove Data Container", "Delete Selected Controls"}));
+    surface.ObjectMenu->hide();
+    surface.UnlockControls();
+    EXPECT_TRUE(surface.HandleSets[0]->Active);
+
+    // "Add Button" on the tool bar's menu.
+    QTest::mouseClick(toolBarView, Qt::RightButton, {}, QPoint(300, 5));
+    ASSERT_TRUE(surface.ToolBarMenu->isVisible());
+    surface.ToolBarMenu->findChild<QAction *>("miAddButton")->trigger();
+    surface.ToolBarMenu->hide();
+    ASSERT_EQ(surface.AllObjects.last()->Kind(), DesignKind::Button);
+    EXPECT_EQ(surface.AllObjects.last()->Parent, &toolBar);
+    EXPECT_EQ(surface.AllObjects.last()->Bounds.width(), 65);
+
+    // The inspector picks a container by name: selected without handles, no notification of its own.
+    notifications = 0;
+    surface.SelectControl(frame);
+    EXPECT_EQ(surface.Selection, QList<DesignObject *>{frame});
+    EXPECT_TRUE(surface.HandleSets.isEmpty());
+    EXPECT_EQ(notifications, 0);
+    surface.SelectControl(b);
+    EXPECT_EQ(surface.Selection, QList<DesignObject *>{b}) << "an object replaces the container";
+    EXPECT_EQ(notifications, 1);
 }
 
 } // namespace

@@ -340,7 +340,7 @@ bool TSelection::eventFilter(QObject *watched, QEvent *event)
     case Hook::ToolBar:
         if (type == QEvent::MouseButtonPress)
             ToolBarMouseDown(static_cast<TDesignerToolBar *>(object), mouse);
-        else if (type == QEvent::MouseMove && RubberBand->isVisible())
+        else if (type == QEvent::MouseMove && !RubberBand->isHidden())
             ContainerMouseMove(object, pos);
         else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
             ToolBarMouseUp(static_cast<TDesignerToolBar *>(object));
@@ -943,7 +943,7 @@ void TSelection::ObjectMouseMove(DesignObject *, QPoint pos)
         }
         if (LiveMove) {
             MoveControl(control, dx, dy);
-            if (GridDrag && GridOutline->isVisible())
+            if (GridDrag && !GridOutline->isHidden())
                 GridOutline->setGeometry(control->Bounds);
         } else {
             h->FrameBevel->setGeometry(r.adjusted(-1, -1, 1, 1));
@@ -1029,7 +1029,7 @@ void TSelection::ShowObjectMenu(QPoint globalPos, bool moveItems)
 
 void TSelection::ContainerMouseDown(DesignObject *container, QMouseEvent *event, bool real)
 {
-    if (Dragging || RubberBand->isVisible())
+    if (Dragging || !RubberBand->isHidden())
         return;
     auto *frame = container->Kind() == DesignKind::Frame ? static_cast<TDesignerFrame *>(container) : nullptr;
     if (event && event->button() == Qt::RightButton) {
@@ -1066,14 +1066,14 @@ void TSelection::ContainerMouseDown(DesignObject *container, QMouseEvent *event,
 
 void TSelection::ContainerMouseMove(DesignObject *, QPoint pos)
 {
-    if (RubberBand->isVisible())
+    if (!RubberBand->isHidden())
         RubberBand->setGeometry(std::min(BandOrigin.x(), pos.x()), std::min(BandOrigin.y(), pos.y()),
                                 std::abs(pos.x() - BandOrigin.x()), std::abs(pos.y() - BandOrigin.y()));
 }
 
 void TSelection::ContainerMouseUp(DesignObject *container)
 {
-    if (!RubberBand->isVisible()) {
+    if (!!RubberBand->isHidden()) {
         if (HasLayoutMovePending())
             FinishLayoutMove(container);
         return;
@@ -1140,7 +1140,7 @@ void TSelection::ToolBarMouseDown(TDesignerToolBar *bar, QMouseEvent *event)
 
 void TSelection::ToolBarMouseUp(TDesignerToolBar *bar)
 {
-    if (!RubberBand->isVisible())
+    if (!!RubberBand->isHidden())
         return;
     RubberBand->hide();
     if (SameWord(Tool.Word, TermButton))
@@ -1494,7 +1494,7 @@ void TSelection::ArrangeFrame(TDesignerFrame &frame)
 {
     frame.ScrollX = frame.ScrollY = 0;
     QWidget *view = ViewOf(&frame);
-    const bool shown = view->isVisible();
+    const bool shown = !view->isHidden();
     view->hide();
     const bool grid = frame.AsGrid().toLower() == u"true";
     for (DesignObject *o : AllObjects) {
