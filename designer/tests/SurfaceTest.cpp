@@ -545,4 +545,55 @@ TEST_F(SurfaceTest, MenusLockingAndCaptionLabels)
     EXPECT_EQ(notifications, 1);
 }
 
+// The object inspector's text interface and the conversion map give objects their defaults without a surface.
+TEST(SurfaceDefaults, ObjectsGetTheirDefaultsWithoutAWindow)
+{
+    TSelection surface;
+    TDesignerEDoc root;
+    surface.SetDocument(&root);
+    EXPECT_EQ(surface.AllObjects, QList<DesignObject *>{&root});
+    EXPECT_EQ(root.Name, "EDoc1");
+    EXPECT_EQ(root.STORECLASS, "Default");
+
+    TDesignerFrame frame("Lines");
+    surface.SetDefaults(&frame);
+    EXPECT_EQ(frame.TABLENAME, "EDoc1Lines");
+    EXPECT_EQ(frame.AsGrid(), "False");
+    EXPECT_EQ(frame.BACKCOLOR, DesignDefaults().FrameColor);
+
+    TDesignerField field("Amount");
+    field.DataType = "Numeric";
+    field.IsNew = false;
+    field.SetHidden("True");
+    surface.SetDefaults(&field);
+    EXPECT_EQ(field.DataType, "Character");
+    EXPECT_EQ(field.Hidden(), "False");
+    EXPECT_TRUE(field.IsNew);
+    EXPECT_EQ(field.Fontname, "Verdana");
+    EXPECT_EQ(field.Fontsize, 8);
+    EXPECT_EQ(field.Fontbold, "False");
+    EXPECT_EQ(field.FontColor, "clBlack");
+    EXPECT_EQ(field.BackColor, DesignDefaults().FieldColor);
+
+    // A bold italic design font keeps both styles.
+    TDesignDefaults saved = DesignDefaults();
+    DesignDefaults().LabelFontBold = "True";
+    DesignDefaults().LabelFontItalic = "True";
+    TDesignerLabel label("Label1");
+    surface.SetDefaults(&label);
+    DesignDefaults() = saved;
+    EXPECT_EQ(label.FONTBOLD, "True");
+    EXPECT_EQ(label.FONTITALIC, "True");
+    EXPECT_EQ(label.FONTUNDERLINE, "False");
+
+    TDesignerButton button("Button1");
+    surface.SetDefaults(&button);
+    EXPECT_EQ(button.BackgroundColorText, "clBtnFace");
+    EXPECT_EQ(button.FontName, "Verdana");
+
+    DesignerPicture picture("Image1");
+    surface.SetDefaults(&picture);   // none
+    EXPECT_EQ(picture.Bounds, QRect(0, 0, 100, 100));
+}
+
 } // namespace

@@ -97,6 +97,10 @@ TSelection::~TSelection()
 {
     delete ObjectMenu;
     delete ToolBarMenu;
+    // Views made without a designer window have no parent to free them.
+    for (const auto &[object, view] : m_views)
+        if (view && !view->parentWidget())
+            delete view.data();
 }
 
 // ---- Setting up
@@ -308,8 +312,8 @@ bool TSelection::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     const auto hook = m_hooks.find(watched);
-    if (hook == m_hooks.end())
-        return false;
+    if (hook == m_hooks.end() || !m_window)
+        return false;   // the mouse means nothing before the surface is attached
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
         && type != QEvent::MouseButtonDblClick)
         return false;
@@ -389,7 +393,7 @@ DesignObject *TSelection::MakeByWord(const QString &word, bool &isFrame)
 
 void TSelection::PlaceObject(QWidget *container)
 {
-    if (!container || SameWord(Tool.Word, QStringLiteral("arrow")))
+    if (!container || !RubberBand || SameWord(Tool.Word, QStringLiteral("arrow")))
         return;
     DesignObject *home = ObjectOf(container);
     const bool onToolBar = home && home->Kind() == DesignKind::ToolBar;
@@ -520,6 +524,8 @@ void TSelection::PlaceObject(QWidget *container)
 
 void TSelection::PlaceButton(QWidget *bar)
 {
+    if (!RubberBand)
+        return;
     Tool = TTool{TermButton, 65, 20, false, PointerButton};
     if (bar && RubberBand->parentWidget() != bar)
         RubberBand->setParent(bar);
@@ -887,7 +893,8 @@ void TSelection::ObjectMouseDown(DesignObject *object, QMouseEvent *event, bool 
     }
     if (Splitter)
         Splitter->CancelPickUp();
-    FocusBox->setFocus();
+    if (FocusBox)
+        FocusBox->setFocus();
     const QPoint pos = event ? event->position().toPoint() : ProgrammaticPress;
 
     if (multi) {
@@ -953,7 +960,8 @@ void TSelection::ObjectMouseMove(DesignObject *, QPoint pos)
 
 void TSelection::ObjectMouseUp(DesignObject *object, QPoint pos)
 {
-    FocusBox->setFocus();
+    if (FocusBox)
+        FocusBox->setFocus();
     if (HasLayoutMovePending()) {
         FinishLayoutMove(object);
         return;
@@ -1029,7 +1037,7 @@ void TSelection::ShowObjectMenu(QPoint globalPos, bool moveItems)
 
 void TSelection::ContainerMouseDown(DesignObject *container, QMouseEvent *event, bool real)
 {
-    if (Dragging || !RubberBand->isHidden())
+    if (!RubberBand || Dragging || !RubberBand->isHidden())
         return;
     auto *frame = container->Kind() == DesignKind::Frame ? static_cast<TDesignerFrame *>(container) : nullptr;
     if (event && event->button() == Qt::RightButton) {
@@ -1061,7 +1069,8 @@ void TSelection::ContainerMouseDown(DesignObject *container, QMouseEvent *event,
     Selection.append(container);
     if (real)
         Notify();
-    FocusBox->setFocus();
+    if (FocusBox)
+        FocusBox->setFocus();
 }
 
 void TSelection::ContainerMouseMove(DesignObject *, QPoint pos)
@@ -1073,7 +1082,7 @@ void TSelection::ContainerMouseMove(DesignObject *, QPoint pos)
 
 void TSelection::ContainerMouseUp(DesignObject *container)
 {
-    if (!!RubberBand->isHidden()) {
+    if (RubberBand->isHidden()) {
         if (HasLayoutMovePending())
             FinishLayoutMove(container);
         return;
@@ -1120,6 +1129,8 @@ bool TSelection::RectsTouch(const QRect &a, const QRect &b)
 
 void TSelection::ToolBarMouseDown(TDesignerToolBar *bar, QMouseEvent *event)
 {
+    if (!RubberBand)
+        return;
     QWidget *view = ViewOf(bar);
     CurrentContainer = view;
     if (event->button() == Qt::RightButton) {
@@ -1140,7 +1151,7 @@ void TSelection::ToolBarMouseDown(TDesignerToolBar *bar, QMouseEvent *event)
 
 void TSelection::ToolBarMouseUp(TDesignerToolBar *bar)
 {
-    if (!!RubberBand->isHidden())
+    if (RubberBand->isHidden())
         return;
     RubberBand->hide();
     if (SameWord(Tool.Word, TermButton))

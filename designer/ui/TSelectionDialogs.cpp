@@ -408,7 +408,7 @@ void TSelection::PrepareForSave()
 
 void TSelection::AddDefaultButtons(QAbstractButton *toolButton)
 {
-    if (!ToolBar)
+    if (!ToolBar || !RubberBand)
         return;
     QWidget *bar = ViewOf(ToolBar);
     CurrentContainer = bar;
