@@ -5,6 +5,7 @@
 #include "foundation/uSkin.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -270,13 +271,25 @@ TEST_F(SurfaceTest, DraggingMovesTheSelectionAndAFieldTakesItsLabel)
     EXPECT_EQ(field->Bounds, fieldAt.translated(50, 10));
     EXPECT_EQ(other->Bounds, otherAt.translated(50, 10));
 
-    // Locked: no drag moves anything.
+    // The coordinates follow the drag when shown.
     surface.SetLiveMove(true);
+    surface.SetShowCoordinates(true);
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(v, QPoint(6, 5));
+    QLabel *text = surface.HandleOf(field)->CoordinateText;
+    EXPECT_EQ(text->text(), QString("T %1 , L %2").arg(field->Bounds.top()).arg(field->Bounds.left()));
+    EXPECT_FALSE(text->isHidden());
+    QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(text->isHidden());
+    EXPECT_EQ(field->Bounds, fieldAt.translated(51, 10));
+
+    // Locked: no drag moves anything.
+    surface.SetShowCoordinates(false);
     surface.LockControls();
     QTest::mousePress(v, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseMove(v, QPoint(45, 45));
     QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(45, 45));
-    EXPECT_EQ(field->Bounds, fieldAt.translated(50, 10));
+    EXPECT_EQ(field->Bounds, fieldAt.translated(51, 10));
 }
 
 TEST_F(SurfaceTest, AGridFieldDragsSidewaysAndTheFieldsReorderOnRelease)
