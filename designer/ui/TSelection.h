@@ -8,6 +8,9 @@
 //
 // Objects made here are owned here and are never freed while the surface lives: deleted ones move into the
 // recycle panel. The document root, the horizontal tool bar and their views belong to the designer window.
+//
+// Set-up order: AttachSurface, RecyclePanel and the deleted lists, HookToolBar, SetSplitter, SetDocument. Keys typed
+// into the focus box reach KeyDown, KeyPress and KeyUp; a window that previews keys itself consumes what it passes on.
 #include "designer/DesignObjects.h"
 #include "expr/UKorvexEVAL.h"
 
