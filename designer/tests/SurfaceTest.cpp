@@ -316,6 +316,17 @@ TEST_F(SurfaceTest, AGridFieldDragsSidewaysAndTheFieldsReorderOnRelease)
     EXPECT_EQ(fields, (QList<DesignObject *>{b, a, c})) << "and the fields are ordered by their left edges";
     EXPECT_FALSE(surface.GridOutline->isVisible());
 
+    // Widening a column by its handle moves the columns after it along.
+    Click(b);
+    ASSERT_TRUE(surface.HandleSets[0]->IsSquareActive(THandle::RM));
+    ASSERT_FALSE(surface.HandleSets[0]->IsSquareActive(THandle::BM)) << "a grid column changes its width only";
+    QWidget *rm = surface.HandleSets[0]->SquareWidget(THandle::RM);
+    QTest::mousePress(rm, Qt::LeftButton, {}, QPoint(0, 0));
+    QTest::mouseMove(rm, QPoint(30, 0));
+    QTest::mouseRelease(rm, Qt::LeftButton, {}, QPoint(30, 0));
+    EXPECT_EQ(b->Bounds.width(), 130);
+    EXPECT_EQ((QList<int>{b->Bounds.left(), a->Bounds.left(), c->Bounds.left()}), (QList<int>{0, 130, 230}));
+
     frame->SetAsGrid("False");
     EXPECT_EQ(a->Bounds.topLeft(), QPoint(150, 10)) << "back at its recorded place";
     EXPECT_TRUE(View(a->Label)->isVisible());

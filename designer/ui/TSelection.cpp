@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cstdlib>
@@ -314,6 +315,21 @@ bool TSelection::eventFilter(QObject *watched, QEvent *event)
     const auto hook = m_hooks.find(watched);
     if (hook == m_hooks.end() || !m_window)
         return false;   // the mouse means nothing before the surface is attached
+    if (type == QEvent::Resize) {
+        // A grid column or a button resized by its handles moves the ones after it along.
+        DesignObject *o = ObjectOf(watched);
+        if (m_aligning || !o || !AllObjects.contains(o) || m_unaligned.contains(o))
+            return false;
+        const QSize size = static_cast<QWidget *>(watched)->size();
+        if ((o->Kind() == DesignKind::Field || o->Kind() == DesignKind::Button) && o->Bounds.size() != size)
+            o->SetBounds(QRect(o->Bounds.topLeft(), size));   // the handles resize the view first
+        if (o->Kind() == DesignKind::Field && static_cast<TDesignerField *>(o)->AlignedLeft)
+            if (TDesignerFrame *frame = static_cast<TDesignerField *>(o)->Frame())
+                AlignGridColumns(*frame);
+        if (o->Kind() == DesignKind::Button && o->Parent)
+            AlignBar(static_cast<TDesignerToolBar *>(o->Parent));
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
         && type != QEvent::MouseButtonDblClick)
         return false;
@@ -1218,6 +1234,7 @@ void TSelection::AlignBar(TDesignerToolBar *bar)
 {
     if (!bar)
         return;
+    const QScopedValueRollback<bool> aligning(m_aligning, true);
     QList<DesignObject *> buttons;
     for (DesignObject *o : AllObjects)
         if (o->Kind() == DesignKind::Button && o->Parent == bar && !m_unaligned.contains(o))
@@ -1485,6 +1502,7 @@ void TSelection::RemoveDataContainer(TDesignerFrame *frame)
 
 void TSelection::AlignGridColumns(TDesignerFrame &frame)
 {
+    const QScopedValueRollback<bool> aligning(m_aligning, true);
     QList<TDesignerField *> columns;
     for (DesignObject *o : AllObjects)
         if (o->Kind() == DesignKind::Field && o->Parent == &frame && static_cast<TDesignerField *>(o)->AlignedLeft)

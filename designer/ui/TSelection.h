@@ -222,6 +222,7 @@ private:
     std::map<const DesignObject *, QPointer<QWidget>> m_views;
     std::map<const QObject *, DesignObject *> m_objects;
     std::map<const QObject *, Hook> m_hooks;
+    bool m_aligning = false;                   // lining grid columns or buttons up; their resizes are ours
     QSet<const DesignObject *> m_unaligned;    // buttons and grid fields taken out of their alignment while dragged
     QAction *m_miAlign = nullptr;
     QAction *m_miSize = nullptr;
