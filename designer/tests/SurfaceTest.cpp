@@ -427,6 +427,9 @@ TEST_F(SurfaceTest, RemovingADataContainer)
     ASSERT_NE(forward, nullptr);
     EXPECT_TRUE(forward->isEnabled());
     surface.ObjectMenu->hide();
+    forward->trigger();
+    EXPECT_EQ(doc.Layout.Panels.front()->Frames, (QList<TDesignerFrame *>{second, frame}));
+    EXPECT_EQ(frame->SPLITORDER, 2);
 
     dialogs.answer(mrNo);
     surface.RemoveDataContainer(frame);
