@@ -310,8 +310,10 @@ void TStoreQuery::writeHeader(TReport &r)
     insertRow(QStringLiteral("QUERYMASTER"), columns, values, QStringLiteral("QueryMaster Details"));
     // The IView's script row: no TransId, the IView's id.
     insertRow(QStringLiteral("EXPRSET"),
-              {QStringLiteral("EXPRSETID"), QStringLiteral("QUERYMASTERID"), QStringLiteral("EXPRESSION")},
-              {m_sink.NewKey(QStringLiteral("EXPRSET"), QStringLiteral("EXPRSETID")), m_id, r.ExpressionSet}, {});
+              {QStringLiteral("EXPRSETID"), QStringLiteral("TRANSID"), QStringLiteral("QUERYMASTERID"),
+               QStringLiteral("EXPRESSION")},
+              {m_sink.NewKey(QStringLiteral("EXPRSET"), QStringLiteral("EXPRSETID")), QString(), m_id, r.ExpressionSet},
+              {});
     m_menu->WriteQueryNode(r, m_id, m_folderTreeOrder);
     m_headerWritten = true;
     const QList<TReportButton *> pending = std::exchange(m_pendingButtons, {});
