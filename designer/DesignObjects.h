@@ -302,6 +302,11 @@ public:
     QString IdMap;
     QString SystemMap;
     QString SavedSaveValue;
+    // The mode of entry and source settings as loaded; reverting a schema change gives them back.
+    QString SavedModeOfEntry;
+    QString SavedSourceField;
+    QString SavedSourceTable;
+    QString SavedLinkField;
     QString DeletedTableName;      // the container's TABLENAME when the field was deleted
     int SavedTop = 0;              // unscrolled place, see SavePosition
     int SavedLeft = 0;

@@ -14,4 +14,9 @@ public:
     virtual void ShowStatus(const QString &status, const QString &detail, const QString &message) = 0;
     // Database error texts that the window words in a friendlier way.
     virtual void SetKnownErrors(const QStringList &errors) = 0;
+    // Empties the message list.
+    virtual void ClearMessages() {}
+    // Shows the window while the save runs; ShowModal shows it again for the user to read the messages and close.
+    virtual void Show() {}
+    virtual void ShowModal() {}
 };

@@ -47,7 +47,11 @@ CREATE TABLE LIBTREE (NODEID Double, PARENTNODEID Double, ISGROUP Text(1), CAPTI
 CREATE TABLE TRANSDEFMASTER (TransDefMasterid Double, Transid Text(5), TransDesc Text(100), TrackChanges Text(1),
   FrameNames Memo, TableName Memo, AsGrids Memo, FrameCount Integer, StoreClass Text(30), NoChange Text(1),
   SubTypeField Text(64), SaveControlField Text(64), DeleteControlField Text(64), EdocType Text(1),
-  CanAddFrames1 Text(1), CanAddFrames2 Text(1), System Text(1), CheckSum Integer, UserDefined Text(1), GROUPID Text(50));
+  CanAddFrames1 Text(1), CanAddFrames2 Text(1), System Text(1), CheckSum Integer, UserDefined Text(1), GROUPID Text(50),
+  docdatefield Text(64));
+-- A document is known by its TransId and by its description, so neither may repeat.
+CREATE UNIQUE INDEX TRANSDEFMASTER_TRANSID ON TRANSDEFMASTER (Transid);
+CREATE UNIQUE INDEX TRANSDEFMASTER_TRANSDESC ON TRANSDEFMASTER (TransDesc);
 CREATE TABLE SPLITMASTER (Splitmasterid Double, Transid Text(5), Ptop Double, Pleft Double, Pheight Double,
   pwidth Double, LeftResizeSplitterid Double, RightResizeSplitterid Double, TopResizeSplitterid Double,
   BottomResizeSplitterid Double);
@@ -123,7 +127,7 @@ CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
   RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo);
-CREATE TABLE SEQUENCE (Sequenceid Double, TransType Text(5), Prefix Text(20), FieldName Text(64),
+CREATE TABLE SEQUENCE (Sequenceid Double PRIMARY KEY, TransType Text(5), Prefix Text(20), FieldName Text(64),
   ActiveSequence Text(1), Description Text(100), LastNo Double);
 CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
 CREATE TABLE OPTSTRUCTMAP (OptStructMapid Double, Transid Text(5), OptionName Text(100), FieldName Text(64),

@@ -9,6 +9,9 @@ public:
     QStringList Statuses;    // "status|detail|message"
     QStringList DocumentNames;
     QStringList KnownErrors;
+    int Clears = 0;          // ClearMessages calls
+    int Shows = 0;
+    int ModalShows = 0;
 
     void AddMessage(const QString &text) override { Messages << text; }
     void ShowDocumentName(const QString &name) override { DocumentNames << name; }
@@ -17,4 +20,11 @@ public:
         Statuses << status + QLatin1Char('|') + detail + QLatin1Char('|') + message;
     }
     void SetKnownErrors(const QStringList &errors) override { KnownErrors = errors; }
+    void ClearMessages() override
+    {
+        ++Clears;
+        Messages.clear();
+    }
+    void Show() override { ++Shows; }
+    void ShowModal() override { ++ModalShows; }
 };
