@@ -52,15 +52,18 @@ void Set(TQuery &q, const char *column, const QVariant &value)
 
 std::optional<TStoredPermissions> ReadStoredNodePermissions(const QString &databaseName, const QString &transId)
 {
+    if (!SchemaCatalogue::TableExists(databaseName, QStringLiteral("KORVEXFUNCTIONS"), MainSchema))
+        return std::nullopt;
     TQuery q(nullptr, databaseName);
-    q.SetSQL(QStringLiteral("SELECT UserPermissions, DisableParent FROM KORVEXFUNCTIONS WHERE NodeType = 'E' AND "
-                            "UCase(Trim(Transid)) = :t"));
+    q.SetSQL(QStringLiteral("SELECT UserPermissions, DisableParent, ParentId, CTreeOrder, Hidden, OptionType "
+                            "FROM KORVEXFUNCTIONS WHERE NodeType = 'E' AND UCase(Trim(Transid)) = :t"));
     q.ParamByName(QStringLiteral("t")).SetAsString(transId.trimmed().toUpper());
     q.Open();
     if (q.Eof())
         return std::nullopt;
-    return TStoredPermissions{q.FieldByName(QStringLiteral("UserPermissions")).AsString(),
-                              q.FieldByName(QStringLiteral("DisableParent")).AsString()};
+    auto text = [&](const char *column) { return q.FieldByName(QString::fromLatin1(column)).AsString(); };
+    return TStoredPermissions{text("UserPermissions"), text("DisableParent"), text("ParentId"),
+                              text("CTreeOrder"),      text("Hidden"),        text("OptionType")};
 }
 
 QString ButtonTypeWord(const QString &optionType)

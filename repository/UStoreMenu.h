@@ -48,15 +48,19 @@ struct TDocumentNode
     QString LoadedDisableParent;
 };
 
-// The permission strings of a stored node.
+// A document's stored menu row: its permission strings, folder, tree order, hidden setting and option type.
 struct TStoredPermissions
 {
     QString UserPermissions;
     QString DisableParent;
+    QString ParentId;
+    QString TreeOrder;
+    QString Hidden;
+    QString OptionType;
 };
 
-// The strings of the document's stored menu row, read on the save's connection (inside its transaction, before the
-// delete phase removes the row); none when the document has no stored row.
+// The document's stored menu row, read on the save's connection (inside its transaction, before the delete phase
+// removes the row); none when the document has no stored row.
 std::optional<TStoredPermissions> ReadStoredNodePermissions(const QString &databaseName, const QString &transId);
 
 // The word stored for a button's option type: the terminology words of group maps, dynamic containers, sub-grids,

@@ -190,6 +190,8 @@ bool TStoreQuery::SaveQuery(const QString &storedName, const QString &folderId)
         if (m_sink.Progress)
             m_sink.Progress->AddMessage(QString::fromStdString(e.what()));
         status(QStringLiteral("Error"), QStringLiteral("  "), QStringLiteral("Error While Saving"));
+        if (m_sink.Progress)
+            m_sink.Progress->ShowModal();
         return false;
     }
     status(QStringLiteral("Completed"), QStringLiteral("  "), QStringLiteral("Saved Successfully"));
