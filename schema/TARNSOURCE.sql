@@ -121,7 +121,7 @@ CREATE TABLE QUERYBALANCEDEF (QueryBalanceDefid Double, QueryMasterid Double, Qu
 CREATE TABLE QUERYTEMPTABLE (QUERYTEMPTABLEID Double, QUERYMASTERID Double, TEMPTABLENAME Text(64));
 CREATE TABLE LOADVIEWDEF (LoadViewId Double, QueryMasterid Double, Columnname Text(64), ColumnValue Text(255),
   ButtonCaption Text(100), QueryName Text(100), QueryType Text(20));
-CREATE TABLE SELECTEDVALUES (SelectedId Double);
+CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName Text(64));
 CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer);
 
 -- Field side tables and automation maps.
