@@ -3,6 +3,7 @@
 #include "SurfaceFixture.h"
 
 #include "designer/ui/TDrawScreen.h"
+#include "entry/ImageComp.h"
 #include "foundation/uSkin.h"
 
 #include <QCoreApplication>
@@ -149,7 +150,9 @@ TEST_F(DrawScreenTest, ALoadedDocumentIsLaidOut)
     EXPECT_EQ(fill->CAPTION, "FillGrid1");
     EXPECT_EQ(fill->TARGETFRAME, c);
     EXPECT_EQ(picture->Bounds, QRect(20, 80, 80, 80));
-    EXPECT_FALSE(DView(picture)->pixmap().isNull()) << "a picture shows its placeholder";
+    ASSERT_NE(DView(picture)->Picture, nullptr) << "a picture shows the entry screen's picture control";
+    EXPECT_EQ(DView(picture)->Picture->size(), QSize(80, 80));
+    EXPECT_FALSE(DView(picture)->Picture->Image->pixmap().isNull()) << "with its placeholder while it holds none";
 
     // Labels are linked by number; stored colours and fonts applied where readable.
     EXPECT_EQ(f1->Label, label);

@@ -1,5 +1,7 @@
 #include "designer/ui/DesignView.h"
 
+#include "entry/ImageComp.h"
+
 #include "designer/DesignObjects.h"
 #include "foundation/uSkin.h"
 
@@ -85,8 +87,13 @@ DesignView::DesignView(DesignObject &object, QWidget *parent)
     case DesignKind::ToolBar:
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         break;
-    case DesignKind::Label:
     case DesignKind::Image:
+        Picture = new TImageComp(this);
+        Picture->setObjectName(QStringLiteral("Picture"));
+        Picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        Picture->setGeometry(rect());
+        break;
+    case DesignKind::Label:
         break;
     }
     // The control's own colours start as the palette's and do not change with its parent's; only a label shows its
@@ -163,7 +170,8 @@ void DesignView::Sync()
         setText(static_cast<TDesignerMap &>(o).CAPTION);
         break;
     case DesignKind::Image:
-        setPixmap(PicturePlaceholder(o.Bounds.size()));
+        if (!Picture->HasPicture() && Picture->Image)
+            Picture->Image->setPixmap(PicturePlaceholder(o.Bounds.size()));
         break;
     default:
         break;
@@ -175,6 +183,8 @@ void DesignView::Sync()
 void DesignView::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
+    if (Picture)
+        Picture->setGeometry(rect());
     if (Object.Kind() == DesignKind::Field) {
         ListMark->setGeometry(static_cast<TDesignerField &>(Object).ListMarkBounds());
         GridColumn->setGeometry(rect());

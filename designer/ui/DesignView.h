@@ -5,6 +5,7 @@
 #include <QLabel>
 
 class DesignObject;
+class TImageComp;
 
 class DesignView : public QLabel
 {
@@ -31,6 +32,8 @@ public:
     // The sub-controls of a field: the list mark at the top right and the grid column filling the field.
     QLabel *ListMark = nullptr;
     QLabel *GridColumn = nullptr;
+    // A picture shows the entry screen's picture control, filling the view; the surface keeps its mouse.
+    TImageComp *Picture = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
