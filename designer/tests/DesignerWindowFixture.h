@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,9 @@ protected:
         auto *w = new TfrmEDocDesigner(&inspector, Db, &owner);
         windows << w;
         w->MainWindow = &mainWindow;
+        arrowTool.setCheckable(true);
+        buttonTool.setCheckable(true);
+        w->SetTools(&arrowTool, &buttonTool);
         w->OnClosed = [this] { ++closedReports; };
         return w;
     }
@@ -193,6 +197,8 @@ protected:
     QString savedCwd;
     QObject owner;
     QWidget mainWindow;
+    QToolButton arrowTool;
+    QToolButton buttonTool;
     RecordingInspector inspector{Db};
     QList<QPointer<TfrmEDocDesigner>> windows;
     int closedReports = 0;

@@ -31,7 +31,11 @@ TEST_F(DesignerWindowTest, ANewDocumentIsNamedByTheInspectorAndGetsTheDefaultBut
 {
     // Names compare in capitals: "DOC1" and "document 1" are taken.
     Exec("insert into TRANSDEFMASTER (TransDefMasterid, Transid, TransDesc) values (1, 'DOC1', 'document 1')");
+    buttonTool.setChecked(true);
     TfrmEDocDesigner *w = NewDocument();
+    // The buttons were placed with the button tool; the pointer is pressed again.
+    EXPECT_TRUE(arrowTool.isChecked());
+    EXPECT_FALSE(buttonTool.isChecked());
 
     EXPECT_EQ(w->Document.TRANSID, "Doc2");
     EXPECT_EQ(w->Document.Name, "Doc2");

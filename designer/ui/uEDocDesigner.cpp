@@ -131,6 +131,14 @@ TfrmEDocDesigner::~TfrmEDocDesigner()
         delete child;
 }
 
+void TfrmEDocDesigner::SetTools(QAbstractButton *arrow, QAbstractButton *button)
+{
+    ArrowTool = arrow;
+    ButtonTool = button;
+    // The pointer tool is pressed again after every placing.
+    m_surface->PointerButton = arrow;
+}
+
 // ---- Geometry
 
 void TfrmEDocDesigner::showEvent(QShowEvent *event)

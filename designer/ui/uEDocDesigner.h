@@ -52,7 +52,9 @@ public:
     IInspector *Inspector = nullptr;
     QObject *Owner = nullptr;
 
-    // From the main window: its tools, its bar (the window stands below it) and the close report.
+    // From the main window: its pointer and button tools, its bar (the window stands below it) and the close
+    // report.
+    void SetTools(QAbstractButton *arrow, QAbstractButton *button);
     QAbstractButton *ArrowTool = nullptr;
     QAbstractButton *ButtonTool = nullptr;
     QWidget *MainWindow = nullptr;
