@@ -45,7 +45,7 @@ public:
     {
         MinimalInspector::AttachDesigner(links);
         Attached = links.AllObjects && links.Selection && links.DataContainers && links.UsedNames && links.Evaluator
-                   && links.Document && links.SelectObject && links.BeforePageChange;
+                   && links.Document && links.DesignerWindow && links.SelectObject && links.BeforePageChange;
     }
     void RefreshSelection() override { ++Refreshes; }
     void StartTyping(QChar c) override { Typed += c; }

@@ -26,6 +26,7 @@ struct DesignSurfaceLinks
     QStringList *UsedNames = nullptr;
     TKorvexEVAL *Evaluator = nullptr;
     TDesignerEDoc *Document = nullptr;
+    QWidget *DesignerWindow = nullptr;   // brought to the front by F12 in the inspector
     // Called before the inspector changes its property page: the surface refreshes the selection's handles.
     std::function<void()> BeforePageChange;
     // The inspector's object picker: the object becomes the surface's only selected one.

@@ -23,7 +23,7 @@ public:
     QList<DesignObject *> SelectedObjects() const override;
     QString EditorName() const override { return QStringLiteral("DESIGNER"); }
     QWidget *TextInterfaceWindow() const override { return nullptr; }
-    QWidget *VisualDesignerWindow() const override { return nullptr; }
+    QWidget *VisualDesignerWindow() const override { return m_links.DesignerWindow; }
 
     void AttachDesigner(const DesignSurfaceLinks &links) override { m_links = links; }
     void Release() override { m_links = {}; }

@@ -113,6 +113,7 @@ TfrmEDocDesigner::TfrmEDocDesigner(IInspector *inspector, const QString &databas
     links.UsedNames = &surface.UsedNames;
     links.Evaluator = &surface.Evaluator;
     links.Document = &Document;
+    links.DesignerWindow = this;
     links.BeforePageChange = [this] { m_surface->RefreshHandles(); };
     links.SelectObject = [this](DesignObject *object) { m_surface->SelectControl(object); };
     Inspector->AttachDesigner(links);
