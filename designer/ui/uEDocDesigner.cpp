@@ -163,7 +163,20 @@ void TfrmEDocDesigner::stbResizeResize()
 {
     m_designArea->resize(stbResize->geometry().united(QRect(0, 0, 1, 1)).size());
     Splitter->resize(stbResize->width() - 2, stbResize->height() - 13);
+    // A hidden splitter gets its resize event only when shown; the layout must have the size before that.
+    if (Document.Layout.Size != Splitter->size()) {
+        Document.Layout.Resize(Splitter->size());
+        Splitter->Sync();
+    }
     Splitter->raise();
+}
+
+// The writer measures positions against a container's size, which the screen-area layout gives its view.
+void TfrmEDocDesigner::TakeContainerBounds()
+{
+    for (TDesignerFrame *frame : std::as_const(m_surface->DataContainers))
+        if (QWidget *view = m_surface->ViewOf(frame))
+            frame->Bounds = view->geometry();
 }
 
 void TfrmEDocDesigner::stbResizeClick()
@@ -191,6 +204,7 @@ bool TfrmEDocDesigner::SaveDocument()
     }
     TSelection &surface = *m_surface;
     surface.PrepareForSave();
+    TakeContainerBounds();
     Inspector->PrepareMatchForms();
 
     TStoreProperty store;

@@ -80,6 +80,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void TakeContainerBounds();
+
     std::unique_ptr<IInspector> m_ownInspector;
     std::unique_ptr<TSelection> m_surface;
     QWidget *m_designArea = nullptr;    // the scroll box's content
