@@ -83,6 +83,9 @@ TEST_F(DesignerWindowTest, SavingWithoutTableChangesAsksNothingAndAChangedFieldI
     EXPECT_EQ(inspector.MatchFormPreparations, 1);
     EXPECT_EQ(Column("select Transid from TRANSDEFMASTER"), QStringList{"Doc1"});
     EXPECT_EQ(Column("select Name from [PARAMETERS] order by Name"), (QStringList{qty->Name, rate->Name}));
+    // Positions in percent of the 675 x 487 design area.
+    EXPECT_EQ(Column("select Ptop || ' ' || Pleft || ' ' || Pwidth from [PARAMETERS] where Name = '" + qty->Name + "'"),
+              QStringList{"4.1068 2.963 14.8148"});
 
     // Two changes that alter the table; unticking all reverts both before the save.
     qty->DataType = "Numeric";
