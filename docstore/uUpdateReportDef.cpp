@@ -100,6 +100,7 @@ struct TUpdateReportDef::Sheet
         row.insert(idColumn, Whole(id));
         for (const QString &c : first->all() + second->all())
             row.insert(c, QVariant());
+        row[first->schno] = row[second->schno] = 0;
         rows.push_back(row);
         state.push_back('n');
     }
@@ -470,6 +471,9 @@ void TUpdateReportDef::AddStatementLine(bool &underScheduleGroup)
     s.set(InsertRow, side.schno, 0);
     s.set(InsertRow, side.mark, LineMark);
     s.set(InsertRow, side.level, MLevel);
+    // A line that takes a closing line's place is no closing line itself.
+    if (s.isClosing(InsertRow, side))
+        s.set(InsertRow, side.desc, QString());
     Renumber(renumber);
 }
 

@@ -20,14 +20,17 @@ CREATE TABLE CURRENCY (currencyid Double PRIMARY KEY, maincurr Text(30), subcurr
 CREATE TABLE CRATE (currid Double PRIMARY KEY, ratedt Date, currencyid Double, exrate Double, Currname Text(30));
 -- The account master is a tree: path id (two characters of codes 1 to 255 per level, compared by code), level,
 -- parent and ancestors (MPARENTk holds the ancestor at level k), sibling flags, last child, descendant count,
--- status ("a" account, "g" group), statement side, order and the tree window's flags.
+-- status ("a" account, "g" group), statement side, order, the tree window's flags and the standard columns of a
+-- document's main table.
 CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Double, MODIFIEDON Date, MONTHNO Text(6),
   MNAME Text(100), MTREEID Text(255) COLLATE BINARY, MLEVEL Integer, MPARENT Double,
   MPARENT1 Double, MPARENT2 Double, MPARENT3 Double, MPARENT4 Double, MPARENT5 Double, MPARENT6 Double, MPARENT7 Double,
   MPARENT8 Double, MPARENT9 Double, MPARENT10 Double, MPARENT11 Double, MPARENT12 Double, MPARENT13 Double, MPARENT14 Double,
   MPARENT15 Double, MPARENT16 Double, MPARENT17 Double, MPARENT18 Double, MPARENT19 Double,
   MNSIBBLESTR Text(20), MLCHILD Double, MNOOFCHILD Integer, MSTATUS Text(1), MALIE Text(1), HBORDER Integer,
-  DISPLAYINREPORTS Text(1), VBID Double, VPID Double, canadd Text(1), candelete Text(1), canmove Text(1));
+  DISPLAYINREPORTS Text(1), VBID Double, VPID Double, canadd Text(1), candelete Text(1), canmove Text(1),
+  KorvexDoc Text(1), Approval Double, ApprovalStatus Text(1), MaxApproved Double, Cancel Text(1), T1Sourceid Double,
+  LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer);
 CREATE TABLE PRODCONTROL (country Integer);
 CREATE TABLE DUAL (DUMMY Text(1));
 

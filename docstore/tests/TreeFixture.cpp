@@ -78,8 +78,11 @@ void FillNode(TStoreTree &tree, const QString &name, double parent, const QStrin
     tree.StoreFieldByName(QStringLiteral("mname"), 1, name);
     tree.StoreFieldByName(QStringLiteral("mparent"), 1, QString::number(qint64(parent)));
     tree.StoreFieldByName(QStringLiteral("mstatus"), 1, status);
-    for (auto it = values.begin(); it != values.end(); ++it)
+    for (auto it = values.begin(); it != values.end(); ++it) {
         tree.StoreFieldByName(it.key(), 1, it.value().toString());
+        if (tree.IndexOfField(it.key(), 1) < 0) // a value of no field of the type, such as the id
+            tree.StoreField(it.key(), u'n', 1, it.value().toString());
+    }
 }
 
 } // namespace

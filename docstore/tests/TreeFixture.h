@@ -11,6 +11,13 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <ostream>
+
+// Texts in test messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 class TreeFixture : public DocTypeFixture
 {
