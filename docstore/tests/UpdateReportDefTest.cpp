@@ -167,6 +167,50 @@ TEST_F(UpdateReportDefTest, BalanceSheetLinesClosingLinesAndNumbers)
     EXPECT_EQ(fx.Rows(QStringLiteral("select * from BlsTable order by BlsTableId")), afterLand);
 }
 
+TEST_F(UpdateReportDefTest, IncomeAndExpenseLinesNumberTradingThenProfitAndLoss)
+{
+    const double expenses = Add("Expenses", 0, "g", "e"), income = Add("Income", 0, "g", "i");
+    const double purchases = Add("Purchases", expenses, "g", "e"), admin = Add("Admin", expenses, "g", "e");
+    const double sales = Add("Sales", income, "g", "i"), other = Add("Other income", income, "g", "i");
+    for (const char *t : {"Trading", "PlsTable"})
+        fx.Exec(QStringLiteral("delete from ") + QLatin1String(t));
+    const QString insert = QStringLiteral(
+        "insert into %1 (PlsTableId, ExpId, ExpName, EOrder, EMark, ELevel, EDesc, ESchNo, IncId, IncName, IOrder, IMark, "
+        "ILevel, IDesc, ISchNo) values (:r, :ei, :en, :eo, :em, :el, :ed, 0, :ii, :in, :io, :im, :il, :id, 0)");
+    auto row = [&](const char *table, int r, QVariant ei, const char *en, const char *em, int el, const char *ed,
+                   QVariant ii, const char *in, const char *im, int il, const char *id) {
+        fx.Exec(insert.arg(QLatin1String(table)),
+                {{"r", r}, {"ei", ei}, {"en", en}, {"eo", r}, {"em", em}, {"el", el}, {"ed", ed}, {"ii", ii}, {"in", in},
+                 {"io", ii.isNull() ? QVariant() : QVariant(r)}, {"im", im}, {"il", il}, {"id", id}});
+    };
+    row("Trading", 1, 76, "OPENING STOCK", "a", 0, "OP", qint64(sales), "Sales", "E", 2, "");
+    row("Trading", 2, qint64(purchases), "Purchases", "C", 2, "", 0, "GROSS LOSS", "", 0, "GL");
+    row("Trading", 3, 0, "GROSS PROFIT", "", 0, "GP", QVariant(), "", "", 0, "");
+    row("PlsTable", 1, 0, "GROSS LOSS", "a", 0, "", qint64(other), "Other income", "E", 2, "");
+    row("PlsTable", 2, qint64(admin), "Admin", "E", 2, "", 0, "NET LOSS", "", 0, "NL");
+    row("PlsTable", 3, 0, "NET PROFIT", "", 0, "NP", QVariant(), "", "", 0, "");
+
+    // The parent has a Trading line: the account's line follows it there, "GP" moves to an appended row.
+    const double freight = Add("Freight", purchases, "a", "e");
+    const QList<QVariantMap> trading = fx.Rows(QStringLiteral("select * from Trading order by PlsTableId"));
+    ASSERT_EQ(trading.size(), 4);
+    EXPECT_EQ(trading[2].value("expid").toDouble(), freight);
+    EXPECT_EQ(trading[3].value("edesc").toString(), QStringLiteral("GP"));
+    EXPECT_EQ(trading[3].value("eorder").toInt(), 4);
+    EXPECT_EQ(trading[0].value("ischno").toInt(), 1) << "Trading income";
+    const QList<QVariantMap> pl = fx.Rows(QStringLiteral("select * from PlsTable order by PlsTableId"));
+    EXPECT_EQ(pl[1].value("eschno").toInt(), 2) << "then the profit-and-loss expenses from the second row";
+    EXPECT_EQ(pl[0].value("ischno").toInt(), 3) << "and its income from the first row";
+
+    // An income account under an "E" line of the profit-and-loss account goes to its schedule.
+    const double interest = Add("Interest", other, "a", "i");
+    EXPECT_EQ(fx.Count(QStringLiteral("PlsTable")), 3);
+    const QList<QVariantMap> hb = RowsOf(QStringLiteral("HBPSchedule"), interest);
+    ASSERT_EQ(hb.size(), 1);
+    EXPECT_EQ(hb[0].value("groupid").toDouble(), other);
+    EXPECT_EQ(hb[0].value("schno").toInt(), 3);
+}
+
 TEST_F(UpdateReportDefTest, RenamingALineAtLevelFour)
 {
     const double a1 = Add("Assets", 0, "g", "a");
