@@ -401,6 +401,7 @@ bool TStoreProperty::SaveDocument()
         {
             TransactionGuard transaction(*Database);
             ReadKeptValues();
+            ReadStoredSequences();
             DeleteDocument(Document->SavedTRANSID);
             InsertDocument();
             try {
@@ -415,7 +416,7 @@ bool TStoreProperty::SaveDocument()
         Status(QStringLiteral("Completed"), QStringLiteral("  "), QStringLiteral("Saved Successfully"));
         return true;
     } catch (const std::exception &e) {
-        if (Progress && !dynamic_cast<const EStatementFailed *>(&e))
+        if (Progress && !dynamic_cast<const EStatementFailed *>(&e) && *e.what())
             Progress->AddMessage(QString::fromStdString(e.what()));
         WriteJournal();
         m_journal.clear();
@@ -1029,6 +1030,7 @@ void TStoreProperty::MarkSaved()
             field->OldDecimals = field->Decimals;
             field->OldSourceKey = field->SourceKey;
             field->SavedSaveValue = field->SaveValue;
+            field->SequenceLoadedNumbers = field->SequenceLastNumbers;
             field->IsNew = false;
             break;
         }
