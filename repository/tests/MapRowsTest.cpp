@@ -189,3 +189,32 @@ TEST_F(SideRowsTest, AnyFailingSideOrMapRowRollsTheWholeSaveBack)
         Raw("drop trigger refuse");
     }
 }
+
+TEST_F(SideRowsTest, ANumberThatIsNoNumberFailsTheSaveAndKeepsTheStoredRows)
+{
+    struct Case
+    {
+        const char *why;
+        std::function<void()> set, reset;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"a sequence's last number", [&] { docNo->SequenceLastNumbers[0] = "12a"; },
+         [&] { docNo->SequenceLastNumbers[0] = "12"; }, "The last number of sequence 'SO/' of DocNo is not a number: '12a'"},
+        {"an update type", [&] { updateMap->UPDATETYPE = "add"; }, [&] { updateMap->UPDATETYPE = "3"; },
+         "The update type of UD1 is not a number: 'add'"},
+        {"a target row number", [&] { led->TargetRownos[1] = "two"; }, [&] { led->TargetRownos[1] = "2"; },
+         "TargetRowNo of InvQty is not a number: 'two'"},
+    };
+    ASSERT_TRUE(Save(*MakeSideStore()));
+    for (const Case &c : cases) {
+        c.set();
+        const QString before = Dump();
+        progress = RecordingSaveProgress();
+        EXPECT_FALSE(Save(*MakeSideStore())) << c.why;
+        EXPECT_EQ(Dump(), before) << c.why;
+        EXPECT_EQ(progress.Messages, QStringList{c.message}) << c.why;
+        EXPECT_EQ(progress.Statuses.last(), "Error|  |Error While Saving") << c.why;
+        c.reset();
+    }
+}
