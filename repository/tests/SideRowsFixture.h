@@ -24,7 +24,7 @@ inline QString InsertedTables(const QStringList &journal)
     return tables.join(u' ');
 }
 
-// The IView writer's delete stands in here: it removes the generated IView's rows by its id and records the id.
+// Records the ids of the IViews the writer deletes, and deletes them.
 class GroupQueryStore : public TStoreProperty
 {
 public:
@@ -34,9 +34,7 @@ protected:
     void DeleteQuery(const QString &id) override
     {
         DeletedQueries << id;
-        for (const char *table : {"QUERYPARAMS", "QUERYCOLS", "QUERYSQL", "QUERYMASTER"})
-            RunSQL(QStringLiteral("delete from %1 where QueryMasterid = :v0").arg(QLatin1String(table)), QString(),
-                   {id.toLongLong()});
+        TStoreProperty::DeleteQuery(id);
     }
 };
 
@@ -113,8 +111,10 @@ protected:
         field(QStringLiteral("ItemCode"), QStringLiteral("from item"), QStringLiteral("code"), false);
         field(QStringLiteral("Rate"), QStringLiteral("FROM RATES"), QStringLiteral("Rate"), false);
 
+        int buttons = 0;
         auto button = [&](const QString &name, const QString &caption, const QString &type, TDesignerField *on) {
             auto *b = Add(new TDesignerButton(name), nullptr);
+            b->Order = ++buttons;   // as the save preparation numbers top-level buttons
             b->CAPTION = caption;
             b->OPTIONTYPE = type;
             b->SEARCHFIELD = on;

@@ -65,6 +65,7 @@ TEST_F(SideRowsTest, SearchButtonsWriteTheirSearchDefinition)
 {
     TermSearch = "Find";
     auto *byWord = Add(new TDesignerButton("btnWord"), nullptr);
+    byWord->Order = 5;
     byWord->CAPTION = "Word";
     byWord->OPTIONTYPE = "find";   // the project's own word for a search button
     byWord->SEARCHFIELD = party;
@@ -78,6 +79,12 @@ TEST_F(SideRowsTest, SearchButtonsWriteTheirSearchDefinition)
                            "btnQuery|SO|Query Item|Item|select * from ITEM|Enter Item|FromList|Item|SOMAIN|C",
                            "btnCopy|SO|Copy|Qty|NULL|Enter O'Brien's qty|FromList|Qty|SOLINES|N",
                            "btnWord|SO|Word|Party|NULL|Enter Party|FromList|Party|SOMAIN|C"}));
+    // Each search row comes right after its button's menu row (keys follow the order of writing).
+    EXPECT_EQ(Rows("select k from (select KorvexFunctionsId as id, 'menu ' || name as k from KORVEXFUNCTIONS where "
+                   "Transid = 'SO' and NodeType <> 'E' union all select SearchDetailsId, 'search ' || ButtonName from "
+                   "SEARCHDETAILS) order by id"),
+              (QStringList{"menu btnFind", "search btnFind", "menu btnQuery", "search btnQuery", "menu btnCopy",
+                           "search btnCopy", "menu btnPrint", "menu btnWord", "search btnWord"}));
 }
 
 TEST_F(SideRowsTest, AFailingSearchRowNamesTheButtonAndRollsTheSaveBack)
