@@ -180,11 +180,7 @@ TEST_F(SideRowsTest, AnyFailingSideOrMapRowRollsTheWholeSaveBack)
         Raw(QString("create trigger refuse before insert on %1 begin select raise(abort, 'refused'); end").arg(c.table)
                 .toUtf8()
                 .constData());
-        const QString before = Dump();
-        progress = RecordingSaveProgress();
-        EXPECT_FALSE(Save(*MakeSideStore())) << c.table;
-        EXPECT_EQ(Dump(), before) << c.table;
-        EXPECT_FALSE(db->InTransaction()) << c.table;
+        ExpectFailedSaveKeepsEveryRow(c.table);
         EXPECT_TRUE(progress.Statuses.contains(QString("Error| Process Stopped  |Error While Saving ") + c.word)) << c.table;
         Raw("drop trigger refuse");
     }
@@ -209,10 +205,7 @@ TEST_F(SideRowsTest, ANumberThatIsNoNumberFailsTheSaveAndKeepsTheStoredRows)
     ASSERT_TRUE(Save(*MakeSideStore()));
     for (const Case &c : cases) {
         c.set();
-        const QString before = Dump();
-        progress = RecordingSaveProgress();
-        EXPECT_FALSE(Save(*MakeSideStore())) << c.why;
-        EXPECT_EQ(Dump(), before) << c.why;
+        ExpectFailedSaveKeepsEveryRow(c.why);
         EXPECT_EQ(progress.Messages, QStringList{c.message}) << c.why;
         EXPECT_EQ(progress.Statuses.last(), "Error|  |Error While Saving") << c.why;
         c.reset();

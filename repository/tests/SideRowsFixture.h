@@ -66,6 +66,17 @@ protected:
         return store;
     }
 
+    // A save that must fail: it answers false, leaves every row as it was and ends its transaction. The progress
+    // record starts empty.
+    void ExpectFailedSaveKeepsEveryRow(const std::string &why)
+    {
+        const QString before = Dump();
+        progress = RecordingSaveProgress();
+        EXPECT_FALSE(Save(*MakeSideStore())) << why;
+        EXPECT_EQ(Dump(), before) << why;
+        EXPECT_FALSE(db->InTransaction()) << why;
+    }
+
     template<typename T>
     T *Add(T *object, DesignObject *parent, const QRect &bounds = {})
     {

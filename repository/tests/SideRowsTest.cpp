@@ -104,11 +104,7 @@ TEST_F(SideRowsTest, AFailingSearchRowNamesTheButtonAndRollsTheSaveBack)
     };
     for (const Case &c : cases) {
         c.set();
-        const QString before = Dump();
-        progress = RecordingSaveProgress();
-        EXPECT_FALSE(Save(*MakeSideStore())) << c.why;
-        EXPECT_EQ(Dump(), before) << c.why;
-        EXPECT_FALSE(db->InTransaction());
+        ExpectFailedSaveKeepsEveryRow(c.why);
         ASSERT_EQ(progress.Messages.size(), c.databaseMessages + 1) << c.why << progress.Messages.join(u'\n').toStdString();
         EXPECT_EQ(progress.Messages.last(), "Error while saving this Button: Find Item  (btnFind)") << c.why;
         EXPECT_TRUE(progress.Statuses.contains("Error| Process Stopped  |Error While Saving Search button details")) << c.why;
