@@ -82,6 +82,13 @@ void Raise(const QString &message)
     throw EDatabaseError(message);
 }
 
+// A numbering error inside a post is final: retrying the post would only draw further numbers.
+class ENumberingError : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 QString Lower(const QString &s)
 {
     return s.toLower();
@@ -661,6 +668,7 @@ void TStoreData::SetTransId(const QString &transId)
         return;
     TransId = transId;
     LoadDefinitions();
+    LoadSequenceFields();
     LoadApprovalLevel();
     LoadHistorySetup();
 }
@@ -1249,6 +1257,9 @@ void TStoreData::DeleteRemovedRecords()
 void TStoreData::WriteField(const TFieldRec &r)
 {
     TQuery &t = *m_table;
+    // A new record of an autogenerate field takes the next number, unless the user typed one to keep.
+    if (r.RecordId <= 0 && IsSequenceField(r.FieldName) && !IsKeptSequenceField(r.FieldName))
+        const_cast<TFieldRec &>(r).Value = GetNextSequenceNo(r.FieldName, false);
     QVariant v;
     if (r.Value == u"primaryrecordid" || r.Value == u"sourcerecordid" || r.Value == u"parentrecordid") {
         const double id = r.Value == u"primaryrecordid" ? PrimaryRecordId
@@ -1399,7 +1410,7 @@ void TStoreData::PostRecord()
             for (int c = 0; c < t.FieldCount(); ++c)
                 t.Fields(c).SetValue(values[c]);
         }
-        // Unique autogenerate numbers are ensured here once numbering comes.
+        EnsureUniqueNumbers();
         if (StoreLimits().FailNextPosts > 0) {
             --StoreLimits().FailNextPosts;
             throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
@@ -1417,6 +1428,8 @@ void TStoreData::WithRetries(const std::function<void(int)> &attempt)
         try {
             attempt(n);
             return;
+        } catch (const ENumberingError &) {
+            throw;
         } catch (const Exception &) {
             t.Close();
             ShowStatus(QStringLiteral("Getting lock for ") + t.objectName() + u' ' + QString::number(n));
@@ -1441,6 +1454,217 @@ void TStoreData::DeleteRecord(double recordId)
         if (t.Locate(idColumn, id) && qint64(std::llround(t.FieldByName(idColumn).AsFloat())) == id)
             t.Delete();
     });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Numbering sequences
+
+QString TStoreData::SequenceText(const QString &prefix, const QString &lastNo)
+{
+    // Zeros fill up to six digits; a longer number is used as it is, never cut.
+    return prefix + QStringLiteral("000000").left(std::max<qsizetype>(0, 6 - lastNo.size())) + lastNo;
+}
+
+int TStoreData::SequenceIndex(const QString &field) const
+{
+    for (int i = 0; i < SequenceFields.size(); ++i)
+        if (SameName(SequenceFields[i], field))
+            return i;
+    return -1;
+}
+
+bool TStoreData::IsKeptSequenceField(const QString &field) const
+{
+    return KeptSequenceFields.contains(field, Qt::CaseInsensitive);
+}
+
+void TStoreData::KeepSequenceValue(const QString &field)
+{
+    const int e = SequenceIndex(field);
+    if (e >= 0 && !IsKeptSequenceField(field))
+        KeptSequenceFields << SequenceFields[e];
+}
+
+void TStoreData::LoadSequenceFields()
+{
+    TQuery *q = WorkQuery(QStringLiteral("sd_sequencefields"));
+    q->SetSQL(QStringLiteral("Select PREFIX from ") + TableText(QStringLiteral("SEQUENCE"))
+              + QStringLiteral(" where TRANSTYPE = :t and FIELDNAME = :f and ACTIVESEQUENCE = 'T'"));
+    for (const TFieldDef &d : AllDefinitions) {
+        if (d.ModeOfEntry.trimmed().toLower() != QLatin1String("autogenerate") || SequenceIndex(d.Name) >= 0)
+            continue;
+        q->ParamByName(QStringLiteral("t")).SetAsString(TransId);
+        q->ParamByName(QStringLiteral("f")).SetAsString(d.Name);
+        q->Open();
+        SequenceFields << d.Name;
+        SequenceTransTypes << TransId;
+        SequencePrefixes << (q->Eof() ? QString() : q->Fields(0).AsString());
+        q->Close();
+    }
+}
+
+void TStoreData::UpdateSequenceRow(const std::function<bool()> &attempt)
+{
+    const TStoreLimits limits = StoreLimits();
+    for (int n = 1; n <= limits.Attempts; ++n) {
+        try {
+            if (attempt())
+                return;
+            continue; // the row changed between the read and the update: read it again
+        } catch (const Exception &) {
+        }
+        ShowStatus(QStringLiteral("Getting lock for Sequence table : ") + QString::number(n));
+        QThread::msleep(ulong(limits.PauseMs));
+    }
+    throw ENumberingError(QStringLiteral("Sequence table is locked. Please retry"));
+}
+
+QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
+{
+    const int e = SequenceIndex(field);
+    if (e < 0)
+        return {};
+    QString prefix = TablePrefix.trimmed();
+    prefix.remove(u'.');
+    TQuery *q = WorkQuery(TransId + prefix + QStringLiteral("Sequence"));
+    const QString chosen = SequencePrefixes.value(e);
+    const QString sql = QStringLiteral("Select * FROM ") + TableText(QStringLiteral("SEQUENCE"))
+                        + QStringLiteral(" WHERE TRANSTYPE = :t and FIELDNAME = :f ")
+                        + (chosen.isEmpty() ? QStringLiteral("and ACTIVESEQUENCE = 'T'") : QStringLiteral("and PREFIX = :p"));
+    auto read = [&] {
+        if (q->SQL() != sql)
+            q->SetSQL(sql);
+        q->Close();
+        q->ParamByName(QStringLiteral("t")).SetAsString(SequenceTransTypes.value(e));
+        q->ParamByName(QStringLiteral("f")).SetAsString(SequenceFields[e]);
+        if (!chosen.isEmpty())
+            q->ParamByName(QStringLiteral("p")).SetAsString(chosen);
+        q->Open();
+        return !q->Eof();
+    };
+    auto lastNo = [&] { return qint64(std::llround(q->FieldByName(QStringLiteral("LASTNO")).AsFloat())); };
+    if (!read()) {
+        q->Close();
+        return {};
+    }
+    QString number = SequenceText(q->FieldByName(QStringLiteral("PREFIX")).AsString(), QString::number(lastNo()));
+    if (peek) {
+        q->Close();
+        return number;
+    }
+    // The number handed out is the one whose LASTNO this update advanced: a row another workstation advanced
+    // after the read changes nothing here and is read again.
+    TQuery *u = WorkQuery(QStringLiteral("sd_sequenceupdate"));
+    u->SetSQL(QStringLiteral("Update ") + TableText(QStringLiteral("SEQUENCE"))
+              + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen"));
+    UpdateSequenceRow([&] {
+        if (!read()) {
+            number.clear();
+            return true;
+        }
+        const qint64 seen = lastNo();
+        const QVariant id = q->FieldByName(QStringLiteral("Sequenceid")).Value();
+        const QString rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
+        q->Close();
+        if (StoreLimits().BeforeSequenceUpdate)
+            StoreLimits().BeforeSequenceUpdate();
+        if (StoreLimits().FailNextSequenceUpdates > 0) {
+            --StoreLimits().FailNextSequenceUpdates;
+            throw EDatabaseError(QStringLiteral("database table is locked: SEQUENCE"));
+        }
+        u->ParamByName(QStringLiteral("next")).SetAsInteger(seen + 1);
+        u->ParamByName(QStringLiteral("id")).SetValue(id);
+        u->ParamByName(QStringLiteral("seen")).SetAsInteger(seen);
+        u->ExecSQL();
+        if (u->RowsAffected() == 0)
+            return false;
+        number = SequenceText(rowPrefix, QString::number(seen));
+        return true;
+    });
+    return number;
+}
+
+void TStoreData::SetActiveSequence(const QString &transType, const QString &field, const QString &prefix)
+{
+    const int e = field.isEmpty() ? -1 : SequenceIndex(field);
+    if (e < 0)
+        return;
+    SequencePrefixes[e] = prefix;
+    if (!transType.isEmpty())
+        SequenceTransTypes[e] = transType;
+    // The row in use becomes "F", the chosen one "T"; with an empty transtype no row matches.
+    TQuery *q = WorkQuery(QStringLiteral("sd_sequenceactive"));
+    TQuery *u = WorkQuery(QStringLiteral("sd_sequenceupdate"));
+    auto mark = [&](const QString &condition, const QString &flag) {
+        q->SetSQL(QStringLiteral("Select Sequenceid from ") + TableText(QStringLiteral("SEQUENCE"))
+                  + QStringLiteral(" where TRANSTYPE = :t and FIELDNAME = :f and ") + condition);
+        q->ParamByName(QStringLiteral("t")).SetAsString(transType);
+        q->ParamByName(QStringLiteral("f")).SetAsString(SequenceFields[e]);
+        if (condition.contains(QLatin1String(":p")))
+            q->ParamByName(QStringLiteral("p")).SetAsString(prefix);
+        q->Open();
+        const QVariant id = q->Eof() ? QVariant() : q->Fields(0).Value();
+        q->Close();
+        if (!id.isValid())
+            return;
+        u->SetSQL(QStringLiteral("Update ") + TableText(QStringLiteral("SEQUENCE"))
+                  + QStringLiteral(" set ACTIVESEQUENCE = :a where Sequenceid = :id"));
+        UpdateSequenceRow([&] {
+            if (StoreLimits().FailNextSequenceUpdates > 0) {
+                --StoreLimits().FailNextSequenceUpdates;
+                throw EDatabaseError(QStringLiteral("database table is locked: SEQUENCE"));
+            }
+            u->ParamByName(QStringLiteral("a")).SetAsString(flag);
+            u->ParamByName(QStringLiteral("id")).SetValue(id);
+            u->ExecSQL();
+            return true;
+        });
+    };
+    mark(QStringLiteral("ACTIVESEQUENCE = 'T'"), QStringLiteral("F"));
+    mark(QStringLiteral("PREFIX = :p"), QStringLiteral("T"));
+}
+
+void TStoreData::EnsureUniqueNumbers()
+{
+    if (!IsNewDocument || SequenceFields.isEmpty())
+        return;
+    TQuery &t = *m_table;
+    const QString table = t.objectName();
+    const QVariant id = t.FieldByName(table + QStringLiteral("id")).Value();
+    TQuery *q = WorkQuery(QStringLiteral("sd_uniquenumber"));
+    bool changed = true;
+    for (int pass = 1; changed; ++pass) {
+        if (pass >= 50)
+            throw ENumberingError(QStringLiteral("Unable to get unique number. Please Save again"));
+        changed = false;
+        for (const QString &field : std::as_const(SequenceFields)) {
+            const int i = IndexOfFieldInTable(field, table, 1);
+            if (i < 0)
+                continue;
+            TFieldRec &r = *Fields[size_t(i)];
+            // The record's number goes into the posted row again (a retried post starts from its copy).
+            t.FieldByName(r.FieldName).SetValue(r.Value);
+            // An empty number (no sequence row) is no number to keep unique.
+            if (r.Value.isEmpty())
+                continue;
+            q->SetSQL(QStringLiteral("select ") + SqlDialect::quoteIdent(r.FieldName) + QStringLiteral(" from ")
+                      + TableText(table) + QStringLiteral(" where ") + SqlDialect::quoteIdent(r.FieldName)
+                      + QStringLiteral(" = :v and ") + SqlDialect::quoteIdent(table + QStringLiteral("id"))
+                      + QStringLiteral(" <> :t"));
+            q->ParamByName(QStringLiteral("v")).SetAsString(r.Value);
+            q->ParamByName(QStringLiteral("t")).SetValue(id);
+            q->Open();
+            const bool taken = !q->Eof();
+            q->Close();
+            if (!taken)
+                continue;
+            Trace(QStringLiteral("# 3#Changed value of ") + r.FieldName);
+            r.Value = GetNextSequenceNo(r.FieldName, false);
+            t.FieldByName(r.FieldName).SetValue(r.Value);
+            Trace(QStringLiteral("# 3#to ") + r.Value);
+            changed = true;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

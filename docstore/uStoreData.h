@@ -33,6 +33,9 @@ struct TStoreLimits
     int PauseMs = 5;        // pause between two attempts
     int FailNextPosts = 0;  // tests: so many next posts fail as a locked record would
     int FailNextDeletes = 0;
+    int FailNextSequenceUpdates = 0; // tests: so many next sequence updates fail as a locked table would
+    // Tests: run between reading a sequence row and advancing it (another workstation's update).
+    std::function<void()> BeforeSequenceUpdate;
 };
 TStoreLimits &StoreLimits();
 
@@ -179,6 +182,8 @@ public:
     void SetSiteNo(int siteNo) { SiteNo = siteNo; }
     void SetTablePrefix(const QString &prefix);
     void ShowStatus(const QString &text) const;
+    // The table text with the prefix (a company of the company list), checked and quoted.
+    QString TableText(const QString &name) const;
     void Clear();
     void CloseTables();
     // The two orders of the records.
@@ -196,6 +201,17 @@ public:
     void DeleteRecord(double recordId);
     void WriteHistory(bool whole);
     int MaxModNo(double recordId);
+
+    // ---- numbering sequences of autogenerate fields
+    void LoadSequenceFields();
+    // The next number of the field; advances the sequence unless peek. Empty without a sequence row.
+    QString GetNextSequenceNo(const QString &field, bool peek);
+    void SetActiveSequence(const QString &transType, const QString &field, const QString &prefix);
+    void KeepSequenceValue(const QString &field);
+    bool IsSequenceField(const QString &field) const { return SequenceIndex(field) >= 0; }
+    bool IsKeptSequenceField(const QString &field) const;
+    // A number as the sequence hands it out: the prefix, then the last number padded to six digits.
+    static QString SequenceText(const QString &prefix, const QString &lastNo);
 
     TStoreSnapshot Snapshot() const;
     void Restore(const TStoreSnapshot &snapshot);
@@ -224,8 +240,6 @@ protected:
     void Trace(const QString &line) const;
     const TFieldDef *Definition(const QString &name) const;
     bool IsSubFrame(int frame) const { return SubFrames.contains(QString::number(frame)); }
-    // The table text with the prefix, checked and quoted.
-    QString TableText(const QString &name) const;
     // The schema of another company named by data: "Unknown company <value>" unless the company list holds it.
     QString CompanySchema(const QString &value) const;
     void AddRowId(int frame, int row, double recordId, const QString &table);
@@ -245,6 +259,12 @@ protected:
     // for <table> <n>", pauses and reopens it; the last attempt's error reaches the owner.
     void WithRetries(const std::function<void(int)> &attempt);
     QString NowText(bool server) const;
+    int SequenceIndex(const QString &field) const;
+    // Before each post of a new document: autogenerate numbers already in the posted table are drawn again.
+    void EnsureUniqueNumbers();
+    // Runs one change of a sequence row with retries ("Getting lock for Sequence table : <n>"); an attempt
+    // answers false when the row changed under it and must be read again.
+    void UpdateSequenceRow(const std::function<bool()> &attempt);
 
     QString m_databaseName;
     QString CurrentTable;

@@ -121,13 +121,13 @@ CREATE TABLE QUERYBALANCEDEF (QueryBalanceDefid Double, QueryMasterid Double, Qu
 CREATE TABLE QUERYTEMPTABLE (QUERYTEMPTABLEID Double, QUERYMASTERID Double, TEMPTABLENAME Text(64));
 CREATE TABLE LOADVIEWDEF (LoadViewId Double, QueryMasterid Double, Columnname Text(64), ColumnValue Text(255),
   ButtonCaption Text(100), QueryName Text(100), QueryType Text(20));
-CREATE TABLE SELECTEDVALUES (SelectedId Double);
+CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName Text(64));
 CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer);
 
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
   RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo);
-CREATE TABLE SEQUENCE (Sequenceid Double, TransType Text(5), Prefix Text(20), FieldName Text(64),
+CREATE TABLE SEQUENCE (Sequenceid Double PRIMARY KEY, TransType Text(5), Prefix Text(20), FieldName Text(64),
   ActiveSequence Text(1), Description Text(100), LastNo Double);
 CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
 CREATE TABLE OPTSTRUCTMAP (OptStructMapid Double, Transid Text(5), OptionName Text(100), FieldName Text(64),

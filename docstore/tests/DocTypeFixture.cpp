@@ -2,6 +2,7 @@
 
 #include "foundation/uConnection.h"
 #include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -159,14 +160,17 @@ void DocTypeFixture::WriteType(const Type &type)
                                 "Decimals, ModeofEntry, Orders, FrameNo, Hidden, SourceField, LinkField, Empty, KeyField, "
                                 "ReadOnly, SourceKey, Exprn, SourceTable, AsGrid, SaveTableName, SetCarry, NoDuplicate, "
                                 "Compnamefield, suggestive, ValidateExpr, VisibleExpr, multiline, TrackChanges, ApplyRule, "
-                                "UpdateParents) values (:k, :t, :n, :n, 0, :ty, :w, :dc, :m, :o, :fn, 'F', :sf, NULL, 'T', "
-                                "'F', 'F', :sk, 0, :stb, :g, :st, 'F', 'T', NULL, 'F', 0, 0, 'F', :tc, NULL, 'F')"),
-                 {{"k", m_nextKey++}, {"t", type.transId}, {"n", d.name}, {"ty", QString(d.type.toUpper())},
+                                "UpdateParents) values (:k, :t, :n, :cap, 0, :ty, :w, :dc, :m, :o, :fn, 'F', :sf, :lf, :em, "
+                                "'F', 'F', :sk, :ex, :stb, :g, :st, 'F', :nd, NULL, :sg, :ve, 0, 'F', :tc, NULL, 'F')"),
+                 {{"k", m_nextKey++}, {"t", type.transId}, {"n", d.name},
+                  {"cap", d.caption.isEmpty() ? d.name : d.caption}, {"ty", QString(d.type.toUpper())},
                   {"w", d.width}, {"dc", d.decimals},
-                  {"m", d.sourceKey ? QStringLiteral("FROM TABLE") : QStringLiteral("TO BE ENTERED")}, {"o", ++order},
-                  {"fn", frameNo}, {"sf", NullWhenEmpty(d.sourceField)}, {"sk", Flag(d.sourceKey)},
-                  {"stb", NullWhenEmpty(d.sourceTable)}, {"g", Flag(f.grid)},
-                  {"st", d.save ? QVariant(f.table) : QVariant()}, {"tc", Flag(d.track)}});
+                  {"m", !d.mode.isEmpty() ? d.mode : d.sourceKey ? QStringLiteral("FROM TABLE") : QStringLiteral("TO BE ENTERED")},
+                  {"o", ++order}, {"fn", frameNo}, {"sf", NullWhenEmpty(d.sourceField)},
+                  {"lf", NullWhenEmpty(d.linkField)}, {"em", Flag(d.mayBeEmpty)}, {"sk", Flag(d.sourceKey)},
+                  {"ex", d.exprn}, {"stb", NullWhenEmpty(d.sourceTable)}, {"g", Flag(f.grid)},
+                  {"st", d.save ? QVariant(f.table) : QVariant()}, {"nd", Flag(d.noDuplicate)},
+                  {"sg", Flag(d.suggestive)}, {"ve", d.validateExpr}, {"tc", Flag(d.track)}});
             if (d.track)
                 Exec(QStringLiteral("insert into TRACKFIELDS (Transid, FieldName) values (:t, :n)"),
                      {{"t", type.transId}, {"n", d.name}});
@@ -230,6 +234,40 @@ void DocTypeFixture::CreateTables(const Type &type)
                  .arg(type.transId.toUpper()));
 }
 
+void DocTypeFixture::AddInputSql(const QString &transId, const QString &field, const QString &sql, bool autoSelect,
+                                 bool refreshOnSave)
+{
+    Exec(QStringLiteral("insert into INPUTSQL (InputSqlId, TransId, FieldName, SqlText, BuildSQL, RefreshOnSave, "
+                        "AutoSelect) values (:k, :t, :f, :s, 'F', :r, :a)"),
+         {{"k", m_nextKey++}, {"t", transId}, {"f", field}, {"s", sql}, {"r", Flag(refreshOnSave)},
+          {"a", Flag(autoSelect)}});
+}
+
+double DocTypeFixture::AddExpression(const QString &transId, const QString &text)
+{
+    const double key = m_nextKey++;
+    Exec(QStringLiteral("insert into REPEXPR (Exprid, Transid, Expression) values (:k, :t, :e)"),
+         {{"k", key}, {"t", transId}, {"e", text}});
+    return key;
+}
+
+void DocTypeFixture::AddListValues(const QString &transType, const QString &field, const QStringList &values)
+{
+    for (const QString &v : values)
+        Exec(QStringLiteral("insert into FROMLISTVALUES (FromListValueid, TransType, Name, FromListValue) values "
+                            "(:k, :t, :n, :v)"),
+             {{"k", m_nextKey++}, {"t", transType}, {"n", field}, {"v", v}});
+}
+
+void DocTypeFixture::AddSequence(const QString &transType, const QString &field, const QString &prefix, qint64 lastNo,
+                                 bool active)
+{
+    Exec(QStringLiteral("insert into SEQUENCE (Sequenceid, TransType, Prefix, FieldName, ActiveSequence, Description, "
+                        "LastNo) values (:k, :t, :p, :f, :a, :d, :l)"),
+         {{"k", m_nextKey++}, {"t", transType}, {"p", prefix}, {"f", field}, {"a", Flag(active)},
+          {"d", prefix + QStringLiteral(" numbers")}, {"l", lastNo}});
+}
+
 void DocTypeFixture::CreateOtherCompany(const QString &id, const QStringList &statements)
 {
     const QString file = m_inst.CreateCompany(id);
@@ -238,6 +276,16 @@ void DocTypeFixture::CreateOtherCompany(const QString &id, const QStringList &st
     auto db = m_inst.Connect(QStringLiteral("OtherCompany"), file);
     for (const QString &sql : statements)
         Bound(QStringLiteral("OtherCompany"), sql, {})->ExecSQL();
+}
+
+double DocTypeFixture::SaveCommitted(TStoreData &store)
+{
+    TransactionGuard tx(Db());
+    store.Save();
+    tx.Commit();
+    const double id = store.SavedMainRecordId;
+    store.AcceptChanges();
+    return id;
 }
 
 std::unique_ptr<TStoreData> DocTypeFixture::MakeStore(const QString &transId, const QString &optionName)

@@ -36,6 +36,14 @@ public:
         QString sourceTable, sourceField; // with sourceKey: a key field of that table
         bool sourceKey = false;
         bool track = false;               // a TRACKFIELDS row
+        // How the value is obtained and checked ("TO BE ENTERED", or "FROM TABLE" for a key field, when empty).
+        QString mode;
+        double exprn = 0, validateExpr = 0; // REPEXPR keys (AddExpression)
+        bool mayBeEmpty = true;
+        bool noDuplicate = false;
+        QString caption;                    // the name when empty
+        QString linkField;
+        bool suggestive = false;
     };
     struct Frame
     {
@@ -67,11 +75,23 @@ public:
         CreateTables(type);
     }
 
+    // Side rows of fields in the writer's shapes: an INPUTSQL row, a REPEXPR row (answers its key), value-list
+    // rows and numbering-sequence rows.
+    void AddInputSql(const QString &transId, const QString &field, const QString &sql, bool autoSelect = false,
+                     bool refreshOnSave = false);
+    double AddExpression(const QString &transId, const QString &text);
+    void AddListValues(const QString &transType, const QString &field, const QStringList &values);
+    void AddSequence(const QString &transType, const QString &field, const QString &prefix, qint64 lastNo,
+                     bool active);
+
     // Another company of the installation, in the company list, with the statements run on it.
     void CreateOtherCompany(const QString &id, const QStringList &statements);
 
     // A store set up as its owner sets one up, on the runtime's connection.
     std::unique_ptr<TStoreData> MakeStore(const QString &transId, const QString &optionName = QString());
+
+    // Saves the store in a transaction of its own, commits and accepts the changes; answers the record id.
+    double SaveCommitted(TStoreData &store);
 
     // Bound statements and reads on the company.
     void Exec(const QString &sql, const QVariantMap &params = {});

@@ -7,8 +7,8 @@
 #include "platform/TransactionGuard.h"
 #include "testing/DocServicesContract.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -105,15 +105,7 @@ protected:
 
     // Save in one transaction and accept the changes after the commit, as the owner does.
     // Answers the saved main record id.
-    double SaveCommitted(TStoreData &s)
-    {
-        TransactionGuard tx(fx.Db());
-        s.Save();
-        tx.Commit();
-        const double id = s.SavedMainRecordId;
-        s.AcceptChanges();
-        return id;
-    }
+    double SaveCommitted(TStoreData &s) { return fx.SaveCommitted(s); }
 
     double SaveNew()
     {
@@ -925,7 +917,7 @@ TEST_F(StoreDataTest, CompanyNamesFromFieldValuesMustBeKnownCompanies)
     EXPECT_EQ(s->GetFieldValue(QStringLiteral("party"), 1), QStringLiteral("Acme"));
 }
 
-TEST_F(StoreDataTest, LoadingCostsLinearlyInTheRows)
+TEST_F(StoreDataTest, LoadingRunsNoStatementPerRow)
 {
     // One line stored by the store, the others written straight into its table.
     double nextId = 1e9;
@@ -944,21 +936,26 @@ TEST_F(StoreDataTest, LoadingCostsLinearlyInTheRows)
         return id;
     };
     const double small = fill(500), large = fill(5000);
-    auto time = [&](double id, int rows) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
-            auto s = fx.MakeStore(QStringLiteral("SI"));
-            QElapsedTimer t;
-            t.start();
-            s->Load(id);
-            best = std::min(best, t.nsecsElapsed());
-            EXPECT_EQ(s->GetFrameRowCount(2), rows);
-            EXPECT_EQ(s->GetFieldValue(QStringLiteral("qty"), rows), QString::number(rows));
-        }
-        return best;
+    // The statements a load runs, counted on the connection: the same whatever the number of rows, so no row
+    // costs a statement of its own.
+    auto statements = [&](double id, int rows) {
+        int count = 0;
+        auto counter = [](unsigned, void *counted, void *, void *) {
+            ++*static_cast<int *>(counted);
+            return 0;
+        };
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        sqlite3_trace_v2(fx.Db().Handle(), SQLITE_TRACE_STMT, counter, &count);
+        s->Load(id);
+        sqlite3_trace_v2(fx.Db().Handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(s->GetFrameRowCount(2), rows);
+        EXPECT_EQ(s->GetFieldValue(QStringLiteral("qty"), rows), QString::number(rows));
+        EXPECT_EQ(s->GetFieldValue(QStringLiteral("item"), rows / 2), QStringLiteral("item %1").arg(rows / 2));
+        return count;
     };
-    const qint64 t500 = time(small, 500), t5000 = time(large, 5000);
-    EXPECT_LT(t5000, 20 * t500) << t500 << " ns for 500 rows, " << t5000 << " ns for 5000";
+    const int at500 = statements(small, 500);
+    EXPECT_GT(at500, 0);
+    EXPECT_EQ(statements(large, 5000), at500);
 }
 
 
