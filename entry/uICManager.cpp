@@ -1,6 +1,7 @@
 #include "entry/uICManager.h"
 
 #include "entry/EntryGuard.h"
+#include "entry/ICManagerRows.h"
 #include "entry/ImageComp.h"
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
@@ -31,46 +32,14 @@
 
 #include <cmath>
 
+using namespace ICManagerRows;
+
 namespace {
 
 void TraceLine(const QString &line)
 {
     if (TraceOn())
         Trace(line);
-}
-
-// A column of the current row; empty when the query has no such column.
-QString Col(TQuery &q, const QString &name)
-{
-    return q.HasField(name) ? q.FieldByName(name).AsString() : QString();
-}
-
-bool IsT(const QString &text)
-{
-    return text.trimmed().toUpper() == QLatin1String("T");
-}
-
-// A yes/no column as the design rows hold it ("T", "True", "F", ...).
-bool Flag(TQuery &q, const QString &name)
-{
-    return IsYesFlag(Col(q, name));
-}
-
-// A number column; no value when missing or not a number.
-bool Number(TQuery &q, const QString &name, double &value)
-{
-    if (!q.HasField(name))
-        return false;
-    const QString text = q.FieldByName(name).AsString().trimmed();
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok;
-}
-
-qint64 IdColumn(TQuery &q, const QString &name)
-{
-    double v = 0;
-    return Number(q, name, v) ? qint64(v) : 0;
 }
 
 // The modes whose control is an edit or a memo.
@@ -80,24 +49,6 @@ bool IsEntryMode(const QString &mode)
                                    QStringLiteral("TO BE CALCULATED"), QStringLiteral("CALCULATED"),
                                    QStringLiteral("AUTOGENERATE")};
     return modes.contains(mode);
-}
-
-// Lines of a properties text split at the first "=": key trimmed and lower-cased, value trimmed.
-QList<QPair<QString, QString>> PropertyPairs(const QStringList &lines)
-{
-    QList<QPair<QString, QString>> pairs;
-    for (const QString &line : lines) {
-        const int eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        pairs.append({line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed()});
-    }
-    return pairs;
-}
-
-QStringList SplitLines(const QString &text)
-{
-    return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
 }
 
 } // namespace
@@ -521,10 +472,14 @@ void TICManager::AddPopupActions(const QString &list)
         for (int i = 0; i < m_frames.size(); ++i) {
             if (frameNo != 0 && frameNo != i + 1)
                 continue;
-            auto *frame = qobject_cast<TScrollFrame *>(m_frames.at(i));
-            if (!frame)
+            QMenu *menu = nullptr;
+            if (auto *frame = qobject_cast<TScrollFrame *>(m_frames.at(i)))
+                menu = frame->PopupMenu;
+            else
+                menu = GridPopupMenu(m_frames.at(i));
+            if (!menu)
                 continue;
-            QAction *action = frame->PopupMenu->addAction(caption);
+            QAction *action = menu->addAction(caption);
             action->setObjectName(code + QStringLiteral("sub") + QString::number(++m_popupCounter));
             connect(action, &QAction::triggered, this, Guarded([this, action] {
                         if (OnButtonClick)

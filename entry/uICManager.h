@@ -10,6 +10,7 @@
 #include "foundation/TAutoFill.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -23,6 +24,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class TImageComp;
+class TKorvexGrid;
 class TQuery;
 class TSkin;
 class TTDM;
@@ -142,6 +144,8 @@ public:
     // The look-up query of a field and the value list of a "FROM LIST" field; none while no field query is defined.
     TQuery *OpenFieldQuery(const QString &fieldName);
     TQuery *OpenListValues(const QString &fieldName, bool *created);
+    void SubFormGridCellEntered(TKorvexGrid *grid, const QString &columnName, int row, int flag);
+    void FillGridFromDefinition(TKorvexGrid *grid);
 
 private:
     struct FrameInfo
@@ -220,6 +224,10 @@ private:
     void PlaceGridColumn(int frameNo, int column, TQuery &row);
     void ApplyGridFrameVisibility(QWidget *frame);
     void UpdateTotalBars();
+    static QMenu *GridPopupMenu(QWidget *frame);
+    void AddSerialColumn(TKorvexGrid &grid, int c);
+    void AddGridColumn(TKorvexGrid &grid, TQuery &row, int c);
+    void ApplyGridColumnProperties(TKorvexGrid &grid, int c, const QString &name);
 
     QString m_transId;
     std::unique_ptr<TKorvexEVAL> m_eval;
@@ -247,6 +255,8 @@ private:
     bool m_workOpened = false;
     int m_areaHeight = 0, m_areaWidth = 0;
     int m_popupCounter = 0;
+    int m_nextColumn = 0;                     // the next column of the grid being built
+    QMap<int, int> m_columnWidths;            // its remembered pixel widths by column
 };
 
 // Rounds to the nearest integer, halves to the even neighbour.

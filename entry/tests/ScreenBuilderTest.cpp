@@ -6,6 +6,7 @@
 #include "entry/ImageComp.h"
 #include "entry/KorvexMemo.h"
 #include "entry/UFromListEdit.h"
+#include "entry/UKorvexGrid.h"
 #include "entry/UTDM.h"
 #include "entry/uICManager.h"
 #include "foundation/uGeneralFunctions.h"
@@ -31,6 +32,11 @@ protected:
     void SetUp() override
     {
         m_dialogs.installAsService();
+        NewWindow();
+    }
+
+    void NewWindow()
+    {
         window = new QWidget;
         window->setObjectName(QStringLiteral("TFRMGenInputForm"));
         window->setFixedSize(800, 600);
@@ -109,16 +115,14 @@ protected:
     }
     static int Pct(double percent, int of) { return int(std::nearbyint(percent * of / 100)); }
 
+    // The labels on the frames, as "name=caption".
     QStringList Labels() const
     {
         QStringList texts;
-        for (QLabel *l : window->findChildren<QLabel *>()) {
-            bool inPicture = false;     // the picture field shows its picture on a label of its own
-            for (QWidget *p = l->parentWidget(); p; p = p->parentWidget())
-                inPicture = inPicture || qobject_cast<TImageComp *>(p);
-            if (!inPicture)
-                texts << l->objectName() + u'=' + l->text();
-        }
+        for (QWidget *frame : manager->FrameList())
+            if (auto *box = qobject_cast<TScrollFrame *>(frame))
+                for (QLabel *l : box->Content()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                    texts << l->objectName() + u'=' + l->text();
         texts.sort();
         return texts;
     }
@@ -234,6 +238,14 @@ TEST_F(ScreenBuilder, DocumentPropertiesGiveShortcutsAndFramePopups)
     EXPECT_EQ(popupNames(manager->GetFrame(2)),
               (QStringList{":Calculate", ":Refresh", "TAXsub1:Calculate Tax", "sub3:Refresh All"}));
     EXPECT_EQ(popupNames(manager->GetFrame(3)), (QStringList{":Calculate", ":Refresh", "sub4:Refresh All"}));
+    const QStringList gridPopup = [&] {
+        QStringList names;
+        for (QAction *a : Find<TKorvexGrid>(QStringLiteral("F_4"))->PopupMenu()->actions())
+            names << a->objectName() + u':' + a->text();
+        return names;
+    }();
+    EXPECT_TRUE(gridPopup.contains("sub5:Refresh All")) << gridPopup.join(u',').toStdString();
+    EXPECT_FALSE(gridPopup.contains("TAXsub1:Calculate Tax"));
     QAction *taxAction = static_cast<TScrollFrame *>(manager->GetFrame(2))->PopupMenu->actions().at(2);
     taxAction->trigger();
     EXPECT_EQ(clicked, taxAction);
@@ -329,6 +341,52 @@ TEST_F(ScreenBuilder, FieldsAreEvaluatorVariablesBeforeAnyEntry)
     EXPECT_EQ(amount->PopupMenu, static_cast<TScrollFrame *>(manager->GetFrame(2))->PopupMenu);
 }
 
+TEST_F(ScreenBuilder, AGridFrameGetsTheSerialColumnAndOneColumnPerFieldRow)
+{
+    docs.Install();
+    Rights(QStringLiteral("Qty"), 0, QStringLiteral("F"), QStringLiteral("T"));
+    StructProps(QStringLiteral("Field"), QStringLiteral("Item"), QStringLiteral("displaytotal=f\nonlypositive=t"));
+    Build();
+    auto *grid = qobject_cast<TKorvexGrid *>(manager->GetFrame(4));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), "F_4");
+    EXPECT_EQ(grid->FrameNo, 4);
+    EXPECT_EQ(grid->FrameName, "Lines");
+    EXPECT_EQ(grid->Parser, &manager->Evaluator());
+    EXPECT_EQ(grid->AutoFillList, nullptr) << "no source-key column";
+    ASSERT_EQ(grid->ColCount(), 3) << "the serial column, then one column per row; the rest cut away";
+    EXPECT_EQ(grid->Cells(0, 0), "S No");
+    EXPECT_TRUE(grid->GetColumnReadOnly(0));
+    EXPECT_FALSE(grid->GetColumnTotalFlag(0));
+    EXPECT_EQ(grid->GetColumnName(1), "Item");
+    EXPECT_EQ(grid->FindColumn(QStringLiteral("Qty")), 2) << "column indices start after the serial column";
+    EXPECT_EQ(grid->FirstDataColumn(), 1);
+    EXPECT_FALSE(grid->GetColumnTotalFlag(1)) << "displaytotal f";
+    EXPECT_TRUE(grid->GetColumnHidden(2));
+    EXPECT_EQ(grid->ColWidths(2), -1) << "a hidden column";
+    EXPECT_TRUE(grid->GetColumnReadOnly(2));
+    EXPECT_EQ(grid->GetColumnDataType(2), u'N');
+    EXPECT_EQ(grid->GetColumnWidth(2), 5);
+    EXPECT_EQ(grid->ColWidths(1), Pct(25, grid->width())) << "PWidth of the grid's width";
+    EXPECT_EQ(manager->Evaluator().Frames->size(), 4);
+    EXPECT_EQ(manager->Evaluator().Frames->at(3), static_cast<IGridFrame *>(grid));
+    EXPECT_EQ(manager->Evaluator().Frames->at(0), nullptr) << "frames that are no grids";
+    EXPECT_FALSE(grid->isHidden());
+    EXPECT_EQ(grid->parentWidget(), window);
+}
+
+TEST_F(ScreenBuilder, AGridWithAHiddenColumnIsShown)
+{
+    docs.Install();
+    docs.Exec(QStringLiteral("update [PARAMETERS] set Hidden = 'T' where Transid = 'SD' and Name = 'Item'"));
+    docs.Exec(QStringLiteral("delete from [PARAMETERS] where Transid = 'SD' and Name = 'Qty'"));
+    Build();
+    auto *grid = qobject_cast<TKorvexGrid *>(manager->GetFrame(4));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->ColCount(), 2);
+    EXPECT_FALSE(grid->isHidden()) << "a hidden column is still a column";
+}
+
 // -- Layout -------------------------------------------------------------------------------------------------------
 
 TEST_F(ScreenBuilder, PlacementInPercentOfTheSplitAndOfTheDesignHeight)
@@ -416,6 +474,8 @@ TEST_F(ScreenBuilder, CaptionLabelsOnlyForVisibleFieldControls)
 
     delete manager;
     manager = nullptr;
+    delete window;
+    NewWindow();
     Rights(QStringLiteral("DocNo"), 0, QStringLiteral("F"), QString());
     Build();
     EXPECT_EQ(Labels(), (QStringList{"=Sales Docket"})) << "none for a hidden field";
@@ -553,6 +613,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDefinition{"drop table INPUTSQL", "SD", true, "Error in opening the InputSql "},
         BrokenDefinition{"update [PARAMETERS] set ModeofEntry = 'Calculated', Exprn = 0 where Name = 'Amount'", "SD",
                          true, "Error in Creating the Components"},
+        BrokenDefinition{"update [PARAMETERS] set ModeofEntry = 'To Be Calculated', Exprn = 0 where Name = 'Qty'",
+                         "SD", true, "No expression is assigned to Qty"},
         BrokenDefinition{"delete from SPLITMASTER", "SD", true, "Split Info not found for Transid - SD"},
         BrokenDefinition{"delete from FRAMEDETAILS", "SD", true, "Frames not found in Transid - SD"}));
 
