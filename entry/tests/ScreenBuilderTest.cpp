@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -62,6 +61,7 @@ protected:
         manager->Window = window;
         manager->UserCategoryId = user;
         manager->FramesTop = FramesTop;
+        manager->WorkArea = QRect(QPoint(0, 0), window->size());   // the host window stands for the work area
         manager->OptionName = option;
         if (openTransDef) {
             def->Open();
@@ -107,11 +107,10 @@ protected:
                   {{QStringLiteral("p"), propType}, {QStringLiteral("n"), name}, {QStringLiteral("t"), properties}});
     }
 
-    // The usable area the layout divides, from the screen the window is on.
+    // The usable area the layout divides: the work area less the main bar and the tool bar.
     QSize Area() const
     {
-        const QRect work = window->screen()->availableGeometry();
-        return QSize(work.width() - 1, work.height() - MainBarHeight - FramesTop - 1);
+        return QSize(window->width() - 1, window->height() - MainBarHeight - FramesTop - 1);
     }
     static int Pct(double percent, int of) { return int(std::nearbyint(percent * of / 100)); }
 
