@@ -6,6 +6,7 @@
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
 #include "entry/UFromListEdit.h"
+#include "entry/UKorvexGrid.h"
 #include "entry/UTDM.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
@@ -205,6 +206,9 @@ void TICManager::ReleaseScreen(bool freeFrames)
     m_pictures.clear();
     m_autoFill.Clear();
     m_evalFrames.clear();
+    for (QWidget *f : std::as_const(m_frames))
+        if (auto *grid = qobject_cast<TKorvexGrid *>(f))
+            grid->Parser = nullptr;     // the evaluator goes; frames kept by the window must not reach it
     m_eval = std::make_unique<TKorvexEVAL>();
     m_eval->SetTraceHook([](const QString &line) { TraceLine(line); });
     m_eval->SetFrames(&m_evalFrames);
@@ -498,6 +502,8 @@ void TICManager::CreateFrames()
     m_frameInfo.clear();
     m_frameKinds = QString(FrameCount, u'N');
     m_allowedChange.clear();
+    if (!BuildFrames)
+        return;     // only the frame kinds
     m_eval->FrameNames = FrameNames;
 
     const int items = FrameNames.isEmpty() ? 0 : int(FrameNames.count(u',')) + 1;

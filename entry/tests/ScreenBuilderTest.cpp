@@ -450,6 +450,8 @@ TEST_F(ScreenBuilder, ADynamicFormFrameIsCentredAndHidden)
     EXPECT_EQ(notes->parentWidget(), window);
     EXPECT_EQ(notes->geometry(), QRect(int(std::nearbyint((area.width() - width) / 2.0)),
                                        FramesTop + int(std::nearbyint((area.height() - height) / 2.0)), width, height));
+    EXPECT_EQ(Find(QStringLiteral("Note"))->y(), Pct(10, height) + 25) << "below a floating frame's title bar";
+    EXPECT_EQ(Find(QStringLiteral("Amount"))->y(), Pct(10, height));
     EXPECT_EQ(manager->GetFrame(2)->parentWidget(), window) << "one normal frame left: no page control";
     EXPECT_TRUE(manager->PageControls().isEmpty());
 }
