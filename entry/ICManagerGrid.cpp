@@ -2,6 +2,7 @@
 // and one column per field row, their place in the layout, their visibility and their totals bars.
 #include "entry/uICManager.h"
 
+#include "entry/EntryGuard.h"
 #include "entry/ICManagerRows.h"
 #include "entry/UKorvexGrid.h"
 #include "foundation/uDebugForm.h"
@@ -11,6 +12,7 @@
 #include "platform/TQuery.h"
 #include "shell/GridTotalsBar.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QTableView>
 
@@ -57,6 +59,12 @@ QWidget *TICManager::CreateGridFrame(int frameNo, const QString &caption)
         SubFormGridCellEntered(g, f, r, flag);
     };
     grid->OnGridEnter = [this](TKorvexGrid *g) { FillGridFromDefinition(g); };
+    // Leaving the grid for a control outside it runs the window's grid-exit routine.
+    connect(qApp, &QApplication::focusChanged, grid, Guarded([this, grid](QWidget *old, QWidget *now) {
+                auto inside = [grid](QWidget *w) { return w && (w == grid || grid->isAncestorOf(w)); };
+                if (OnGridExit && inside(old) && now && !inside(now))
+                    OnGridExit(grid);
+            }));
     return grid;
 }
 
@@ -171,9 +179,7 @@ void TICManager::AddGridColumn(TKorvexGrid &grid, TQuery &row, int c)
                     grid.SetColumnDataSet(c, query);
             grid.AutoFillList = &m_autoFill;
         } else {
-            const QString type = Col(row, QStringLiteral("Type"));
-            m_autoFill.Add(Col(row, QStringLiteral("LinkField")), name, type.isEmpty() ? QChar(u'C') : type.at(0),
-                           Col(row, QStringLiteral("SourceField")), Col(row, QStringLiteral("SourceTable")));
+            AddAutoFill(row);
         }
     }
     grid.SetColumnPrefill(c, autoSelect);

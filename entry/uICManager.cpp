@@ -590,22 +590,31 @@ void TICManager::CreateFieldControl(TQuery &row, QWidget *frame)
     const QString mode = Col(row, QStringLiteral("ModeOfEntry")).trimmed().toUpper();
     const bool multiLine = IsT(Col(row, QStringLiteral("MultiLine")));
     const bool sourceKey = IsT(Col(row, QStringLiteral("SourceKey")));
-    QWidget *control = nullptr;
     if (IsEntryMode(mode)) {
-        control = CreateEditField(row, frame, mode, multiLine);
+        CreateEditField(row, frame, mode, multiLine);
     } else if (mode == QLatin1String("FROM LIST")) {
-        control = CreateListField(row, frame, mode);
+        CreateListField(row, frame, mode);
     } else if (mode.startsWith(QLatin1String("FROM"))) {
-        control = sourceKey ? CreateListField(row, frame, mode) : CreateEditField(row, frame, mode, multiLine);
+        if (sourceKey)
+            CreateListField(row, frame, mode);
+        else
+            CreateEditField(row, frame, mode, multiLine);
     } else {
         return;     // a mode without a control, "GENERATE" for one
     }
     if (mode.startsWith(QLatin1String("FROM")) && mode != QLatin1String("FROM LIST")
         && !Col(row, QStringLiteral("LinkField")).isEmpty())
-        m_autoFill.Add(Col(row, QStringLiteral("LinkField")), Col(row, QStringLiteral("Name")),
-                       Col(row, QStringLiteral("Type")).left(1).isEmpty() ? QChar(u'C') : Col(row, QStringLiteral("Type")).at(0),
-                       Col(row, QStringLiteral("SourceField")), Col(row, QStringLiteral("SourceTable")));
-    (void)control;
+        AddAutoFill(row);
+}
+
+// The auto-fill definition of a look-up field: its link field fills it from the source table's field. The type is
+// the first letter of Type as stored.
+void TICManager::AddAutoFill(TQuery &row)
+{
+    const QString type = Col(row, QStringLiteral("Type"));
+    m_autoFill.Add(Col(row, QStringLiteral("LinkField")), Col(row, QStringLiteral("Name")).trimmed(),
+                   type.isEmpty() ? QChar(u'C') : type.at(0), Col(row, QStringLiteral("SourceField")),
+                   Col(row, QStringLiteral("SourceTable")));
 }
 
 QWidget *TICManager::CreateEditField(TQuery &row, QWidget *frame, const QString &mode, bool memo)

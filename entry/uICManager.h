@@ -4,8 +4,8 @@
 // field SQL rows, structure properties), builds one frame per normal frame ("F_" + number) and one control per field
 // row, lays them out in percent of the screen's usable area, and owns the screen's evaluator.
 //
-// Every query comes from the window's data module by component name (GetNamedQuery). Identifiers and option names
-// are bound; a table or field name taken from the design rows goes through SqlDialect::quoteIdent before any SQL.
+// Every query comes from the window's data module by component name (GetNamedQuery). Document ids and option names
+// are bound parameters; no name from the design rows is put into SQL text here.
 #include "expr/UKorvexEVAL.h"
 #include "foundation/TAutoFill.h"
 
@@ -185,6 +185,7 @@ private:
     void CreateFieldControl(TQuery &row, QWidget *frame);
     QWidget *CreateEditField(TQuery &row, QWidget *frame, const QString &mode, bool memo);
     QWidget *CreateListField(TQuery &row, QWidget *frame, const QString &mode);
+    void AddAutoFill(TQuery &row);
     void RegisterFieldVariable(const QString &name, const QString &type);
     void HookEvaluator();
     void ApplyDocumentProperties();

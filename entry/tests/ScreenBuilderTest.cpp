@@ -304,6 +304,11 @@ TEST_F(ScreenBuilder, TheModeSourceKeyAndMultiLineChooseTheControl)
         f->SavedHeight = 10;
         f->SavedWidth = 50;
         f->SavedLeft = 10 + 60 * int(&c - cases);
+        if (QLatin1String(c.name) == QLatin1String("c7")) {
+            f->LinkField = QStringLiteral("Party");
+            f->SourceTable = QStringLiteral("PARTY");
+            f->SourceField = QStringLiteral("PARTYID");
+        }
         docs.objects.emplace_back(f);
         docs.objectList << f;
     }
@@ -315,6 +320,11 @@ TEST_F(ScreenBuilder, TheModeSourceKeyAndMultiLineChooseTheControl)
         EXPECT_EQ(made, QString::fromLatin1(c.control)) << c.name << " " << c.mode;
     }
     EXPECT_EQ(Find(QStringLiteral("c9")), nullptr);
+    ASSERT_EQ(manager->AutoFill().Count(), 1) << "a look-up field with a link field";
+    const TAutoFillList &fill = manager->AutoFill().Item(0);
+    EXPECT_EQ(QStringList({fill.LinkField, fill.Name, QString(fill.Type), fill.SourceField, fill.SourceTable}),
+              (QStringList{"Party", "c7", "C", "PARTYID", "PARTY"}));
+    EXPECT_EQ(qobject_cast<TFromListEdit *>(Find(QStringLiteral("Party")))->AutoFillList, &manager->AutoFill());
     EXPECT_EQ(qobject_cast<TFromListEdit *>(Find(QStringLiteral("Unit")))->TransType(), "SD");
     EXPECT_EQ(qobject_cast<TFromListEdit *>(Find(QStringLiteral("Unit")))->FieldName(), "Unit");
 }
@@ -384,6 +394,36 @@ TEST_F(ScreenBuilder, AGridWithAHiddenColumnIsShown)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->ColCount(), 2);
     EXPECT_FALSE(grid->isHidden()) << "a hidden column is still a column";
+}
+
+TEST_F(ScreenBuilder, LeavingTheGridRunsTheWindowsGridExitRoutine)
+{
+    docs.Install();
+    Build();
+    QWidget *left = nullptr;
+    manager->OnGridExit = [&](QWidget *grid) { left = grid; };
+    Show();
+    auto *grid = qobject_cast<TKorvexGrid *>(manager->GetFrame(4));
+    grid->InnerGrid()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(left, nullptr);
+    Find(QStringLiteral("DocNo"))->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(left, grid);
+}
+
+TEST_F(ScreenBuilder, TheWindowsQueriesComeByNameAndOnceEach)
+{
+    docs.Install();
+    Build();
+    TQuery *parameters = manager->GetNamedQuery(QStringLiteral("Parameters"));
+    EXPECT_EQ(parameters, tdm->FindQuery(QStringLiteral("parameters")));
+    EXPECT_EQ(manager->GetNamedQuery(QStringLiteral("PARAMETERS")), parameters);
+    EXPECT_EQ(tdm->FindQuery(QStringLiteral("DQColWidth"))->DatabaseName(), DocumentTypeFixture::DatabaseName);
+    TQuery *made = manager->GetNamedQuery(QStringLiteral("ICNewOne"));
+    EXPECT_EQ(made->parent(), tdm);
+    EXPECT_EQ(made->DatabaseName(), DocumentTypeFixture::DatabaseName);
+    EXPECT_THROW(manager->GetNamedQuery(QStringLiteral("no name")), EDatabaseError);
+    EXPECT_EQ(manager->LoadExpression(0), "");
+    EXPECT_EQ(manager->LoadExpression(987654), "");
 }
 
 // -- Layout -------------------------------------------------------------------------------------------------------
