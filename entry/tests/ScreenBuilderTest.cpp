@@ -453,6 +453,24 @@ TEST_F(ScreenBuilder, PlacementInPercentOfTheSplitAndOfTheDesignHeight)
     EXPECT_EQ(header->geometry(), QRect(0, FramesTop, Pct(100, area.width()), Pct(25, area.height())));
 }
 
+TEST_F(ScreenBuilder, ALookColumnThatDoesNotConvertSkipsThatSetting)
+{
+    docs.Install();
+    docs.Exec(QStringLiteral("update [PARAMETERS] set Color = 'clNoSuchColour', fontsize = 'big', fontbold = 'True', "
+                             "Pheight = 'tall' where Transid = 'SD' and Name = 'Amount'"));
+    docs.Exec(QStringLiteral("update [PARAMETERS] set Color = 'clRed', fontname = NULL where Transid = 'SD' and Name = 'DocNo'"));
+    Build();
+    auto *amount = Find<TKorvexEdit>(QStringLiteral("Amount"));
+    const TKorvexEdit plain;
+    EXPECT_EQ(amount->palette().color(QPalette::Active, QPalette::Base), plain.palette().color(QPalette::Active, QPalette::Base));
+    EXPECT_EQ(amount->font().pointSizeF(), plain.font().pointSizeF());
+    EXPECT_NE(Find<TKorvexEdit>(QStringLiteral("Note"))->font().pointSizeF(), plain.font().pointSizeF())
+        << "a size that converts applies";
+    EXPECT_TRUE(amount->font().bold()) << "the settings that convert still apply";
+    EXPECT_EQ(amount->width(), Pct(20, manager->GetFrame(2)->width()));
+    EXPECT_EQ(Find<TKorvexEdit>(QStringLiteral("DocNo"))->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::red));
+}
+
 TEST_F(ScreenBuilder, TwoFramesOfASplitAreTabsThatTheKeyboardCannotTurn)
 {
     docs.Install();
