@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -451,6 +452,26 @@ TEST_F(ScreenBuilder, PlacementInPercentOfTheSplitAndOfTheDesignHeight)
     QWidget *header = manager->GetFrame(1);
     EXPECT_EQ(header->parentWidget(), window);
     EXPECT_EQ(header->geometry(), QRect(0, FramesTop, Pct(100, area.width()), Pct(25, area.height())));
+}
+
+TEST_F(ScreenBuilder, WithoutAWorkAreaTheScreensAvailableGeometryIsDivided)
+{
+    docs.Install();
+    tdm = new TTDM(DocumentTypeFixture::DatabaseName, window);
+    TQuery *def = tdm->Query(QStringLiteral("TransDefMaster"));
+    def->SetSQL(QStringLiteral("Select * from TRANSDEFMASTER"));
+    def->Open();
+    manager = new TICManager(window);
+    manager->DataModule = tdm;
+    manager->Window = window;
+    manager->FramesTop = FramesTop;
+    manager->FrameNames = def->FieldByName(QStringLiteral("FrameNames")).AsString();
+    manager->FrameCount = 4;
+    manager->AsGrids = def->FieldByName(QStringLiteral("AsGrids")).AsString();
+    manager->SetTransId(DocumentTypeFixture::TransId);
+    const QRect work = window->screen()->availableGeometry();
+    EXPECT_EQ(manager->GetFrame(1)->geometry(),
+              QRect(0, FramesTop, work.width() - 1, Pct(25, work.height() - MainBarHeight - FramesTop - 1)));
 }
 
 TEST_F(ScreenBuilder, ALookColumnThatDoesNotConvertSkipsThatSetting)
