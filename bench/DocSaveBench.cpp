@@ -64,6 +64,8 @@ void InstallType(DocTypeFixture &fx)
     t.frames = {head, grid};
     fx.Install(t);
     fx.AddSequence(QStringLiteral("BS"), QStringLiteral("docno"), QStringLiteral("BS/"), 0, true);
+    // The history index the table builder makes.
+    fx.Exec(QStringLiteral("Create Index IX_BSHISTORY_RecordID ON BSHISTORY (RecordID)"));
 }
 
 QString HeaderValue(int i, int doc)
