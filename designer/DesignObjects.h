@@ -319,6 +319,7 @@ public:
     QStringList SequenceDescriptions;
     QStringList SequenceLastNumbers;
     QStringList SequenceActive;
+    QStringList SequenceLoadedNumbers;   // each entry's last number as loaded or last saved
     QStringList FromListValues;
 
     // The linked label; a loaded field holds its label's number until the drawing step links them.
@@ -365,6 +366,7 @@ public:
     double PWidth = 0;
     TDesignerField *LinkedField = nullptr;
     qint32 LabelId = 0;
+    qint32 FrameNo = 0;            // the stored number of the container the label lies in
 
     // As a resize bar: its direction and the panels on either side (above/left, below/right).
     bool Horizontal = false;
@@ -398,10 +400,12 @@ public:
     TDesignerToolBar *EnsureDropDownBar();
 
     QString CAPTION;
+    QString ControlName;           // the control name of a default button ("btnNew" ...); empty for others
     QString OPTIONTYPE;
     QString BACKGROUNDCOLOR;
     TDesignerField *SEARCHFIELD = nullptr;
     QString SearchFieldName;       // as loaded, until the drawing step finds the field
+    QString SearchQuery;           // the own query of a search or copy-from button
     QString BackgroundColorText = QStringLiteral("clBtnFace");
     QString FontColorText = QStringLiteral("clWindowText");
     QString FontName;
@@ -506,6 +510,13 @@ public:
     QString GENKORVEXQUERY = TrueText;   // also BUILDSQL
     QString MAPDETAIL;
     QString GeneratedQueryId;
+    QString GeneratedSqlId;        // the key of the generated query's SQL row
+    // The generated query's three headings, group field and filter expression.
+    QString QueryHeading1;
+    QString QueryHeading2;
+    QString QueryHeading3;
+    QString QueryGroupField;
+    QString QueryFilter;
     QStringList SourceFields;
     QStringList TargetFields;
     QStringList QueryColumns;
@@ -527,6 +538,7 @@ public:
     QString ACTIVE;
     TDesignerFrame *BASEDONFRAME = nullptr;
     qint32 BasedOnFrameNo = 0;
+    qint32 ActualBasedOnFrame = 0; // the actual based-on container number, as stored
     QString MAPDETAIL;             // also MAPFIELDS
     // The parallel columns of the detail rows, one entry per mapped field.
     QStringList SourceFieldNames;

@@ -141,8 +141,8 @@ void TDbCall::BuildPipeline(const QString &transId)
         throw Exception(QStringLiteral("TStruct ") + transId + QStringLiteral(" not found"));
     }
 
-    // 4. The store of the type's class.
-    Store = CreateStore(FieldText(*def, "StoreClass"));
+    // 4. The store of the type's class (a tree store with the type's number of levels).
+    Store = CreateStore(FieldText(*def, "StoreClass"), transId, DatabaseName);
 
     // 5. Store set-up. Missing columns of an older type table are reported and the build goes on.
     Store->DataModule = DataModule;

@@ -13,6 +13,7 @@
 // Rows written by other units plug in through the virtual members below (menu rows, field side rows, map rows,
 // generated IViews); the physical tables are brought in line after the commit through CreatePhysicalTables.
 #include "designer/DesignObjects.h"
+#include "repository/UStoreMenu.h"
 
 #include <QHash>
 #include <QList>
@@ -23,10 +24,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ISaveProgress;
 class TDatabase;
 class TQuery;
+class TReportComponent;
+struct TDesignRowSink;
 
 class TStoreProperty
 {
@@ -60,6 +65,9 @@ public:
     bool RealSave = false;
     ISaveProgress *Progress = nullptr;             // not owned; nothing is reported without one
 
+    // The components of the IView that SaveQuery writes, in the designer's order (not owned).
+    QList<TReportComponent *> IViewObjects;
+
     // Called after a committed save (not in Copy To mode) to bring the document's tables in line with the
     // definition: the change lists, TransId(), TrackChanges() and GroupStructure say what to do. An exception
     // fails the save as a failing statement does (the rows stay committed). By default the physical-table
@@ -74,6 +82,11 @@ public:
     // True when saved; false after a failure reported through the progress sink. A missing parent folder or a
     // refused name raises Exception before anything is written.
     bool SaveDocument();
+    // The IView save (true when saved; a failure is reported and rolled back), the main window's removal of an
+    // IView (one transaction; answers whether one was stored) and the end of an IView edit (see TStoreQuery).
+    bool SaveQuery(const QString &storedName, const QString &folderId);
+    bool RemoveQuery(const QString &name, bool dropSnapshot);
+    void EndQueryEdit(bool accepted, qint64 queryMasterId);
     // Deletes every design row of the TransId (nothing for an empty one), within the open transaction or in one
     // of its own.
     void DeleteDocument(const QString &transId);
@@ -121,22 +134,29 @@ public:
     void InsertRow(const QString &table, const QStringList &columns, const QVariantList &values,
                    const QString &progressWord, const QString &lead = QStringLiteral(" insert into "));
 
+    // Gives every field whose SourceKey and BUILDSQL are "true" its generated look-up SQL (before the transaction).
+    void BuildLookupSQL();
+    // The generated IView of a group map: the old one deleted by its query id, or a new query id kept on the map.
+    void WriteGroupMapQuery(TDesignerMatchForm &map);
+
 protected:
-    // Plug points for the rows of other units; each writes nothing here.
-    // Before the rows: the look-up SQL texts of the fields.
-    virtual void GenerateLookupSQL() {}
+    // Plug points for the rows of other units.
+    // Before the rows: refuses maps that cannot be stored, then the look-up SQL texts of the fields.
+    virtual void GenerateLookupSQL();
     // Opens the menu and user queries, before the first row.
-    virtual void OpenMenuQueries() {}
+    virtual void OpenMenuQueries();
     // The document's menu row, right after TRANSDEFMASTER.
-    virtual void InsertMenuRow() {}
+    virtual void InsertMenuRow();
     // A field's side rows, right after its [PARAMETERS] row.
-    virtual void InsertFieldSideRows(TDesignerField &) {}
+    virtual void InsertFieldSideRows(TDesignerField &field);
     // The rows of a master-detail map, fill grid, group map or generator map.
-    virtual void InsertMapRows(TDesignerMap &) {}
+    virtual void InsertMapRows(TDesignerMap &map);
     // A button's menu row and its search rows.
-    virtual void InsertButtonRows(TDesignerButton &) {}
+    virtual void InsertButtonRows(TDesignerButton &button);
+    // The SEARCHDETAILS row of a search or copy-from button, after its menu row.
+    void InsertSearchRows(TDesignerButton &button);
     // Removes the generated IView of a removed group map; an exception ends that step of the delete.
-    virtual void DeleteQuery(const QString &) {}
+    virtual void DeleteQuery(const QString &queryMasterId);
 
 private:
     struct KeyedText
@@ -147,6 +167,9 @@ private:
 
     void CheckNames() const;
     void ReadKeptValues();
+    void CheckMaps() const;
+    void ReadStoredSequences();
+    void InsertSequences(TDesignerField &field);
     void DeleteRows(const QString &upperTransId);
     void RunIgnoringErrors(const QString &statement, const QVariantList &values);
     void AssignMapKeys();
@@ -166,6 +189,8 @@ private:
     bool InDocument(const DesignObject *object) const;
     void WriteJournal() const;
     void Status(const QString &status, const QString &detail, const QString &message);
+    // This writer's statement runner and key source, for the menu and IView writers.
+    TDesignRowSink RowSink();
 
     QString m_transId;
     QString m_parentFolderId;
@@ -182,4 +207,7 @@ private:
     QHash<const void *, qint32> m_identity;
     QSet<const TDesignerLabel *> m_barsWritten;
     TQuery *m_genQuery = nullptr;
+    std::unique_ptr<TStoreMenu> m_menu;
+    std::optional<TStoredPermissions> m_storedNode;   // the document's menu row as stored, read before the delete
+    QHash<QString, double> m_storedLastNumbers;   // SEQUENCE.LastNo by field and prefix, read inside the save
 };

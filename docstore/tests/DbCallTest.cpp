@@ -239,10 +239,10 @@ TEST_F(DbCallTest, AnotherTypeBuildsItsOwnPipeline)
 TEST(StoreFactoryTest, StoreByClass)
 {
     for (const char *cls : {"", "default", " Default "})
-        EXPECT_EQ(dynamic_cast<TStoreVoucher *>(CreateStore(QString::fromLatin1(cls)).get()), nullptr) << cls;
-    EXPECT_NE(dynamic_cast<TStoreVoucher *>(CreateStore(QStringLiteral("VOUCHER")).get()), nullptr);
+        EXPECT_EQ(dynamic_cast<TStoreVoucher *>(CreateStore(QString::fromLatin1(cls), QStringLiteral("DC"), QStringLiteral("KorvexPDM")).get()), nullptr) << cls;
+    EXPECT_NE(dynamic_cast<TStoreVoucher *>(CreateStore(QStringLiteral("VOUCHER"), QStringLiteral("DC"), QStringLiteral("KorvexPDM")).get()), nullptr);
     try {
-        CreateStore(QStringLiteral("matchdef"));
+        CreateStore(QStringLiteral("matchdef"), QStringLiteral("DC"), QStringLiteral("KorvexPDM"));
         ADD_FAILURE();
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Store class matchdef is not supported"));
