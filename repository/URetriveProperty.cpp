@@ -381,6 +381,7 @@ void TRetriveProperty::ReadSubForm(TDesignerFrame &frame)
     frame.Bounds.setWidth(int(Whole(q, "Width")));
     frame.Bounds.setHeight(int(Whole(q, "Height")));
     frame.Bounds.moveTop(int(Whole(q, "Top")));
+    frame.Bounds.moveLeft(int(Whole(q, "Left")));   // written with the others; without it a sub-form moves
     frame.QUERYNAME = Text(q, "QueryName");
     frame.INVOKEONENTER = TextFlag(q, "InvokeOnChange");
     frame.COPYCOLUMN = Text(q, "CopyColumn");

@@ -186,6 +186,10 @@ void RetriveTest::PlaceLoaded()
                 return frame;
         return &loaded;
     };
+    for (TDesignerFrame *frame : loader->Frames) {
+        frame->INVOKEFRAME = frame->InvokeFrameNo ? static_cast<TDesignerFrame *>(frameOf(frame->InvokeFrameNo)) : nullptr;
+        frame->BASEDONFRAME = frame->BasedOnFrameNo ? static_cast<TDesignerFrame *>(frameOf(frame->BasedOnFrameNo)) : nullptr;
+    }
     for (DesignObject *object : loader->Objects) {
         switch (object->Kind()) {
         case DesignKind::Field: {

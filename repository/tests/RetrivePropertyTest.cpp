@@ -78,7 +78,7 @@ TEST_F(RetriveTest, ASavedDocumentLoadsBackWithEveryProperty)
         {"invoke field", "Party", l->INVOKEFIELD},
         {"invoke frame", "1", QString::number(l->InvokeFrameNo)},
         {"based on", "1", QString::number(l->BasedOnFrameNo)},
-        {"sub-form size", "300x200 at 20", QString("%1x%2 at %3").arg(l->Bounds.width()).arg(l->Bounds.height()).arg(l->Bounds.top())},
+        {"sub-form place", "300x200 at 10,20", QString("%1x%2 at %3,%4").arg(l->Bounds.width()).arg(l->Bounds.height()).arg(l->Bounds.left()).arg(l->Bounds.top())},
         {"validate expression", "Qty > 0", l->VALIDATEEXPRESSION},
         {"save all rows", "False", l->SAVEALLROWS},
         {"always on top", "True", l->ALAWAYSTOP},
@@ -144,4 +144,47 @@ TEST_F(RetriveTest, ASavedDocumentLoadsBackWithEveryProperty)
     EXPECT_FALSE(loaded.Layout.Bars[0]->Horizontal);
     EXPECT_DOUBLE_EQ(right.PLeft, doc.Layout.Panels[1]->PLeft);
     EXPECT_DOUBLE_EQ(right.PWidth, doc.Layout.Panels[1]->PWidth);
+}
+
+TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
+{
+    Insert("KORVEXUSERS", {"KorvexUsersid", "UserName", "NodeLevel"}, {9, "Clerks", 2});
+    // An unset text flag is written empty and read as "False"; set, it comes back as written.
+    lines->ALLOWPARTIAL = lines->INVOKEONENTER = QStringLiteral("False");
+    auto first = MakeStore();
+    ASSERT_TRUE(Save(*first)) << progress.Messages.join(u'\n').toStdString();
+    Insert("UPDATEDETAILS", {"Updatedetailsid", "Transid", "name", "ParentFrameno"}, {updateMap->Id, "SO", "UD1", 1});
+    // The keys each save makes anew, and the expression keys the rows carry.
+    const QStringList keys{"TransDefMasterid", "FrameDetailsid", "SubformDefid", "Parameterid", "LabelDetailId",
+                           "EXPRSETID", "Exprid", "Exprn", "ValidateExpr", "VisibleExpr", "ValidateExprn1",
+                           "ControlExprn", "APPROVALDEFID", "APPROVALCONDITION", "OPERATIONDEFID",
+                           "EntryDocControlId", "PURPOSEID", "DEFID"};
+    const QStringList tables{"TRANSDEFMASTER", "SPLITMASTER", "RESIZESPLIT", "FRAMEDETAILS", "RELATIONDETAILS",
+                             "SUBFORMDEF", "PARAMETERS", "LABELDETAILS", "EXPRSET", "REPEXPR", "PURPOSE",
+                             "APPROVALDEF", "OPERATIONDEF", "ENTRYDOCCONTROL"};
+    QStringList before;
+    for (const QString &t : tables)
+        before << t << RowsWithout(t, keys);
+
+    ASSERT_TRUE(Load("SO"));
+    PlaceLoaded();
+    TStoreProperty again;
+    again.Objects = loader->Objects;
+    again.Frames = loader->Frames;
+    for (const auto &panel : loaded.Layout.Panels)
+        again.SplitPanels << panel.get();
+    again.Document = &loaded;
+    loaded.FOLDER = QStringLiteral("7");   // the menu row is another writer's
+    again.DatabaseName = QStringLiteral("FormwrightDB");
+    again.Owner = &owner;
+    again.Progress = &progress;
+    again.CreatePhysicalTables = nullptr;
+    ASSERT_TRUE(Save(again)) << progress.Messages.join(u'\n').toStdString();
+    // Nothing of the loaded fields counts as a schema change.
+    EXPECT_TRUE(again.ChangeList.isEmpty());
+
+    QStringList after;
+    for (const QString &t : tables)
+        after << t << RowsWithout(t, keys);
+    EXPECT_EQ(after, before);
 }
