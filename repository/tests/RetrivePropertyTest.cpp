@@ -188,3 +188,151 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
         after << t << RowsWithout(t, keys);
     EXPECT_EQ(after, before);
 }
+
+TEST_F(RetriveTest, MapsMenuButtonsAndSearchRowsLoadFromTheirStoredShapes)
+{
+    auto store = MakeStore();
+    ASSERT_TRUE(Save(*store));
+    InsertAutomationRows();
+    // Drop-down buttons of a project that has not named its words keep the stored type.
+    TermRefQuery.clear();
+    Insert("KORVEXFUNCTIONS", {"KorvexFunctionsId", "NodeType", "Transid", "TreeOrder", "OptionType", "name"},
+           {909, "S", "SO", "AB\x01\x02\x03", "REFQUERY", "Sub5"});
+    ASSERT_TRUE(Load());
+
+    auto *ud = Loaded<TDesignerUpdateDetails>("UD1");
+    auto *fg = Loaded<TDesignerFillGrid>("FG1");
+    auto *mf = Loaded<TDesignerMatchForm>("MF1");
+    auto *ld = Loaded<TDesignerLED>("LD1");
+    ASSERT_TRUE(ud && fg && mf && ld);
+    auto place = [](const TDesignerMap *m) {
+        return QString("%1 %2 %3 %4 in %5").arg(N(m->PTop), N(m->PLeft), N(m->PHeight), N(m->PWidth)).arg(m->FrameNo);
+    };
+    CheckAll({
+        // Master-detail and group maps keep the fractions of their positions like the others.
+        {"update place", "7.5 12.3456 2.25 33.3333 in 1", place(ud)},
+        {"update", "501|77|ITEM|Balance|Qty|2|Code|ItemCode|Post|True",
+         QStringList{QString::number(ud->Id), ud->MASTERID, ud->MASTERTABLE, ud->FIELDTOBEUPDATED, ud->SOURCEUPDATEFIELD,
+                     ud->UPDATETYPE, ud->TARGETSEARCHFIELD, ud->SOURCESEARCHFIELD, ud->CONTROLFIELD, ud->TREEUPDATE}.join(u'|')},
+        {"update marks", "F T F 4", QString("%1 %2 %3 %4").arg(ud->System ? "T" : "F", ud->CanBeDeleted1 ? "T" : "F",
+                                                               ud->CanBeDeleted2 ? "T" : "F").arg(ud->CheckSum)},
+        {"fill grid place", "1.5 3.5 2.5 4.5 in 1", place(fg)},
+        {"fill grid", "602|select Code from ITEM|2|1|Grp|True|False|Multiselect",
+         QStringList{QString::number(fg->Id), fg->SQL, QString::number(fg->TargetFrameNo), QString::number(fg->SourceFrameNo),
+                     fg->GROUPFIELD, fg->FROMKORVEXQUERY, fg->AUTOSHOW, fg->OPTIONS}.join(u'|')},
+        {"fill grid mapping", "CODE>Qty:C [FillGrid Mapping]",
+         fg->SourceFieldNames.join(u',') + ">" + fg->TargetFieldNames.join(u',') + ":" + fg->CollateTypes.join(u',') + " "
+             + fg->MAPDETAILS},
+        {"group map place", "0.25 10.125 5.5 20.0625 in 1", place(mf)},
+        {"group map", "702|Open|Due|Ctl|Val|Id|DocDate|PO|2|701|False|True",
+         QStringList{QString::number(mf->Id), mf->HEADING1, mf->HEADING2, mf->CONTROLFIELD, mf->VALIDATEFIELD, mf->IDFIELD,
+                     mf->DATEFIELDNAME, mf->MATCHTRANSID, QString::number(mf->FrameNameNo), mf->GeneratedQueryId,
+                     mf->AUTOSHOW, mf->GENKORVEXQUERY}.join(u'|')},
+        {"group map relation", "Qty>PoQty [MatchForm Mapping]",
+         mf->SourceFields.join(u',') + ">" + mf->TargetFields.join(u',') + " " + mf->MAPDETAIL},
+        {"generator place", "2.125 1.0625 4.5 3.25 in 1", place(ld)},
+        {"generator", "801|INV|Comp|Post|True|0",
+         QStringList{QString::number(ld->Id), ld->TARGETTRANSID, ld->COMPANYFIELDNAME, ld->POSTCONTROLFIELD, ld->ACTIVE,
+                     QString::number(ld->BasedOnFrameNo)}.join(u'|')},
+        // Detail rows in row order.
+        {"generator mapping", "Qty,Party>Qty,Customer rows 1,0>1,0 ids True,False orders 1,2 [LED Mapping]",
+         ld->SourceFieldNames.join(u',') + ">" + ld->TargetFieldNames.join(u',') + " rows " + ld->SourceRowNos.join(u',')
+             + ">" + ld->TargetRownos.join(u',') + " ids " + ld->MatchToIds.join(u',') + " orders "
+             + ld->RowOrders.join(u',') + " " + ld->MAPDETAIL},
+        {"generator lists", "G,|C,|0,0|,",
+         ld->GroupfieldNames.join(u',') + "|" + ld->ControlFieldnames.join(u',') + "|" + ld->FieldIdValues.join(u',')
+             + "|" + ld->FieldValues.join(u',')},
+        // The document's own menu row.
+        {"folder", "7", loaded.FOLDER},
+        {"menu node", "Entry|F|7|AB\x01|TTF|  T",
+         QStringList{loader->DocumentNode.OptionType, loader->DocumentNode.Hidden, loader->DocumentNode.LibraryParentId,
+                     loader->DocumentNode.TreeOrder, loader->DocumentNode.UserPermissions,
+                     loader->DocumentNode.DisableParent}.join(u'|')},
+    });
+    EXPECT_EQ(loader->UpdateMaps, QList<TDesignerUpdateDetails *>{ud});
+    EXPECT_EQ(loader->GroupMaps, QList<TDesignerMatchForm *>{mf});
+    EXPECT_EQ(loader->GeneratorMaps, QList<TDesignerLED *>{ld});
+
+    // Two top-level buttons with two drop-down buttons each (and a third under the second).
+    QStringList buttons;
+    for (DesignObject *object : loader->Objects)
+        if (object->Kind() == DesignKind::Button) {
+            auto *b = static_cast<TDesignerButton *>(object);
+            buttons << QString("%1 %2 %3.%4 %5").arg(b->Name, b->TopLevel ? "top" : "sub").arg(b->ParentOrder).arg(b->Order)
+                           .arg(b->OPTIONTYPE);
+        }
+    EXPECT_EQ(buttons, (QStringList{"Find top 0.1 Search", "Sub1 sub 1.1 Sub Form", "Sub2 sub 1.2 Print",
+                                    "Top2 top 0.2 Fill Grid", "Sub3 sub 2.1 Copy From", "Sub4 sub 2.2 Match Form",
+                                    "Sub5 sub 2.3 REFQUERY"}));
+    EXPECT_EQ(loader->TopLevelCount, 2);
+    auto *find = Loaded<TDesignerButton>("Find");
+    const TRetriveProperty::ButtonNode node = loader->ButtonNodes.value(find);
+    CheckAll({
+        {"button caption", "FIND", find->CAPTION},
+        {"search field", "Party", find->SearchFieldName},
+        {"search query", "select * from PARTY", node.SearchQuery},
+        {"button row", "L902|TT|  |12.5", QStringList{node.LinkId, node.UserPermissions, node.DisableParent,
+                                                      N(node.WidthPercent)}.join(u'|')},
+        {"button font", "clRed|Arial|9|False|True|False|True",
+         QStringList{find->FontColorText, find->FontName, QString::number(find->FontSize), find->FontStrikeout,
+                     find->FontUnderline, find->FontItalic, find->FontBold}.join(u'|')},
+        {"button marks", "T F 3", QString("%1 %2 %3").arg(find->CanBeDeleted1 ? "T" : "F", find->CanBeDeleted2 ? "T" : "F")
+                                      .arg(find->CheckSum)},
+        {"copy-from without search row", "", Loaded<TDesignerButton>("Sub3")->SearchFieldName},
+    });
+}
+
+TEST_F(RetriveTest, ApprovalLevelsFindTheirMapsById)
+{
+    InsertAutomationRows();
+    Insert("TRANSDEFMASTER", {"TransDefMasterid", "Transid", "TransDesc"}, {1, "SO", "Sales Order"});
+    const QStringList level{"APPROVALDEFID", "USERINFOID", "TRANSID", "NAME", "LEVELNO", "APPROVALCONDITION"};
+    Insert("APPROVALDEF", level, {11, 5, "so ", "Second", 2, 0});
+    Insert("APPROVALDEF", level, {10, 9, "SO", "First", 1, 77});   // no REPEXPR row 77: an empty condition
+    Insert("APPROVALDEF", level, {12, 6, "SO", "Third", 3, 0});    // no such user: an empty name
+    const QStringList operation{"OPERATIONDEFID", "APPROVALDEFID", "OPERATIONTYPE", "TRANSID", "DEFINITIONID"};
+    Insert("OPERATIONDEF", operation, {21, 10, "L", "SO", 801});
+    Insert("OPERATIONDEF", operation, {20, 10, "u", "SO", 501});
+    Insert("OPERATIONDEF", operation, {22, 11, "M", "SO", 702});
+    Insert("OPERATIONDEF", operation, {23, 11, "U", "SO", 999});   // a map that is not loaded adds nothing
+    Insert("OPERATIONDEF", operation, {24, 11, "X", "SO", 501});   // nor an unknown type
+    ASSERT_TRUE(Load());
+    QStringList levels;
+    for (const auto &l : loaded.ApprovalLevels) {
+        QStringList maps;
+        for (OwnedDesignObject *map : l->Operations)
+            maps << map->Name;
+        levels << QStringList{l->LevelNo, l->UserId, l->UserName, l->ApprovalName, l->Condition, maps.join(u',')}.join(u'|');
+    }
+    EXPECT_EQ(levels, (QStringList{"1|9|Clerks|First||UD1,LD1", "2|5|Managers|Second||MF1", "3|6||Third||"}));
+    EXPECT_EQ(loader->FindMapById("m", 702), Loaded<TDesignerMatchForm>("MF1"));
+    EXPECT_EQ(loader->FindMapById("u", 702), nullptr);
+    EXPECT_EQ(loader->CurrentLevel, nullptr);
+}
+
+TEST_F(RetriveTest, FieldControlGroupsBySecondLevelUserAndNamesObjectsThroughTheFinder)
+{
+    auto store = MakeStore();
+    ASSERT_TRUE(Save(*store));
+    Exec("delete from ENTRYDOCCONTROL");
+    InsertAutomationRows();
+    Insert("KORVEXUSERS", {"KorvexUsersid", "UserName", "NodeLevel"}, {4, "Sales", 2});
+    const QStringList columns{"TransId", "UserId", "EntryDocControlId", "FieldName", "FrameName", "FrameNo", "ReadOnly", "Visible"};
+    Insert("ENTRYDOCCONTROL", columns, {"SO", 9, 1, " docno ", QVariant(), 0, "T", ""});
+    Insert("ENTRYDOCCONTROL", columns, {"SO", 4, 2, "Party", QVariant(), 0, "", "F"});
+    Insert("ENTRYDOCCONTROL", columns, {"so ", 9, 3, QVariant(), " extra", 3, QVariant(), "F"});
+    Insert("ENTRYDOCCONTROL", columns, {"SO", 9, 4, "Qty", QVariant(), 0, "", "F"});
+    Insert("ENTRYDOCCONTROL", columns, {"SO", 5, 5, "Qty", QVariant(), 0, "T", ""});   // a first-level user: skipped
+    Insert("ENTRYDOCCONTROL", columns, {"SO", 9, 6, "Nowhere", QVariant(), 0, "T", ""}); // no such object
+    Insert("ENTRYDOCCONTROL", columns, {"SO", 9, 7, "Party", QVariant(), 0, "", ""});   // neither: nothing
+    ASSERT_TRUE(Load());
+    ASSERT_EQ(loaded.FieldControl.size(), 2u);
+    const TFieldControlRec &sales = *loaded.FieldControl[0], &clerks = *loaded.FieldControl[1];
+    EXPECT_EQ(sales.UserId, 4);
+    EXPECT_EQ(sales.HiddenFields, QList<TDesignerField *>{Loaded<TDesignerField>("Party")});
+    EXPECT_TRUE(sales.ReadOnlyFields.isEmpty());
+    EXPECT_EQ(clerks.UserId, 9);
+    EXPECT_EQ(clerks.ReadOnlyFields, QList<TDesignerField *>{Loaded<TDesignerField>("DocNo")});
+    EXPECT_EQ(clerks.HiddenFields, QList<TDesignerField *>{Loaded<TDesignerField>("Qty")});
+    EXPECT_EQ(clerks.HiddenFrames, QList<TDesignerFrame *>{Loaded<TDesignerFrame>("Extra")});
+}
