@@ -336,3 +336,91 @@ TEST_F(RetriveTest, FieldControlGroupsBySecondLevelUserAndNamesObjectsThroughThe
     EXPECT_EQ(clerks.HiddenFields, QList<TDesignerField *>{Loaded<TDesignerField>("Qty")});
     EXPECT_EQ(clerks.HiddenFrames, QList<TDesignerFrame *>{Loaded<TDesignerFrame>("Extra")});
 }
+
+TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
+{
+    Insert("TRANSDEFMASTER", {"TransDefMasterid", "Transid", "TransDesc", "NoChange", "TrackChanges"},
+           {1, "SO", "Sales Order", "t", "True"});
+    Insert("FRAMEDETAILS", {"FrameDetailsid", "Transid", "Name", "FrameType", "ASGrid", "FrameOrder"},
+           {2, "SO", "Header", "normal", "t", 1});
+    const QStringList columns{"Parameterid", "Transid", "Name", "Type", "Width", "Decimals", "ModeofEntry", "Orders",
+                              "FrameNo", "Hidden", "Empty", "ReadOnly", "SourceKey", "NoDuplicate", "SaveTableName",
+                              "Exprn", "ValidateExpr", "Ptop", "SGridWidth"};
+    Insert("[PARAMETERS]", columns,
+           {40, "SO", " A ", "d", "abc", "2", "FROM   LIST", 1, 1, "t", "T", " T", "T", "t", QVariant(), 0, 0, "12.3456", "x"});
+    Insert("[PARAMETERS]", columns,
+           {41, "SO", "B", "x", "8", 0, " autogenerate ", 2, 1, "F", "f", "T", "F", "T", "SOMAIN", 0, 0, 0, 1.5});
+    Insert("[PARAMETERS]", columns,
+           {42, "so", "C", "N", "12", 0, "To Be Entered", 3, 1, "", "", "", "", "F", "SOMAIN", 5, 6, 0, 0});
+    Insert("[PARAMETERS]", columns,
+           {43, "SO", "D", "c", "1", 0, "From Item", 4, 1, "", "", "", "", "", "SOMAIN", 0, 0, 0, 0});
+    Insert("FROMLISTVALUES", {"FromListValueid", "TransType", "Name", "FromListValue"}, {2, "SO", " a", "Blue"});
+    Insert("FROMLISTVALUES", {"FromListValueid", "TransType", "Name", "FromListValue"}, {1, "so", "A", "Red"});
+    Insert("FROMLISTVALUES", {"FromListValueid", "TransType", "Name", "FromListValue"}, {3, "SO", "B", "Never"});
+    const QStringList sequence{"Sequenceid", "TransType", "Prefix", "FieldName", "ActiveSequence", "Description", "LastNo"};
+    Insert("SEQUENCE", sequence, {1, "SO", "INV/", " b ", "T", "Invoices", 41});
+    Insert("SEQUENCE", sequence, {2, "SO", "CR/", "B", "F", "Credit", 7});
+    Insert("SEQUENCE", sequence, {3, "SO", "X/", "A", "T", "Other field", 1});
+    const QString longSql = "select " + QString(4993, u'x');
+    const QStringList sql{"InputSqlId", "TransId", "FieldName", "SqlText", "RefreshOnSave", "BuildSQL", "AutoSelect"};
+    Insert("INPUTSQL", sql, {1, "SO", "b", longSql, QVariant(), "", " "});
+    Insert("INPUTSQL", sql, {2, "SO", "C ", "select 1", "T", "t", "F"});
+    Insert("DOSTOKORVEXMAP", {"KorvexTransId", "KorvexFieldName", "DosFieldName", "DosTableName", "DosTransType",
+                              "DosPhyfieldName", "SystemMap"},
+           {"SO", "c", "CODE", "DOSITEM", "IM", "F_CODE", "T"});
+    Insert("REPEXPR", {"Exprid", "Transid", "Expression"}, {5, "SO", QString(2000, u'e')});
+    Insert("PURPOSE", {"PURPOSEID", "TRANSID", "DEFID", "PURPOSE"}, {9, "SO", 42, "Price"});
+    ASSERT_TRUE(Load());
+
+    auto *a = Loaded<TDesignerField>("A");
+    auto *b = Loaded<TDesignerField>("B");
+    auto *c = Loaded<TDesignerField>("C");
+    auto *d = Loaded<TDesignerField>("D");
+    ASSERT_TRUE(a && b && c && d);
+    CheckAll({
+        {"NoChange t", "True", loaded.NOCHANGE},
+        {"TrackChanges True is not t", "False", loaded.TRACKCHANGES},
+        {"grid flag t", "True", loader->Frames.value(0) ? loader->Frames[0]->AsGrid() : QString()},
+        {"stored type in any case", "Normal Form", loader->Frames.value(0) ? FrameKindWord(loader->Frames[0]->FRAMETYPE) : QString()},
+        {"name trimmed", "A", a->Name},
+        {"data types", "Date/Time,Character,Numeric,Character",
+         QStringList{a->DataType, b->DataType, c->DataType, d->DataType}.join(u',')},
+        {"unreadable width", "0", QString::number(a->DataWidth)},
+        {"decimals", "2", QString::number(a->Decimals)},
+        {"mode of entry", "FROM LIST", a->ModeOfEntry},
+        {"trimmed mode", "autogenerate", b->ModeOfEntry},
+        {"hide from list", "False,True,True,False",
+         QStringList{a->HideFromList(), b->HideFromList(), c->HideFromList(), d->HideFromList()}.join(u',')},
+        {"from list values in row order", "Red,Blue", a->FromListValues.join(u',')},
+        {"no list values out of that mode", "", b->FromListValues.join(u',')},
+        {"hidden", "True,False", a->Hidden() + "," + b->Hidden()},
+        {"allow empty", "True,False", a->AllowEmpty + "," + b->AllowEmpty},
+        {"read only untrimmed", "False,True", a->DataReadOnly() + "," + b->DataReadOnly()},
+        {"source key", "True", a->SourceKey},
+        {"allow duplicate", "False,False,True,True",
+         QStringList{a->AllowDuplicate, b->AllowDuplicate, c->AllowDuplicate, d->AllowDuplicate}.join(u',')},
+        {"save value", "False,True", a->SaveValue + "," + b->SaveValue},
+        {"place with fractions", "12.3456", N(a->PTop)},
+        {"unreadable real", "0", N(a->SGRIDWIDTH)},
+        {"real", "1.5", N(b->SGRIDWIDTH)},
+        {"sequences", "INV/,CR/|True,False|Invoices,Credit|41,7",
+         QStringList{b->SequencePrefixes.join(u','), b->SequenceActive.join(u','), b->SequenceDescriptions.join(u','),
+                     b->SequenceLastNumbers.join(u',')}.join(u'|')},
+        {"no sequences out of that mode", "", a->SequencePrefixes.join(u',')},
+        // Empty flags still leave the SQL from the fourth character, whole.
+        {"SQL of 5,000", QString::number(longSql.size()), QString::number(b->SQL.size())},
+        {"SQL whole", "true", b->SQL == longSql ? "true" : "false"},
+        {"empty flags", "False,False,False", QStringList{b->RefreshOnSave, b->BUILDSQL, b->AUTOSELECT}.join(u',')},
+        {"SQL", "select 1", c->SQL},
+        {"flags", "True,True,False", QStringList{c->RefreshOnSave, c->BUILDSQL, c->AUTOSELECT}.join(u',')},
+        {"no SQL row keeps the default", "True", d->BUILDSQL},
+        {"DOS map", "CODE|DOSITEM|IM|F_CODE|T",
+         QStringList{c->DosFieldName, c->DosTableName, c->DosTransType, c->DosPhyfieldName, c->SystemMap}.join(u'|')},
+        {"expression of 2,000", QString(2000, u'e'), c->Expression},
+        {"missing expression row", "", c->ValidateExpression},
+        {"purpose", "Price", c->Purpose},
+        {"loaded values", "A|Date/Time|0|2|True|FROM LIST|False",
+         QStringList{a->OldName, a->OldDataType, QString::number(a->OldWidth), QString::number(a->OldDecimals),
+                     a->OldSourceKey, a->SavedModeOfEntry, a->SavedSaveValue}.join(u'|')},
+    });
+}
