@@ -424,3 +424,129 @@ TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
                      a->OldSourceKey, a->SavedModeOfEntry, a->SavedSaveValue}.join(u'|')},
     });
 }
+
+TEST_F(RetriveTest, PicturesReadTheirScript)
+{
+    const QStringList columns{"EXPRSETID", "TRANSID", "EXPRESSION", "QUERYMASTERID"};
+    Insert("EXPRSET", columns, {1, "SO", "onformload", QVariant()});
+    Insert("EXPRSET", columns, {2, "SO", "NAME:=image7\rPLEFT:=12.3456\rPTOP:=1.5\rPHEIGHT:=20\rFRAMENO:=2", "12345678"});
+    Insert("EXPRSET", columns, {3, "", "iview script", "555"});   // an IView's script is none of the document's
+    Insert("EXPRSET", columns, {4, "SO", "IView of the document", "555"});
+    ASSERT_FALSE(Load());
+    EXPECT_EQ(loaded.EXPRESSIONSET, "onformload");
+    QList<DesignerPicture *> pictures;
+    for (DesignObject *object : loader->Objects)
+        if (object->Kind() == DesignKind::Image)
+            pictures << static_cast<DesignerPicture *>(object);
+    ASSERT_EQ(pictures.size(), 1);
+    const DesignerPicture &p = *pictures[0];
+    EXPECT_EQ(p.Name, "IMAGE7");
+    EXPECT_DOUBLE_EQ(p.PLeft, 12.3456);
+    EXPECT_DOUBLE_EQ(p.PTop, 1.5);
+    EXPECT_DOUBLE_EQ(p.PHeight, 20);
+    EXPECT_DOUBLE_EQ(p.PWidth, 100);   // no PWIDTH line
+    EXPECT_EQ(p.FrameNo, 2);
+
+    const struct
+    {
+        const char *script, *key, *expected;
+    } cases[] = {
+        {"name:=Pic\rPTOP:= 5 ", "PTOP", "5"},
+        {"name:=Pic\rPTOP:= 5 ", "name", "PIC"},
+        {"PTOP 5\rPLEFT:=3", "PTOP", "100"},   // a line without ":="
+        {"PLEFT:=3", "PWIDTH", "100"},
+        {"PLEFT:=3", "pleft", "3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TRetriveProperty::PictureValue(c.script, c.key), c.expected) << c.script << " / " << c.key;
+}
+
+TEST_F(RetriveTest, FailuresStopTheLoadWithTheirMessage)
+{
+    auto store = MakeStore();
+    ASSERT_TRUE(Save(*store));
+    InsertAutomationRows();
+    Insert("EXPRSET", {"EXPRSETID", "TRANSID", "EXPRESSION", "QUERYMASTERID"}, {99, "SO", "NAME:=P", "12345678"});
+    const struct
+    {
+        DesignKind kind;
+        const char *message;
+    } refused[] = {
+        {DesignKind::Field, "Error While Creating \"FIELD\" Component "},
+        {DesignKind::Label, "Error While Creating \"LABEL\" Component "},
+        {DesignKind::UpdateDetails, "Error While Creating \"UPDATE\" Component "},
+        {DesignKind::FillGrid, "Error While Creating \"FILLGRID\" Component "},
+        {DesignKind::MatchForm, "Error While Creating \"MATCH\" Component "},
+        {DesignKind::LED, "Error While Creating LED Component "},
+        {DesignKind::Button, "Error While Creating \"BUTTON\" Component "},
+        {DesignKind::Image, "Error While Creating \"Image\" Component "},
+    };
+    for (const auto &c : refused) {
+        refusedKind = c.kind;
+        try {
+            Load();
+            ADD_FAILURE() << "no failure for " << c.message;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    refusedKind.reset();
+
+    // A non-normal container without its SUBFORMDEF row.
+    Exec("delete from SUBFORMDEF where Name = 'Extra'");
+    try {
+        Load();
+        ADD_FAILURE() << "no failure without the sub-form row";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "No Subform or dynamic form available");
+    }
+    // A project without the migration map.
+    Raw("drop table DOSTOKORVEXMAP");
+    try {
+        Load();
+        ADD_FAILURE() << "no failure without DOSTOKORVEXMAP";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "\"DosToKorvexMap\" Table not found.");
+    }
+}
+
+TEST_F(RetriveTest, AMissingDocumentRowGivesAnEmptyDocumentAndTheLoadChangesNothing)
+{
+    auto store = MakeStore();
+    ASSERT_TRUE(Save(*store));
+    InsertAutomationRows();
+    const QString before = Dump();
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Dump(), before);
+
+    Exec("delete from TRANSDEFMASTER");
+    Exec("delete from KORVEXFUNCTIONS where Transid is not null");
+    Exec("delete from APPROVALDEF");
+    Exec("drop table ENTRYDOCCONTROL");   // a project without the control table: no per-user records
+    made.clear();
+    TDesignerEDoc fresh;
+    loader = std::make_unique<TRetriveProperty>();
+    loader->TransId = "SO";
+    loader->DatabaseName = "FormwrightDB";
+    loader->Document = &fresh;
+    loader->Owner = &owner;
+    loader->OnCreateObject = [this](const QString &word) { return Make(word); };
+    fresh.TRANSDESC = "before";
+    fresh.System = true;
+    fresh.CheckSum = 5;
+    EXPECT_FALSE(loader->LoadDocument());
+    CheckAll({
+        {"TRANSID", "", fresh.TRANSID},
+        {"TRANSDESC", "", fresh.TRANSDESC},
+        {"STORECLASS", "", fresh.STORECLASS},
+        {"TRACKCHANGES", "False", fresh.TRACKCHANGES},
+        {"System", "false", fresh.System ? "true" : "false"},
+        {"CheckSum", "0", QString::number(fresh.CheckSum)},
+        {"folder without a menu row", "0", fresh.FOLDER},
+        {"tree order without a menu row", "0|0", loader->DocumentNode.LibraryParentId + "|" + loader->DocumentNode.TreeOrder},
+    });
+    // The other rows of the TransId still load.
+    EXPECT_EQ(loader->Frames.size(), 4);
+    EXPECT_TRUE(fresh.ApprovalLevels.empty());
+    EXPECT_TRUE(fresh.FieldControl.empty());
+}
