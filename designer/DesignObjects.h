@@ -365,6 +365,7 @@ public:
     double PWidth = 0;
     TDesignerField *LinkedField = nullptr;
     qint32 LabelId = 0;
+    qint32 FrameNo = 0;            // the stored number of the container the label lies in
 
     // As a resize bar: its direction and the panels on either side (above/left, below/right).
     bool Horizontal = false;
@@ -398,6 +399,7 @@ public:
     TDesignerToolBar *EnsureDropDownBar();
 
     QString CAPTION;
+    QString ControlName;           // the control name of a default button ("btnNew" ...); empty for others
     QString OPTIONTYPE;
     QString BACKGROUNDCOLOR;
     TDesignerField *SEARCHFIELD = nullptr;

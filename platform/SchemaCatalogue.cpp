@@ -17,10 +17,10 @@ QList<SchemaCatalogue::Column> SchemaCatalogue::Columns(const QString &databaseN
         return {};
     QSqlQuery q(db->Connection());
     q.setForwardOnly(true);
-    // The schema is a checked name; the table is bound.
-    const QString sql = schema.isEmpty() ? QStringLiteral("SELECT name, type FROM pragma_table_info(?)")
-                                         : QStringLiteral("SELECT name, type FROM pragma_table_info(?, %1)")
-                                               .arg(QStringLiteral("'") + schema + QStringLiteral("'"));
+    // The schema is a checked name; the table is bound. Without a schema only the company's own database counts:
+    // SQLite would otherwise also look in the attached template and companies.
+    const QString sql = QStringLiteral("SELECT name, type FROM pragma_table_info(?, '%1')")
+                            .arg(schema.isEmpty() ? QStringLiteral("main") : schema);
     if (!q.prepare(sql))
         throw EDatabaseError(q.lastError().text());
     q.addBindValue(table);

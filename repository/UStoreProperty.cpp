@@ -11,6 +11,7 @@
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "repository/ISaveProgress.h"
+#include "repository/UStoreQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -444,9 +445,12 @@ void TStoreProperty::ReadKeptValues()
     m_hasKeptRow = false;
     m_keptNoChange.clear();
     m_keptDocDateField.clear();
+    m_storedNode.reset();
     const QString saved = Document->SavedTRANSID.trimmed();
     if (saved.isEmpty())
         return;
+    // The menu row as stored now: rights granted since the document was loaded are kept.
+    m_storedNode = ReadStoredNodePermissions(DatabaseName, saved);
     const bool hasNoChange = SchemaCatalogue::ColumnExists(DatabaseName, QStringLiteral("TRANSDEFMASTER"),
                                                            QStringLiteral("nochange"));
     const bool hasDocDate = SchemaCatalogue::ColumnExists(DatabaseName, QStringLiteral("TRANSDEFMASTER"),
@@ -1053,4 +1057,94 @@ void TStoreProperty::MarkSaved()
         Document->SavedTRANSID = Document->TRANSID.trimmed();
         Document->SavedTRANSDESC = Document->TRANSDESC.trimmed();
     }
+}
+
+TDesignRowSink TStoreProperty::RowSink()
+{
+    TDesignRowSink sink;
+    sink.DatabaseName = DatabaseName;
+    sink.Owner = Owner;
+    sink.Progress = Progress;
+    sink.RunSQL = [this](const QString &statement, const QString &word, const QVariantList &values) {
+        RunSQL(statement, word, values);
+    };
+    sink.NewKey = [this](const QString &table, const QString &column) { return NewKey(table, column); };
+    return sink;
+}
+
+void TStoreProperty::OpenMenuQueries()
+{
+    m_menu = std::make_unique<TStoreMenu>(DatabaseName, Owner, [this](const QString &table, const QString &column) {
+        return NewKey(table, column);
+    });
+    m_menu->CopyToMode = CopyToMode;
+    m_menu->OpenMenuQueries();
+}
+
+// The document model records no menu node of its own: the stored row gives its folder, tree order, hidden setting
+// and option type, so the node keeps its place while it stays under that folder.
+void TStoreProperty::InsertMenuRow()
+{
+    TDocumentNode node;
+    node.Folder = m_parentFolderId;
+    node.Caption = Document->TRANSDESC;
+    node.TransId = m_transId;
+    if (m_storedNode) {
+        node.LoadedFolder = m_storedNode->ParentId;
+        node.StoredTreeOrder = m_storedNode->TreeOrder;
+        node.Hidden = m_storedNode->Hidden;
+        node.OptionType = m_storedNode->OptionType;
+    }
+    m_menu->WriteDocumentNode(node, m_parentTreeOrder, m_storedNode);
+}
+
+void TStoreProperty::InsertButtonRows(TDesignerButton &button)
+{
+    m_menu->WriteButtonNode(button, m_transId);
+}
+
+void TStoreProperty::DeleteQuery(const QString &queryMasterId)
+{
+    TStoreQuery store(RowSink());
+    store.Database = Database;
+    store.DeleteQueryById(queryMasterId.trimmed().toLongLong(), true);
+}
+
+bool TStoreProperty::SaveQuery(const QString &storedName, const QString &folderId)
+{
+    try {
+        BindConnection();
+    } catch (const std::exception &e) {
+        if (Progress)
+            Progress->AddMessage(QString::fromStdString(e.what()));
+        Status(QStringLiteral("Error"), QStringLiteral("  "), QStringLiteral("Error While Saving"));
+        return false;
+    }
+    m_usedKeys.clear();
+    m_counter = 0;
+    TStoreQuery store(RowSink());
+    store.Database = Database;
+    store.Objects = IViewObjects;
+    store.SnapshotWanted = SnapshotWanted;
+    store.RealSave = RealSave;
+    store.CopyToMode = CopyToMode;
+    if (Progress)
+        Progress->Show();
+    return store.SaveQuery(storedName, folderId);
+}
+
+bool TStoreProperty::RemoveQuery(const QString &name, bool dropSnapshot)
+{
+    BindConnection();
+    TStoreQuery store(RowSink());
+    store.Database = Database;
+    return store.RemoveQuery(name, dropSnapshot);
+}
+
+void TStoreProperty::EndQueryEdit(bool accepted, qint64 queryMasterId)
+{
+    BindConnection();
+    TStoreQuery store(RowSink());
+    store.Database = Database;
+    store.EndQueryEdit(accepted, queryMasterId);
 }

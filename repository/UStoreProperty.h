@@ -13,6 +13,7 @@
 // Rows written by other units plug in through the virtual members below (menu rows, field side rows, map rows,
 // generated IViews); the physical tables are brought in line after the commit through CreatePhysicalTables.
 #include "designer/DesignObjects.h"
+#include "repository/UStoreMenu.h"
 
 #include <QHash>
 #include <QList>
@@ -23,10 +24,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ISaveProgress;
 class TDatabase;
 class TQuery;
+class TReportComponent;
+struct TDesignRowSink;
 
 class TStoreProperty
 {
@@ -60,6 +65,9 @@ public:
     bool RealSave = false;
     ISaveProgress *Progress = nullptr;             // not owned; nothing is reported without one
 
+    // The components of the IView that SaveQuery writes, in the designer's order (not owned).
+    QList<TReportComponent *> IViewObjects;
+
     // Called after a committed save (not in Copy To mode) to bring the document's tables in line with the
     // definition: the change lists, TransId(), TrackChanges() and GroupStructure say what to do. An exception
     // fails the save as a failing statement does (the rows stay committed). By default the physical-table
@@ -74,6 +82,11 @@ public:
     // True when saved; false after a failure reported through the progress sink. A missing parent folder or a
     // refused name raises Exception before anything is written.
     bool SaveDocument();
+    // The IView save (true when saved; a failure is reported and rolled back), the main window's removal of an
+    // IView (one transaction; answers whether one was stored) and the end of an IView edit (see TStoreQuery).
+    bool SaveQuery(const QString &storedName, const QString &folderId);
+    bool RemoveQuery(const QString &name, bool dropSnapshot);
+    void EndQueryEdit(bool accepted, qint64 queryMasterId);
     // Deletes every design row of the TransId (nothing for an empty one), within the open transaction or in one
     // of its own.
     void DeleteDocument(const QString &transId);
@@ -122,21 +135,21 @@ public:
                    const QString &progressWord, const QString &lead = QStringLiteral(" insert into "));
 
 protected:
-    // Plug points for the rows of other units; each writes nothing here.
+    // Plug points for the rows of other units; those without a body here write nothing.
     // Before the rows: the look-up SQL texts of the fields.
     virtual void GenerateLookupSQL() {}
     // Opens the menu and user queries, before the first row.
-    virtual void OpenMenuQueries() {}
+    virtual void OpenMenuQueries();
     // The document's menu row, right after TRANSDEFMASTER.
-    virtual void InsertMenuRow() {}
+    virtual void InsertMenuRow();
     // A field's side rows, right after its [PARAMETERS] row.
     virtual void InsertFieldSideRows(TDesignerField &) {}
     // The rows of a master-detail map, fill grid, group map or generator map.
     virtual void InsertMapRows(TDesignerMap &) {}
     // A button's menu row and its search rows.
-    virtual void InsertButtonRows(TDesignerButton &) {}
+    virtual void InsertButtonRows(TDesignerButton &button);
     // Removes the generated IView of a removed group map; an exception ends that step of the delete.
-    virtual void DeleteQuery(const QString &) {}
+    virtual void DeleteQuery(const QString &queryMasterId);
 
 private:
     struct KeyedText
@@ -166,6 +179,8 @@ private:
     bool InDocument(const DesignObject *object) const;
     void WriteJournal() const;
     void Status(const QString &status, const QString &detail, const QString &message);
+    // This writer's statement runner and key source, for the menu and IView writers.
+    TDesignRowSink RowSink();
 
     QString m_transId;
     QString m_parentFolderId;
@@ -182,4 +197,6 @@ private:
     QHash<const void *, qint32> m_identity;
     QSet<const TDesignerLabel *> m_barsWritten;
     TQuery *m_genQuery = nullptr;
+    std::unique_ptr<TStoreMenu> m_menu;
+    std::optional<TStoredPermissions> m_storedNode;   // the document's menu row as stored, read before the delete
 };

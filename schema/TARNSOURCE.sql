@@ -18,7 +18,19 @@ CREATE TABLE CONTROL (controlid Double PRIMARY KEY, siteno Double, newgen Text(1
 CREATE TABLE CURRENCY (currencyid Double PRIMARY KEY, maincurr Text(30), subcurr Text(30), curdecimal Integer,
   currid Double, siteno Double, controlid Double, Country Text(50), currep Text(20), symbol Text(10), subsymbol Text(10));
 CREATE TABLE CRATE (currid Double PRIMARY KEY, ratedt Date, currencyid Double, exrate Double, Currname Text(30));
-CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Double, MODIFIEDON Date, MONTHNO Text(6));
+-- The account master is a tree: path id (two characters of codes 1 to 255 per level, compared by code), level,
+-- parent and ancestors (MPARENTk holds the ancestor at level k), sibling flags, last child, descendant count,
+-- status ("a" account, "g" group), statement side, order, the tree window's flags and the standard columns of a
+-- document's main table.
+CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Double, MODIFIEDON Date, MONTHNO Text(6),
+  MNAME Text(100), MTREEID Text(255) COLLATE BINARY, MLEVEL Integer, MPARENT Double,
+  MPARENT1 Double, MPARENT2 Double, MPARENT3 Double, MPARENT4 Double, MPARENT5 Double, MPARENT6 Double, MPARENT7 Double,
+  MPARENT8 Double, MPARENT9 Double, MPARENT10 Double, MPARENT11 Double, MPARENT12 Double, MPARENT13 Double, MPARENT14 Double,
+  MPARENT15 Double, MPARENT16 Double, MPARENT17 Double, MPARENT18 Double, MPARENT19 Double,
+  MNSIBBLESTR Text(20), MLCHILD Double, MNOOFCHILD Integer, MSTATUS Text(1), MALIE Text(1), HBORDER Integer,
+  DISPLAYINREPORTS Text(1), VBID Double, VPID Double, canadd Text(1), candelete Text(1), canmove Text(1),
+  KorvexDoc Text(1), Approval Double, ApprovalStatus Text(1), MaxApproved Double, Cancel Text(1), T1Sourceid Double,
+  LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer);
 CREATE TABLE PRODCONTROL (country Integer);
 CREATE TABLE DUAL (DUMMY Text(1));
 
@@ -121,7 +133,7 @@ CREATE TABLE QUERYBALANCEDEF (QueryBalanceDefid Double, QueryMasterid Double, Qu
 CREATE TABLE QUERYTEMPTABLE (QUERYTEMPTABLEID Double, QUERYMASTERID Double, TEMPTABLENAME Text(64));
 CREATE TABLE LOADVIEWDEF (LoadViewId Double, QueryMasterid Double, Columnname Text(64), ColumnValue Text(255),
   ButtonCaption Text(100), QueryName Text(100), QueryType Text(20));
-CREATE TABLE SELECTEDVALUES (SelectedId Double);
+CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName Text(64));
 CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer);
 
 -- Field side tables and automation maps.
@@ -178,6 +190,33 @@ CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
 CREATE TABLE STOCKVALUE (STOCKVALUEID Double PRIMARY KEY, ITEMID Double, DOCDATE Date, DOCTIME Date,
   PLUSORMINUS Text(1), QTY Double, STOCKVALUE Double, T1SourceId Double, CANCEL Text(1));
 CREATE INDEX STOCKVALUE_ITEMDATE ON STOCKVALUE (ITEMID, DOCDATE);
+
+-- The tree documents in path order.
+CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
+
+-- Tree document types: the maximum depth of each.
+CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer);
+
+-- Financial-statement layouts kept in step with the account master: the trial-balance groups, the two-sided
+-- statements (one line per side and row, ordered by the row id), the horizontal and vertical schedules and the
+-- vertical statements' groups.
+CREATE TABLE TrialBalance (TrialBalanceId Double PRIMARY KEY, MasterId Double, MName Text(100),
+  MTreeid Text(255) COLLATE BINARY, GroupId Double);
+CREATE TABLE BlsTable (BlsTableId Double PRIMARY KEY, AssetId Double, AssetName Text(100), AOrder Integer,
+  AMark Text(1), ALevel Integer, ADesc Text(10), ASchNo Integer, LiabId Double, LiabName Text(100), LOrder Integer,
+  LMark Text(1), LLevel Integer, LDesc Text(10), LSchNo Integer);
+CREATE TABLE PlsTable (PlsTableId Double PRIMARY KEY, ExpId Double, ExpName Text(100), EOrder Integer,
+  EMark Text(1), ELevel Integer, EDesc Text(10), ESchNo Integer, IncId Double, IncName Text(100), IOrder Integer,
+  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer);
+CREATE TABLE Trading (PlsTableId Double PRIMARY KEY, ExpId Double, ExpName Text(100), EOrder Integer,
+  EMark Text(1), ELevel Integer, EDesc Text(10), ESchNo Integer, IncId Double, IncName Text(100), IOrder Integer,
+  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer);
+CREATE TABLE HBPSchedule (HBPScheduleId Double PRIMARY KEY, MasterId Double, MName Text(100), GroupId Double,
+  SchNo Integer, Malie Text(1));
+CREATE TABLE VBPSchedule (VBPScheduleId Double PRIMARY KEY, MasterId Double, MName Text(100), GroupId Double,
+  SchNo Integer, Malie Text(1), Vbid Double);
+CREATE TABLE VerticalBal (VerticalBalanceId Double PRIMARY KEY, Mid Double, SchNo Integer);
+CREATE TABLE VerticalPl (VerticalPlId Double PRIMARY KEY, Mid Double, ScheduleNo Integer);
 
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,

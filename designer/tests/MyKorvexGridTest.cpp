@@ -1,7 +1,7 @@
 // The designer's editable grid driven with keys and the mouse on the offscreen platform; look-ups read a
 // company file of a temporary installation.
-#include "designer/ui/GridLookupPlacement.h"
-#include "designer/ui/GridTotalsBar.h"
+#include "shell/GridLookupPlacement.h"
+#include "shell/GridTotalsBar.h"
 #include "designer/ui/KorvexStringGrid.h"
 #include "designer/ui/MyKorvexGrid.h"
 #include "platform/ScriptedDialogs.h"

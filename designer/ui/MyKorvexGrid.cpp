@@ -1,8 +1,8 @@
 #include "designer/ui/MyKorvexGrid.h"
 
-#include "designer/ui/DateCellMask.h"
-#include "designer/ui/GridLookupPlacement.h"
-#include "designer/ui/GridTotalsBar.h"
+#include "shell/DateCellMask.h"
+#include "shell/GridLookupPlacement.h"
+#include "shell/GridTotalsBar.h"
 #include "designer/ui/KorvexStringGrid.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Dialogs.h"

@@ -1,11 +1,12 @@
 // The field controls and the value-list dialog rendered to pictures beside the test binary, for a look by eye;
 // each picture has the window's size and is not one flat colour.
-#include "entry/tests/EntryFixture.h"
+#include "entry/tests/GridFixture.h"
 
 #include "entry/ImageComp.h"
 #include "entry/KorvexMemo.h"
 #include "entry/UFromListEdit.h"
 #include "entry/UProGridForm.h"
+#include "shell/GridTotalsBar.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ void SaveAndCheck(QWidget *w, const QString &name)
     EXPECT_FALSE(OneFlatColour(image)) << name.toStdString();
 }
 
-class Render : public CompanyFixture
+class Render : public GridFixture
 {
 };
 
@@ -74,6 +75,34 @@ TEST_F(Render, FieldPanelAndValueListDialog)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     SaveAndCheck(&form, QStringLiteral("entry-value-list.png"));
+}
+
+TEST_F(Render, GridWithRowsTotalsAndAnOpenLookupList)
+{
+    m_window->resize(520, 360);
+    TKorvexGrid *g = AddGrid({{QStringLiteral("cust"), QStringLiteral("C"), 20},
+                              {QStringLiteral("qty"), QStringLiteral("N"), 8, 2},
+                              {QStringLiteral("amount"), QStringLiteral("N"), 10, 2}},
+                             4);
+    g->setGeometry(10, 10, 480, 180);
+    g->SetColumnTotalFlag(2, true);
+    g->SetColumnTotalFlag(3, true);
+    const QStringList names = {QStringLiteral("Abacus"), QStringLiteral("Abbey"), QStringLiteral("Baker")};
+    for (int r = 1; r <= 3; ++r) {
+        g->SetCells(1, r, names.at(r - 1));
+        g->SetCells(2, r, QString::number(r * 2));
+        g->SetCells(3, r, QString::number(r * 1250.5));
+        g->FormatNumericCell(2, r);
+        g->FormatNumericCell(3, r);
+    }
+    BindCustomers(g, 1);
+    ShowWindow();
+    EnterGrid(g);
+    g->SelectCell(1, 4);
+    Keys(g, QStringLiteral("a"));
+    ASSERT_TRUE(g->LookupListVisible());
+    EXPECT_EQ(g->KorvexBar()->PanelText(3), QStringLiteral("7503.00"));
+    SaveAndCheck(m_window, QStringLiteral("entry-grid.png"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "designer/ui/GridTotalsBar.h"
+#include "shell/GridTotalsBar.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "designer/ui/DateCellMask.h"
+#include "shell/DateCellMask.h"
 
 #include <QLineEdit>
 

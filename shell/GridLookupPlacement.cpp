@@ -1,4 +1,4 @@
-#include "designer/ui/GridLookupPlacement.h"
+#include "shell/GridLookupPlacement.h"
 
 QRect GridLookupPlacement::Place(const QRect &cell, const QSize &list) const
 {
