@@ -771,7 +771,9 @@ void TRetriveProperty::ReadButton(TDesignerButton &button, TQuery &q)
     button.FontColorText = Text(q, "FontColor");
     button.FontName = Text(q, "Fontname");
     button.FontSize = qint32(Whole(q, "Fontsize"));
-    button.FontStrikeout = TextFlag(q, "FontStrikeout");
+    // The menu row holds the strike-out setting as a whole text ("True"), the other styles by their first character.
+    const QString strikeout = Text(q, "FontStrikeout");
+    button.FontStrikeout = strikeout.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ? TrueText : TextFlag(strikeout);
     button.FontUnderline = TextFlag(q, "Fontunderline");
     button.FontItalic = TextFlag(q, "Fontitalic");
     button.FontBold = TextFlag(q, "Fontbold");

@@ -146,7 +146,9 @@ void RetriveTest::InsertAutomationRows()
                            "FontSize", "FontStrikeout", "Fontunderline", "Fontitalic", "Fontbold"};
     const QVariantList none{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                             QVariant(), QVariant(), QVariant()};
-    Insert("KORVEXFUNCTIONS", menu,
+    // The document's own node, unless a save wrote it.
+    if (Value("select count(*) from KORVEXFUNCTIONS where Transid = 'SO' and NodeType = 'E'") == "0")
+        Insert("KORVEXFUNCTIONS", menu,
            QVariantList{901, 7, "Sales Order", "E", "SO", "SO", "Entry", "AB\x01", "AB\x01", "F", "F", "TTF", "  T"} + none);
     auto button = [&](int key, const char *parent, const char *type, const char *order, const char *name,
                       const char *option) {
@@ -170,6 +172,7 @@ void RetriveTest::InsertAutomationRows()
 void RetriveTest::PlaceLoaded()
 {
     loaded.Bounds = QRect(0, 0, 800, 600);
+    loadedBar.Bounds = QRect(0, 0, 800, 30);
     for (TDesignerFrame *frame : loader->Frames) {
         frame->Parent = &loaded;
         if (frame->Bounds.isEmpty())
@@ -217,6 +220,19 @@ void RetriveTest::PlaceLoaded()
             auto *p = static_cast<DesignerPicture *>(object);
             p->Parent = frameOf(p->FrameNo);
             p->Bounds = pixels(p->Parent, p->PTop, p->PLeft, p->PHeight, p->PWidth);
+            break;
+        }
+        case DesignKind::Button: {
+            auto *b = static_cast<TDesignerButton *>(object);
+            if (b->TopLevel) {
+                b->PlaceOn(&loadedBar);
+                b->Bounds = QRect(0, 0, int(std::lround(loader->ButtonNodes.value(b).WidthPercent * 8)), 25);
+                break;
+            }
+            for (DesignObject *other : loader->Objects)
+                if (other->Kind() == DesignKind::Button && static_cast<TDesignerButton *>(other)->TopLevel
+                    && static_cast<TDesignerButton *>(other)->Order == b->ParentOrder)
+                    b->PlaceOn(static_cast<TDesignerButton *>(other)->EnsureDropDownBar());
             break;
         }
         default: {

@@ -37,6 +37,7 @@ protected:
     void PlaceLoaded();
 
     TDesignerEDoc loaded;
+    TDesignerToolBar loadedBar{true};         // the tool bar PlaceLoaded puts loaded buttons on (800 wide)
     std::vector<std::unique_ptr<DesignObject>> made;
     std::unique_ptr<TRetriveProperty> loader;
     std::optional<DesignKind> refusedKind;   // the factory answers none for this kind

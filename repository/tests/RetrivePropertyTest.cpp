@@ -2,6 +2,8 @@
 
 #include "designer/Terminology.h"
 
+#include <QMap>
+
 namespace {
 
 struct Expect
@@ -151,6 +153,26 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     Insert("KORVEXUSERS", {"KorvexUsersid", "UserName", "NodeLevel"}, {9, "Clerks", 2});
     // An unset text flag is written empty and read as "False"; set, it comes back as written.
     lines->ALLOWPARTIAL = lines->INVOKEONENTER = QStringLiteral("False");
+    // The menu row's caption is the description as held; loaded, it is the stored (trimmed) one.
+    doc.TRANSDESC = doc.TRANSDESC.trimmed();
+    // Two top-level buttons (a quarter and an eighth of the bar) with a drop-down entry each.
+    TDesignerToolBar bar(true);
+    bar.Bounds = QRect(0, 0, 800, 30);
+    auto button = [&](const char *name, TDesignerButton *top, int order, const QString &type) {
+        auto *b = new TDesignerButton(QLatin1String(name));
+        objects.emplace_back(b);
+        objectList << b;
+        b->PlaceOn(top ? top->EnsureDropDownBar() : &bar);
+        b->Bounds = QRect(0, 0, top ? 100 : 200 / order, 25);
+        b->Order = order;
+        b->ParentOrder = top ? top->Order : 0;
+        b->OPTIONTYPE = type;
+        return b;
+    };
+    TDesignerButton *top1 = button("Lines", nullptr, 1, TermSubForm);
+    TDesignerButton *top2 = button("Print", nullptr, 2, QStringLiteral("Print"));
+    button("Fill", top1, 1, TermFillGrid)->FontStrikeout = QStringLiteral("True");
+    button("Copy", top2, 1, QStringLiteral("Copy"));
     auto first = MakeStore();
     ASSERT_TRUE(Save(*first)) << progress.Messages.join(u'\n').toStdString();
     Insert("UPDATEDETAILS", {"Updatedetailsid", "Transid", "name", "ParentFrameno"}, {updateMap->Id, "SO", "UD1", 1});
@@ -158,15 +180,25 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     const QStringList keys{"TransDefMasterid", "FrameDetailsid", "SubformDefid", "Parameterid", "LabelDetailId",
                            "EXPRSETID", "Exprid", "Exprn", "ValidateExpr", "VisibleExpr", "ValidateExprn1",
                            "ControlExprn", "APPROVALDEFID", "APPROVALCONDITION", "OPERATIONDEFID",
-                           "EntryDocControlId", "PURPOSEID", "DEFID"};
+                           "EntryDocControlId", "PURPOSEID", "DEFID", "KorvexFunctionsId", "ParentId"};
     const QStringList tables{"TRANSDEFMASTER", "SPLITMASTER", "RESIZESPLIT", "FRAMEDETAILS", "RELATIONDETAILS",
                              "SUBFORMDEF", "PARAMETERS", "LABELDETAILS", "EXPRSET", "REPEXPR", "PURPOSE",
-                             "APPROVALDEF", "OPERATIONDEF", "ENTRYDOCCONTROL"};
-    QStringList before;
+                             "APPROVALDEF", "OPERATIONDEF", "ENTRYDOCCONTROL", "KORVEXFUNCTIONS"};
+    QMap<QString, QStringList> before;
     for (const QString &t : tables)
-        before << t << RowsWithout(t, keys);
+        before[t] = RowsWithout(t, keys);
 
     ASSERT_TRUE(Load("SO"));
+    EXPECT_EQ(loaded.FOLDER, "7");
+    QStringList buttons;
+    for (DesignObject *object : loader->Objects)
+        if (object->Kind() == DesignKind::Button) {
+            auto *b = static_cast<TDesignerButton *>(object);
+            buttons << QString("%1 %2.%3 %4 %5 %6%").arg(b->Name).arg(b->ParentOrder).arg(b->Order)
+                           .arg(b->OPTIONTYPE, b->FontStrikeout).arg(loader->ButtonNodes.value(b).WidthPercent);
+        }
+    EXPECT_EQ(buttons, (QStringList{"Lines 0.1 Sub Form False 25%", "Fill 1.1 Fill Grid True 0%",
+                                    "Print 0.2 Print False 12.5%", "Copy 2.1 Copy False 0%"}));
     PlaceLoaded();
     TStoreProperty again;
     again.Objects = loader->Objects;
@@ -174,7 +206,6 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     for (const auto &panel : loaded.Layout.Panels)
         again.SplitPanels << panel.get();
     again.Document = &loaded;
-    loaded.FOLDER = QStringLiteral("7");   // the menu row is another writer's
     again.DatabaseName = QStringLiteral("FormwrightDB");
     again.Owner = &owner;
     again.Progress = &progress;
@@ -183,16 +214,15 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     // Nothing of the loaded fields counts as a schema change.
     EXPECT_TRUE(again.ChangeList.isEmpty());
 
-    QStringList after;
     for (const QString &t : tables)
-        after << t << RowsWithout(t, keys);
-    EXPECT_EQ(after, before);
+        EXPECT_EQ(RowsWithout(t, keys), before[t]) << t.toStdString();
 }
 
 TEST_F(RetriveTest, MapsMenuButtonsAndSearchRowsLoadFromTheirStoredShapes)
 {
     auto store = MakeStore();
     ASSERT_TRUE(Save(*store));
+    Exec("delete from KORVEXFUNCTIONS where Transid = 'SO'");   // the menu rows of this test follow
     InsertAutomationRows();
     // Drop-down buttons of a project that has not named its words keep the stored type.
     TermRefQuery.clear();
