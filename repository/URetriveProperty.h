@@ -29,7 +29,7 @@ public:
     // Appends to list every design object whose name is in names (without regard to case).
     using FindObjectsCallback = std::function<void(const QStringList &names, QList<DesignObject *> &list)>;
 
-    // The document's own menu row, which the document object does not carry; the writer's menu node is made from it.
+    // The document's own menu row, which the document object does not carry (its folder goes to FOLDER).
     struct MenuNode
     {
         QString OptionType;
@@ -39,7 +39,8 @@ public:
         QString UserPermissions;
         QString DisableParent;
     };
-    // What a button's menu row holds beyond the button object.
+    // What a button's menu row holds beyond the button object: its link, rights, width in percent of its bar and,
+    // for a search or copy-from button, its own search query.
     struct ButtonNode
     {
         QString LinkId;
