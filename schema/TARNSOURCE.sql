@@ -151,7 +151,7 @@ CREATE TABLE SEARCHDETAILS (SearchDetailsId Double, ButtonName Text(64), TransId
   FieldName Text(64), SearchQuery Memo, FieldCaption Text(100), ModeOfEntry Text(150), SourceField Text(64),
   SourceTable Text(64), DataType Text(1));
 CREATE TABLE UPDATEDETAILS (Updatedetailsid Double, Transid Text(5), MasterFieldName Text(64),
-  DetailFieldName Text(64), MasterTable Text(64), UpdateType Text(10), MasterSearchField Text(64), Masterid Double,
+  DetailFieldName Text(64), MasterTable Text(64), UpdateType Text(10), MasterSearchField Text(64), Masterid Text(5),
   MasterLinkField Text(64), TreeUpdate Text(1), ControlField Text(64), name Text(50), ParentFrameno Integer,
   System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double,
   pheight Double, pwidth Double);
