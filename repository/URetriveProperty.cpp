@@ -540,6 +540,7 @@ void TRetriveProperty::ReadFieldSideRows(TDesignerField &field)
             field.SequenceActive << row.Values[1];
             field.SequenceDescriptions << row.Values[2];
             field.SequenceLastNumbers << row.Values[3];
+            field.SequenceLoadedNumbers << row.Values[3];   // the writer keeps numbers drawn since this load
         }
     }
     if (mode == QLatin1String("from list"))
@@ -676,6 +677,7 @@ void TRetriveProperty::ReadLED(TDesignerLED &map, TQuery &q)
     map.COMPANYFIELDNAME = Text(q, "CompanyFieldName");
     map.POSTCONTROLFIELD = Text(q, "ControlFieldName");
     map.ACTIVE = FlagText(Text(q, "Selected").left(1).toUpper() == QLatin1String("T"));
+    map.ActualBasedOnFrame = qint32(Whole(q, "ActualBasedonFrame"));
     const qint64 basedOn = Whole(q, "BasedonFrame");
     map.BasedOnFrameNo = qint32(basedOn == -1 ? 0 : basedOn);
     Select(*m_mapDetails,
@@ -788,7 +790,7 @@ void TRetriveProperty::ReadButton(TDesignerButton &button, TQuery &q)
             if (row.Key != button.Name.toLower())
                 continue;
             button.SearchFieldName = row.Values[0];
-            node.SearchQuery = row.Values[1];
+            button.SearchQuery = row.Values[1];
             break;
         }
     }

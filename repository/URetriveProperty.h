@@ -39,15 +39,13 @@ public:
         QString UserPermissions;
         QString DisableParent;
     };
-    // What a button's menu row holds beyond the button object: its link, rights, width in percent of its bar and,
-    // for a search or copy-from button, its own search query.
+    // What a button's menu row holds beyond the button object: its link, rights and width in percent of its bar.
     struct ButtonNode
     {
         QString LinkId;
         QString UserPermissions;
         QString DisableParent;
         double WidthPercent = 0;
-        QString SearchQuery;
     };
 
     TRetriveProperty();

@@ -106,6 +106,7 @@ void RetriveTest::Insert(const QString &table, const QStringList &columns, const
 void RetriveTest::InsertAutomationRows()
 {
     const QStringList flags{"System", "CanBeDeleted1", "CanBeDeleted2", "CheckSum"};
+    Exec("delete from UPDATEDETAILS");   // these rows stand for the sample's saved map
     Insert("UPDATEDETAILS",
            QStringList{"Updatedetailsid", "Transid", "MasterFieldName", "DetailFieldName", "MasterTable", "UpdateType",
                        "MasterSearchField", "Masterid", "MasterLinkField", "TreeUpdate", "ControlField", "name",

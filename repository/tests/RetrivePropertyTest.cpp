@@ -29,11 +29,9 @@ TEST_F(RetriveTest, ASavedDocumentLoadsBackWithEveryProperty)
     lines->SAVEALLROWS = QStringLiteral("False");
     Insert("KORVEXUSERS", {"KorvexUsersid", "UserName", "NodeLevel"}, {9, "Clerks", 2});
     Insert("KORVEXUSERS", {"KorvexUsersid", "UserName", "NodeLevel"}, {5, "Managers", 1});
+    updateMap->Bounds = QRect(10, 7, 37, 11);
     auto store = MakeStore();
     ASSERT_TRUE(Save(*store)) << progress.Messages.join(u'\n').toStdString();
-    // The master-detail map's own row, in its stored shape, so the approval level can find it.
-    Insert("UPDATEDETAILS", {"Updatedetailsid", "Transid", "name", "ParentFrameno", "pleft", "ptop", "pheight", "pwidth"},
-           {updateMap->Id, "SO", "UD1", 1, 1.25, 2.5, 3.75, 5.0625});
 
     ASSERT_TRUE(Load(" so "));
     ASSERT_EQ(loader->Frames.size(), 4);
@@ -114,7 +112,7 @@ TEST_F(RetriveTest, ASavedDocumentLoadsBackWithEveryProperty)
         {"label caption", "lblNote", note->CAPTION},
         {"picture place", "10 10 33.3333 16.6667 1",
          QString("%1 %2 %3 %4 %5").arg(N(pic->PTop), N(pic->PLeft), N(pic->PHeight), N(pic->PWidth)).arg(pic->FrameNo)},
-        {"map place keeps fractions", "2.5 1.25 3.75 5.0625",
+        {"map place keeps fractions", "2.3333 1.6667 3.6667 6.1667",
          QString("%1 %2 %3 %4").arg(N(ud->PTop), N(ud->PLeft), N(ud->PHeight), N(ud->PWidth))},
         {"approval level", "5|Managers|Manager|amount > 1000|1",
          loaded.ApprovalLevels.empty() ? QString()
@@ -175,7 +173,6 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     button("Copy", top2, 1, QStringLiteral("Copy"));
     auto first = MakeStore();
     ASSERT_TRUE(Save(*first)) << progress.Messages.join(u'\n').toStdString();
-    Insert("UPDATEDETAILS", {"Updatedetailsid", "Transid", "name", "ParentFrameno"}, {updateMap->Id, "SO", "UD1", 1});
     // The keys each save makes anew, and the expression keys the rows carry.
     const QStringList keys{"TransDefMasterid", "FrameDetailsid", "SubformDefid", "Parameterid", "LabelDetailId",
                            "EXPRSETID", "Exprid", "Exprn", "ValidateExpr", "VisibleExpr", "ValidateExprn1",
@@ -261,9 +258,9 @@ TEST_F(RetriveTest, MapsMenuButtonsAndSearchRowsLoadFromTheirStoredShapes)
         {"group map relation", "Qty>PoQty [MatchForm Mapping]",
          mf->SourceFields.join(u',') + ">" + mf->TargetFields.join(u',') + " " + mf->MAPDETAIL},
         {"generator place", "2.125 1.0625 4.5 3.25 in 1", place(ld)},
-        {"generator", "801|INV|Comp|Post|True|0",
+        {"generator", "801|INV|Comp|Post|True|0|3",
          QStringList{QString::number(ld->Id), ld->TARGETTRANSID, ld->COMPANYFIELDNAME, ld->POSTCONTROLFIELD, ld->ACTIVE,
-                     QString::number(ld->BasedOnFrameNo)}.join(u'|')},
+                     QString::number(ld->BasedOnFrameNo), QString::number(ld->ActualBasedOnFrame)}.join(u'|')},
         // Detail rows in row order.
         {"generator mapping", "Qty,Party>Qty,Customer rows 1,0>1,0 ids True,False orders 1,2 [LED Mapping]",
          ld->SourceFieldNames.join(u',') + ">" + ld->TargetFieldNames.join(u',') + " rows " + ld->SourceRowNos.join(u',')
@@ -300,7 +297,7 @@ TEST_F(RetriveTest, MapsMenuButtonsAndSearchRowsLoadFromTheirStoredShapes)
     CheckAll({
         {"button caption", "FIND", find->CAPTION},
         {"search field", "Party", find->SearchFieldName},
-        {"search query", "select * from PARTY", node.SearchQuery},
+        {"search query", "select * from PARTY", find->SearchQuery},
         {"button row", "L902|TT|  |12.5", QStringList{node.LinkId, node.UserPermissions, node.DisableParent,
                                                       N(node.WidthPercent)}.join(u'|')},
         {"button font", "clRed|Arial|9|False|True|False|True",
@@ -433,9 +430,9 @@ TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
         {"place with fractions", "12.3456", N(a->PTop)},
         {"unreadable real", "0", N(a->SGRIDWIDTH)},
         {"real", "1.5", N(b->SGRIDWIDTH)},
-        {"sequences", "INV/,CR/|True,False|Invoices,Credit|41,7",
+        {"sequences", "INV/,CR/|True,False|Invoices,Credit|41,7|41,7",
          QStringList{b->SequencePrefixes.join(u','), b->SequenceActive.join(u','), b->SequenceDescriptions.join(u','),
-                     b->SequenceLastNumbers.join(u',')}.join(u'|')},
+                     b->SequenceLastNumbers.join(u','), b->SequenceLoadedNumbers.join(u',')}.join(u'|')},
         {"no sequences out of that mode", "", a->SequencePrefixes.join(u',')},
         // Empty flags still leave the SQL from the fourth character, whole.
         {"SQL of 5,000", QString::number(longSql.size()), QString::number(b->SQL.size())},
