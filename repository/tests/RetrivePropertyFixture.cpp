@@ -228,8 +228,13 @@ void RetriveTest::PlaceLoaded()
             if (b->TopLevel) {
                 b->PlaceOn(&loadedBar);
                 b->Bounds = QRect(0, 0, int(std::lround(loader->ButtonNodes.value(b).WidthPercent * 8)), 25);
-                break;
             }
+            for (DesignObject *other : loader->Objects)
+                if (other->Kind() == DesignKind::Field && !b->SearchFieldName.isEmpty()
+                    && other->Name.compare(b->SearchFieldName.trimmed(), Qt::CaseInsensitive) == 0)
+                    b->SEARCHFIELD = static_cast<TDesignerField *>(other);
+            if (b->TopLevel)
+                break;
             for (DesignObject *other : loader->Objects)
                 if (other->Kind() == DesignKind::Button && static_cast<TDesignerButton *>(other)->TopLevel
                     && static_cast<TDesignerButton *>(other)->Order == b->ParentOrder)
@@ -237,6 +242,17 @@ void RetriveTest::PlaceLoaded()
             break;
         }
         default: {
+            auto container = [&](qint32 number) {
+                return number ? static_cast<TDesignerFrame *>(frameOf(number)) : nullptr;
+            };
+            if (auto *grid = dynamic_cast<TDesignerFillGrid *>(object)) {
+                grid->TARGETFRAME = container(grid->TargetFrameNo);
+                grid->SOURCEFRAME = container(grid->SourceFrameNo);
+            }
+            if (auto *group = dynamic_cast<TDesignerMatchForm *>(object))
+                group->FRAMENAME = container(group->FrameNameNo);
+            if (auto *generator = dynamic_cast<TDesignerLED *>(object))
+                generator->BASEDONFRAME = container(generator->BasedOnFrameNo);
             if (auto *map = dynamic_cast<TDesignerMap *>(object)) {
                 map->Parent = frameOf(map->FrameNo);
                 map->Bounds = pixels(map->Parent, map->PTop, map->PLeft, map->PHeight, map->PWidth);

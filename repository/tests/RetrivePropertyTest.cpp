@@ -171,19 +171,81 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     TDesignerButton *top2 = button("Print", nullptr, 2, QStringLiteral("Print"));
     button("Fill", top1, 1, TermFillGrid)->FontStrikeout = QStringLiteral("True");
     button("Copy", top2, 1, QStringLiteral("Copy"));
+    TDesignerButton *search = button("Find", nullptr, 3, TermSearch);
+    search->SEARCHFIELD = party;
+    search->SearchQuery = QStringLiteral("select * from PARTY");
+    // Side rows of the fields.
+    qty->SQL = QStringLiteral("select Qty from ITEM");
+    qty->RefreshOnSave = qty->AUTOSELECT = QStringLiteral("True");
+    docNo->ModeOfEntry = QStringLiteral("autogenerate");
+    docNo->SequencePrefixes = {"SO/", "CS/"};
+    docNo->SequenceActive = {"True", "False"};
+    docNo->SequenceDescriptions = {"Orders", "Cash sales"};
+    docNo->SequenceLastNumbers = {"10", "3"};
+    party->ModeOfEntry = QStringLiteral("From List");
+    party->FromListValues = {"Cash", "Credit"};
+    party->TRACKCHANGES = QStringLiteral("True");
+    party->DosFieldName = QStringLiteral("PCODE");
+    party->DosTableName = QStringLiteral("DOSP");
+    party->DosTransType = QStringLiteral("PM");
+    party->DosPhyfieldName = QStringLiteral("F1");
+    party->SystemMap = QStringLiteral("T");
+    // One map of each other kind.
+    auto *grid = new TDesignerFillGrid(QStringLiteral("FG1"));
+    auto *group = new TDesignerMatchForm(QStringLiteral("MF1"));
+    auto *generator = new TDesignerLED(QStringLiteral("LD1"));
+    for (TDesignerMap *map : std::initializer_list<TDesignerMap *>{grid, group, generator}) {
+        objects.emplace_back(map);
+        objectList << map;
+        map->Parent = header;
+        map->Bounds = QRect(31, 17, 43, 13);
+    }
+    grid->SQL = QStringLiteral("select Code, Qty from ITEM");
+    grid->TARGETFRAME = lines;
+    grid->SOURCEFRAME = header;
+    grid->SourceFieldNames = {"ITEM.CODE"};
+    grid->TargetFieldNames = {"Qty"};
+    grid->CollateTypes = {"C"};
+    group->FRAMENAME = lines;
+    group->GENKORVEXQUERY = QStringLiteral("False");
+    group->GeneratedQueryId = QStringLiteral("4711");   // an IView made elsewhere
+    group->HEADING1 = QStringLiteral("Open");
+    group->AUTOSHOW = QStringLiteral("True");
+    group->SourceFields = {"Qty"};
+    group->TargetFields = {"PoQty"};
+    generator->TARGETTRANSID = QStringLiteral("INV");
+    generator->BASEDONFRAME = lines;
+    generator->ACTIVE = QStringLiteral("True");
+    generator->SourceFieldNames = {"Qty", "Party"};
+    generator->SourceRowNos = {"1", "0"};
+    generator->TargetFieldNames = {"Qty", "Customer"};
+    generator->TargetRownos = {"1", "0"};
+    generator->FieldValues = {"", "x"};
+    generator->FieldIdValues = {"0", "0"};
+    generator->GroupfieldNames = {"", ""};
+    generator->ControlFieldnames = {"", ""};
+    generator->MatchToIds = {"False", "True"};
+    generator->RowOrders = {"1", "2"};
     auto first = MakeStore();
     ASSERT_TRUE(Save(*first)) << progress.Messages.join(u'\n').toStdString();
     // The keys each save makes anew, and the expression keys the rows carry.
     const QStringList keys{"TransDefMasterid", "FrameDetailsid", "SubformDefid", "Parameterid", "LabelDetailId",
                            "EXPRSETID", "Exprid", "Exprn", "ValidateExpr", "VisibleExpr", "ValidateExprn1",
                            "ControlExprn", "APPROVALDEFID", "APPROVALCONDITION", "OPERATIONDEFID",
-                           "EntryDocControlId", "PURPOSEID", "DEFID", "KorvexFunctionsId", "ParentId"};
+                           "EntryDocControlId", "PURPOSEID", "DEFID", "KorvexFunctionsId", "ParentId",
+                           "InputSqlId", "Sequenceid", "FromListValueid", "SearchDetailsId", "SQLGridmapid",
+                           "MatchRelationid", "LinkEntryDocDetailid"};
     const QStringList tables{"TRANSDEFMASTER", "SPLITMASTER", "RESIZESPLIT", "FRAMEDETAILS", "RELATIONDETAILS",
                              "SUBFORMDEF", "PARAMETERS", "LABELDETAILS", "EXPRSET", "REPEXPR", "PURPOSE",
-                             "APPROVALDEF", "OPERATIONDEF", "ENTRYDOCCONTROL", "KORVEXFUNCTIONS"};
+                             "APPROVALDEF", "OPERATIONDEF", "ENTRYDOCCONTROL", "KORVEXFUNCTIONS", "INPUTSQL",
+                             "SEQUENCE", "FROMLISTVALUES", "TRACKFIELDS", "DOSTOKORVEXMAP", "SEARCHDETAILS",
+                             "UPDATEDETAILS", "FILLGRID", "SQLGRIDMAP", "MATCHDEF", "MATCHRELATION", "LINKENTRYDOC",
+                             "LINKENTRYDOCDETAIL"};
     QMap<QString, QStringList> before;
     for (const QString &t : tables)
         before[t] = RowsWithout(t, keys);
+    for (const QString &t : tables)
+        EXPECT_FALSE(before[t].isEmpty()) << t.toStdString();
 
     ASSERT_TRUE(Load("SO"));
     EXPECT_EQ(loaded.FOLDER, "7");
@@ -195,7 +257,8 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
                            .arg(b->OPTIONTYPE, b->FontStrikeout).arg(loader->ButtonNodes.value(b).WidthPercent);
         }
     EXPECT_EQ(buttons, (QStringList{"Lines 0.1 Sub Form False 25%", "Fill 1.1 Fill Grid True 0%",
-                                    "Print 0.2 Print False 12.5%", "Copy 2.1 Copy False 0%"}));
+                                    "Print 0.2 Print False 12.5%", "Copy 2.1 Copy False 0%",
+                                    "Find 0.3 Search False 8.25%"}));
     PlaceLoaded();
     TStoreProperty again;
     again.Objects = loader->Objects;
