@@ -663,11 +663,37 @@ void TRetriveProperty::ReadMatchForm(TDesignerMatchForm &map, TQuery &q)
     if (!map.SourceFields.isEmpty())
         map.MAPDETAIL = QStringLiteral("[MatchForm Mapping]");
     const QString queryId = map.GeneratedQueryId.trimmed().isEmpty() ? QStringLiteral("1111111") : map.GeneratedQueryId;
-    Select(*m_mapDetails, QStringLiteral("select BuildSQL from QUERYMASTER where QueryMasterid = :q"),
-           {Whole(queryId)});
+    Select(*m_mapDetails, QStringLiteral("select * from QUERYMASTER where QueryMasterid = :q"), {Whole(queryId)});
     map.GENKORVEXQUERY = FlagText(!m_mapDetails->Eof() && Text(*m_mapDetails, "BuildSQL").toUpper() == QLatin1String("T"));
+    if (!m_mapDetails->Eof())
+        ReadGeneratedQuery(map, Whole(queryId));
     m_mapDetails->Close();
     GroupMaps.append(&map);
+}
+
+// What the writer generates the map's IView from: a save regenerates it, so these must come back too.
+void TRetriveProperty::ReadGeneratedQuery(TDesignerMatchForm &map, qint64 queryId)
+{
+    TQuery &q = *m_mapDetails;
+    map.QueryHeading1 = Text(q, "QueryHeading1");
+    map.QueryHeading2 = Text(q, "QueryHeading2");
+    map.QueryHeading3 = Text(q, "QueryHeading3");
+    map.QueryGroupField = Text(q, "GroupField");
+    map.QueryFilter = Expression(Whole(q, "FilterExprn"));
+    Select(q, QStringLiteral("select * from QUERYSQL where QueryMasterid = :q order by QuerySQLid"), {queryId});
+    if (!q.Eof()) {
+        map.KORVEXQUERY = Text(q, "SQLText");
+        map.GeneratedSqlId = Text(q, "QuerySQLid");
+    }
+    Select(q, QStringLiteral("select * from QUERYCOLS where QueryMasterid = :q order by ColumnNo, QueryColsid"), {queryId});
+    for (; !q.Eof(); q.Next()) {
+        map.QueryColumns << Text(q, "ColumnName");
+        map.QueryColumnTypes << Text(q, "DataType");
+    }
+    Select(q, QStringLiteral("select * from QUERYPARAMS where QueryMasterid = :q order by paramsorder, QueryParamsid"),
+           {queryId});
+    for (; !q.Eof(); q.Next())
+        map.QueryParameters << Text(q, "ParamName");
 }
 
 void TRetriveProperty::ReadLED(TDesignerLED &map, TQuery &q)

@@ -115,6 +115,7 @@ private:
     void ReadUpdateDetails(TDesignerUpdateDetails &map, TQuery &q);
     void ReadFillGrid(TDesignerFillGrid &map, TQuery &q);
     void ReadMatchForm(TDesignerMatchForm &map, TQuery &q);
+    void ReadGeneratedQuery(TDesignerMatchForm &map, qint64 queryId);
     void ReadLED(TDesignerLED &map, TQuery &q);
     void ReadButton(TDesignerButton &button, TQuery &q);
     void ReadPicture(DesignerPicture &picture, TQuery &q);

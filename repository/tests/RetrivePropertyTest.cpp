@@ -207,8 +207,15 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
     grid->TargetFieldNames = {"Qty"};
     grid->CollateTypes = {"C"};
     group->FRAMENAME = lines;
-    group->GENKORVEXQUERY = QStringLiteral("False");
-    group->GeneratedQueryId = QStringLiteral("4711");   // an IView made elsewhere
+    // Its generated IView, made again at every save from what the map holds.
+    group->GENKORVEXQUERY = QStringLiteral("True");
+    group->KORVEXQUERY = QStringLiteral("select GroupNo, DocNo, Qty from SOMAIN");
+    group->QueryHeading1 = QStringLiteral("Open orders");
+    group->QueryGroupField = QStringLiteral("DocNo");
+    group->QueryFilter = QStringLiteral("Qty > 0");
+    group->QueryColumns = {"GroupNo", "DocNo", "Qty"};
+    group->QueryColumnTypes = {"n", "c", "n"};
+    group->QueryParameters = {"FromDate"};
     group->HEADING1 = QStringLiteral("Open");
     group->AUTOSHOW = QStringLiteral("True");
     group->SourceFields = {"Qty"};
@@ -234,13 +241,14 @@ TEST_F(RetriveTest, SavingTheLoadedDocumentAgainWritesTheSameRows)
                            "ControlExprn", "APPROVALDEFID", "APPROVALCONDITION", "OPERATIONDEFID",
                            "EntryDocControlId", "PURPOSEID", "DEFID", "KorvexFunctionsId", "ParentId",
                            "InputSqlId", "Sequenceid", "FromListValueid", "SearchDetailsId", "SQLGridmapid",
-                           "MatchRelationid", "LinkEntryDocDetailid"};
+                           "MatchRelationid", "LinkEntryDocDetailid", "FilterExprn", "QuerySQLid", "QueryColsid",
+                           "QueryParamsid"};
     const QStringList tables{"TRANSDEFMASTER", "SPLITMASTER", "RESIZESPLIT", "FRAMEDETAILS", "RELATIONDETAILS",
                              "SUBFORMDEF", "PARAMETERS", "LABELDETAILS", "EXPRSET", "REPEXPR", "PURPOSE",
                              "APPROVALDEF", "OPERATIONDEF", "ENTRYDOCCONTROL", "KORVEXFUNCTIONS", "INPUTSQL",
                              "SEQUENCE", "FROMLISTVALUES", "TRACKFIELDS", "DOSTOKORVEXMAP", "SEARCHDETAILS",
                              "UPDATEDETAILS", "FILLGRID", "SQLGRIDMAP", "MATCHDEF", "MATCHRELATION", "LINKENTRYDOC",
-                             "LINKENTRYDOCDETAIL"};
+                             "LINKENTRYDOCDETAIL", "QUERYMASTER", "QUERYSQL", "QUERYCOLS", "QUERYPARAMS"};
     QMap<QString, QStringList> before;
     for (const QString &t : tables)
         before[t] = RowsWithout(t, keys);
