@@ -9,6 +9,7 @@
 #include "designer/ui/UActionList.h"
 #include "designer/ui/UMessage.h"
 #include "platform/Dialogs.h"
+#include "repository/URetriveProperty.h"
 #include "repository/UStoreProperty.h"
 
 #include <QApplication>
@@ -252,8 +253,32 @@ bool TfrmEDocDesigner::SaveDocument()
 
 bool TfrmEDocDesigner::OpenDocument(const QString &transId)
 {
-    (void)transId;
-    return false;
+    TSelection &surface = *m_surface;
+    bool found = false;
+    try {
+        TRetriveProperty loader;
+        loader.TransId = transId;
+        loader.DatabaseName = DatabaseName;
+        loader.Owner = Owner;
+        loader.Document = &Document;
+        loader.Splitter = &Document.Layout;
+        loader.OnCreateObject = [&surface](const QString &kind) { return surface.CreateObjectByKind(kind); };
+        loader.OnFindObjects = [&surface](const QStringList &names, QList<DesignObject *> &list) {
+            surface.FindObjectsByName(names, list);
+        };
+        found = loader.LoadDocument();
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromStdString(e.what()));
+        found = false;
+    }
+    // What was loaded is drawn even after a failure, so that the surface shows every object it holds.
+    Document.Name = Document.TRANSID;
+    Splitter->LayoutPanels();
+    TDrawScreen draw(surface);
+    draw.DrawScreen(QStringLiteral("ScreenBuilder"));
+    TakeContainerBounds();
+    show();
+    return found;
 }
 
 // ---- Close
