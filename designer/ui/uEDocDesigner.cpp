@@ -270,6 +270,10 @@ bool TfrmEDocDesigner::OpenDocument(const QString &transId)
     } catch (const std::exception &e) {
         ShowMessage(QString::fromStdString(e.what()));
         found = false;
+        // Only part of the stored definition was loaded: a save must not replace the stored one with it, so the
+        // document counts as not stored (a save under its id is then refused as a duplicate).
+        Document.SavedTRANSID.clear();
+        Document.SavedTRANSDESC.clear();
     }
     // What was loaded is drawn even after a failure, so that the surface shows every object it holds.
     Document.Name = Document.TRANSID;
