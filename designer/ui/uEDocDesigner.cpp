@@ -162,7 +162,8 @@ void TfrmEDocDesigner::showEvent(QShowEvent *event)
 
 void TfrmEDocDesigner::stbResizeResize()
 {
-    m_designArea->resize(stbResize->geometry().united(QRect(0, 0, 1, 1)).size());
+    // The scroll box scrolls over the whole frame.
+    m_designArea->resize(stbResize->x() + stbResize->width(), stbResize->y() + stbResize->height());
     Splitter->resize(stbResize->width() - 2, stbResize->height() - 13);
     // A hidden splitter gets its resize event only when shown; the layout must have the size before that.
     if (Document.Layout.Size != Splitter->size()) {
