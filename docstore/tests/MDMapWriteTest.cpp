@@ -103,6 +103,29 @@ protected:
     double key = 800000;
 };
 
+TEST_F(MDMapWriteTest, RulesOfATableJoinOneDefinition)
+{
+    Store();
+    ASSERT_EQ(map->Definitions.size(), 2u);
+    const TDef &items = *map->Definitions[0];
+    EXPECT_EQ(items.TargetTable, "itemmast");
+    EXPECT_EQ(items.Keys, QStringList({"@code", "+qtyin", ">maxrate", "<minrate"}));
+    EXPECT_EQ(items.Sources, QStringList({"item", "qty", "rate", "rate"}));
+    EXPECT_EQ(items.TypeLetters, "snnn");
+    EXPECT_EQ(items.SourceFrame, 2);
+    const TDef &count = *map->Definitions[1];
+    EXPECT_EQ(count.Keys, QStringList({"@partyid", "+docs"}));
+    EXPECT_EQ(count.Sources, QStringList({"party", "__autoinc"}));
+    EXPECT_EQ(count.SourceFrame, 1);
+    QStringList trace;
+    map->TraceHook = [&](const QString &line) { trace << line; };
+    map->TraceDefinitions();
+    EXPECT_EQ(trace.mid(0, 4), QStringList({"#savelevel#", "# 1#MDMap Definition : ",
+                                            "# 2#Source Transid = si, SourceFrame=2, Table=itemmast, Control=",
+                                            "# 3#@code=item Datatype = s dec = 0"}));
+    EXPECT_EQ(trace.last(), "#resetlevel#");
+}
+
 TEST_F(MDMapWriteTest, SaveEditDeleteRowAndDeleteDocument)
 {
     auto s = Store();
@@ -329,6 +352,14 @@ TEST_F(MDMapScriptTest, ScriptFormatRules)
                           "@acctid = qty", "+bal = rate"});
     EXPECT_EQ(map->Definitions[0]->Decimals[1], QString::number(Current().CurDecimal));
     EXPECT_EQ(map->Definitions[1]->TransId, "");
+
+    // Without a decimals text a key takes the decimals of its column in the mastertransid type, 0 before one.
+    fx.Exec("Alter table ACCT add rate Double");
+    TMDMap decimals;
+    decimals.DatabaseName = fx.DatabaseName;
+    decimals.LoadScript({"{mdmap}", "transid=si", "tablename=ACCT", "@acctid=qty", "+rate=rate", "mastertransid=SI",
+                         "+bal=rate", "+rate=rate"});
+    EXPECT_EQ(decimals.Definitions[0]->Decimals, QStringList({"0", "0", "0", "2"}));
     Line(*s, 1, "X", "20", "100");
     Run(*s, [&] { s->Save(); });
     EXPECT_EQ(Acct(20), "0") << "a block of another type or without a type posts nothing";
