@@ -97,11 +97,14 @@ protected:
     QString Selection() const { return dlg->memInputSQL->textCursor().selectedText(); }
 
     // Runs the work on the next modal window once it is open.
+    // Runs work on the SQL builder once it is the modal window (not on the dialog under test, which may be
+    // modal before the builder shows).
     static void WhenModal(std::function<void(QWidget *)> work)
     {
         auto *timer = new QTimer;
         QObject::connect(timer, &QTimer::timeout, timer, [timer, work] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == QLatin1String("TfrmSQLBuilder") && modal->isVisible()) {
                 timer->stop();
                 timer->deleteLater();
                 work(modal);
@@ -327,7 +330,7 @@ TEST_F(InputSQLWindow, SqlBuilderFillsTheMemoOnlyWhenClosedWithOk)
     Open(0, QStringLiteral("SQL"));
     bool sawBuilder = false;
     WhenModal([&](QWidget *modal) {
-        sawBuilder = modal->objectName() == "TfrmSQLBuilder";
+        sawBuilder = qobject_cast<TfrmSQLBuilder *>(modal) != nullptr;
         QTest::mouseClick(modal->findChild<QToolButton *>("SpClose"), Qt::LeftButton);
     });
     Click(dlg->btnSQLBuilder);
