@@ -105,6 +105,7 @@ protected:
         t.frames = {head, grid};
         fx.Install(t);
         fx.AddSequence(QStringLiteral("KD"), QStringLiteral("docno"), QStringLiteral("KD/"), 0, true);
+        fx.AddInputSql(QStringLiteral("KD"), QStringLiteral("party"), QStringLiteral("Select PARTYid, name from PARTY order by name"));
         fx.Exec("Create Table [ITEMMAST] (ITEMMASTid Double, code Text(30), qtyin Double, "
                 "Constraint QPKITEMMASTid Primary Key(ITEMMASTid))");
         for (int i = 0; i < 5; ++i)

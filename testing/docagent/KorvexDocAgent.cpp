@@ -8,16 +8,18 @@
 //   quit                            end at once
 // A command that raises answers "error <message>".
 //
-// Every save and edit runs in one transaction with its master rows, as the entry window runs one. For the crash
+// Every save and edit runs in one transaction through the headless document (validation, store, numbers, master
+// rows), as the entry window runs one. For the crash
 // tests, the environment setting KORVEX_DOCAGENT_KILL_AT=k makes the agent kill itself with SIGKILL just before
 // the k-th SQL statement counted over its saves and edits (from the first save's BEGIN): a k within one save's
 // count stops that save at that statement, a larger k some saves later.
-#include "docstore/uMDMap.h"
+#include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 
@@ -77,8 +79,6 @@ class Workstation
 public:
     TPDM pdm;
     AgentDialogs dialogs;
-    std::unique_ptr<TStoreData> store;
-    std::unique_ptr<TMDMap> map;
 
     QString Run(const QStringList &words)
     {
@@ -113,80 +113,77 @@ public:
     }
 
 private:
-    // The store and the master-detail engine of a type, set up as their owner sets them up.
+    std::unique_ptr<TDbCall> doc;
+
     void SetType(const QString &transId)
     {
-        store = std::make_unique<TStoreData>();
-        store->SetDatabaseName(pdm.DatabaseName);
-        store->UserName = QStringLiteral("agent");
-        TQuery q(nullptr, pdm.DatabaseName);
-        q.SetSQL(QStringLiteral("select TableName, TrackChanges from TRANSDEFMASTER where transid = :t"));
-        q.ParamByName(QStringLiteral("t")).SetValue(transId);
-        q.Open();
-        if (q.Eof())
-            throw Exception(QStringLiteral("no document type ") + transId);
-        store->TrackChanges = q.FieldByName(QStringLiteral("TrackChanges")).AsString() == QLatin1String("T");
-        const QString mainTable = q.FieldByName(QStringLiteral("TableName")).AsString().section(u',', 0, 0);
-        store->SetTransId(transId);
-        store->SetMainTable(mainTable);
-        store->SetSiteNo(1);
-        map = std::make_unique<TMDMap>();
-        map->DatabaseName = pdm.DatabaseName;
-        map->LoadUpdateDetails(transId, store->AllDefinitions);
-        store->MDMap = map.get();
+        doc = std::make_unique<TDbCall>();
+        doc->DatabaseName = pdm.DatabaseName;
+        doc->SetTransId(transId);
     }
 
-    // The document and its master rows in one transaction; a failure leaves the document as it was. An edit
-    // loads the stored document inside the same transaction, so no other workstation's edit of it falls between
-    // the values it reverses and its save.
-    void Store(const std::function<void()> &prepare = {})
+    // The document and its master rows in one transaction, validated and saved by the headless document; an
+    // invalid document is an error. An edit loads the stored document inside the same transaction, so no other
+    // workstation's edit of it falls between the values it reverses and its save. Answers the saved record id.
+    double Store(const std::function<void()> &prepare)
     {
-        const TStoreSnapshot before = store->Snapshot();
+        if (!doc)
+            throw Exception(QStringLiteral("no document type"));
         counter.lastSave = 0;
         counter.counting = true;
+        double id = 0;
         try {
             TransactionGuard tx(pdm.KorvexDB);
-            if (prepare)
-                prepare();
-            store->Save();
-            map->UpdateMasters();
+            prepare();
+            doc->Store->RowIdTable.clear();
+            doc->SaveDocument();
+            if (!doc->ValidationText.isEmpty())
+                throw Exception(doc->ValidationText);
+            // The store keeps the record ids it wrote: the main table's row 1 is the document.
+            for (const QString &line : std::as_const(doc->Store->RowIdTable))
+                if (line.left(3).trimmed() == QLatin1String("1")
+                    && line.mid(23).compare(doc->Store->MainTable, Qt::CaseInsensitive) == 0) {
+                    id = line.mid(8, 15).trimmed().toDouble();
+                    break;
+                }
             tx.Commit();
         } catch (...) {
             counter.counting = false;
-            map->ClearTargets();
-            store->Restore(before);
+            doc->ResetDocument();
             throw;
         }
         counter.counting = false;
+        doc->ResetDocument();
+        return id;
     }
 
     QString SaveNew(int rows, const QStringList &items)
     {
-        store->Clear();
-        store->KeptSequenceFields.clear();
-        store->StoreFieldByName(QStringLiteral("docno"), 1, QString()); // numbered by the save
-        store->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Acme"), QString(), 501, 0, 0);
-        for (int r = 1; r <= rows; ++r) {
-            store->AppendEmptyRow(2);
-            store->StoreFieldByName(QStringLiteral("item"), r, items.value((r - 1) % items.size()));
-            store->StoreFieldByName(QStringLiteral("qty"), r, QString::number(r % 9 + 1));
-        }
-        Store();
-        const QString answer = QString::number(qint64(store->SavedMainRecordId)) + u':'
-                               + store->GetFieldValue(QStringLiteral("docno"), 1);
-        store->AcceptChanges();
-        return answer;
+        const double id = Store([&] {
+            TStoreData &s = *doc->Store;
+            s.StoreFieldByName(QStringLiteral("docno"), 1, QString()); // numbered by the save
+            s.StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Acme"), QString(), 501, 0, 0);
+            for (int r = 1; r <= rows; ++r) {
+                s.AppendEmptyRow(2);
+                s.StoreFieldByName(QStringLiteral("item"), r, items.value((r - 1) % items.size()));
+                s.StoreFieldByName(QStringLiteral("qty"), r, QString::number(r % 9 + 1));
+            }
+        });
+        TQuery q(nullptr, pdm.DatabaseName);
+        q.SetSQL(QStringLiteral("select docno from ") + SqlDialect::quoteIdent(doc->Store->MainTable) + QStringLiteral(" where ")
+                 + SqlDialect::quoteIdent(doc->Store->MainTable + QStringLiteral("id")) + QStringLiteral(" = :i"));
+        q.ParamByName(QStringLiteral("i")).SetValue(id);
+        q.Open();
+        return QString::number(qint64(id)) + u':' + (q.Eof() ? QString() : q.Fields(0).AsString());
     }
 
     void Edit(double id, const QString &qty)
     {
         Store([&] {
-            store->Clear();
-            store->Load(id);
-            for (int r = 1; r <= store->GetFrameRowCount(2); ++r)
-                store->StoreFieldByName(QStringLiteral("qty"), r, qty);
+            doc->LoadRecord(id);
+            for (int r = 1; r <= doc->Store->GetFrameRowCount(2); ++r)
+                doc->Store->StoreFieldByName(QStringLiteral("qty"), r, qty);
         });
-        store->AcceptChanges();
     }
 };
 
