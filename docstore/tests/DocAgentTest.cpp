@@ -2,13 +2,11 @@
 // statement of a save, and against eight workstations saving and editing at once. The workstations are
 // KorvexDocAgent processes on a real company file.
 #include "docstore/tests/DocTypeFixture.h"
+#include "testing/AgentProcess.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSet>
 
 #include <iostream>
@@ -22,67 +20,29 @@ namespace {
 
 const QString Items = QStringLiteral("I0,I1,I2,I3,I4");
 
-// One workstation: a document agent answering one line per command.
-class DocAgent
+// One workstation: a document agent answering one line per command, killing itself before the statement
+// killAt of its saves when that is not 0.
+class DocAgent : public AgentProcess
 {
 public:
-    explicit DocAgent(long killAt = 0)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (killAt > 0)
-            env.insert(QStringLiteral("KORVEX_DOCAGENT_KILL_AT"), QString::number(killAt));
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral(KORVEX_DOCAGENT));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~DocAgent()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    void Send(const QString &command)
-    {
-        m_process.write((command + u'\n').toUtf8());
-        m_process.waitForBytesWritten(5000);
-    }
-    // The next answer line; "died" when the process ended first, "timeout" when none came within the time.
-    QString Answer(int msecs = 60000)
-    {
-        const QDeadlineTimer deadline(msecs);
-        while (!m_process.canReadLine()) {
-            if (m_process.state() == QProcess::NotRunning)
-                return QStringLiteral("died");
-            if (deadline.hasExpired())
-                return QStringLiteral("timeout");
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QString Ask(const QString &command)
-    {
-        Send(command);
-        return Answer();
-    }
-    bool KilledBySignal()
-    {
-        m_process.waitForFinished(10000);
-        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::CrashExit;
-    }
+    explicit DocAgent(long killAt = 0) : AgentProcess(QStringLiteral(KORVEX_DOCAGENT), Settings(killAt)) {}
 
 private:
-    QProcess m_process;
+    static QProcessEnvironment Settings(long killAt)
+    {
+        QProcessEnvironment env;
+        if (killAt > 0)
+            env.insert(QStringLiteral("KORVEX_DOCAGENT_KILL_AT"), QString::number(killAt));
+        return env;
+    }
 };
 
 // "ok id:number id:number ..." as (id, number) pairs.
 QList<QPair<QString, QString>> Saved(const QString &answer)
 {
     QList<QPair<QString, QString>> out;
-    EXPECT_TRUE(answer.startsWith(QLatin1String("ok"))) << answer.toStdString();
+    EXPECT_TRUE(answer.startsWith(QLatin1String("ok")) && !answer.contains(QLatin1String(" error ")))
+        << answer.toStdString();
     for (const QString &w : answer.mid(2).split(u' ', Qt::SkipEmptyParts))
         out.append({w.section(u':', 0, 0), w.section(u':', 1)});
     return out;
@@ -208,9 +168,14 @@ TEST_F(DocAgentTest, KilledAtAnyStatementOfASaveLeavesWholeDocuments)
             Start(agent);
             EXPECT_EQ(agent.Ask("save 5 50 " + Items), "died");
             EXPECT_TRUE(agent.KilledBySignal());
+            // Every document the agent reported committed is kept, and no other one.
+            const auto kept = Saved(agent.Pending());
+            EXPECT_EQ(fx.Count("KDMAIN") - before, kept.size());
+            for (const auto &[id, number] : kept)
+                EXPECT_EQ(fx.Value("select docno from KDMAIN where KDMAINid = :i", {{"i", id.toDouble()}}).toString(), number);
+            if (k <= perSave / 2)
+                EXPECT_TRUE(kept.isEmpty()) << "killed inside the first save";
         }
-        // Only whole saves are kept: the documents before the killed one.
-        EXPECT_EQ(fx.Count("KDMAIN") - before, (k - 1) / perSave);
         ExpectConsistent(50);
         DocAgent next;
         Start(next);

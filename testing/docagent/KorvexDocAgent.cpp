@@ -2,7 +2,8 @@
 //   connect <file>                  connect and claim a connection number          ok | fail <messages>
 //   type <transid>                  the document type of the next commands         ok
 //   save <n> <rows> <item,item,..>  save n new documents: the header's party 501    ok <id>:<number> ...
-//                                   and <rows> grid rows on the items in turn
+//                                   and <rows> grid rows on the items in turn;      (each written when committed;
+//                                                                                   a failure appends " error ...")
 //   edit <qty> <id> <id> ...        load stored documents, set every row's qty      ok
 //   statements                      SQL statements of the last save                ok <count>
 //   quit                            end at once
@@ -18,6 +19,7 @@
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "platform/Dialogs.h"
+#include "testing/AgentDialogs.h"
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
@@ -37,22 +39,6 @@
 #include <unistd.h>
 
 namespace {
-
-class AgentDialogs : public Dialogs
-{
-public:
-    QStringList messages;
-
-    void ShowMessage(const QString &text) override { messages << text; }
-    int MessageDlg(const QString &text, TMsgDlgType, TMsgDlgButtons) override
-    {
-        messages << text;
-        return mrCancel;
-    }
-    bool InputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString OpenFileName(const QString &, const QString &, const QString &) override { return QString(); }
-    QString SaveFileName(const QString &, const QString &, const QString &) override { return QString(); }
-};
 
 struct Counter
 {
@@ -79,6 +65,7 @@ class Workstation
 public:
     TPDM pdm;
     AgentDialogs dialogs;
+    bool streamed = false; // the command wrote the beginning of its answer already
 
     QString Run(const QStringList &words)
     {
@@ -97,10 +84,12 @@ public:
             const int n = words.value(1).toInt();
             const int rows = words.value(2).toInt();
             const QStringList items = words.value(3).split(u',', Qt::SkipEmptyParts);
-            QString answer = QStringLiteral("ok");
+            // Each document is reported as soon as it is committed, so that a killed agent has told what it kept.
+            std::cout << "ok" << std::flush;
+            streamed = true;
             for (int i = 0; i < n; ++i)
-                answer += u' ' + SaveNew(rows, items);
-            return answer;
+                std::cout << ' ' << SaveNew(rows, items).toStdString() << std::flush;
+            return QString();
         }
         if (command == QLatin1String("edit")) {
             for (const QString &id : words.mid(2))
@@ -212,6 +201,9 @@ int main(int argc, char **argv)
         } catch (const std::exception &e) {
             answer = QStringLiteral("error ") + QString::fromLocal8Bit(e.what());
         }
+        if (ws.streamed && !answer.isEmpty())
+            answer.prepend(u' ');
+        ws.streamed = false;
         std::cout << answer.toStdString() << std::endl;
     }
     return 0;
