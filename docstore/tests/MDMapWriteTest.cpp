@@ -229,8 +229,10 @@ TEST_F(MDMapWriteTest, FailuresRollBackAndClearTargets)
     fx.Exec("insert into ITEMMAST (ITEMMASTid, code, qtyin) values (3, :c, 0)", {{"c", odd}});
     s = Store();
     Line(*s, 1, odd, "6", "1");
+    Line(*s, 2, "no such item", "4", "1"); // without Append a missing master row is no error and gets nothing
     Run(*s, [&] { s->Save(); });
     EXPECT_EQ(Item(odd, "qtyin"), "6");
+    EXPECT_EQ(fx.Count("ITEMMAST"), 3);
     EXPECT_EQ(Item("A", "qtyin"), "0");
     EXPECT_EQ(Item("B", "qtyin"), "0");
 }
@@ -343,6 +345,37 @@ TEST_F(MDMapScriptTest, TreeParentsAppendAndInitOnDel)
     EXPECT_EQ(Acct(20, "lastitem"), "X") << "kept without InitOnDel";
     EXPECT_TRUE(fx.Value("select lastqty from ITEMLOG where code = 'Z'").isNull()) << "cleared with InitOnDel";
     EXPECT_EQ(fx.Value("select seen from ITEMLOG where code = 'Z'").toInt(), 0);
+}
+
+TEST_F(MDMapScriptTest, DeletedGridRowReversesItsSubRows)
+{
+    const QStringList script{"{mdmap}", "transid=si", "sourceframe=3", "tablename=ITEMLOG", "append=true",
+                             "@code = batch", "+seen = bqty, 2"};
+    auto s = ScriptStore(script);
+    s->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Acme"), QString(), 501, 0, 0);
+    Line(*s, 1, "X", "1", "1");
+    Line(*s, 2, "Y", "1", "1");
+    const QList<QPair<int, QString>> batches{{1, "B1"}, {1, "B2"}, {2, "B3"}};
+    for (int i = 0; i < batches.size(); ++i) {
+        s->AppendEmptyRow(3);
+        s->StoreFieldByName(QStringLiteral("batch"), i + 1, batches[i].second);
+        s->StoreFieldByName(QStringLiteral("bqty"), i + 1, QStringLiteral("1.5"));
+        for (const char *f : {"batch", "bqty"})
+            s->SetFieldParentRow(QString::fromLatin1(f), i + 1, batches[i].first);
+    }
+    const double id = Run(*s, [&] { s->Save(); });
+    auto seen = [&](const char *code) {
+        return fx.Value("select seen from ITEMLOG where code = :c", {{"c", QString::fromLatin1(code)}}).toDouble();
+    };
+    EXPECT_EQ(seen("B1"), 1.5);
+    EXPECT_EQ(seen("B3"), 1.5);
+    s = ScriptStore(script);
+    s->Load(id);
+    s->DeleteRow(2, 1);
+    Run(*s, [&] { s->Save(); });
+    EXPECT_EQ(seen("B1"), 0);
+    EXPECT_EQ(seen("B2"), 0);
+    EXPECT_EQ(seen("B3"), 1.5);
 }
 
 TEST_F(MDMapScriptTest, ScriptFormatRules)
