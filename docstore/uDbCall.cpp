@@ -2,6 +2,7 @@
 
 #include "docstore/ImageDB.h"
 #include "docstore/StoreFactory.h"
+#include "docstore/uMDMap.h"
 #include "docstore/uStoreData.h"
 #include "docstore/uValidate.h"
 #include "docstore/uValueStock.h"
@@ -58,6 +59,7 @@ void TDbCall::FreePipeline()
     StockValuation.reset();
     Pictures.reset();
     Store.reset();
+    MDMap.reset();
 }
 
 void TDbCall::Trace(const QString &line)
@@ -202,7 +204,16 @@ void TDbCall::BuildPipeline(const QString &transId)
     Validator->UseEvaluator(Evaluator.get(), true);
     Validator->SetStoreData(Store.get());
 
-    // 9-11 (master-detail engine, approvals, linked documents) come with their engines.
+    // 9. The master-detail engine.
+    MDMap = std::make_unique<TMDMap>();
+    MDMap->DatabaseName = DatabaseName;
+    MDMap->DataModule = DataModule;
+    MDMap->LoadUpdateDetails(transId, Store->AllDefinitions);
+    MDMap->LoadScript(ExpressionSet);
+    Store->MDMap = MDMap.get();
+    MDMap->TraceHook = trace;
+
+    // 10-11 (approvals, linked documents) come with their engines.
 
     // 12. Pictures and stock valuation.
     Pictures = std::make_unique<TImageDB>(DatabaseName, transId, DataModule);
@@ -281,15 +292,23 @@ void TDbCall::StoreDocument()
         Trace(who);
     else
         ::Trace(who);
-    Store->Save();
-    if (!Pictures->Save(Store->SavedMainRecordId))
-        Trace(QStringLiteral("# 2#Pictures not saved"));
-    // Group matches, linked documents and master rows are written here with their engines.
-    FireEvent(QString(), QStringLiteral("aftersave"));
-    CheckEventStatus(*Evaluator, QStringLiteral("aftersave"), false);
+    try {
+        Store->Save();
+        if (!Pictures->Save(Store->SavedMainRecordId))
+            Trace(QStringLiteral("# 2#Pictures not saved"));
+        // Group matches and linked documents are written here with their engines.
+        MDMap->UpdateMasters();
+        FireEvent(QString(), QStringLiteral("aftersave"));
+        CheckEventStatus(*Evaluator, QStringLiteral("aftersave"), false);
+    } catch (...) {
+        // The caller rolls the save back: nothing gathered for it may reach the next save.
+        MDMap->ClearTargets();
+        throw;
+    }
     Store->AcceptChanges();
     Store->Clear();
     Store->KeptSequenceFields.clear();
+    MDMap->ClearTargets();
     if (DataModule)
         for (TQuery *q : DataModule->findChildren<TQuery *>(Qt::FindDirectChildrenOnly))
             if (q->property("Tag").toInt() != 0)
@@ -299,7 +318,13 @@ void TDbCall::StoreDocument()
 void TDbCall::PostLinksAndMasters()
 {
     LevelGuard levels(*this);
-    // Linked documents and master rows are re-posted here with their engines.
+    // Linked documents are re-posted here with their engine.
+    try {
+        MDMap->UpdateMasters();
+    } catch (...) {
+        MDMap->ClearTargets();
+        throw;
+    }
     ResetDocument();
 }
 
@@ -309,6 +334,8 @@ void TDbCall::ResetDocument()
         return;
     Store->Clear();
     Store->KeptSequenceFields.clear();
+    if (MDMap)
+        MDMap->ClearTargets();
 }
 
 void TDbCall::FireEvent(const QString &argument, const QString &name)

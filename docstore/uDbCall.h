@@ -17,6 +17,7 @@
 #include <optional>
 
 class TImageDB;
+class TMDMap;
 class TKorvexEVAL;
 class TStoreData;
 class TValidate;
@@ -43,6 +44,7 @@ public:
     std::unique_ptr<TStoreData> Store;
     std::unique_ptr<TKorvexEVAL> Evaluator;
     std::unique_ptr<TValidate> Validator;
+    std::unique_ptr<TMDMap> MDMap;         // the master rows of the document
     std::unique_ptr<TImageDB> Pictures;     // no picture controls: every operation does nothing
     std::unique_ptr<TValueStock> StockValuation;
     QStringList ExpressionSet;              // trimmed lines; label lines ("{...") lower-cased

@@ -1,5 +1,7 @@
 #include "docstore/uStoreData.h"
 
+#include "docstore/uMDMap.h"
+
 #include "foundation/CurrentValues.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
@@ -373,7 +375,10 @@ void TStoreData::ShiftRows(int frame, int row)
 
 void TStoreData::DeleteRow(int frame, int row)
 {
-    // The master-detail engine reverses the row's contribution here once it comes (RecordIdOfRow > 0).
+    if (MDMap && RecordIdOfRow(frame, row) > 0) {
+        GiveMapHooks();
+        MDMap->PostRow(TransId, frame, row);
+    }
     SortFrameOrder();
     for (auto &r : Fields) {
         if (r->FrameNo != frame)
@@ -390,6 +395,15 @@ void TStoreData::DeleteRow(int frame, int row)
             continue;
         const int sub = SubFrames[s].toInt();
         const int k = CountSubRows(sub, row);
+        if (MDMap) {
+            QList<int> reversed;
+            for (auto &r : Fields)
+                if (r->FrameNo == sub && r->Row > 0 && r->ParentRow == row && !reversed.contains(r->Row))
+                    reversed << r->Row;
+            GiveMapHooks();
+            for (int subRow : std::as_const(reversed))
+                MDMap->PostRow(TransId, sub, subRow);
+        }
         int lastRemoved = 0;
         for (auto &r : Fields)
             if (r->FrameNo == sub && r->Row > 0 && r->ParentRow == row)
@@ -573,6 +587,12 @@ void TStoreData::GetMapFieldValue(const QString &name, int row, TMapFieldValue &
     out.NewIdValue = r.IdValue;
     out.OldIdValue = r.OldIdValue;
     out.Table = r.SaveTable;
+}
+
+void TStoreData::GiveMapHooks()
+{
+    MDMap->ValueHook = [this](const QString &name, int row, TFieldData &answer) { GetMapFieldValue(name, row, answer); };
+    MDMap->RowCountHook = [this](int frame) { return GetFrameRowCount(frame); };
 }
 
 void TStoreData::SetTablePrefix(const QString &prefix)
@@ -1217,7 +1237,10 @@ void TStoreData::Save()
     if (pending)
         PostRecord();
     WriteHistory(false);
-    // The master-detail engine gathers the forward updates here once it comes (MDMap set, not cancelled).
+    if (MDMap && !IsCancelled) {
+        GiveMapHooks();
+        MDMap->Post(TransId, false);
+    }
     Trace(QStringLiteral("#resetlevel#"));
 }
 
@@ -1736,7 +1759,10 @@ void TStoreData::Delete(double)
     }
     RemoveRecordsOfTables(false);
     WriteHistory(true);
-    // The master-detail engine gathers the reversed updates here once it comes (MDMap set, not cancelled).
+    if (MDMap && !IsCancelled) {
+        GiveMapHooks();
+        MDMap->Post(TransId, true);
+    }
     Trace(QStringLiteral("#resetlevel#"));
 }
 
@@ -1761,8 +1787,11 @@ void TStoreData::Cancel()
             Raise(QStringLiteral("Transaction has been exported. Cannot Delete/Cancel."));
     }
     RemoveRecordsOfTables(true);
-    // The master-detail engine gathers the reversed updates here once it comes, skipped for a document that
-    // was cancelled already (a second cancel must not reverse the masters twice).
+    // A document cancelled already had its masters reversed by its first cancel.
+    if (MDMap && !IsCancelled) {
+        GiveMapHooks();
+        MDMap->Post(TransId, true);
+    }
     Trace(QStringLiteral("#resetlevel#"));
 }
 

@@ -103,7 +103,7 @@ public:
     int SiteNo = 0;
     QStringList SubFrames, ParentFrames;
     QString SubFrameHasParentRow;
-    TMDMap *MDMap = nullptr;    // the master-detail engine; its calls come with that engine
+    TMDMap *MDMap = nullptr;    // the master-detail engine that Save, Delete, Cancel and DeleteRow feed; may be null
     std::function<void(const QString &)> StatusPanel; // progress texts ("Getting lock for ...")
     std::function<void(const QString &)> TraceHook;
     bool CheckGuards = true;
@@ -179,6 +179,8 @@ public:
     void ResetRecordIds();
     void CheckParentRowColumn(const QString &table);
     void GetMapFieldValue(const QString &name, int row, TMapFieldValue &out) const;
+    // Points the master-detail engine's value and row-count hooks at this store.
+    void GiveMapHooks();
     void SetSiteNo(int siteNo) { SiteNo = siteNo; }
     void SetTablePrefix(const QString &prefix);
     void ShowStatus(const QString &text) const;

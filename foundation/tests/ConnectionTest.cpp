@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
+#include "testing/AgentProcess.h"
 #include "testing/TestInstallation.h"
 
 #include <QCoreApplication>
@@ -26,62 +27,16 @@
 namespace {
 
 // One other workstation: a KorvexAgent process answering one line per command.
-class Agent
+class Agent : public AgentProcess
 {
 public:
-    Agent()
-    {
-        m_process.setProgram(QStringLiteral(KORVEX_AGENT));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~Agent()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // Written through at once, so that several agents work at the same time.
-    void Send(const QString &command)
-    {
-        m_process.write((command + u'\n').toUtf8());
-        m_process.waitForBytesWritten(5000);
-    }
-    // The next answer line; "timeout" when none came within the time.
-    QString Answer(int msecs = 30000)
-    {
-        const QDeadlineTimer deadline(msecs);
-        while (!m_process.canReadLine()) {
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return QStringLiteral("timeout");
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    // True when an answer is waiting, looking for at most msecs.
-    bool HasAnswer(int msecs = 0)
-    {
-        if (!m_process.canReadLine())
-            m_process.waitForReadyRead(msecs);
-        return m_process.canReadLine();
-    }
-    QString Ask(const QString &command)
-    {
-        Send(command);
-        return Answer();
-    }
+    Agent() : AgentProcess(QStringLiteral(KORVEX_AGENT)) {}
     // "ok <values>": the values; fails the test on any other answer.
     QStringList Values(const QString &answer)
     {
         EXPECT_TRUE(answer.startsWith("ok")) << answer.toStdString();
         return answer.mid(2).split(u' ', Qt::SkipEmptyParts);
     }
-
-private:
-    QProcess m_process;
 };
 
 class ConnectionTest : public ::testing::Test

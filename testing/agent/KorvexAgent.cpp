@@ -13,6 +13,7 @@
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "platform/Dialogs.h"
+#include "testing/AgentDialogs.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
@@ -23,23 +24,6 @@
 #include <string>
 
 namespace {
-
-// Messages are kept and handed back with the answer of the command that showed them.
-class AgentDialogs : public Dialogs
-{
-public:
-    QStringList messages;
-
-    void ShowMessage(const QString &text) override { messages << text; }
-    int MessageDlg(const QString &text, TMsgDlgType, TMsgDlgButtons) override
-    {
-        messages << text;
-        return mrCancel;
-    }
-    bool InputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString OpenFileName(const QString &, const QString &, const QString &) override { return QString(); }
-    QString SaveFileName(const QString &, const QString &, const QString &) override { return QString(); }
-};
 
 QString run(TPDM &pdm, AgentDialogs &dialogs, const QStringList &words)
 {

@@ -1,0 +1,85 @@
+// The headless document's master rows: the type's script blocks are loaded with the pipeline, a save writes what
+// it gathered, and a save that fails leaves nothing gathered for the next one.
+#include "docstore/tests/DbCallFixture.h"
+#include "docstore/uMDMap.h"
+#include "platform/Exception.h"
+#include "platform/TransactionGuard.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+class DbCallMastersTest : public DbCallFixture
+{
+protected:
+    void SetUp() override
+    {
+        DbCallFixture::SetUp();
+        MDMapLimits() = TMDMapLimits();
+        MDMapLimits().PauseMs = 0;
+        fx.Exec("Create Table [ITEMQ] (ITEMQid Double, code Text(30), qty Double, Constraint QPKITEMQid Primary Key(ITEMQid))");
+        fx.Exec("insert into ITEMQ (ITEMQid, code, qty) values (1, 'Bolt 1', 0), (2, 'Bolt 2', 0)");
+        SetScript({"{mdmap}", "transid=dc", "sourceframe=2", "tablename=ITEMQ", "@code=item", "+qty=qty"});
+    }
+    void TearDown() override
+    {
+        MDMapLimits() = TMDMapLimits();
+        DbCallFixture::TearDown();
+    }
+    double Qty(const QString &code)
+    {
+        return fx.Value("select qty from ITEMQ where code = :c", {{"c", code}}).toDouble();
+    }
+};
+
+TEST_F(DbCallMastersTest, FailedSaveClearsWhatItGathered)
+{
+    auto d = Make();
+    ASSERT_TRUE(d->MDMap);
+    ASSERT_EQ(d->MDMap->Definitions.size(), 1u);
+    ASSERT_EQ(sqlite3_exec(fx.Db().Handle(),
+                           "create trigger qtylock before update on ITEMQ begin select raise(abort, 'locked'); end",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    try {
+        TransactionGuard tx(fx.Db());
+        Fill(*d, QStringLiteral("Acme"), QStringLiteral("7"), 2);
+        d->SaveDocument();
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const Exception &) {
+        EXPECT_TRUE(d->MDMap->Targets.empty()) << "cleared by the failed save itself";
+        d->ResetDocument();
+    }
+    EXPECT_EQ(fx.Count("DCMAIN"), 0);
+    ASSERT_EQ(sqlite3_exec(fx.Db().Handle(), "drop trigger qtylock", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // The next save posts its own rows once.
+    TransactionGuard tx(fx.Db());
+    Fill(*d, QStringLiteral("Acme"), QStringLiteral("7"), 2);
+    d->SaveDocument();
+    ASSERT_EQ(d->ValidationText, QString());
+    tx.Commit();
+    EXPECT_EQ(Qty("Bolt 1"), 1);
+    EXPECT_EQ(Qty("Bolt 2"), 2);
+    EXPECT_TRUE(d->MDMap->Targets.empty());
+}
+
+TEST_F(DbCallMastersTest, ResetDropsRowsGatheredForADocumentNotSaved)
+{
+    auto d = Make();
+    TransactionGuard tx(fx.Db());
+    Fill(*d, QStringLiteral("Acme"), QStringLiteral("7"), 1);
+    d->SaveDocument();
+    tx.Commit();
+    ASSERT_EQ(Qty("Bolt 1"), 1);
+    const double id = fx.Value("select DCMAINid from DCMAIN").toDouble();
+    // A stored row deleted in a loaded document gathers its reversal at once; a reset drops it.
+    d->LoadRecord(id);
+    d->Store->DeleteRow(2, 1);
+    EXPECT_FALSE(d->MDMap->Targets.empty());
+    d->ResetDocument();
+    EXPECT_TRUE(d->MDMap->Targets.empty());
+    EXPECT_EQ(Qty("Bolt 1"), 1);
+}
+
+} // namespace
