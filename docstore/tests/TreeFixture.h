@@ -8,8 +8,11 @@
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uStoreTree.h"
 
+#include <gtest/gtest.h>
+
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -40,9 +43,33 @@ public:
     // A stored node loaded, changed and saved again.
     void SaveExisting(TStoreTree &tree, double id, const QVariantMap &values);
 
+    // MoveNode in a transaction of its own, rolled back on failure: the message of the failure, empty when done.
+    QString TryMove(TStoreTree &tree, double node, double newParent);
+    // A stored node loaded and deleted in a transaction of its own, rolled back on failure; afterLoad runs
+    // between loading and deleting.
+    QString TryDelete(TStoreTree &tree, double id, const std::function<void()> &afterLoad = {});
+
     QVariantMap Node(const QString &table, double id);
     // Every row of the table in id order, for "nothing changed" checks.
     QList<QVariantMap> AllRows(const QString &table, const QString &idColumn);
+    // The tree table TRTREE and its closure rows, for "nothing changed" checks.
+    QList<QVariantMap> TreeDump();
 
     static QString Codes(const QString &path); // "0101 0102" for a path
+};
+
+// Tests of the tree store: a fixed clock, no pauses between attempts, and the limits put back afterwards.
+class TreeTestBase : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QVariantMap Node(double id) { return fx.Node(QStringLiteral("TRTREE"), id); }
+    QString Path(double id) { return TreeFixture::Codes(Node(id).value("mtreeid").toString()); }
+    QString Flags(double id) { return Node(id).value("mnsibblestr").toString(); }
+    double Num(double id, const char *column) { return Node(id).value(column).toDouble(); }
+    int Locks() { return fx.Count(QStringLiteral("RECORDLOCKS")); }
+
+    TreeFixture fx;
+    std::unique_ptr<TStoreTree> tree;
 };
