@@ -189,6 +189,20 @@ void TStoreTree::ResetCollected()
         v = QStringLiteral("0");
 }
 
+void TStoreTree::RunTreeWork(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (...) {
+        AbandonTreeWork();
+        throw;
+    }
+    ParentMalie.clear();
+    HbOrderCache = 0;
+    ReleaseTreeLock();
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
 void TStoreTree::AbandonTreeWork()
 {
     // The lock row and every posted row go with the owner's rollback; the working set no longer holds what the
@@ -294,7 +308,7 @@ void TStoreTree::Save()
     SqlDialect::quoteIdent(MainTable.toUpper());
     ResetCollected();
     ReadParentAndStatus();
-    try {
+    RunTreeWork([&] {
         if (MainRecordId != 0 && OldParentId != ParentId) {
             IsExisting = true;
             MoveNode(SavedMainRecordId, ParentId);
@@ -323,14 +337,7 @@ void TStoreTree::Save()
             TStoreData::Save();
             UpdateReportLayout(QStringLiteral("new"));
         }
-    } catch (...) {
-        AbandonTreeWork();
-        throw;
-    }
-    ParentMalie.clear();
-    HbOrderCache = 0;
-    ReleaseTreeLock();
-    Trace(QStringLiteral("#resetlevel#"));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -837,7 +844,7 @@ void TStoreTree::MoveNode(double nodeId, double newParentId)
     ParentId = newParentId;
     NodeId = nodeId;
     IsExisting = true;
-    try {
+    RunTreeWork([&] {
         BuildWorkingSet(QStringLiteral("Move"));
         CheckMove();
         UpdateReportLayout(QStringLiteral("delete"));
@@ -846,14 +853,7 @@ void TStoreTree::MoveNode(double nodeId, double newParentId)
         AttachNode();
         PlaceMovedNode();
         UpdateReportLayout(QStringLiteral("new"));
-    } catch (...) {
-        AbandonTreeWork();
-        throw;
-    }
-    ParentMalie.clear();
-    HbOrderCache = 0;
-    ReleaseTreeLock();
-    Trace(QStringLiteral("#resetlevel#"));
+    });
 }
 
 void TStoreTree::CheckMove()
@@ -1127,7 +1127,7 @@ void TStoreTree::Delete(double recordId)
     IsExisting = true;
     Trace(QStringLiteral("#savelevel#"));
     Trace(QStringLiteral("# 1#Writing to tree tables ") + TransId);
-    try {
+    RunTreeWork([&] {
         BuildWorkingSet(QStringLiteral("Delete"));
         TQuery *t = TreeQuery();
         if (!Find(NodeId))
@@ -1146,12 +1146,5 @@ void TStoreTree::Delete(double recordId)
         // With the parent unchanged the counts stay; the sums follow the document's edits since loading.
         UpdateAncestors();
         TStoreData::Delete(recordId);
-    } catch (...) {
-        AbandonTreeWork();
-        throw;
-    }
-    ParentMalie.clear();
-    HbOrderCache = 0;
-    ReleaseTreeLock();
-    Trace(QStringLiteral("#resetlevel#"));
+    });
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TUpdateReportDef;
@@ -116,6 +117,8 @@ private:
     TQuery *TreeQuery();
     void ResetCollected();                     // rule values "*", group-id values "0"
     void AbandonTreeWork();                    // after a failure: the owner's rollback takes the lock and the rows
+    // One piece of tree work: on success the lock is released, on failure the work is abandoned and rethrown.
+    void RunTreeWork(const std::function<void()> &work);
     // The refusals of a move, checked on the working set before anything is written; keeps the subtree.
     void CheckMove();
 

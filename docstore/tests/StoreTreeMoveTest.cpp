@@ -326,3 +326,47 @@ TEST_F(StoreTreeMoveTest, RefusedAndFailingWorkWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreTreeMoveTest, AMovedAccountTakesItsPlaceInTheNewLayouts)
+{
+    fx.InstallAccountType(4);
+    tree = fx.MakeTree(QStringLiteral("mast"), 4);
+    auto add = [&](const char *name, double parent, const char *status) {
+        return fx.AddNode(*tree, QLatin1String(name), parent, QLatin1String(status), {{"malie", "a"}});
+    };
+    // Members of "Current" go to its schedule; members of "Assets" and "Fixed" follow their lines.
+    const double assets = add("Assets", 0, "g");
+    fx.Exec(QStringLiteral("update BlsTable set AMark = 'C' where AssetId = :a"), {{"a", qint64(assets)}});
+    const double current = add("Current", assets, "g"), fixed = add("Fixed", assets, "g");
+    fx.Exec(QStringLiteral("update BlsTable set AMark = 'C' where AssetId = :f"), {{"f", qint64(fixed)}});
+    const double cash = add("Cash", current, "a");
+    auto rowsOf = [&](const char *table) {
+        return fx.Rows(QStringLiteral("select * from ") + QLatin1String(table) + QStringLiteral(" where MasterId = :m"),
+                       {{"m", qint64(cash)}});
+    };
+    auto assetLines = [&] {
+        QList<double> ids;
+        for (const QVariantMap &r : fx.Rows(QStringLiteral("select AssetId from BlsTable order by BlsTableId")))
+            ids << r.value("assetid").toDouble();
+        return ids;
+    };
+    ASSERT_EQ(rowsOf("HBPSchedule").size(), 1);
+    EXPECT_EQ(rowsOf("HBPSchedule")[0].value("groupid").toDouble(), current);
+    ASSERT_FALSE(assetLines().contains(cash));
+    ASSERT_EQ(rowsOf("VBPSchedule").value(0).value("groupid").toDouble(), current);
+
+    EXPECT_EQ(fx.TryMove(*tree, cash, fixed), QString());
+    EXPECT_TRUE(rowsOf("HBPSchedule").isEmpty()) << "the old schedule row is gone";
+    const QList<double> lines = assetLines();
+    ASSERT_TRUE(lines.contains(cash));
+    EXPECT_EQ(lines.indexOf(cash), lines.indexOf(fixed) + 1) << "the line follows its new group's line";
+    const QList<QVariantMap> vb = rowsOf("VBPSchedule");
+    ASSERT_EQ(vb.size(), 1);
+    EXPECT_EQ(vb[0].value("groupid").toDouble(), fixed);
+    EXPECT_EQ(rowsOf("TrialBalance").size(), 1);
+    EXPECT_EQ(fx.Node(QStringLiteral("MASTER"), cash).value("mparent").toDouble(), fixed);
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "platform/Exception.h"
 #include "platform/TransactionGuard.h"
 
+#include <QJsonDocument>
+
 TreeFixture::TreeFixture() = default;
 
 namespace {
@@ -172,6 +174,21 @@ QVariantMap TreeFixture::Node(const QString &table, double id)
 QList<QVariantMap> TreeFixture::AllRows(const QString &table, const QString &idColumn)
 {
     return Rows(QStringLiteral("select * from ") + table + QStringLiteral(" order by ") + idColumn);
+}
+
+void TreeFixture::InsertTreeRows(const QStringList &columns, const std::vector<QJsonArray> &rows)
+{
+    QString select;
+    for (int c = 0; c < columns.size(); ++c)
+        select += QStringLiteral("%1json_extract(value, '$[%2]')").arg(c ? QStringLiteral(", ") : QString()).arg(c);
+    const QString sql = QStringLiteral("insert into TRTREE (") + columns.join(QStringLiteral(", "))
+                        + QStringLiteral(") select ") + select + QStringLiteral(" from json_each(:rows)");
+    for (size_t start = 0; start < rows.size(); start += 5000) {
+        QJsonArray list;
+        for (size_t i = start; i < std::min(rows.size(), start + 5000); ++i)
+            list.append(rows[i]);
+        Exec(sql, {{"rows", QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))}});
+    }
 }
 
 QString TreeFixture::Codes(const QString &path)

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // Texts in test messages.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -54,6 +57,9 @@ public:
     QList<QVariantMap> AllRows(const QString &table, const QString &idColumn);
     // The tree table TRTREE and its closure rows, for "nothing changed" checks.
     QList<QVariantMap> TreeDump();
+
+    // Rows into TRTREE, each a JSON array of the columns' values, bound as one JSON text per 5,000 rows.
+    void InsertTreeRows(const QStringList &columns, const std::vector<QJsonArray> &rows);
 
     static QString Codes(const QString &path); // "0101 0102" for a path
 };
