@@ -6,8 +6,11 @@
 // parent's last child and every ancestor's descendant count, sums that roll up, values inherited by rule, group
 // ids, the optional closure table <TRANSID>TREELINK and, for the account master, the statement layouts.
 //
-// Each save reads only its working set (the rows below the parent and the parent's ancestors, or the root
-// level) under a RECORDLOCKS lock on the table's name, inside the owner's transaction. Every id and the bill id
+// A node moves with its whole subtree (paths, levels, ancestors, sibling flags and closure rows follow it); a
+// node with nodes below it is not deleted. One bill of materials per table can be worked on alone (BOMID).
+//
+// Each save, move or delete reads only its working set (the rows below the parent or parents and their
+// ancestors, or the root level) under a RECORDLOCKS lock on the table's name, inside the owner's transaction. Every id and the bill id
 // are bound; table and column names go through SqlDialect::quoteIdent.
 #include "docstore/uStoreData.h"
 
