@@ -257,6 +257,45 @@ TEST_F(StoreTreeMoveTest, AMovedSubtreeLooksSavedAfreshUnderItsNewParent)
     EXPECT_EQ(movedLinks, oracleLinks);
 }
 
+TEST_F(StoreTreeMoveTest, AMovedNodeTakesItsRulesAndGroupIdFromTheNewChain)
+{
+    Make();
+    auto group = [&] {
+        tree->GroupFields() = {QStringLiteral("grp")};
+        tree->Groups() = {QStringLiteral("grpcond")};
+        tree->GroupCounters() = {QStringLiteral("0")};
+    };
+    auto add = [&](const char *name, double parent, const QVariantMap &values) {
+        group();
+        return fx.AddNode(*tree, QLatin1String(name), parent, QStringLiteral("a"), values);
+    };
+    const double a = add("A", 0, {{"rate", "RA"}, {"flag", "y"}, {"grpcond", "c"}});
+    const double b = add("B", 0, {{"rate", "x"}, {"flag", "x"}, {"grpcond", "x"}});
+    const double n = add("N", a, {{"rate", "own"}, {"flag", "mine"}});
+    ASSERT_EQ(Node(n).value("rate").toString(), QStringLiteral("ra"));
+    ASSERT_EQ(Node(n).value("grp").toDouble(), a);
+    struct Step
+    {
+        double parent;
+        const char *rate, *flag;
+        double grp;
+        const char *why;
+    } steps[] = {
+        {b, "own", "mine", n, "nothing collected: the node's own values and its own group"},
+        {a, "ra", "x", a, "the new chain's values"},
+    };
+    for (const Step &st : steps) {
+        group();
+        Move(n, st.parent);
+        const QVariantMap row = Node(n);
+        EXPECT_EQ(row.value("rate").toString(), QLatin1String(st.rate)) << st.why;
+        EXPECT_EQ(row.value("flag").toString(), QLatin1String(st.flag)) << st.why;
+        EXPECT_EQ(row.value("rated").toString(), QStringLiteral("own")) << st.why;
+        EXPECT_EQ(row.value("flagd").toString(), QStringLiteral("mine")) << st.why;
+        EXPECT_EQ(row.value("grp").toDouble(), st.grp) << st.why;
+    }
+}
+
 TEST_F(StoreTreeMoveTest, RefusedAndFailingWorkWritesNothing)
 {
     Make();
