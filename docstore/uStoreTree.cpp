@@ -8,6 +8,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,16 @@ double NumberOf(const QString &text, bool *ok = nullptr)
 double Currency(double v)
 {
     return double(std::llround(v * 10000.0)) / 10000.0;
+}
+
+// A collected group id as a number (0 when it is none); own when nothing was collected ("0").
+double GroupIdOf(const QString &value, double own)
+{
+    if (value == u"0")
+        return own;
+    bool ok = false;
+    const double v = NumberOf(value, &ok);
+    return ok ? v : 0;
 }
 
 [[noreturn]] void Raise(const QString &message)
@@ -170,6 +181,39 @@ bool TStoreTree::IsTreeTable() const
     return !MainTable.isEmpty() && SameName(CurrentTable, MainTable);
 }
 
+void TStoreTree::ResetCollected()
+{
+    for (QString &v : RuleValues)
+        v = QStringLiteral("*");
+    for (QString &v : GroupCounters())
+        v = QStringLiteral("0");
+}
+
+void TStoreTree::RunTreeWork(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (...) {
+        AbandonTreeWork();
+        throw;
+    }
+    ParentMalie.clear();
+    HbOrderCache = 0;
+    ReleaseTreeLock();
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
+void TStoreTree::AbandonTreeWork()
+{
+    // The lock row and every posted row go with the owner's rollback; the working set no longer holds what the
+    // database will hold.
+    TreeLockNo = 0;
+    TreeQuery()->Close();
+    ParentMalie.clear();
+    HbOrderCache = 0;
+    Trace(QStringLiteral("#resetlevel#"));
+}
+
 TQuery *TStoreTree::TreeQuery()
 {
     const QString name = MainTable.toUpper();
@@ -223,8 +267,13 @@ void TStoreTree::BeginRow(int index)
         if (NodeLevel >= 2)
             t.FieldByName(AncestorColumn(NodeLevel - 1)).SetValue(Whole(ParentId));
     }
-    ApplyRules();
-    WriteGroupIds();
+    if (TreeMode == u"Move") {
+        ApplyMoveRules(t);
+        WriteMoveGroupIds(t);
+    } else {
+        ApplyRules();
+        WriteGroupIds();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -253,19 +302,18 @@ void TStoreTree::Save()
 {
     Trace(QStringLiteral("#savelevel#"));
     Trace(QStringLiteral("# 1#Writing to tree tables ") + TransId);
-    RowsFetched = 0;
+    RowsFetched = RowsPosted = 0;
     if (IndexOfField(QStringLiteral("bomid"), 1) >= 0)
         SetBomFilter(GetFieldValue(QStringLiteral("bomid"), 1));
     SqlDialect::quoteIdent(MainTable.toUpper());
-    for (QString &v : RuleValues)
-        v = QStringLiteral("*");
-    for (QString &v : GroupCounters())
-        v = QStringLiteral("0");
+    ResetCollected();
     ReadParentAndStatus();
-    try {
-        if (MainRecordId != 0) {
-            if (OldParentId != ParentId)
-                Raise(QStringLiteral("Moving a node to another parent is not available"));
+    RunTreeWork([&] {
+        if (MainRecordId != 0 && OldParentId != ParentId) {
+            IsExisting = true;
+            MoveNode(SavedMainRecordId, ParentId);
+            TStoreData::Save();
+        } else if (MainRecordId != 0) {
             IsExisting = true;
             NodeId = MainRecordId;
             BuildWorkingSet(QStringLiteral("New"));
@@ -289,20 +337,7 @@ void TStoreTree::Save()
             TStoreData::Save();
             UpdateReportLayout(QStringLiteral("new"));
         }
-    } catch (...) {
-        // The lock row and every posted row go with the owner's rollback; the working set no longer holds what
-        // the database will hold.
-        TreeLockNo = 0;
-        TreeQuery()->Close();
-        ParentMalie.clear();
-        HbOrderCache = 0;
-        Trace(QStringLiteral("#resetlevel#"));
-        throw;
-    }
-    ParentMalie.clear();
-    HbOrderCache = 0;
-    ReleaseTreeLock();
-    Trace(QStringLiteral("#resetlevel#"));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -376,12 +411,30 @@ void TStoreTree::BuildWorkingSet(const QString &mode)
             const int nodeLevel = int(p->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
             const double current = nodeLevel >= 2 ? p->FieldByName(AncestorColumn(nodeLevel - 1)).AsFloat() : 0;
             chain(current, nodeLevel - 1, ancestorsOf(nodeLevel - 2));
+            // A root's subtree is below no parent; the root in front of it and its rows take its flag when it
+            // is the last root.
+            if (nodeLevel == 1) {
+                bind(AncestorColumn(1), NodeId);
+                if (const double before = RootBefore(); before != 0)
+                    bind(AncestorColumn(1), before);
+            }
         }
         selection = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + m_bomFilter
                     + QStringLiteral("(") + branches.join(QStringLiteral(" or")) + QStringLiteral(") ORDER BY MTREEID");
-    } else if (p->Eof()) {
+    } else if (p->Eof() && mode != u"Delete") {
         selection = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + m_bomFilter
                     + QStringLiteral("MLEVEL=1 ORDER BY MTREEID");
+    } else if (mode == u"Delete") {
+        if (!LocateFloat(*p, IdColumn(), NodeId))
+            Raise(QStringLiteral("Record not found"));
+        double before = 0;
+        if (p->RecNo() > 1) {
+            p->Prior();
+            before = p->FieldByName(IdColumn()).AsFloat();
+        }
+        values << Whole(before);
+        selection = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + m_bomFilter
+                    + QStringLiteral("(MLEVEL=1 or MPARENT1=:b0) ORDER BY MTREEID");
     } else {
         p->Last();
         values << Whole(p->FieldByName(IdColumn()).AsFloat());
@@ -403,6 +456,24 @@ void TStoreTree::BuildWorkingSet(const QString &mode)
     RowsFetched += t->RecordCount();
 }
 
+double TStoreTree::RootBefore()
+{
+    TQuery *q = WorkQuery(QStringLiteral("STree_Roots"));
+    q->SetSQL(QStringLiteral("Select ") + SqlDialect::quoteIdent(IdColumn()) + QStringLiteral(" from ")
+              + TableText(MainTable) + QStringLiteral(" where ") + m_bomFilter
+              + QStringLiteral("(mlevel = 1) order by mtreeid"));
+    BindBom(*q);
+    q->Open();
+    RowsFetched += q->RecordCount();
+    double before = 0;
+    if (LocateFloat(*q, IdColumn(), NodeId) && q->RecNo() > 1) {
+        q->Prior();
+        before = q->Fields(0).AsFloat();
+    }
+    q->Close();
+    return before;
+}
+
 void TStoreTree::ReleaseTreeLock()
 {
     if (TreeLockNo != 0)
@@ -422,6 +493,7 @@ void TStoreTree::PostTreeRow()
           + MainTable);
     TQuery *saved = m_table;
     m_table = t;
+    ++RowsPosted;
     try {
         PostRecord();
     } catch (...) {
@@ -456,11 +528,7 @@ void TStoreTree::AppendRoot()
         TQuery *t = TreeQuery();
         const QString path = t->FieldByName(QStringLiteral("MTREEID")).AsString();
         NodePath = IncPath(path, 1);
-        t->Edit();
-        t->FieldByName(QStringLiteral("MNSIBBLESTR"))
-            .SetValue(WithFlag(t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString(), 1, QStringLiteral("1")));
-        PostTreeRow();
-        SetBelowFlags(last, QStringLiteral("1"));
+        GiveLaterSibling(last);
     } else {
         NodePath = StartPath();
     }
@@ -494,11 +562,7 @@ void TStoreTree::AppendChild()
     AddClosureRows();
     if (lastChild > 0 && Find(lastChild)) {
         NodePath = IncPath(t->FieldByName(QStringLiteral("MTREEID")).AsString(), NodeLevel);
-        t->Edit();
-        t->FieldByName(QStringLiteral("MNSIBBLESTR"))
-            .SetValue(WithFlag(t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString(), 1, QStringLiteral("1")));
-        PostTreeRow();
-        SetBelowFlags(lastChild, QStringLiteral("1"));
+        GiveLaterSibling(lastChild);
     }
 }
 
@@ -525,6 +589,21 @@ void TStoreTree::InsertBeforeSibling()
     AddClosureRows();
 }
 
+void TStoreTree::PostFlag(int position, const QString &flag)
+{
+    TQuery *t = TreeQuery();
+    t->Edit();
+    t->FieldByName(QStringLiteral("MNSIBBLESTR"))
+        .SetValue(WithFlag(t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString(), position, flag));
+    PostTreeRow();
+}
+
+void TStoreTree::GiveLaterSibling(double id)
+{
+    PostFlag(1, QStringLiteral("1"));
+    SetBelowFlags(id, QStringLiteral("1"));
+}
+
 void TStoreTree::SetBelowFlags(double nodeId, const QString &flag)
 {
     if (!Find(nodeId))
@@ -534,10 +613,7 @@ void TStoreTree::SetBelowFlags(double nodeId, const QString &flag)
     const QString prefix = t->FieldByName(QStringLiteral("MTREEID")).AsString().left(2 * level);
     for (t->Next(); !t->Eof() && t->FieldByName(QStringLiteral("MTREEID")).AsString().startsWith(prefix); t->Next()) {
         const int rowLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
-        t->Edit();
-        t->FieldByName(QStringLiteral("MNSIBBLESTR"))
-            .SetValue(WithFlag(t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString(), rowLevel - level + 1, flag));
-        PostTreeRow();
+        PostFlag(rowLevel - level + 1, flag);
     }
     Find(nodeId);
 }
@@ -686,12 +762,7 @@ void TStoreTree::WriteGroupIds()
     const QStringList &fields = GroupFields();
     const QStringList &values = GroupCounters();
     for (int i = 0; i < fields.size() && i < values.size(); ++i) {
-        bool ok = false;
-        double v = NumberOf(values[i], &ok);
-        if (!ok)
-            v = 0;
-        if (values[i] == u"0")
-            v = MainRecordId;
+        const double v = GroupIdOf(values[i], MainRecordId);
         t.FieldByName(fields[i]).SetValue(Whole(v));
         const int doc = IndexOfField(fields[i], 1);
         if (doc >= 0)
@@ -701,6 +772,18 @@ void TStoreTree::WriteGroupIds()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Closure rows and layouts
+
+void TStoreTree::DeleteTreeLink(double parentId, double childId)
+{
+    if (!HasTreeLink)
+        return;
+    TQuery *q = WorkQuery(QStringLiteral("STree__TreeLink"));
+    q->SetSQL(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdent(TransId.toUpper() + QStringLiteral("TREELINK"))
+              + QStringLiteral(" WHERE PARENTID = :p and CHILDID = :c"));
+    q->ParamByName(QStringLiteral("p")).SetValue(Whole(parentId));
+    q->ParamByName(QStringLiteral("c")).SetValue(Whole(childId));
+    q->ExecSQL();
+}
 
 void TStoreTree::AddTreeLink(double parentId, double childId)
 {
@@ -733,4 +816,335 @@ void TStoreTree::UpdateReportLayout(const QString &mode)
     ReportDef->Master = TreeQuery();
     ReportDef->Update();
     Trace(QStringLiteral("# 2#Updating Report definitions - End"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Moving a node with its subtree
+
+namespace {
+
+// One row back in the working set; false on its first row.
+bool StepBack(TQuery &t)
+{
+    if (t.RecNo() <= 1)
+        return false;
+    t.Prior();
+    return true;
+}
+
+} // namespace
+
+void TStoreTree::MoveNode(double nodeId, double newParentId)
+{
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(QStringLiteral("# 1#Writing to tree tables ") + TransId);
+    RowsFetched = RowsPosted = 0;
+    SqlDialect::quoteIdent(MainTable.toUpper());
+    ResetCollected();
+    ParentId = newParentId;
+    NodeId = nodeId;
+    IsExisting = true;
+    RunTreeWork([&] {
+        BuildWorkingSet(QStringLiteral("Move"));
+        CheckMove();
+        UpdateReportLayout(QStringLiteral("delete"));
+        MarkChains();
+        DetachNode();
+        AttachNode();
+        PlaceMovedNode();
+        UpdateReportLayout(QStringLiteral("new"));
+    });
+}
+
+void TStoreTree::CheckMove()
+{
+    TQuery *t = TreeQuery();
+    if (!Find(NodeId))
+        Raise(QStringLiteral("Unable to find relevant record"));
+    const int level = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+    const QString prefix = t->FieldByName(QStringLiteral("MTREEID")).AsString().left(2 * level);
+    int deepest = level;
+    m_subtree.clear();
+    for (t->Next(); !t->Eof() && t->FieldByName(QStringLiteral("MTREEID")).AsString().startsWith(prefix); t->Next()) {
+        m_subtree << t->FieldByName(IdColumn()).AsFloat();
+        deepest = std::max(deepest, int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger()));
+    }
+    if (!Find(ParentId))
+        Raise(QStringLiteral("Error finding new parent in a/c tree"));
+    if (Whole(ParentId) == Whole(NodeId)
+        || (level <= NoOfLevels && Whole(t->FieldByName(AncestorColumn(level)).AsFloat()) == Whole(NodeId)))
+        Raise(QStringLiteral("A node cannot be moved under itself or under a node below it"));
+    const int newLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger()) + 1;
+    CheckLevel(newLevel + deepest - level);
+}
+
+void TStoreTree::MarkChains()
+{
+    TQuery *t = TreeQuery();
+    QList<double> oldChain, newChain{ParentId};
+    Find(NodeId);
+    for (int k = 1; k <= NoOfLevels; ++k)
+        oldChain << t->FieldByName(AncestorColumn(k)).AsFloat();
+    Find(ParentId);
+    for (int k = 1; k <= NoOfLevels; ++k)
+        newChain << t->FieldByName(AncestorColumn(k)).AsFloat();
+    ChainMarks.clear();
+    for (const double id : std::as_const(newChain))
+        ChainMarks += (oldChain.contains(id) ? u'x' : u'n') + IdText(id) + u',';
+    for (const double id : std::as_const(oldChain))
+        if (!newChain.contains(id))
+            ChainMarks += u'o' + IdText(id) + u',';
+}
+
+void TStoreTree::DetachNode()
+{
+    TQuery *t = TreeQuery();
+    if (!Find(NodeId))
+        Raise(QStringLiteral("Unable to find relevant record"));
+    const int level = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+    m_movedCount = 1 + int(t->FieldByName(QStringLiteral("MNOOFCHILD")).AsInteger());
+    MovedValues.clear();
+    for (const QString &f : std::as_const(SumFields))
+        MovedValues << QString::number(t->FieldByName(f).AsFloat(), 'f', 4);
+    if (level == 1) {
+        // The roots before it take its level-1 flag: when the last root goes, the one before it becomes last.
+        const QString flag = t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString().left(1);
+        while (StepBack(*t)) {
+            const int rowLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+            const QString flags = t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString();
+            const QString changed = WithFlag(flags, rowLevel, flag.isEmpty() ? QStringLiteral("0") : flag);
+            if (changed != flags) {
+                t->Edit();
+                t->FieldByName(QStringLiteral("MNSIBBLESTR")).SetValue(changed);
+                PostTreeRow();
+            }
+            if (rowLevel == 1)
+                break;
+        }
+        return;
+    }
+    const double oldParent = t->FieldByName(AncestorColumn(level - 1)).AsFloat();
+    if (!Find(oldParent))
+        Raise(QStringLiteral("Unable to find parent"));
+    bool changeLast = false;
+    double previous = 0;
+    if (Whole(t->FieldByName(QStringLiteral("MLCHILD")).AsFloat()) == Whole(NodeId)) {
+        // The previous sibling becomes the last child; it and the rows below it lose their flag at its level.
+        changeLast = true;
+        Find(NodeId);
+        while (StepBack(*t)) {
+            const double id = t->FieldByName(IdColumn()).AsFloat();
+            if (Whole(id) == Whole(oldParent))
+                break;
+            const int rowLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+            PostFlag(rowLevel - level + 1, QStringLiteral("0"));
+            if (rowLevel == level) {
+                previous = id;
+                break;
+            }
+        }
+    }
+    double id = oldParent;
+    bool first = true;
+    for (int guard = 0; id != 0 && guard <= NoOfLevels; ++guard) {
+        if (!Find(id))
+            Raise(QStringLiteral("Unable to find parent"));
+        const int rowLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+        const double up = rowLevel >= 2 ? t->FieldByName(AncestorColumn(rowLevel - 1)).AsFloat() : 0;
+        // An ancestor on both chains keeps the node below it: its counts and sums stay.
+        if (!ChainMarks.isEmpty() && !ChainMarks.contains(u'o' + IdText(id) + u',')) {
+            if (first && changeLast) {
+                t->Edit();
+                t->FieldByName(QStringLiteral("MLCHILD")).SetValue(Whole(previous));
+                PostTreeRow();
+            }
+            break;
+        }
+        t->Edit();
+        t->FieldByName(QStringLiteral("MNOOFCHILD"))
+            .SetValue(t->FieldByName(QStringLiteral("MNOOFCHILD")).AsInteger() - m_movedCount);
+        UpdateParentSums(false);
+        if (first && changeLast)
+            t->FieldByName(QStringLiteral("MLCHILD")).SetValue(Whole(previous));
+        PostTreeRow();
+        first = false;
+        id = up;
+    }
+}
+
+void TStoreTree::AttachNode()
+{
+    TQuery *t = TreeQuery();
+    if (!Find(ParentId))
+        Raise(QStringLiteral("Error finding new parent in a/c tree"));
+    ParentMalie = t->HasField(QStringLiteral("MALIE")) ? t->FieldByName(QStringLiteral("MALIE")).AsString() : QString();
+    m_newFlags = t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString();
+    m_newLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger()) + 1;
+    m_newAncestors.fill(0);
+    for (int k = 1; k <= NoOfLevels; ++k)
+        m_newAncestors[size_t(k)] = t->FieldByName(AncestorColumn(k)).AsFloat();
+    m_newAncestors[size_t(m_newLevel - 1)] = ParentId;
+    const double lastChild = t->FieldByName(QStringLiteral("MLCHILD")).AsFloat();
+    if (lastChild <= 0 || !Find(lastChild)) {
+        m_basePath = IncPath(t->FieldByName(QStringLiteral("MTREEID")).AsString(), m_newLevel);
+    } else {
+        // The former last child and the rows below it get a later sibling.
+        m_basePath = t->FieldByName(QStringLiteral("MTREEID")).AsString();
+        GiveLaterSibling(lastChild);
+    }
+    double id = ParentId;
+    for (int guard = 0; id != 0 && guard <= NoOfLevels; ++guard) {
+        if (!Find(id))
+            Raise(QStringLiteral("Unable to find parent"));
+        const int rowLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+        const double up = rowLevel >= 2 ? t->FieldByName(AncestorColumn(rowLevel - 1)).AsFloat() : 0;
+        const bool gains = ChainMarks.contains(u'n' + IdText(id) + u',');
+        const bool parent = Whole(id) == Whole(ParentId);
+        if (gains || parent) {
+            t->Edit();
+            if (parent)
+                t->FieldByName(QStringLiteral("MLCHILD")).SetValue(Whole(NodeId));
+            if (gains) {
+                t->FieldByName(QStringLiteral("MNOOFCHILD"))
+                    .SetValue(t->FieldByName(QStringLiteral("MNOOFCHILD")).AsInteger() + m_movedCount);
+                UpdateParentSums(true);
+            }
+            PostTreeRow();
+        }
+        CollectRuleValues();
+        CollectGroupIds();
+        id = up;
+    }
+}
+
+void TStoreTree::PlaceMovedNode()
+{
+    TQuery *t = TreeQuery();
+    if (!Find(NodeId))
+        return;
+    const int oldLevel = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+    std::array<double, 20> oldAncestors{};
+    for (int k = 1; k <= NoOfLevels; ++k)
+        oldAncestors[size_t(k)] = t->FieldByName(AncestorColumn(k)).AsFloat();
+    // Closure rows: the ancestors above the node change for the node and every row below it.
+    auto relink = [&](double child) {
+        for (int k = 1; k < oldLevel; ++k)
+            if (oldAncestors[size_t(k)] != 0)
+                DeleteTreeLink(oldAncestors[size_t(k)], child);
+        for (int k = 1; k < m_newLevel; ++k)
+            if (m_newAncestors[size_t(k)] != 0)
+                AddTreeLink(m_newAncestors[size_t(k)], child);
+    };
+    const QString path = IncPath(m_basePath, m_newLevel);
+    const QString flags = QStringLiteral("0") + m_newFlags;
+    relink(NodeId);
+    t->Edit();
+    t->FieldByName(QStringLiteral("MLEVEL")).SetValue(m_newLevel);
+    t->FieldByName(QStringLiteral("MTREEID")).SetValue(path);
+    for (int k = 1; k <= NoOfLevels; ++k)
+        t->FieldByName(AncestorColumn(k)).SetValue(Whole(k < m_newLevel ? m_newAncestors[size_t(k)] : 0));
+    t->FieldByName(QStringLiteral("MNSIBBLESTR")).SetValue(flags);
+    t->FieldByName(QStringLiteral("MPARENT")).SetValue(Whole(ParentId));
+    ApplyMoveRules(*t);
+    WriteMoveGroupIds(*t);
+    PostTreeRow();
+
+    // The rows below follow: the node's new path as their prefix, levels and ancestors shifted, and the flags
+    // from the node's level up become the node's new ones.
+    const int shift = m_newLevel - oldLevel;
+    for (const double child : std::as_const(m_subtree)) {
+        if (!Find(child))
+            continue;
+        const int level = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+        const int newLevel = level + shift;
+        const QString oldPath = t->FieldByName(QStringLiteral("MTREEID")).AsString();
+        QString newPath = path.left(2 * m_newLevel) + oldPath.mid(2 * oldLevel, 2 * (level - oldLevel));
+        if (newPath.size() < 2 * NoOfLevels)
+            newPath += QString(2 * NoOfLevels - newPath.size(), QChar(1));
+        std::array<double, 20> ancestors{};
+        for (int k = 1; k <= NoOfLevels; ++k)
+            ancestors[size_t(k)] = t->FieldByName(AncestorColumn(k)).AsFloat();
+        relink(child);
+        t->Edit();
+        t->FieldByName(QStringLiteral("MLEVEL")).SetValue(newLevel);
+        t->FieldByName(QStringLiteral("MTREEID")).SetValue(newPath);
+        for (int k = 1; k <= NoOfLevels; ++k) {
+            double v = 0;
+            if (k < m_newLevel)
+                v = m_newAncestors[size_t(k)];
+            else if (k == m_newLevel)
+                v = NodeId;
+            else if (k < newLevel)
+                v = ancestors[size_t(k - shift)];
+            t->FieldByName(AncestorColumn(k)).SetValue(Whole(v));
+        }
+        t->FieldByName(QStringLiteral("MNSIBBLESTR"))
+            .SetValue(t->FieldByName(QStringLiteral("MNSIBBLESTR")).AsString().left(level - oldLevel) + flags);
+        PostTreeRow();
+    }
+}
+
+void TStoreTree::ApplyMoveRules(TQuery &row)
+{
+    for (int i = 0; i < RuleFields.size(); ++i) {
+        const QString &f = RuleFields[i];
+        const QString &r = RuleValues[i];
+        const QString kept = f + u'd';
+        if (RuleKinds[i] == u"bs") {
+            if (r != u"*")
+                row.FieldByName(f).SetValue(r);
+        } else if (RuleKinds[i] == u"pc") {
+            row.FieldByName(f).SetValue(r != u"*" ? r : row.HasField(kept) ? row.FieldByName(kept).AsString() : row.FieldByName(f).AsString());
+        } else if (RuleKinds[i] == u"pe") {
+            row.FieldByName(f).SetValue(r != u"*" ? QStringLiteral("x") : row.HasField(kept) ? row.FieldByName(kept).AsString() : row.FieldByName(f).AsString());
+        }
+    }
+}
+
+void TStoreTree::WriteMoveGroupIds(TQuery &row)
+{
+    const QStringList &fields = GroupFields();
+    const QStringList &values = GroupCounters();
+    for (int i = 0; i < fields.size() && i < values.size(); ++i)
+        row.FieldByName(fields[i]).SetValue(Whole(GroupIdOf(values[i], NodeId)));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Deleting a node
+
+void TStoreTree::Delete(double recordId)
+{
+    IsNewDocument = false;
+    RowsFetched = RowsPosted = 0;
+    if (IndexOfField(QStringLiteral("bomid"), 1) >= 0)
+        SetBomFilter(GetFieldValue(QStringLiteral("bomid"), 1));
+    SqlDialect::quoteIdent(MainTable.toUpper());
+    ResetCollected();
+    ReadParentAndStatus();
+    // The node leaves the place it is stored at, whatever the document's parent field says now.
+    ParentId = OldParentId;
+    NodeId = SavedMainRecordId;
+    IsExisting = true;
+    Trace(QStringLiteral("#savelevel#"));
+    Trace(QStringLiteral("# 1#Writing to tree tables ") + TransId);
+    RunTreeWork([&] {
+        BuildWorkingSet(QStringLiteral("Delete"));
+        TQuery *t = TreeQuery();
+        if (!Find(NodeId))
+            Raise(QStringLiteral("Unable to find relevant record"));
+        // Deleting a group with nodes below it would leave them without a parent.
+        if (t->FieldByName(QStringLiteral("MNOOFCHILD")).AsInteger() > 0)
+            Raise(QStringLiteral("A node that has nodes below it cannot be deleted"));
+        const int level = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
+        for (int k = 1; k < level && k <= NoOfLevels; ++k)
+            if (const double a = t->FieldByName(AncestorColumn(k)).AsFloat(); a != 0)
+                DeleteTreeLink(a, NodeId);
+        DeleteTreeLink(NodeId, NodeId);
+        ChainMarks.clear();
+        DetachNode();
+        UpdateReportLayout(QStringLiteral("delete"));
+        // With the parent unchanged the counts stay; the sums follow the document's edits since loading.
+        UpdateAncestors();
+        TStoreData::Delete(recordId);
+    });
 }

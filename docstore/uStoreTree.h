@@ -6,8 +6,11 @@
 // parent's last child and every ancestor's descendant count, sums that roll up, values inherited by rule, group
 // ids, the optional closure table <TRANSID>TREELINK and, for the account master, the statement layouts.
 //
-// Each save reads only its working set (the rows below the parent and the parent's ancestors, or the root
-// level) under a RECORDLOCKS lock on the table's name, inside the owner's transaction. Every id and the bill id
+// A node moves with its whole subtree (paths, levels, ancestors, sibling flags and closure rows follow it); a
+// node with nodes below it is not deleted. One bill of materials per table can be worked on alone (BOMID).
+//
+// Each save, move or delete reads only its working set (the rows below the parent or parents and their
+// ancestors, or the root level) under a RECORDLOCKS lock on the table's name, inside the owner's transaction. Every id and the bill id
 // are bound; table and column names go through SqlDialect::quoteIdent.
 #include "docstore/uStoreData.h"
 
@@ -15,6 +18,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TUpdateReportDef;
@@ -40,6 +44,7 @@ public:
     QString ParentMalie;
     QStringList RuleFields, RuleValues, RuleKinds;
     QString TreeMode;
+    QString ChainMarks;          // a move's chain marks: "n"/"x" + id + "," per new ancestor, "o" + id + "," per old one
     double TreeLockNo = 0;
     QString BomId;
     std::unique_ptr<TUpdateReportDef> ReportDef;
@@ -48,14 +53,23 @@ public:
     bool IsAccount = false;
     QString ParentField = QStringLiteral("mparent"), StatusField = QStringLiteral("mstatus");
     bool IsExisting = false;
-    // Rows the tree work fetched in the last save (the working set and the look-ups around it).
+    // Rows the tree work fetched in the last save, move or delete (the working set and the look-ups around it),
+    // and the tree rows it posted.
     int RowsFetched = 0;
+    int RowsPosted = 0;
+
+    // The node with its whole subtree hangs under the new parent as its last child. Refused, writing nothing:
+    // a node outside the working set, a new parent outside it, a new parent that is the node or below it, and a
+    // move that would put a row below NoOfLevels.
+    void MoveNode(double nodeId, double newParentId);
 
     // ---- overrides
     void AppendRecord() override;
     void BeginRow(int index) override;
     void SetTransId(const QString &transId) override;
     void Save() override;
+    // The node leaves the tree (a node with nodes below it is refused), then the base deletes the document.
+    void Delete(double recordId = 0) override;
     TQuery *OpenTable(const QString &name, TQuery *dataset, bool restrict) override;
 
     // The path with the code of that level raised by one and repaired (a low byte 0 becomes 1, a byte 8 to 13
@@ -68,20 +82,30 @@ public:
 protected:
     void BuildWorkingSet(const QString &mode);
     void ReleaseTreeLock();
+    double RootBefore();                       // the root in front of the node; 0 for the first
     void AppendRoot();
     void AppendChild();
     void InsertBeforeSibling();
     void SetBelowFlags(double nodeId, const QString &flag);
+    void PostFlag(int position, const QString &flag); // the current row's flag at that position, posted
+    void GiveLaterSibling(double id);                 // the current row (id) and the rows below it: "1" at its level
     void UpdateAncestors();
     void UpdateParentSums(bool adding);
     void CollectRuleValues();
     void ApplyRules();
+    void ApplyMoveRules(TQuery &row);
     void CollectGroupIds();
     void WriteGroupIds();
+    void WriteMoveGroupIds(TQuery &row);
+    void MarkChains();
+    void DetachNode();
+    void AttachNode();
+    void PlaceMovedNode();
     int NextHbOrder();
     void LoadTreeRules();
     void ProbeTreeLink();
     void AddTreeLink(double parentId, double childId);
+    void DeleteTreeLink(double parentId, double childId);
     void AddClosureRows();
     void ReadParentAndStatus();
     void UpdateReportLayout(const QString &mode);
@@ -94,6 +118,19 @@ private:
     void PostTreeRow();                        // posts the current working-set row with the store's retries
     void BindBom(TQuery &q) const;
     TQuery *TreeQuery();
+    void ResetCollected();                     // rule values "*", group-id values "0"
+    void AbandonTreeWork();                    // after a failure: the owner's rollback takes the lock and the rows
+    // One piece of tree work: on success the lock is released, on failure the work is abandoned and rethrown.
+    void RunTreeWork(const std::function<void()> &work);
+    // The refusals of a move, checked on the working set before anything is written; keeps the subtree.
+    void CheckMove();
 
     QString m_bomFilter;                       // " (BOMID = :bomid) and " or empty
+    // A move or delete: the nodes that leave (1 + the moved node's MNOOFCHILD), the moved node's descendants in
+    // path order, and its new place.
+    int m_movedCount = 1;
+    QList<double> m_subtree;
+    QString m_basePath, m_newFlags;
+    int m_newLevel = 0;
+    std::array<double, 20> m_newAncestors{};
 };

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
 
@@ -77,22 +76,13 @@ TEST(StoreTreePerformance, AppendingAChildReadsOnlyTheParentsSubtreeAndAncestors
     const std::vector<Row> rows = BigTree(a, p);
     {
         TransactionGuard tx(fx.Db());
-        // One transaction; the rows travel as one bound JSON array per 5,000 rows.
-        for (size_t start = 0; start < rows.size(); start += 5000) {
-            QJsonArray list;
-            for (size_t i = start; i < std::min(rows.size(), start + 5000); ++i) {
-                const Row &r = rows[i];
-                list.append(QJsonArray{r.id, QStringLiteral("Node %1").arg(r.id), r.parent, r.level, r.path, r.ancestor1,
-                                       r.ancestor2, r.flags, r.lastChild, r.below});
-            }
-            QString select;
-            for (int c = 0; c < 10; ++c)
-                select += QStringLiteral("%1json_extract(value, '$[%2]')").arg(c ? QStringLiteral(", ") : QString()).arg(c);
-            fx.Exec(QStringLiteral("insert into TRTREE (TRTREEid, mname, mparent, mlevel, mtreeid, mparent1, mparent2, "
-                                   "mnsibblestr, mlchild, mnoofchild) select ")
-                        + select + QStringLiteral(" from json_each(:rows)"),
-                    {{"rows", QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))}});
-        }
+        std::vector<QJsonArray> list;
+        for (const Row &r : rows)
+            list.push_back(QJsonArray{r.id, QStringLiteral("Node %1").arg(r.id), r.parent, r.level, r.path, r.ancestor1,
+                                      r.ancestor2, r.flags, r.lastChild, r.below});
+        fx.InsertTreeRows({"TRTREEid", "mname", "mparent", "mlevel", "mtreeid", "mparent1", "mparent2", "mnsibblestr",
+                           "mlchild", "mnoofchild"},
+                          list);
         fx.Exec(QStringLiteral("update TRTREE set mstatus = 'g', amount = 0"));
         tx.Commit();
     }

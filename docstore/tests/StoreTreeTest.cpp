@@ -12,32 +12,14 @@
 
 namespace {
 
-class StoreTreeTest : public ::testing::Test
+class StoreTreeTest : public TreeTestBase
 {
 protected:
-    void SetUp() override
-    {
-        Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(10, 20, 30)));
-        StoreLimits() = TStoreLimits();
-        StoreLimits().PauseMs = 0;
-    }
-    void TearDown() override
-    {
-        tree.reset();
-        StoreLimits() = TStoreLimits();
-        ConnectionLimits() = TConnectionLimits();
-        Clock::reset();
-    }
     void Make(int levels, bool closureTable = true)
     {
         fx.InstallTreeType(levels, closureTable);
         tree = fx.MakeTree(QStringLiteral("TR"), levels);
     }
-    QVariantMap Node(double id) { return fx.Node(QStringLiteral("TRTREE"), id); }
-    QString Path(double id) { return TreeFixture::Codes(Node(id).value("mtreeid").toString()); }
-    QString Flags(double id) { return Node(id).value("mnsibblestr").toString(); }
-    double Num(double id, const char *column) { return Node(id).value(column).toDouble(); }
-    int Locks() { return fx.Count(QStringLiteral("RECORDLOCKS")); }
     double Add(const QString &name, double parent, const QString &status = QStringLiteral("a"),
                const QVariantMap &values = {})
     {
@@ -45,9 +27,6 @@ protected:
         EXPECT_EQ(Locks(), 0) << "the tree lock stays after saving " << name.toStdString();
         return id;
     }
-
-    TreeFixture fx;
-    std::unique_ptr<TStoreTree> tree;
 };
 
 TEST_F(StoreTreeTest, IncPathRaisesTheLevelCodeAndSkipsTheRepairedBytes)

@@ -1,7 +1,11 @@
 #include "docstore/tests/TreeFixture.h"
 
+#include "foundation/uConnection.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/TransactionGuard.h"
+
+#include <QJsonDocument>
 
 TreeFixture::TreeFixture() = default;
 
@@ -85,16 +89,14 @@ void FillNode(TStoreTree &tree, const QString &name, double parent, const QStrin
     }
 }
 
-} // namespace
-
-QString TreeFixture::TryAddNode(TStoreTree &tree, const QString &name, double parent, const QString &status,
-                                const QVariantMap &values)
+// The operation in a transaction of its own: committed and accepted, or rolled back with the document put back;
+// the message of the failure, empty when it worked.
+QString Attempt(TDatabase &db, TStoreTree &tree, const std::function<void()> &operation)
 {
-    FillNode(tree, name, parent, status, values);
     const TStoreSnapshot before = tree.Snapshot();
     try {
-        TransactionGuard tx(Db());
-        tree.Save();
+        TransactionGuard tx(db);
+        operation();
         tx.Commit();
     } catch (const Exception &e) {
         tree.Restore(before);
@@ -102,6 +104,15 @@ QString TreeFixture::TryAddNode(TStoreTree &tree, const QString &name, double pa
     }
     tree.AcceptChanges();
     return QString();
+}
+
+} // namespace
+
+QString TreeFixture::TryAddNode(TStoreTree &tree, const QString &name, double parent, const QString &status,
+                                const QVariantMap &values)
+{
+    FillNode(tree, name, parent, status, values);
+    return Attempt(Db(), tree, [&] { tree.Save(); });
 }
 
 double TreeFixture::AddNode(TStoreTree &tree, const QString &name, double parent, const QString &status,
@@ -125,6 +136,33 @@ void TreeFixture::SaveExisting(TStoreTree &tree, double id, const QVariantMap &v
     tree.AcceptChanges();
 }
 
+QString TreeFixture::TryMove(TStoreTree &tree, double node, double newParent)
+{
+    try {
+        TransactionGuard tx(Db());
+        tree.MoveNode(node, newParent);
+        tx.Commit();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+QString TreeFixture::TryDelete(TStoreTree &tree, double id, const std::function<void()> &afterLoad)
+{
+    tree.Clear();
+    tree.Load(id);
+    if (afterLoad)
+        afterLoad();
+    return Attempt(Db(), tree, [&] { tree.Delete(); });
+}
+
+QList<QVariantMap> TreeFixture::TreeDump()
+{
+    return AllRows(QStringLiteral("TRTREE"), QStringLiteral("TRTREEid"))
+           + AllRows(QStringLiteral("TRTREELINK"), QStringLiteral("childid, parentid"));
+}
+
 QVariantMap TreeFixture::Node(const QString &table, double id)
 {
     return Rows(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + table
@@ -138,6 +176,21 @@ QList<QVariantMap> TreeFixture::AllRows(const QString &table, const QString &idC
     return Rows(QStringLiteral("select * from ") + table + QStringLiteral(" order by ") + idColumn);
 }
 
+void TreeFixture::InsertTreeRows(const QStringList &columns, const std::vector<QJsonArray> &rows)
+{
+    QString select;
+    for (int c = 0; c < columns.size(); ++c)
+        select += QStringLiteral("%1json_extract(value, '$[%2]')").arg(c ? QStringLiteral(", ") : QString()).arg(c);
+    const QString sql = QStringLiteral("insert into TRTREE (") + columns.join(QStringLiteral(", "))
+                        + QStringLiteral(") select ") + select + QStringLiteral(" from json_each(:rows)");
+    for (size_t start = 0; start < rows.size(); start += 5000) {
+        QJsonArray list;
+        for (size_t i = start; i < std::min(rows.size(), start + 5000); ++i)
+            list.append(rows[i]);
+        Exec(sql, {{"rows", QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))}});
+    }
+}
+
 QString TreeFixture::Codes(const QString &path)
 {
     QStringList parts;
@@ -147,4 +200,19 @@ QString TreeFixture::Codes(const QString &path)
                      .arg(path[i + 1].unicode(), 2, 16, QLatin1Char('0'))
                      .toUpper();
     return parts.join(u' ');
+}
+
+void TreeTestBase::SetUp()
+{
+    Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(10, 20, 30)));
+    StoreLimits() = TStoreLimits();
+    StoreLimits().PauseMs = 0;
+}
+
+void TreeTestBase::TearDown()
+{
+    tree.reset();
+    StoreLimits() = TStoreLimits();
+    ConnectionLimits() = TConnectionLimits();
+    Clock::reset();
 }

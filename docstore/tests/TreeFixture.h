@@ -8,10 +8,16 @@
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uStoreTree.h"
 
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // Texts in test messages.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -40,9 +46,36 @@ public:
     // A stored node loaded, changed and saved again.
     void SaveExisting(TStoreTree &tree, double id, const QVariantMap &values);
 
+    // MoveNode in a transaction of its own, rolled back on failure: the message of the failure, empty when done.
+    QString TryMove(TStoreTree &tree, double node, double newParent);
+    // A stored node loaded and deleted in a transaction of its own, rolled back on failure; afterLoad runs
+    // between loading and deleting.
+    QString TryDelete(TStoreTree &tree, double id, const std::function<void()> &afterLoad = {});
+
     QVariantMap Node(const QString &table, double id);
     // Every row of the table in id order, for "nothing changed" checks.
     QList<QVariantMap> AllRows(const QString &table, const QString &idColumn);
+    // The tree table TRTREE and its closure rows, for "nothing changed" checks.
+    QList<QVariantMap> TreeDump();
+
+    // Rows into TRTREE, each a JSON array of the columns' values, bound as one JSON text per 5,000 rows.
+    void InsertTreeRows(const QStringList &columns, const std::vector<QJsonArray> &rows);
 
     static QString Codes(const QString &path); // "0101 0102" for a path
+};
+
+// Tests of the tree store: a fixed clock, no pauses between attempts, and the limits put back afterwards.
+class TreeTestBase : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QVariantMap Node(double id) { return fx.Node(QStringLiteral("TRTREE"), id); }
+    QString Path(double id) { return TreeFixture::Codes(Node(id).value("mtreeid").toString()); }
+    QString Flags(double id) { return Node(id).value("mnsibblestr").toString(); }
+    double Num(double id, const char *column) { return Node(id).value(column).toDouble(); }
+    int Locks() { return fx.Count(QStringLiteral("RECORDLOCKS")); }
+
+    TreeFixture fx;
+    std::unique_ptr<TStoreTree> tree;
 };
