@@ -1,0 +1,231 @@
+// The entry window on the fixture company: opening through the dispatcher, the tool bar, the open-window list,
+// closing, embedding, the store of the type, and a rendered window.
+#include "entry/tests/EntryFixture.h"
+
+#include "docstore/uStoreData.h"
+#include "entry/EntryHooks.h"
+#include "entry/uGenInputForm.h"
+#include "entry/uICManager.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/UPDM.h"
+#include "foundation/uDispatch.h"
+#include "testing/docs/DocumentTypeFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class EntryWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dialogs.installAsService();
+        docs.Install();
+        docs.Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, Transid) "
+                  "VALUES (100, 7, 'Sales Docket', 'entry', '01', 'SD'), (101, 100, '&Save', '', '0101', 'SD'), "
+                  "(102, 100, 'Close', '', '0102', 'SD')");
+        docs.Exec("INSERT INTO OPTSTRUCTMAP (Transid, OptionName, FrameNo, OptTransid) VALUES ('SD', 'Counter Sale', 3, 'CS')");
+        // The runtime's data module on the fixture's company connection.
+        m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("EntryWindowPDM"));
+        m_pdm->DatabaseName = DocumentTypeFixture::DatabaseName;
+        TPDM::SetInstance(m_pdm.get());
+        ClearOptionHandlers();
+        RegisterEntryHandlers();
+    }
+
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFRMGenInputForm *>(w))
+                windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        OpenWindows::Instance().Clear();
+        ClearOptionHandlers();
+        EntryHooks::Instance() = {};
+        TPDM::SetInstance(nullptr);
+        m_pdm.reset();
+    }
+
+    // Opens the option as the menu does and waits for the window to be active.
+    TFRMGenInputForm *Dispatch(const QString &option)
+    {
+        DispatchOption(QStringLiteral("Sales\\") + option, QStringLiteral("entry"));
+        TFRMGenInputForm *w = NewestEntryWindow();
+        if (w)
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+
+    int Listed(QWidget *w) const
+    {
+        int n = 0;
+        for (const TOpenWindow &e : OpenWindows::Instance().Windows())
+            n += e.Window == w ? 1 : 0;
+        return n;
+    }
+
+    DocumentTypeFixture docs;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<TPDM> m_pdm;
+};
+
+} // namespace
+
+TEST_F(EntryWindow, OptionNamesResolveToTheirDocumentType)
+{
+    struct Case
+    {
+        const char *option;
+        const char *transId;     // empty: no window
+        const char *caption;
+        const char *optTransId;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"sales docket", "SD", "Sales Docket", "", {}},
+        {"  SALES DOCKET ", "SD", "Sales Docket", "", {}},
+        {"counter sale", "SD", "Counter Sale", "CS", {}},
+        {"x", "", "", "", {"Unable to find option x"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        m_dialogs.clear();
+        TFRMGenInputForm *w = Dispatch(QString::fromLatin1(c.option));
+        EXPECT_EQ(m_dialogs.texts(), c.messages);
+        if (!*c.transId) {
+            EXPECT_EQ(w, nullptr);
+            EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+            continue;
+        }
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->TransId, c.transId);
+        EXPECT_EQ(w->Caption, c.caption);
+        EXPECT_EQ(w->OptTransId, c.optTransId);
+        EXPECT_EQ(Listed(w), 1);
+        EXPECT_EQ(w->Store()->MainTable, "SDMAIN");
+        EXPECT_NE(w->Manager()->GetFrame(1), nullptr) << "the screen is built";
+        // The tool bar and its mirror buttons.
+        EXPECT_EQ(w->ToolButtons.size(), 2);
+        EXPECT_NE(w->findChild<QToolButton *>("ASBSave"), nullptr);
+        EXPECT_EQ(w->MirrorButtons.size(), 2);
+        delete w;
+    }
+}
+
+TEST_F(EntryWindow, InitialVariablesAndTheirErrors)
+{
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {"qty,n~5~ignored", "who,c~Ann"}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Manager()->Evaluator().GetVariable("qty"), "5");
+    EXPECT_EQ(w->Manager()->Evaluator().LastVarType, "n");
+    EXPECT_EQ(w->Manager()->Evaluator().GetVariable("who"), "Ann");
+    delete w;
+
+    EXPECT_EQ(OpenEntryDocument("Sales Docket", false, 0, {"qty,n~5", "broken~1"}, 0, 0, 0), nullptr);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Error in initializing the Frames"});
+    EXPECT_EQ(NewestEntryWindow(), nullptr);
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+}
+
+TEST_F(EntryWindow, DefinitionSettingsReachTheStore)
+{
+    struct Case
+    {
+        const char *why;
+        const char *sql;
+        QStringList messages;
+        const char *mainTable;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the first of several tables is the main table", "UPDATE TRANSDEFMASTER SET TableName = 'SDMAIN,SDDETAIL'", {},
+         "SDMAIN", true},
+        {"an unknown store class refuses the opening", "UPDATE TRANSDEFMASTER SET StoreClass = 'matchdef'",
+         {"Store class matchdef is not supported"}, "", false},
+        {"a missing TrackChanges column is reported and the opening goes on",
+         "ALTER TABLE TRANSDEFMASTER DROP COLUMN TrackChanges", {"TrackChanges FieldName Not found in Transdefmaster"},
+         "SDMAIN", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m_dialogs.clear();
+        for (const QString &sql : QString::fromLatin1(c.sql).split(u';'))
+            docs.Exec(sql.trimmed());
+        TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
+        EXPECT_EQ(m_dialogs.texts(), c.messages);
+        EXPECT_EQ(w != nullptr, c.opens);
+        EXPECT_EQ(OpenWindows::Instance().Count(), c.opens ? 1 : 0);
+        if (w)
+            EXPECT_EQ(w->Store()->MainTable, c.mainTable);
+        delete w;
+        docs.Exec("UPDATE TRANSDEFMASTER SET StoreClass = ''");
+    }
+}
+
+TEST_F(EntryWindow, ClosingAsksAndLeavesTheList)
+{
+    TFRMGenInputForm *w = Dispatch("Sales Docket");
+    ASSERT_NE(w, nullptr);
+    QPointer<TFRMGenInputForm> guard(w);
+    m_dialogs.answer(mrNo);
+    QTest::mouseClick(w->findChild<QToolButton *>("ASBClose"), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to close?"});
+    EXPECT_EQ(Listed(w), 1);
+    m_dialogs.answer(mrYes);
+    QTest::mouseClick(w->findChild<QToolButton *>("ASBClose"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+}
+
+TEST_F(EntryWindow, DrillDownCloseRefreshesTheQueryWindow)
+{
+    QWidget query;
+    QList<QPair<QWidget *, bool>> refreshed;
+    EntryHooks::Instance().RefreshAfterDocument = [&](QWidget *q, bool changed) { refreshed.append({q, changed}); };
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    w->FromQuery = true;
+    w->CallerQuery = &query;
+    w->DocumentChanged = true;
+    w->show();
+    w->close();
+    EXPECT_EQ(refreshed, (QList<QPair<QWidget *, bool>>{{&query, true}}));
+}
+
+TEST_F(EntryWindow, EmbeddedWindowKeepsTheCallersPlace)
+{
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", true, 40, {}, 500, 360, 30);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+    EXPECT_TRUE(w->MirrorButtons.isEmpty());
+    EXPECT_EQ(w->ToolButtons.size(), 2);
+    EXPECT_TRUE(w->windowFlags() & Qt::Dialog);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(w->geometry(), QRect(30, 40, 500, 360));
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0) << "activation does not list an embedded window";
+    delete w;
+}
+
+TEST_F(EntryWindow, RendersTheFixtureScreen)
+{
+    TFRMGenInputForm *w = Dispatch("Sales Docket");
+    ASSERT_NE(w, nullptr);
+    const QImage image = w->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 400);
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; y += 7)
+        for (int x = 0; x < image.width() && !varied; x += 7)
+            varied = image.pixel(x, y) != image.pixel(0, 0);
+    EXPECT_TRUE(varied) << "the window is not one flat colour";
+    EXPECT_TRUE(image.save(QDir(QCoreApplication::applicationDirPath()).filePath("EntryWindow.png")));
+}
