@@ -26,9 +26,14 @@ protected:
     {
         m_dialogs.installAsService();
         docs.Install();
+        // Two tool-bar rows under the document's own function row, which the definition writer made.
+        ASSERT_EQ(docs.Rows("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE Transid = 'SD' AND NodeType = 'E'").size(), 1);
         docs.Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, Transid) "
-                  "VALUES (100, 7, 'Sales Docket', 'entry', '01', 'SD'), (101, 100, '&Save', '', '0101', 'SD'), "
-                  "(102, 100, 'Close', '', '0102', 'SD')");
+                  "SELECT 101, KorvexFunctionsId, '&Save', '', TreeOrder || '01', 'SD' FROM KORVEXFUNCTIONS "
+                  "WHERE Transid = 'SD' AND NodeType = 'E'");
+        docs.Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, Transid) "
+                  "SELECT 102, KorvexFunctionsId, 'Close', '', TreeOrder || '02', 'SD' FROM KORVEXFUNCTIONS "
+                  "WHERE Transid = 'SD' AND NodeType = 'E'");
         docs.Exec("INSERT INTO OPTSTRUCTMAP (Transid, OptionName, FrameNo, OptTransid) VALUES ('SD', 'Counter Sale', 3, 'CS')");
         // The runtime's data module on the fixture's company connection.
         m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("EntryWindowPDM"));
