@@ -4,6 +4,7 @@
 #include "docstore/uStoreData.h"
 #include "entry/EntryHooks.h"
 #include "entry/UTDM.h"
+#include "entry/UTprovidedata.h"
 #include "entry/uICManager.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/OpenWindows.h"
@@ -291,6 +292,10 @@ void TFRMGenInputForm::LoadDefinition()
     m_store->SetMainTable(def->FieldByName(QStringLiteral("TableName")).AsString().section(u',', 0, 0));
     m_manager->Evaluator().RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QString::number(m_store->ApprovalLevel));
     m_store->SetSiteNo(int(Current().SiteNo));
+    m_transfer = std::make_unique<Tprovidedata>(m_tdm->DatabaseName());
+    m_transfer->UseEvaluator(&m_manager->Evaluator());
+    m_transfer->SetStore(m_store.get(), m_manager);
+    m_transfer->SetTransId(TransId);
     const QString move = m_manager->Evaluator().GetVariable(QStringLiteral("MoveOnEnter")).trimmed().toLower();
     if (move == QLatin1String("t"))
         MoveOnEnter = true;
@@ -370,6 +375,7 @@ void TFRMGenInputForm::CloseWindow()
 
 void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
 {
+    m_transfer.reset();
     m_store.reset();
     if (TQuery *q = m_tdm ? m_tdm->FindQuery(QStringLiteral("SubFormdef")) : nullptr)
         q->Close();

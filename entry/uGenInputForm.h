@@ -17,6 +17,7 @@ class QLineEdit;
 class TICManager;
 class TStoreData;
 class TTDM;
+class Tprovidedata;
 
 class TFRMGenInputForm : public QWidget
 {
@@ -53,6 +54,7 @@ public:
     TTDM *DataModule() const { return m_tdm; }
     TICManager *Manager() const { return m_manager; }
     TStoreData *Store() const { return m_store.get(); }
+    Tprovidedata *Transfer() const { return m_transfer.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -107,6 +109,7 @@ private:
     TTDM *m_tdm;
     TICManager *m_manager = nullptr;
     std::unique_ptr<TStoreData> m_store;
+    std::unique_ptr<Tprovidedata> m_transfer;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
     QLabel *SLBCompany;

@@ -6,6 +6,8 @@
 #include "entry/EntryHooks.h"
 #include "entry/uGenInputForm.h"
 #include "entry/uICManager.h"
+#include "entry/UKorvexGrid.h"
+#include "entry/UTprovidedata.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/UPDM.h"
 #include "foundation/uDispatch.h"
@@ -126,9 +128,9 @@ TEST_F(EntryWindow, OptionNamesResolveToTheirDocumentType)
 
 TEST_F(EntryWindow, InitialVariablesAndTheirErrors)
 {
-    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {"qty,n~5~ignored", "who,c~Ann"}, 0, 0, 0);
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {"count,n~5~ignored", "who,c~Ann"}, 0, 0, 0);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Manager()->Evaluator().GetVariable("qty"), "5");
+    EXPECT_EQ(w->Manager()->Evaluator().GetVariable("count"), "5");
     EXPECT_EQ(w->Manager()->Evaluator().LastVarType, "n");
     EXPECT_EQ(w->Manager()->Evaluator().GetVariable("who"), "Ann");
     delete w;
@@ -233,4 +235,35 @@ TEST_F(EntryWindow, RendersTheFixtureScreen)
             varied = image.pixel(x, y) != image.pixel(0, 0);
     EXPECT_TRUE(varied) << "the window is not one flat colour";
     EXPECT_TRUE(image.save(QDir(QCoreApplication::applicationDirPath()).filePath("EntryWindow.png")));
+}
+
+TEST_F(EntryWindow, ControlValuesGoIntoTheStore)
+{
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    auto *docNo = qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl("DocNo"));
+    ASSERT_NE(docNo, nullptr);
+    docNo->SetDisplayText("D-7");
+    auto *grid = qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(4));
+    ASSERT_NE(grid, nullptr);
+    grid->SetRowCount(4);
+    const int item = grid->FindColumn("Item"), qty = grid->FindColumn("Qty");
+    grid->SetCells(item, 1, "Bolt");
+    grid->SetCells(qty, 1, "2");
+    grid->SetCells(item, 2, "Nut");
+    grid->SetCells(qty, 2, "3");
+    w->Transfer()->ValidateOnSave = false;
+    w->Transfer()->CollectControls();
+    TStoreData *store = w->Store();
+    auto value = [store](const char *name, int row) {
+        for (const auto &r : store->Fields)
+            if (r->FieldName.compare(name, Qt::CaseInsensitive) == 0 && r->Row == row)
+                return r->Value;
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(value("DocNo", 1), "D-7");
+    EXPECT_EQ(value("Item", 1), "Bolt");
+    EXPECT_EQ(value("Item", 2), "Nut");
+    EXPECT_EQ(value("Qty", 2), "3");
+    EXPECT_EQ(store->GetFrameRowCount(4), 2) << "the blank third row is dropped by the validation";
 }
