@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
 #include "shell/UMakeToolBar.h"
 #include "shell/pMain.h"
 #include "shell/uGeneralFunctionsWindow.h"
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+
+#include <optional>
 
 namespace {
 
@@ -401,7 +404,15 @@ void TFRMGenInputForm::RunEntryAction(const QString &, const QString &controlNam
     if (controlName.mid(3).compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0)
         CloseWindow();
 }
-bool TFRMGenInputForm::StoreCurrentDocument() { return true; }
+bool TFRMGenInputForm::StoreCurrentDocument()
+{
+    // Pictures, group maps, links and the master-detail updates join the save as their workers arrive.
+    m_store->Save();
+    if (!ValidateGroupMaps())
+        throw Exception(QStringLiteral("Group map validation failed"));
+    DocumentChanged = true;
+    return true;
+}
 void TFRMGenInputForm::LoadDocument() {}
 bool TFRMGenInputForm::DeleteStoredDocument() { return true; }
 void TFRMGenInputForm::NextRecord() {}
@@ -415,7 +426,71 @@ void TFRMGenInputForm::RefreshMatchData() {}
 void TFRMGenInputForm::ShowMatchForm() {}
 void TFRMGenInputForm::SearchDocument() {}
 void TFRMGenInputForm::CopyFromDocument() {}
-bool TFRMGenInputForm::SaveCurrentDocument() { return true; }
+bool TFRMGenInputForm::SaveCurrentDocument()
+{
+    Trace(QStringLiteral("# 1#Saving"));
+    if (!m_store || !m_transfer)
+        return false;
+    if (m_store->IsCancelled) {
+        ShowMessage(QStringLiteral("Can not save the Cancelled Document"));
+        return false;
+    }
+    if (NoChange.contains(u'n') && !IsNew) {
+        ShowMessage(QStringLiteral("Modifications not allowed for this transaction."));
+        return false;
+    }
+    if (m_store->ChildDoc == QLatin1String("T") && NoChange.contains(u't')) {
+        ShowMessage(QStringLiteral("This is a generated transaction. Cannot change"));
+        return false;
+    }
+    TDatabase *db = TDatabase::Find(m_tdm->DatabaseName());
+    if (!db)
+        return false;
+    const bool wasNew = IsNew;
+    std::optional<TStoreSnapshot> snapshot;
+    pnlProgress->show();
+    pnlProgress->raise();
+    try {
+        Trace(QStringLiteral("# 2#Gathering data"));
+        m_transfer->CollectControls();
+        // The document as gathered: a failed save puts it back, so saving again writes it once.
+        snapshot = m_store->Snapshot();
+        TransactionGuard transaction(*db);
+        StoreCurrentDocument();
+        TKorvexEVAL &eval = m_manager->Evaluator();
+        const QString status = eval.GetVariable(QStringLiteral("aftersavestatus"));
+        if (status.startsWith(u'_'))
+            ShowMessage(status.mid(1));
+        else if (!status.isEmpty() && status.toLower() != QLatin1String("t"))
+            throw EDatabaseError(status);
+        const QString displayField = eval.GetVariable(QStringLiteral("displayfieldname")).trimmed();
+        transaction.Commit();
+        m_store->AcceptChanges();
+        pnlProgress->hide();
+        if (!displayField.isEmpty()) {
+            QString value;
+            for (const auto &r : m_store->Fields)
+                if (r->Row == 1 && r->FieldName.compare(displayField, Qt::CaseInsensitive) == 0)
+                    value = r->Value;
+            ShowMessage(displayField + QStringLiteral(" = ") + value);
+        }
+    } catch (const Exception &e) {
+        pnlProgress->hide();
+        if (snapshot)
+            m_store->Restore(*snapshot);
+        ShowMessage(e.Message());
+        return false;
+    }
+    if (PrintMode == QLatin1String("print") || PrintMode == QLatin1String("preview"))
+        PrintCurrentDocument();
+    const QString templateName = TemplateName;
+    if (wasNew)
+        NewDocument();
+    else
+        RefreshMatchData();
+    TemplateName = templateName;
+    return true;
+}
 
 TFRMGenInputForm *OpenEntryDocument(const QString &optionName, bool embedded, int top, const QStringList &initialVars,
                                     int width, int height, int left)

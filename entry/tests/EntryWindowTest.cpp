@@ -10,6 +10,7 @@
 #include "entry/UTprovidedata.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
 #include "foundation/uDispatch.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
@@ -37,10 +38,12 @@ protected:
                   "SELECT 102, KorvexFunctionsId, 'Close', '', TreeOrder || '02', 'SD' FROM KORVEXFUNCTIONS "
                   "WHERE Transid = 'SD' AND NodeType = 'E'");
         docs.Exec("INSERT INTO OPTSTRUCTMAP (Transid, OptionName, FrameNo, OptTransid) VALUES ('SD', 'Counter Sale', 3, 'CS')");
-        // The runtime's data module on the fixture's company connection.
+        // The runtime's data module signed in to the fixture's company on a connection of its own.
+        m_saved = Current();
         m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("EntryWindowPDM"));
-        m_pdm->DatabaseName = DocumentTypeFixture::DatabaseName;
         TPDM::SetInstance(m_pdm.get());
+        ASSERT_TRUE(m_pdm->Connect(QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))));
+        ASSERT_TRUE(RegisterConnection());
         ClearOptionHandlers();
         RegisterEntryHandlers();
     }
@@ -56,8 +59,11 @@ protected:
         OpenWindows::Instance().Clear();
         ClearOptionHandlers();
         EntryHooks::Instance() = {};
+        if (m_pdm && m_pdm->KorvexDB.Connected())
+            ReleaseConnection();
         TPDM::SetInstance(nullptr);
         m_pdm.reset();
+        SetCurrent(m_saved);
     }
 
     // Opens the option as the menu does and waits for the window to be active.
@@ -81,6 +87,7 @@ protected:
     DocumentTypeFixture docs;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<TPDM> m_pdm;
+    CurrentValues m_saved;
 };
 
 } // namespace
@@ -163,8 +170,10 @@ TEST_F(EntryWindow, DefinitionSettingsReachTheStore)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         m_dialogs.clear();
-        for (const QString &sql : QString::fromLatin1(c.sql).split(u';'))
-            docs.Exec(sql.trimmed());
+        // On the window's own connection, so that it prepares against the changed table.
+        TQuery change(nullptr, m_pdm->DatabaseName);
+        change.SetSQL(QString::fromLatin1(c.sql));
+        change.ExecSQL();
         TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
         EXPECT_EQ(m_dialogs.texts(), c.messages);
         EXPECT_EQ(w != nullptr, c.opens);
@@ -172,7 +181,8 @@ TEST_F(EntryWindow, DefinitionSettingsReachTheStore)
         if (w)
             EXPECT_EQ(w->Store()->MainTable, c.mainTable);
         delete w;
-        docs.Exec("UPDATE TRANSDEFMASTER SET StoreClass = ''");
+        change.SetSQL("UPDATE TRANSDEFMASTER SET StoreClass = ''");
+        change.ExecSQL();
     }
 }
 
@@ -266,4 +276,56 @@ TEST_F(EntryWindow, ControlValuesGoIntoTheStore)
     EXPECT_EQ(value("Item", 2), "Nut");
     EXPECT_EQ(value("Qty", 2), "3");
     EXPECT_EQ(store->GetFrameRowCount(4), 2) << "the blank third row is dropped by the validation";
+}
+
+TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
+{
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto rows = [this] { return docs.Rows("SELECT DocNo FROM SDMAIN"); };
+
+    struct Refusal
+    {
+        const char *message;
+        std::function<void()> arrange;
+    };
+    const Refusal refusals[] = {
+        {"Can not save the Cancelled Document", [w] { w->Store()->IsCancelled = true; }},
+        {"Modifications not allowed for this transaction.", [w] { w->NoChange = "n"; w->IsNew = false; }},
+        {"This is a generated transaction. Cannot change", [w] { w->NoChange = "t"; w->Store()->ChildDoc = "T"; }},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.message);
+        m_dialogs.clear();
+        r.arrange();
+        EXPECT_FALSE(w->SaveCurrentDocument());
+        EXPECT_EQ(m_dialogs.texts(), QStringList{r.message});
+        EXPECT_TRUE(rows().isEmpty());
+        w->Store()->IsCancelled = false;
+        w->Store()->ChildDoc = "F";
+        w->NoChange = "f";
+        w->IsNew = true;
+    }
+
+    // NoChange "n" still lets a new document be saved; a verdict other than "t" rolls it back.
+    w->NoChange = "n";
+    qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl("DocNo"))->SetDisplayText("D-1");
+    TKorvexEVAL &eval = w->Manager()->Evaluator();
+    m_dialogs.clear();
+    eval.RegisterVariable("aftersavestatus", u'c', "x");
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"x"});
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_FALSE(w->DocumentChanged && !rows().isEmpty());
+
+    // Saving again after the failure writes the document once.
+    m_dialogs.clear();
+    eval.RegisterVariable("aftersavestatus", u'c', "_done");
+    eval.RegisterVariable("displayfieldname", u'c', "DocNo");
+    EXPECT_TRUE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{"done", "DocNo = D-1"}));
+    EXPECT_EQ(rows(), QStringList{"D-1"});
+    EXPECT_TRUE(w->DocumentChanged);
 }
