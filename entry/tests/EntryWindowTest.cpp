@@ -16,7 +16,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -328,4 +330,33 @@ TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
     EXPECT_EQ(m_dialogs.texts(), (QStringList{"done", "DocNo = D-1"}));
     EXPECT_EQ(rows(), QStringList{"D-1"});
     EXPECT_TRUE(w->DocumentChanged);
+}
+
+TEST_F(EntryWindow, ActivationBringsTheWindowToTheFrontOfTheList)
+{
+    TFRMGenInputForm *first = Dispatch("Sales Docket");
+    TFRMGenInputForm *second = Dispatch("Counter Sale");
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(OpenWindows::Instance().Count(), 2);
+    EXPECT_EQ(OpenWindows::Instance().Windows().last().Window, second);
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    EXPECT_EQ(OpenWindows::Instance().Count(), 2);
+    EXPECT_EQ(OpenWindows::Instance().Windows().last().Window, first);
+    EXPECT_EQ(OpenWindows::Instance().Windows().last().Caption, "Sales Docket");
+}
+
+TEST_F(EntryWindow, WorkAreaChangeRefitsOnlyAWindowThatIsNotEmbedded)
+{
+    TFRMGenInputForm *embedded = OpenEntryDocument("Sales Docket", true, 40, {}, 500, 360, 30);
+    ASSERT_NE(embedded, nullptr);
+    embedded->show();
+    TFRMGenInputForm *plain = Dispatch("Counter Sale");
+    ASSERT_NE(plain, nullptr);
+    const QRect fitted = plain->geometry();
+    plain->setGeometry(5, 5, 300, 200);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QMetaObject::invokeMethod(screen, "availableGeometryChanged", Q_ARG(QRect, screen->availableGeometry()));
+    EXPECT_EQ(plain->geometry(), fitted);
+    EXPECT_EQ(embedded->geometry(), QRect(30, 40, 500, 360));
 }
