@@ -12,6 +12,7 @@
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "foundation/uDispatch.h"
+#include "foundation/uKorvexIni.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
 #include <QCoreApplication>
@@ -208,7 +209,9 @@ TEST_F(EntryWindow, DrillDownCloseRefreshesTheQueryWindow)
 {
     QWidget query;
     QList<QPair<QWidget *, bool>> refreshed;
+    QList<QWidget *> shown;
     EntryHooks::Instance().RefreshAfterDocument = [&](QWidget *q, bool changed) { refreshed.append({q, changed}); };
+    EntryHooks::Instance().ShowQueryWindow = [&](QWidget *q) { shown.append(q); };
     TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
     ASSERT_NE(w, nullptr);
     w->FromQuery = true;
@@ -217,6 +220,7 @@ TEST_F(EntryWindow, DrillDownCloseRefreshesTheQueryWindow)
     w->show();
     w->close();
     EXPECT_EQ(refreshed, (QList<QPair<QWidget *, bool>>{{&query, true}}));
+    EXPECT_EQ(shown, QList<QWidget *>{&query});
 }
 
 TEST_F(EntryWindow, EmbeddedWindowKeepsTheCallersPlace)
@@ -359,4 +363,26 @@ TEST_F(EntryWindow, WorkAreaChangeRefitsOnlyAWindowThatIsNotEmbedded)
     QMetaObject::invokeMethod(screen, "availableGeometryChanged", Q_ARG(QRect, screen->availableGeometry()));
     EXPECT_EQ(plain->geometry(), fitted);
     EXPECT_EQ(embedded->geometry(), QRect(30, 40, 500, 360));
+}
+
+TEST_F(EntryWindow, TheDocumentsMoveOnEnterOverridesTheConfiguration)
+{
+    struct Case
+    {
+        const char *ini;
+        const char *variable;   // nullptr: not set by the document
+        bool moves;
+    };
+    const Case cases[] = {{"t", "f", false}, {"t", "x", true}, {"f", "T", true}, {"t", nullptr, true}, {"", nullptr, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ini) + "/" + (c.variable ? c.variable : "-"));
+        WriteIniValue(QStringLiteral("MoveOnEnter"), QString::fromLatin1(c.ini));
+        QStringList vars;
+        if (c.variable)
+            vars << QStringLiteral("MoveOnEnter,c~") + QString::fromLatin1(c.variable);
+        TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, vars, 0, 0, 0);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->MoveOnEnter, c.moves);
+        delete w;
+    }
 }
