@@ -1,6 +1,7 @@
 #include "docstore/StoreFactory.h"
 
 #include "docstore/uStoreTree.h"
+#include "docstore/uStoreVoucher.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
@@ -21,11 +22,16 @@ std::unique_ptr<TStoreData> CreateStore(const QString &storeClass, const QString
         store->SetDatabaseName(databaseName);
         return store;
     }
+    if (kind == u"voucher") {
+        auto store = std::make_unique<TStoreVoucher>();
+        store->SetDatabaseName(databaseName);
+        return store;
+    }
     if (kind == u"treedoc") {
         auto store = std::make_unique<TStoreTree>();
         store->SetDatabaseName(databaseName);
         store->NoOfLevels = TreeLevels(transId, databaseName);
         return store;
     }
-    throw Exception(QStringLiteral("Unknown store class ") + storeClass);
+    throw Exception(QStringLiteral("Store class ") + storeClass + QStringLiteral(" is not supported"));
 }

@@ -404,6 +404,8 @@ QString mapType(const std::vector<Token> &t, qsizetype &i, const QString &column
         return QStringLiteral("INTEGER");
     if (w == QLatin1String("date"))
         return QStringLiteral("TEXT");
+    if (w == QLatin1String("longbinary"))
+        return QStringLiteral("BLOB");
     fail(QStringLiteral("cannot translate the column type %1 of column %2").arg(k.text, column));
 }
 

@@ -184,6 +184,9 @@ CREATE TABLE OPERATIONDEF (OPERATIONDEFID Double, APPROVALDEFID Double, OPERATIO
 CREATE TABLE ENTRYDOCCONTROL (TransId Text(5), UserId Double, EntryDocControlId Double, FieldName Text(64),
   FrameName Text(50), FrameNo Integer, ReadOnly Text(1), Visible Text(1));
 CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
+-- Pictures of documents: one row per picture control, keyed by the document's main record id.
+CREATE TABLE [IMAGE] (RECORDID Double, EXTENSION Text(4), TRANSID Text(5), FIELDNAME Text(64), [IMAGE] LongBinary);
+CREATE INDEX IMAGE_RECORDID ON [IMAGE] (RECORDID);
 -- Properties of a document ("TStruct") and of its fields ("Field", by name): lines of key=value.
 CREATE TABLE StructProps (Transid Text(5), proptype Text(20), name Text(64), properties Memo);
 

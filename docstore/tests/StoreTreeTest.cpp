@@ -377,10 +377,10 @@ TEST_F(StoreTreeTest, TheFactoryGivesTreeStoresTheirDepth)
     EXPECT_FALSE(dynamic_cast<TStoreTree *>(CreateStore(QString(), QStringLiteral("TR"), fx.DatabaseName).get()));
     EXPECT_FALSE(dynamic_cast<TStoreTree *>(CreateStore(QStringLiteral("Default"), QStringLiteral("TR"), fx.DatabaseName).get()));
     try {
-        CreateStore(QStringLiteral("voucher"), QStringLiteral("TR"), fx.DatabaseName);
+        CreateStore(QStringLiteral("matchdef"), QStringLiteral("TR"), fx.DatabaseName);
         FAIL();
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unknown store class voucher"));
+        EXPECT_EQ(e.Message(), QStringLiteral("Store class matchdef is not supported"));
     }
 }
 
