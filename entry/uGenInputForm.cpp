@@ -270,9 +270,7 @@ void TFRMGenInputForm::LoadDefinition()
 {
     TQuery *def = m_tdm->Query(QStringLiteral("TransDefMaster"));
     const QString storeClass = def->FieldByName(QStringLiteral("StoreClass")).AsString().trimmed().toLower();
-    // The voucher store comes with the voucher window; until then only the generic and tree stores are known here.
-    if (!storeClass.isEmpty() && storeClass != QLatin1String("default") && storeClass != QLatin1String("treedoc"))
-        throw Exception(QStringLiteral("Store class ") + storeClass + QStringLiteral(" is not supported"));
+    // An unknown class refuses the opening by name.
     m_store = CreateStore(storeClass, TransId, m_tdm->DatabaseName());
     m_store->TraceHook = [](const QString &line) { Trace(line); };
     if (HasColumn(def, "TrackChanges")) {
