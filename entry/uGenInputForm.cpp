@@ -1,8 +1,10 @@
 #include "entry/uGenInputForm.h"
 
+#include "docstore/ImageDB.h"
 #include "docstore/StoreFactory.h"
 #include "docstore/uStoreData.h"
 #include "entry/EntryHooks.h"
+#include "entry/ImageComp.h"
 #include "entry/UTDM.h"
 #include "entry/UTprovidedata.h"
 #include "entry/uICManager.h"
@@ -63,6 +65,29 @@ void UnregisterWindow(QWidget *window, bool showPrevious)
     else
         OpenWindows::Instance().RemoveOpenWindow(window);
 }
+
+// A picture field of the screen as the picture store sees it.
+class ImageCompSource : public IPictureSource
+{
+public:
+    explicit ImageCompSource(TImageComp *control) : m_control(control) {}
+    QString ControlName() const override { return m_control ? m_control->objectName() : QString(); }
+    QString PictureExtension() const override { return m_control ? m_control->PictureExt : QString(); }
+    QByteArray PictureBytes() const override { return m_control ? m_control->PictureData() : QByteArray(); }
+    void SetPicture(const QByteArray &bytes, const QString &extension) override
+    {
+        if (m_control)
+            m_control->LoadPictureData(bytes, extension);
+    }
+    void ClearPicture() override
+    {
+        if (m_control)
+            m_control->ClearPicture();
+    }
+
+private:
+    QPointer<TImageComp> m_control;
+};
 
 } // namespace
 
@@ -297,6 +322,12 @@ void TFRMGenInputForm::LoadDefinition()
     m_transfer->UseEvaluator(&m_manager->Evaluator());
     m_transfer->SetStore(m_store.get(), m_manager);
     m_transfer->SetTransId(TransId);
+    m_images = std::make_unique<TImageDB>(m_tdm->DatabaseName(), TransId, m_tdm);
+    for (const QPointer<TImageComp> &picture : m_manager->Pictures())
+        if (picture) {
+            m_pictureSources.push_back(std::make_unique<ImageCompSource>(picture));
+            m_images->Controls.append(m_pictureSources.back().get());
+        }
     const QString move = m_manager->Evaluator().GetVariable(QStringLiteral("MoveOnEnter")).trimmed().toLower();
     if (move == QLatin1String("t"))
         MoveOnEnter = true;
@@ -377,6 +408,8 @@ void TFRMGenInputForm::CloseWindow()
 void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
 {
     m_transfer.reset();
+    m_images.reset();
+    m_pictureSources.clear();
     m_store.reset();
     if (TQuery *q = m_tdm ? m_tdm->FindQuery(QStringLiteral("SubFormdef")) : nullptr)
         q->Close();
@@ -406,6 +439,8 @@ bool TFRMGenInputForm::StoreCurrentDocument()
 {
     // Pictures, group maps, links and the master-detail updates join the save as their workers arrive.
     m_store->Save();
+    // A picture that cannot be written keeps the stored ones; the rest of the save goes on.
+    m_images->Save(m_store->MainRecordId);
     if (!ValidateGroupMaps())
         throw Exception(QStringLiteral("Group map validation failed"));
     DocumentChanged = true;

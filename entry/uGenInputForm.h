@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,8 @@ class TICManager;
 class TStoreData;
 class TTDM;
 class Tprovidedata;
+class TImageDB;
+class IPictureSource;
 
 class TFRMGenInputForm : public QWidget
 {
@@ -55,6 +58,7 @@ public:
     TICManager *Manager() const { return m_manager; }
     TStoreData *Store() const { return m_store.get(); }
     Tprovidedata *Transfer() const { return m_transfer.get(); }
+    TImageDB *Pictures() const { return m_images.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -110,6 +114,8 @@ private:
     TICManager *m_manager = nullptr;
     std::unique_ptr<TStoreData> m_store;
     std::unique_ptr<Tprovidedata> m_transfer;
+    std::unique_ptr<TImageDB> m_images;
+    std::vector<std::unique_ptr<IPictureSource>> m_pictureSources;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
     QLabel *SLBCompany;

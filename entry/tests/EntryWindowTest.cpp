@@ -4,6 +4,7 @@
 
 #include "docstore/uStoreData.h"
 #include "entry/EntryHooks.h"
+#include "entry/ImageComp.h"
 #include "entry/uGenInputForm.h"
 #include "entry/uICManager.h"
 #include "entry/UKorvexGrid.h"
@@ -15,6 +16,7 @@
 #include "foundation/uKorvexIni.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -318,12 +320,23 @@ TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
     // NoChange "n" still lets a new document be saved; a verdict other than "t" rolls it back.
     w->NoChange = "n";
     qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl("DocNo"))->SetDisplayText("D-1");
+    auto *logo = w->findChild<TImageComp *>("Logo");
+    ASSERT_NE(logo, nullptr);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ASSERT_TRUE(logo->LoadPictureData(png, "png"));
+    auto pictures = [this] { return docs.Rows("SELECT FIELDNAME FROM [IMAGE] WHERE TRANSID = 'SD'"); };
     TKorvexEVAL &eval = w->Manager()->Evaluator();
     m_dialogs.clear();
     eval.RegisterVariable("aftersavestatus", u'c', "x");
     EXPECT_FALSE(w->SaveCurrentDocument());
     EXPECT_EQ(m_dialogs.texts(), QStringList{"x"});
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(pictures().isEmpty()) << "the pictures are rolled back with the document";
     EXPECT_FALSE(w->DocumentChanged && !rows().isEmpty());
 
     // Saving again after the failure writes the document once.
@@ -333,6 +346,7 @@ TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
     EXPECT_TRUE(w->SaveCurrentDocument());
     EXPECT_EQ(m_dialogs.texts(), (QStringList{"done", "DocNo = D-1"}));
     EXPECT_EQ(rows(), QStringList{"D-1"});
+    EXPECT_EQ(pictures(), QStringList{"Logo"});
     EXPECT_TRUE(w->DocumentChanged);
 }
 
