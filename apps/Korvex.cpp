@@ -1,4 +1,5 @@
 // Main block of Korvex.
+#include "entry/uGenInputForm.h"
 #include "foundation/UPDM.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
 
     // The data module first, then the main form; showing the main form runs the login.
     TPDM pdm;
+    RegisterEntryHandlers();
     int result = 0;
     {
         TKorvexForm form;

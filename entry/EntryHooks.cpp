@@ -1,0 +1,7 @@
+#include "entry/EntryHooks.h"
+
+EntryHooks &EntryHooks::Instance()
+{
+    static EntryHooks hooks;
+    return hooks;
+}
