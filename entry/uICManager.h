@@ -147,6 +147,35 @@ public:
     void SubFormGridCellEntered(TKorvexGrid *grid, const QString &columnName, int row, int flag);
     void FillGridFromDefinition(TKorvexGrid *grid);
 
+    // Focus and navigation
+    void FocusFirstField();
+    void MoveToNextField();
+    void SetValidation(bool on);
+    const QString &AllowedChange() const { return m_allowedChange; }
+    // The argument of the last fired event, trimmed and lower-cased.
+    const QString &LastEventArgument() const { return m_lastEventArg; }
+    // The screen functions of the scripts.
+    void EvalAllowFrameChange(int frameNo, const QString &flag);
+    void EvalAllowFieldChange(const QString &target, const QString &flag);
+    void EvalActivateField(const QString &name, int row);
+    void EvalResetActiveComp();
+    bool EvalRefreshField(const QString &name);
+    bool EvalRefreshFrame(int frameNo);
+    // Drafts: filled by the entry window's draft routines.
+    void DeleteDraft(const QString &name);
+    bool EvalLoadDraft(const QString &name);
+
+    // Field values. Each read leaves the record id, the type letter and the decimals of the field it read.
+    QString GetFieldValue(const QString &name, int row);
+    void SetFieldValue(const QString &name, int row, const QString &value);
+    double LastRecordId() const { return m_lastId; }
+    QChar LastTypeLetter() const { return m_lastType; }
+    int LastDecimals() const { return m_lastDecimals; }
+    // The first grid of the frame list with that column, and the column; none when no grid has it.
+    TKorvexGrid *FindGridColumn(const QString &name, int *column = nullptr) const;
+    // The grid of the open sub-form, set by the sub-form window while it is open.
+    QPointer<TKorvexGrid> SubFormGrid;
+
 private:
     struct FrameInfo
     {
@@ -229,6 +258,24 @@ private:
     void AddSerialColumn(TKorvexGrid &grid, int c);
     void AddGridColumn(TKorvexGrid &grid, TQuery &row, int c);
     void ApplyGridColumnProperties(TKorvexGrid &grid, int c, const QString &name);
+
+    // Field runtime (ICManagerEvents.cpp, ICManagerValues.cpp)
+    bool LocateParameter(const QString &name);
+    bool PassOrStop(QWidget *control, int frameNo);
+    void SetAllowEntry(const QString &name, bool allow);
+    bool FrameIsShown(int frameNo) const;
+    void FocusControl(QWidget *control);
+
+    QString m_lastEventArg;
+    bool m_walked = false;
+    QPointer<QWidget> m_nextEnterable;
+    QChar m_focusRequest = u'n';
+    QString m_pendingActivation;
+    QPointer<QWidget> m_rememberedControl;
+    bool m_controlRemembered = false;
+    double m_lastId = 0;
+    QChar m_lastType = u'C';
+    int m_lastDecimals = 0;
 
     QString m_transId;
     std::unique_ptr<TKorvexEVAL> m_eval;
