@@ -291,7 +291,7 @@ void TICManager::MoveToFrame(int direction, int frameNo)
     int n = frameNo;
     bool found = false;
     for (int step = 0; step < count; ++step) {
-        n += direction >= 0 ? 1 : -1;
+        n += direction != 0 ? 1 : -1;
         if (n > count)
             n = 1;
         if (n < 1)
@@ -358,10 +358,11 @@ void TICManager::EvalAllowFrameChange(int frameNo, const QString &flag)
     }
 }
 
-void TICManager::SetAllowEntry(const QString &name, bool allow)
+void TICManager::SetAllowEntry(const QString &fieldName, bool allow)
 {
-    if (!LocateParameter(name))
+    if (!LocateParameter(fieldName))
         return;
+    const QString name = Col(*m_parameters, QStringLiteral("Name")).trimmed();
     int column = 0;
     if (TKorvexGrid *grid = FindGridColumn(name, &column)) {
         grid->SetColumnAllowEntry(column, allow);
@@ -392,10 +393,11 @@ void TICManager::EvalAllowFieldChange(const QString &target, const QString &flag
         SetAllowEntry(name, allow);
 }
 
-void TICManager::EvalActivateField(const QString &name, int row)
+void TICManager::EvalActivateField(const QString &fieldName, int row)
 {
-    if (!LocateParameter(name))
+    if (!LocateParameter(fieldName))
         return;
+    const QString name = Col(*m_parameters, QStringLiteral("Name")).trimmed();
     m_pendingActivation = name;
     int column = 0;
     if (QWidget *c = FieldControl(name.trimmed()); c && AsField(c)) {
@@ -422,9 +424,10 @@ void TICManager::EvalResetActiveComp()
     m_focusRequest = u'n';
 }
 
-bool TICManager::EvalRefreshField(const QString &name)
+bool TICManager::EvalRefreshField(const QString &fieldName)
 {
     KeepRow back(m_parameters);
+    const QString name = LocateParameter(fieldName) ? Col(*m_parameters, QStringLiteral("Name")).trimmed() : fieldName;
     if (QWidget *c = FieldControl(name.trimmed()); c && AsField(c)) {
         RunEnterExit(c);
         return true;

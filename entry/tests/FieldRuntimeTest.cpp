@@ -1,0 +1,272 @@
+// The field runtime on the built screen of a document type saved through the definition writer: script events,
+// the walk over fields the user cannot enter, frame moves, the screen functions, and field values by name.
+#include "entry/tests/EntryFixture.h"
+
+#include "entry/KorvexMemo.h"
+#include "entry/UFromListEdit.h"
+#include "entry/UKorvexGrid.h"
+#include "entry/UTDM.h"
+#include "entry/uICManager.h"
+#include "foundation/CurrentValues.h"
+#include "foundation/uDebugForm.h"
+#include "platform/Exception.h"
+#include "testing/docs/DocumentTypeFixture.h"
+
+#include <QMenu>
+#include <QTableView>
+
+namespace {
+
+class FieldRuntime : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs.installAsService();
+        window = new QWidget;
+        window->setObjectName(QStringLiteral("TFRMGenInputForm"));
+        window->setFixedSize(800, 600);
+    }
+
+    void TearDown() override
+    {
+        TTraceProtocol::Instance().Reset();
+        Current().TraceOn = false;
+        delete manager;
+        delete window;
+    }
+
+    // The screen as the entry window opens it, shown and active.
+    void Open()
+    {
+        auto *tdm = new TTDM(DocumentTypeFixture::DatabaseName, window);
+        TQuery *def = tdm->Query(QStringLiteral("TransDefMaster"));
+        def->SetSQL(QStringLiteral("Select * from TRANSDEFMASTER where UCase(Transid) = 'SD'"));
+        def->Open();
+        manager = new TICManager(window);
+        manager->DataModule = tdm;
+        manager->DatabaseName = DocumentTypeFixture::DatabaseName;
+        manager->Window = window;
+        manager->FramesTop = 30;
+        manager->WorkArea = QRect(QPoint(0, 0), window->size());
+        manager->FrameNames = def->FieldByName(QStringLiteral("FrameNames")).AsString();
+        manager->FrameCount = int(def->FieldByName(QStringLiteral("FrameCount")).AsInteger());
+        manager->AsGrids = def->FieldByName(QStringLiteral("AsGrids")).AsString();
+        manager->SetTransId(DocumentTypeFixture::TransId);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    void Install(const QString &script)
+    {
+        docs.Build();
+        docs.doc.EXPRESSIONSET = script;
+        docs.Save();
+    }
+
+    // Trace lines from here on.
+    QStringList *RecordTrace()
+    {
+        TTraceProtocol &protocol = TTraceProtocol::Instance();
+        protocol.Reset();
+        protocol.SetVisible(true);
+        protocol.SetLineShown([this](const QString &line) { traced << line; });
+        Current().TraceOn = true;
+        return &traced;
+    }
+
+    template <class T = QWidget>
+    T *Find(const QString &name) const
+    {
+        T *w = window->findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    QString Var(const QString &name) { return manager->Evaluator().GetVariable(name); }
+    TKorvexGrid *Grid() const { return qobject_cast<TKorvexGrid *>(manager->GetFrame(4)); }
+
+    DocumentTypeFixture docs;
+    ScriptedDialogs dialogs;
+    QWidget *window = nullptr;
+    TICManager *manager = nullptr;
+    QStringList traced;
+};
+
+// -- Events -------------------------------------------------------------------------------------------------------
+
+TEST_F(FieldRuntime, AnEmptyScriptFiresNothingAndTracesNothing)
+{
+    Install(QString());
+    Open();
+    RecordTrace();
+    manager->FireEvent(QStringLiteral("DocNo"), QStringLiteral("onenter"));
+    EXPECT_TRUE(traced.isEmpty()) << traced.join(u'\n').toStdString();
+}
+
+TEST_F(FieldRuntime, OnScrollRunsTheBlockOfTheFramesCaptionAndLabelsMatchInAnyCase)
+{
+    Install(QStringLiteral("{OnScroll Details}\r\nscrolled := 2\r\n{onscroll 2}\r\nscrolled := 9\r\n"
+                           "{ONENTER DocNo}\r\nentered := 1"));
+    Open();
+    RecordTrace();
+    manager->FireEvent(QStringLiteral(" 2 "), QStringLiteral("OnScroll"));
+    EXPECT_EQ(Var(QStringLiteral("scrolled")), "2");
+    EXPECT_EQ(manager->LastEventArgument(), "2");
+    manager->FireEvent(QStringLiteral("DocNo"), QStringLiteral("onenter"));
+    EXPECT_EQ(Var(QStringLiteral("entered")), "1");
+    EXPECT_EQ(traced.filter(QStringLiteral("Executing")),
+              (QStringList{"# 1#Executing {onscroll details}", "# 1#Executing {onenter docno}"}));
+    EXPECT_EQ(traced.count(QStringLiteral("#savelevel#")), traced.count(QStringLiteral("#resetlevel#")));
+}
+
+TEST_F(FieldRuntime, AFailingScriptReachesTheCallerAndTheTraceLevelIsResetStill)
+{
+    Install(QStringLiteral("{onformload}\r\nx := 1"));
+    Open();
+    RecordTrace();
+    TTraceProtocol &protocol = TTraceProtocol::Instance();
+    const int level = protocol.CurrentLevel();
+    manager->Evaluator().OnScriptProgress = [](const QString &text) {
+        if (!text.isEmpty())
+            throw EDatabaseError(QStringLiteral("stopped"));
+    };
+    EXPECT_THROW(manager->FireEvent(QString(), QStringLiteral("onformload")), EDatabaseError);
+    EXPECT_EQ(traced.value(traced.size() - 1), "#resetlevel#");
+    EXPECT_EQ(protocol.CurrentLevel(), level) << "later lines are indented as before the event";
+}
+
+// -- Navigation ---------------------------------------------------------------------------------------------------
+
+// Header fields in order: DocNo, DocDate (hidden here), Party (read-only here), Unit. The onenter blocks record
+// which fields had their enter processing run.
+class Navigation : public FieldRuntime
+{
+protected:
+    void SetUp() override
+    {
+        FieldRuntime::SetUp();
+        docs.Build();
+        docs.docDate->SetHidden(TrueText);
+        docs.party->SetDataReadOnly(TrueText);
+        docs.doc.EXPRESSIONSET = QStringLiteral("{onenter docdate}\r\nd := d + 1\r\n{onenter party}\r\np := p + 1");
+        docs.Save();
+        Open();
+        manager->Evaluator().RegisterVariable(QStringLiteral("d"), u'n', QStringLiteral("0"));
+        manager->Evaluator().RegisterVariable(QStringLiteral("p"), u'n', QStringLiteral("0"));
+    }
+
+    QString Focused() const
+    {
+        QWidget *w = QApplication::focusWidget();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        if (w && w->objectName() == u"InnerGrid")
+            return QStringLiteral("grid");
+        if (auto *l = w ? qobject_cast<TFromListEdit *>(w->parentWidget()) : nullptr)
+            return l->objectName();
+        return w ? w->objectName() : QString();
+    }
+};
+
+TEST_F(Navigation, MovesLandTheFocusAndRunTheExpressionsOfFieldsPassedOver)
+{
+    struct Case
+    {
+        const char *what;
+        const char *from;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *lands;
+        const char *ran;     // how often the enter processing of DocDate and Party has run so far
+    };
+    const Case cases[] = {
+        {"forward over the hidden and read-only fields", "DocNo", Qt::Key_Tab, {}, "Unit", "1,1"},
+        {"backward runs none", "Unit", Qt::Key_Backtab, Qt::ShiftModifier, "DocNo", "1,1"},
+        {"Ctrl+Tab to the next frame, leaving forward", "DocNo", Qt::Key_Tab, Qt::ControlModifier, "Amount", "2,2"},
+        {"Ctrl+Tab turns the tab page", "Amount", Qt::Key_Tab, Qt::ControlModifier, "Note", "2,2"},
+        {"Ctrl+Shift+Tab back", "Note", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Amount", "2,2"},
+        {"Ctrl+Tab to the grid", "Note", Qt::Key_Tab, Qt::ControlModifier, "grid", "2,2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *from = Find(QString::fromLatin1(c.from));
+        if (auto *l = qobject_cast<TFromListEdit *>(from))
+            from = l->InnerEdit;
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(Focused(), QString::fromLatin1(c.lands));
+        EXPECT_EQ(Var(QStringLiteral("d")) + u',' + Var(QStringLiteral("p")), QString::fromLatin1(c.ran));
+    }
+    TKorvexGrid *grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    QTest::keyClick(grid->InnerGrid(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Focused(), "DocNo") << "past the last frame the first one";
+}
+
+TEST_F(Navigation, CtrlTabStepsOverAHiddenFrame)
+{
+    manager->GetFrame(2)->hide();
+    Find(QStringLiteral("DocNo"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Focused(), "Note");
+    EXPECT_EQ(manager->PageControls().value(0)->currentIndex(), 1);
+}
+
+TEST_F(Navigation, AllowFrameChangeLocksAGridFrameAndItsRowItems)
+{
+    TKorvexGrid *grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    const QList<QAction *> items = grid->PopupMenu()->actions();
+    ASSERT_GE(items.size(), 4);
+    ASSERT_TRUE(manager->Evaluator().Evaluate(QStringLiteral("allowframechange(4,F)")));
+    EXPECT_EQ(manager->AllowedChange(), "tttf");
+    EXPECT_FALSE(manager->IsFrameChangeAllowed(4));
+    EXPECT_FALSE(items.at(2)->isVisible());
+    EXPECT_FALSE(items.at(3)->isVisible());
+    grid->InnerGrid()->setFocus(Qt::TabFocusReason);
+    const int item = grid->FindColumn(QStringLiteral("Item"));
+    grid->SelectCell(item, 1);
+    QTest::keyClicks(grid->InnerGrid(), QStringLiteral("ab"));
+    EXPECT_EQ(grid->Cells(item, 1), "") << "a locked frame takes no keys";
+    manager->EvalAllowFrameChange(4, QStringLiteral(" t"));
+    EXPECT_TRUE(items.at(2)->isVisible());
+    manager->EvalAllowFrameChange(9, QStringLiteral("f"));
+    EXPECT_EQ(manager->AllowedChange(), "tttt") << "a frame beyond the text changes nothing";
+}
+
+TEST_F(Navigation, ActivateFieldFocusesTheFieldAndUnknownNamesDoNothing)
+{
+    Find(QStringLiteral("DocNo"))->setFocus(Qt::TabFocusReason);
+    // Field names are variables of the screen, so the hooks are called as the functions call them.
+    TKorvexEVAL &eval = manager->Evaluator();
+    eval.OnActivateField(QStringLiteral("AMOUNT"), 0);
+    EXPECT_EQ(Focused(), "Amount");
+    eval.OnActivateField(QStringLiteral("nosuchfield"), 0);
+    EXPECT_EQ(Focused(), "Amount");
+    ASSERT_TRUE(manager->Evaluator().Evaluate(QStringLiteral("allowfieldchange(nosuchfield,f)")));
+    ASSERT_TRUE(manager->Evaluator().Evaluate(QStringLiteral("refreshfield(nosuchfield)")));
+    eval.OnAllowFieldChange(QStringLiteral("Note"), QStringLiteral("f"));
+    EXPECT_FALSE(Find<TKorvexEdit>(QStringLiteral("Note"))->AllowEntry);
+    manager->EvalAllowFieldChange(QStringLiteral("FrameNo=3"), QStringLiteral("T"));
+    EXPECT_TRUE(Find<TKorvexEdit>(QStringLiteral("Note"))->AllowEntry);
+}
+
+TEST_F(Navigation, WithValidationOffAMandatoryFieldMayStayEmpty)
+{
+    auto *docNo = Find<TKorvexEdit>(QStringLiteral("DocNo"));
+    docNo->CanBeEmpty = false;
+    manager->SetValidation(false);
+    EXPECT_TRUE(docNo->CanBeEmpty);
+    EXPECT_FALSE(docNo->Validation);
+    docNo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(docNo, Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "Unit");
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    manager->SetValidation(true);
+    EXPECT_TRUE(docNo->Validation);
+    EXPECT_TRUE(docNo->CanBeEmpty) << "the fixture's fields may be empty by their definition";
+}
+
+} // namespace
