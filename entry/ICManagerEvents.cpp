@@ -58,6 +58,15 @@ void TICManager::HookEvaluator()
         id = m_lastId;
     };
     e.OnSetCell = [this](const QString &name, int row, const QString &value) { SetFieldValue(name, row, value); };
+    e.OnSetProperty = [this](const QString &name, const QString &property, const QString &value) {
+        SetControlProperty(name, property, value);
+    };
+    e.OnAddRow = [this](const QString &caption) { EvalAddRow(caption); };
+    e.OnDeleteRow = [this](const QString &caption, int row) { EvalDeleteRow(caption, row); };
+    e.OnInitGrid = [this](int n) { EvalInitGrid(n); };
+    e.OnSetSequence = [this](const QString &id, const QString &field, const QString &prefix) {
+        EvalSetSequence(id, field, prefix);
+    };
     e.OnDeleteTempFile = [this](const QString &name) { DeleteDraft(name); };
     e.OnLoadTempFile = [this](const QString &name) { return EvalLoadDraft(name); };
     e.OnResetActiveComp = [this] { EvalResetActiveComp(); };

@@ -9,6 +9,7 @@
 #include "expr/UKorvexEVAL.h"
 #include "foundation/TAutoFill.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -175,6 +176,20 @@ public:
     TKorvexGrid *FindGridColumn(const QString &name, int *column = nullptr) const;
     // The grid of the open sub-form, set by the sub-form window while it is open.
     QPointer<TKorvexGrid> SubFormGrid;
+    // Empties the entry: fields (but those to carry when keepCarry is set) and every grid down to one empty row.
+    void ClearEntry(bool keepCarry);
+    void EvalInitGrid(int frameNo);
+    void EvalAddRow(const QString &frameCaption);
+    void EvalDeleteRow(const QString &frameCaption, int row);
+    // setproperty of the scripts.
+    void SetControlProperty(const QString &name, const QString &property, const QString &value);
+    // The next numbers of the numbered fields, shown without taking them; a number typed over is kept unless forced.
+    void ShowNextNumbers(const QString &fieldName, bool force);
+    void EvalSetSequence(const QString &documentId, const QString &fieldName, const QString &prefix);
+    // Whether a saved field of the bound store differs from the screen.
+    bool IsEntryChanged();
+    void TouchFirstCells();
+    void ClearPictures();
 
 private:
     struct FrameInfo
@@ -273,6 +288,10 @@ private:
     QString m_pendingActivation;
     QPointer<QWidget> m_rememberedControl;
     bool m_controlRemembered = false;
+    void ClearGrid(TKorvexGrid *grid);
+    TKorvexGrid *GridOfCaption(const QString &caption) const;
+    QHash<QString, int> m_hiddenColumnWidths;     // "grid name/column": the width before setproperty hid it
+    QHash<QString, QString> m_shownNumbers;       // field: the next number it showed last
     double m_lastId = 0;
     QChar m_lastType = u'C';
     int m_lastDecimals = 0;

@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 
@@ -267,6 +268,143 @@ TEST_F(Navigation, WithValidationOffAMandatoryFieldMayStayEmpty)
     manager->SetValidation(true);
     EXPECT_TRUE(docNo->Validation);
     EXPECT_TRUE(docNo->CanBeEmpty) << "the fixture's fields may be empty by their definition";
+}
+
+// -- Values -------------------------------------------------------------------------------------------------------
+
+class FieldValues : public FieldRuntime
+{
+protected:
+    void SetUp() override
+    {
+        FieldRuntime::SetUp();
+        docs.Build();
+        // A field that bears the name of a reserved variable.
+        auto *f = new TDesignerField(QStringLiteral("recordid"), &docs.doc);
+        f->Parent = docs.header;
+        f->DataType = QStringLiteral("Character");
+        f->DataWidth = 10;
+        f->SetLabelCaption(QStringLiteral("recordid"));
+        f->SavedTop = 80;
+        f->SavedLeft = 400;
+        f->SavedHeight = 20;
+        f->SavedWidth = 100;
+        docs.objects.emplace_back(f);
+        docs.objectList << f;
+        docs.docNo->SetCarry = TrueText;
+        docs.Save();
+        Open();
+    }
+};
+
+TEST_F(FieldValues, NamesResolveToVariablesControlsAndGridColumns)
+{
+    manager->Evaluator().RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("42"));
+    Find<TKorvexEdit>(QStringLiteral("recordid"))->SetDisplayText(QStringLiteral("control"));
+    manager->SetFieldValue(QStringLiteral("Item"), 1, QStringLiteral("A"));
+    manager->SetFieldValue(QStringLiteral("Qty"), 1, QStringLiteral("10"));
+    manager->SetFieldValue(QStringLiteral("Item"), 2, QStringLiteral("B"));
+    manager->SetFieldValue(QStringLiteral("Qty"), 3, QStringLiteral("5"));
+    auto *unit = Find<TFromListEdit>(QStringLiteral("Unit"));
+    unit->SetText(QStringLiteral("Box"));
+    unit->SetSelectedId(2);
+    auto *party = Find<TFromListEdit>(QStringLiteral("Party"));
+    party->SetText(QStringLiteral("Acme"));
+    party->SetSelectedId(7);
+    Find<TKorvexEdit>(QStringLiteral("Amount"))->SetDisplayText(QStringLiteral("12.50"));
+
+    struct Case
+    {
+        const char *name;
+        int row;
+        const char *value;
+        double id;
+        char type;
+    };
+    const Case cases[] = {
+        {"recordid", 0, "42", 0, 'C'},         // the reserved variable (of the control's type) beats the control
+        {"comp_name", 0, "", 0, 'C'},
+        {"Qty", -1, "10,5", 0, 'N'},
+        {"Item", -1, "'A','B'", 0, 'C'},
+        {"Item", 2, "B", 0, 'C'},
+        {"Unit", 0, "Box", 0, 'C'},            // a FROM LIST choice keeps no id
+        {"Party", 0, "Acme", 7, 'C'},
+        {"Amount", 0, "12.50", 0, 'N'},
+        {"nosuchfield", 0, "", 0, 'C'},
+        {"", 0, "", 0, 'C'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(manager->GetFieldValue(QString::fromLatin1(c.name), c.row), QString::fromLatin1(c.value));
+        EXPECT_EQ(manager->LastRecordId(), c.id);
+        EXPECT_EQ(manager->LastTypeLetter(), QChar(QLatin1Char(c.type)));
+    }
+    EXPECT_EQ(manager->LastDecimals(), 0);
+    manager->GetFieldValue(QStringLiteral("Amount"), 0);
+    EXPECT_EQ(manager->LastDecimals(), 2);
+}
+
+TEST_F(FieldValues, WritingAGridRowBeyondItsRowsAppendsRowsAndUnknownNamesWriteNothing)
+{
+    TKorvexGrid *grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    manager->SetFieldValue(QStringLiteral("Item"), 2, QStringLiteral("B"));
+    ASSERT_EQ(grid->RowCount() - grid->FixedRows(), 2);
+    manager->SetFieldValue(QStringLiteral("Item"), 5, QStringLiteral("E"));
+    EXPECT_EQ(grid->RowCount() - grid->FixedRows(), 5);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Item"), 5), "E");
+    EXPECT_EQ(Var(QStringLiteral("Item")), "E");
+    manager->SetFieldValue(QStringLiteral("nosuchfield"), 1, QStringLiteral("x"));
+    EXPECT_EQ(Var(QStringLiteral("nosuchfield")), "");
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Item"), 99), "") << "a row beyond the grid reads empty";
+}
+
+TEST_F(FieldValues, ClearEntryKeepsCarriedFieldsAndLeavesOneEmptyRowPerGrid)
+{
+    manager->SetFieldValue(QStringLiteral("DocNo"), 0, QStringLiteral("D-1"));
+    manager->SetFieldValue(QStringLiteral("Note"), 0, QStringLiteral("note"));
+    manager->SetFieldValue(QStringLiteral("Item"), 3, QStringLiteral("C"));
+    manager->ClearEntry(true);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "D-1");
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Note"), 0), "");
+    TKorvexGrid *grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->RowCount() - grid->FixedRows(), 1);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Item"), -1), "");
+    manager->ClearEntry(false);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "");
+}
+
+TEST_F(FieldValues, SetPropertyChangesControlsCaptionsAndGridColumns)
+{
+    TKorvexEVAL &eval = manager->Evaluator();
+    auto *note = Find<TKorvexEdit>(QStringLiteral("Note"));
+    eval.OnSetProperty(QStringLiteral("NOTE"), QStringLiteral("ReadOnly"), QStringLiteral("T"));
+    EXPECT_FALSE(note->Readonly()) << "control names are exact";
+    eval.OnSetProperty(QStringLiteral("Note"), QStringLiteral("ReadOnly"), QStringLiteral("T"));
+    EXPECT_TRUE(note->Readonly()) << "\"T\" in capitals is on";
+    EXPECT_FALSE(note->TabStop());
+    eval.OnSetProperty(QStringLiteral("DocNo"), QStringLiteral("caption"), QStringLiteral("Docket"));
+    auto *label = Find<QLabel>(QStringLiteral("SLBDocNo"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Docket");
+    eval.OnSetProperty(QStringLiteral("DocNo"), QStringLiteral("visible"), QStringLiteral("f"));
+    EXPECT_TRUE(Find(QStringLiteral("DocNo"))->isHidden());
+    EXPECT_TRUE(label->isHidden());
+
+    TKorvexGrid *grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    const int qty = grid->FindColumn(QStringLiteral("Qty"));
+    const int width = grid->ColWidths(qty);
+    ASSERT_GT(width, 0);
+    eval.OnSetProperty(QStringLiteral("Qty"), QStringLiteral("visible"), QStringLiteral("f"));
+    EXPECT_TRUE(grid->GetColumnHidden(qty));
+    EXPECT_TRUE(grid->InnerGrid()->isColumnHidden(qty));
+    eval.OnSetProperty(QStringLiteral("Qty"), QStringLiteral("visible"), QStringLiteral("t"));
+    EXPECT_FALSE(grid->GetColumnHidden(qty));
+    EXPECT_FALSE(grid->InnerGrid()->isColumnHidden(qty));
+    EXPECT_EQ(grid->ColWidths(qty), width);
+    eval.OnSetProperty(QStringLiteral("nosuchfield"), QStringLiteral("visible"), QStringLiteral("f"));
 }
 
 } // namespace
