@@ -67,6 +67,14 @@ void TICManager::HookEvaluator()
     e.OnSetSequence = [this](const QString &id, const QString &field, const QString &prefix) {
         EvalSetSequence(id, field, prefix);
     };
+    e.OnGetSqlValue = [this](const QString &sql, const QString &field, QString &value) {
+        value = EvalGetSqlValue(sql, field);
+    };
+    e.OnFireSql = [this](const QString &name, const QString &sql) { EvalFireSql(name, sql); };
+    e.OnSqlGet = [this](const QString &name, const QString &field, QString &value) { value = EvalSqlGet(name, field); };
+    e.OnFindRecord = [this](const QString &name, const QString &field, const QString &value, QString &found) {
+        found = EvalFindRecord(name, field, value);
+    };
     e.OnDeleteTempFile = [this](const QString &name) { DeleteDraft(name); };
     e.OnLoadTempFile = [this](const QString &name) { return EvalLoadDraft(name); };
     e.OnResetActiveComp = [this] { EvalResetActiveComp(); };

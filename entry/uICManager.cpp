@@ -814,21 +814,8 @@ void TICManager::FrameMouseDown(QWidget *frame, Qt::KeyboardModifiers modifiers,
 // The events, focus moves, field queries and sub-form triggers of the field runtime work through these routines;
 // the screen builder binds every control to them.
 
-void TICManager::BindQueryParams(TQuery *, const QString &, int) {}
-
 void TICManager::FieldChanged(QObject *, const QString &, int, int) {}
 
-TQuery *TICManager::OpenFieldQuery(const QString &)
-{
-    return nullptr;
-}
-
-TQuery *TICManager::OpenListValues(const QString &, bool *created)
-{
-    if (created)
-        *created = false;
-    return nullptr;
-}
 
 // -- Layout -----------------------------------------------------------------------------------------------------
 

@@ -191,6 +191,26 @@ public:
     void TouchFirstCells();
     void ClearPictures();
 
+    // Field queries. A query made by the manager carries these settings with it.
+    struct TCompanySQL
+    {
+        QString Template;           // the SQL when it holds "{" or "(:", rebuilt at every binding
+        bool AutoSelect = false, RefreshOnSave = false, Spare = false;
+    };
+    static bool HasCompanySql(const TQuery *query);
+    static TCompanySQL CompanySql(const TQuery *query);
+    static void SetCompanySql(TQuery *query, const TCompanySQL &sql);
+    static void ClearCompanySql(TQuery *query);
+    // The parameter types from the fields of the same names: "C" text, "N" number, "D" date.
+    void TypeQueryParams(TQuery *query);
+    // The values of the filled rows of a field: a grid column's cells, or the control's value when not empty.
+    QStringList FilledValues(const QString &name);
+    void EvalFireSql(const QString &name, const QString &sql);
+    QString EvalSqlGet(const QString &name, const QString &field);
+    QString EvalFindRecord(const QString &name, const QString &field, const QString &value);
+    QString EvalGetSqlValue(const QString &sql, const QString &field);
+    void ResetRefreshOnSaveQueries();
+
 private:
     struct FrameInfo
     {
@@ -289,6 +309,7 @@ private:
     QPointer<QWidget> m_rememberedControl;
     bool m_controlRemembered = false;
     void ClearGrid(TKorvexGrid *grid);
+    QObject *FieldOwner(const QString &name, bool *subForm) const;
     TKorvexGrid *GridOfCaption(const QString &caption) const;
     QHash<QString, int> m_hiddenColumnWidths;     // "grid name/column": the width before setproperty hid it
     QHash<QString, QString> m_shownNumbers;       // field: the next number it showed last
