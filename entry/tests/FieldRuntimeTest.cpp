@@ -407,4 +407,199 @@ TEST_F(FieldValues, SetPropertyChangesControlsCaptionsAndGridColumns)
     eval.OnSetProperty(QStringLiteral("nosuchfield"), QStringLiteral("visible"), QStringLiteral("f"));
 }
 
+// -- Binding ------------------------------------------------------------------------------------------------------
+
+class FieldBinding : public FieldRuntime
+{
+protected:
+    void SetUp() override
+    {
+        FieldRuntime::SetUp();
+        docs.Install();
+        docs.Exec(QStringLiteral("CREATE TABLE item (name Text(50), qty Double)"));
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("O'Brien"),
+                                    QStringLiteral("x'); drop table item; --"), QStringLiteral("{")})
+            docs.Exec(QStringLiteral("INSERT INTO item VALUES (:n, 0)"), {{QStringLiteral("n"), name}});
+        Open();
+    }
+
+    void Items(const QStringList &names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            manager->SetFieldValue(QStringLiteral("Item"), i + 1, names.at(i));
+    }
+
+    // The rows of a field query bound for a field and row, as "a|b" texts.
+    QStringList Bind(const QString &sql, const QString &field, int row)
+    {
+        TQuery *q = manager->GetNamedQuery(QStringLiteral("BindTest"));
+        q->Close();
+        q->SetSQL(sql);
+        TICManager::TCompanySQL record;
+        if (sql.contains(u'{') || sql.contains(QStringLiteral("(:")))
+            record.Template = sql;
+        TICManager::SetCompanySql(q, record);
+        manager->TypeQueryParams(q);
+        manager->BindQueryParams(q, field, row);
+        return Rows(q);
+    }
+
+    static QStringList Rows(TQuery *q)
+    {
+        QStringList rows;
+        for (q->First(); !q->Eof(); q->Next())
+            rows << q->FieldByName(q->HasField(QStringLiteral("name")) ? QStringLiteral("name") : QStringLiteral("Name")).AsString();
+        return rows;
+    }
+
+    template <class F>
+    static QString Error(F &&f)
+    {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QStringLiteral("(no error)");
+    }
+};
+
+TEST_F(FieldBinding, ParametersTakeTheRowsOfTheirOwnersAndValuesNeverBecomeSql)
+{
+    Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    Find<TKorvexEdit>(QStringLiteral("DocNo"))->SetDisplayText(QStringLiteral("C"));
+    auto *party = Find<TFromListEdit>(QStringLiteral("Party"));
+    party->SetText(QStringLiteral("O'Brien & Co"));
+    party->SetSelectedId(502);
+    struct Case
+    {
+        const char *what;
+        QString sql;
+        const char *field;
+        int row;
+        QStringList rows;
+    };
+    const QString injection = QStringLiteral("x'); drop table item; --");
+    const Case cases[] = {
+        {"a column of the same grid binds that row", "select name from item where name = :Item", "Item", 2, {"B"}},
+        {"a field outside the grid binds its value", "select name from item where name = :DocNo", "Item", 1, {"C"}},
+        {"a column bound for another field binds every filled value", "select name from item where name = :Item",
+         "DocNo", 0, {}},
+        {"id__ binds the chosen id", "select Name from PARTY where PARTYID = :id__Party", "Party", 0, {"O'Brien & Co"}},
+        {"a list over the filled rows", "select name from item where name in (:Item) order by name", "Item", 1,
+         {"A", "B", "C"}},
+        {"a brace in a value position", "select name from item where name = {Item}", "Item", 3, {"C"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Bind(c.sql, QString::fromLatin1(c.field), c.row), c.rows);
+    }
+
+    manager->ClearEntry(false);
+    Items({QStringLiteral("O'Brien"), injection, QStringLiteral("{")});
+    const Case unsafe[] = {
+        {"a quote in a brace part", "select name from item where name = {Item}", "Item", 1, {"O'Brien"}},
+        {"a statement in a brace part", "select name from item where name = {Item}", "Item", 2, {injection}},
+        {"a brace in a brace part", "select name from item where name = {Item}", "Item", 3, {"{"}},
+        {"inside a quoted literal", "select name from item where name like '{Item}%'", "Item", 1, {"O'Brien"}},
+        {"in a list part", "select name from item where name in (:Item) order by name", "Item", 1,
+         {"O'Brien", injection, "{"}},
+    };
+    for (const Case &c : unsafe) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Bind(c.sql, QString::fromLatin1(c.field), c.row), c.rows);
+    }
+    EXPECT_EQ(docs.Rows(QStringLiteral("select count(*) from item")), QStringList{"6"}) << "no other statement ran";
+
+    manager->ClearEntry(false);
+    EXPECT_EQ(Bind(QStringLiteral("select name from item where name in (:Item)"), QStringLiteral("Item"), 1),
+              QStringList{}) << "no filled rows: the list of one empty text";
+}
+
+TEST_F(FieldBinding, AnUnchangedValueKeepsTheQueryOpenButAFloatZeroReopensIt)
+{
+    QStringList *lines = RecordTrace();
+    manager->SetFieldValue(QStringLiteral("Qty"), 1, QStringLiteral("0"));
+    Bind(QStringLiteral("select name from item where qty = :Qty and name = :DocNo"), QStringLiteral("Qty"), 1);
+    TQuery *q = manager->GetNamedQuery(QStringLiteral("BindTest"));
+    lines->clear();
+    manager->BindQueryParams(q, QStringLiteral("Qty"), 1);
+    EXPECT_TRUE(lines->contains(QStringLiteral("#endcache#"))) << "a float 0 is bound at every binding";
+    EXPECT_TRUE(lines->contains(QStringLiteral("# 2#ParamType = Float, ParamValue = 0")));
+    EXPECT_EQ(Rows(q), QStringList{}) << "DocNo is empty";
+
+    Bind(QStringLiteral("select name from item where name = :DocNo"), QStringLiteral("DocNo"), 1);
+    Find<TKorvexEdit>(QStringLiteral("DocNo"))->SetDisplayText(QStringLiteral("A"));
+    manager->BindQueryParams(q, QStringLiteral("DocNo"), 1);
+    EXPECT_EQ(Rows(q), QStringList{"A"});
+    lines->clear();
+    manager->BindQueryParams(q, QStringLiteral("DocNo"), 1);
+    EXPECT_TRUE(lines->contains(QStringLiteral("#clearcache#")));
+    EXPECT_FALSE(lines->contains(QStringLiteral("#endcache#")));
+    EXPECT_TRUE(q->Active());
+}
+
+TEST_F(FieldBinding, ErrorsOfBindingAndOfTheScriptQueries)
+{
+    const QString bad = QStringLiteral("select nosuch from item where name = :DocNo");
+    EXPECT_EQ(Error([&] { Bind(bad, QStringLiteral("cust"), 1); }), QStringLiteral("cust: Error in SQL ") + bad);
+    EXPECT_EQ(Error([&] { Bind(QStringLiteral("select name from item where name = {Item"), QStringLiteral("Item"), 1); }),
+              "Invalid SQL");
+    EXPECT_EQ(Error([&] { manager->EvalSqlGet(QStringLiteral("never"), QStringLiteral("name")); }),
+              "Unable to Evaluate an expression : SQLGet");
+    EXPECT_EQ(Error([&] { manager->EvalFindRecord(QStringLiteral("never"), QStringLiteral("name"), QStringLiteral("A")); }),
+              "Unable to Evaluate an expression : SQLGet");
+    manager->EvalFireSql(QStringLiteral("items"), QStringLiteral("select name from item order by name"));
+    EXPECT_EQ(Error([&] { manager->EvalFindRecord(QStringLiteral("items"), QStringLiteral("qty"), QStringLiteral("A")); }),
+              "Unable to Evaluate an expression : SQLGetqty");
+}
+
+TEST_F(FieldBinding, ScriptQueriesOpenSelectsExecuteStatementsAndKeepTheirSql)
+{
+    manager->EvalFireSql(QStringLiteral("items"), QStringLiteral("  SELECT name from item where name <> 'A' order by name"));
+    EXPECT_EQ(manager->EvalSqlGet(QStringLiteral("items"), QStringLiteral("name")), "B");
+    EXPECT_EQ(manager->EvalFindRecord(QStringLiteral("items"), QStringLiteral("name"), QStringLiteral("c")), "T");
+    EXPECT_EQ(manager->EvalFindRecord(QStringLiteral("items"), QStringLiteral("name"), QStringLiteral("A")), "F");
+    Find<TKorvexEdit>(QStringLiteral("DocNo"))->SetDisplayText(QStringLiteral("B"));
+    manager->EvalFireSql(QStringLiteral("upd"), QStringLiteral("update item set qty = 7 where name = :DocNo"));
+    EXPECT_EQ(docs.Rows(QStringLiteral("select name from item where qty = 7")), QStringList{"B"});
+
+    const QString sql = QStringLiteral("select name from item where qty = 7");
+    EXPECT_EQ(manager->EvalGetSqlValue(sql, QStringLiteral("name")), "B");
+    EXPECT_EQ(manager->EvalGetSqlValue(sql.toUpper(), QStringLiteral("name")), "B");
+    EXPECT_EQ(manager->GetNamedQuery(QStringLiteral("ParserWork"))->SQL(), sql) << "the same SQL in other case is kept";
+    EXPECT_FALSE(TICManager::HasCompanySql(manager->GetNamedQuery(QStringLiteral("ParserWork"))));
+}
+
+TEST_F(FieldBinding, ResetRefreshOnSaveClosesOnlyThoseQueries)
+{
+    TQuery *refreshed = manager->GetNamedQuery(QStringLiteral("Refreshed"));
+    TQuery *kept = manager->GetNamedQuery(QStringLiteral("Kept"));
+    TICManager::TCompanySQL record;
+    record.RefreshOnSave = true;
+    TICManager::SetCompanySql(refreshed, record);
+    TICManager::SetCompanySql(kept, TICManager::TCompanySQL());
+    for (TQuery *q : {refreshed, kept}) {
+        q->SetSQL(QStringLiteral("select name from item"));
+        q->Open();
+    }
+    manager->ResetRefreshOnSaveQueries();
+    EXPECT_FALSE(refreshed->Active());
+    EXPECT_TRUE(kept->Active());
+}
+
+TEST_F(FieldBinding, AFromListFieldReadsItsValuesAndTheLookupFieldItsInputSql)
+{
+    TQuery *values = manager->GetNamedQuery(QStringLiteral("SD__Unit"));
+    ASSERT_TRUE(values->Active());
+    QStringList listed;
+    for (values->First(); !values->Eof(); values->Next())
+        listed << values->FieldByName(QStringLiteral("FromListValue")).AsString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Box", "Nos"}));
+    TQuery *party = manager->GetNamedQuery(QStringLiteral("SD__PARTY"));
+    EXPECT_TRUE(party->Active()) << "an SQL without parameters opens at once";
+    EXPECT_TRUE(TICManager::HasCompanySql(party));
+}
+
 } // namespace
