@@ -2,6 +2,7 @@
 // the walk over fields the user cannot enter, frame moves, the screen functions, and field values by name.
 #include "entry/tests/EntryFixture.h"
 
+#include "docstore/uStoreData.h"
 #include "entry/KorvexMemo.h"
 #include "entry/UFromListEdit.h"
 #include "entry/UKorvexGrid.h"
@@ -405,6 +406,35 @@ TEST_F(FieldValues, SetPropertyChangesControlsCaptionsAndGridColumns)
     EXPECT_FALSE(grid->InnerGrid()->isColumnHidden(qty));
     EXPECT_EQ(grid->ColWidths(qty), width);
     eval.OnSetProperty(QStringLiteral("nosuchfield"), QStringLiteral("visible"), QStringLiteral("f"));
+}
+
+TEST_F(FieldValues, TheEntryIsUnchangedForEqualNumbersWrittenWithSeparators)
+{
+    TStoreData store;
+    auto record = [&](const QString &table, const QString &name, QChar type, const QString &value) {
+        auto rec = std::make_unique<TFieldRec>();
+        rec->SaveTable = table;
+        rec->FieldName = name;
+        rec->FieldType = type;
+        rec->Row = 1;
+        rec->Value = value;
+        store.Fields.push_back(std::move(rec));
+    };
+    record(QStringLiteral("SDDETAIL"), QStringLiteral("Amount"), u'n', QStringLiteral("1,234"));
+    record(QStringLiteral("SDMAIN"), QStringLiteral("DocNo"), u'c', QStringLiteral("D-1"));
+    record(QString(), QStringLiteral("Note"), u'c', QStringLiteral("held in memory only"));
+    manager->Evaluator().BindStore(&store);
+    auto *amount = Find<TKorvexEdit>(QStringLiteral("Amount"));
+    auto *docNo = Find<TKorvexEdit>(QStringLiteral("DocNo"));
+    amount->SetDisplayText(QStringLiteral("1234"));
+    docNo->SetDisplayText(QStringLiteral("D-1"));
+    EXPECT_FALSE(manager->IsEntryChanged());
+    docNo->SetDisplayText(QStringLiteral("d-1"));
+    EXPECT_TRUE(manager->IsEntryChanged()) << "texts compare exactly";
+    docNo->SetDisplayText(QStringLiteral("D-1"));
+    amount->SetDisplayText(QStringLiteral("1235"));
+    EXPECT_TRUE(manager->IsEntryChanged());
+    manager->Evaluator().BindStore(nullptr);
 }
 
 // -- Binding ------------------------------------------------------------------------------------------------------
