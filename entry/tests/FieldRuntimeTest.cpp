@@ -437,6 +437,31 @@ TEST_F(FieldValues, TheEntryIsUnchangedForEqualNumbersWrittenWithSeparators)
     manager->Evaluator().BindStore(nullptr);
 }
 
+TEST_F(FieldValues, ATypedNumberSurvivesTheNextNumbersUnlessForced)
+{
+    docs.Exec(QStringLiteral("INSERT INTO SEQUENCE (Sequenceid, TRANSTYPE, FIELDNAME, PREFIX, LASTNO, ACTIVESEQUENCE) "
+                             "VALUES (1, 'SD', 'DocNo', 'SD/', 7, 'T')"));
+    TStoreData store;
+    store.SetDatabaseName(DocumentTypeFixture::DatabaseName);
+    store.TransId = DocumentTypeFixture::TransId;
+    store.SequenceFields << QStringLiteral("DocNo");
+    store.SequenceTransTypes << DocumentTypeFixture::TransId;
+    store.SequencePrefixes << QString();
+    manager->Evaluator().BindStore(&store);
+    manager->ShowNextNumbers(QString(), true);
+    const QString shown = manager->GetFieldValue(QStringLiteral("DocNo"), 0);
+    EXPECT_EQ(shown, TStoreData::SequenceText(QStringLiteral("SD/"), QStringLiteral("7")));
+    manager->ShowNextNumbers(QString(), false);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), shown) << "peeked, not taken";
+    EXPECT_EQ(docs.Rows(QStringLiteral("select LASTNO from SEQUENCE")), QStringList{"7"});
+    manager->SetFieldValue(QStringLiteral("DocNo"), 0, QStringLiteral("MINE"));
+    manager->ShowNextNumbers(QStringLiteral("DocNo"), false);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "MINE");
+    manager->ShowNextNumbers(QStringLiteral("DocNo"), true);
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), shown);
+    manager->Evaluator().BindStore(nullptr);
+}
+
 // -- Binding ------------------------------------------------------------------------------------------------------
 
 class FieldBinding : public FieldRuntime
