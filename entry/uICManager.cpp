@@ -545,12 +545,6 @@ void TICManager::CreateFrames()
     }
 }
 
-void TICManager::HookEvaluator()
-{
-    m_eval->DatabaseName = DatabaseName;
-    m_eval->OwnerComponent = this;
-}
-
 void TICManager::CreateFieldControls()
 {
     if (!m_parameters || !m_parameters->Active() || m_parameters->IsEmpty())
@@ -820,37 +814,8 @@ void TICManager::FrameMouseDown(QWidget *frame, Qt::KeyboardModifiers modifiers,
 // The events, focus moves, field queries and sub-form triggers of the field runtime work through these routines;
 // the screen builder binds every control to them.
 
-void TICManager::AdvanceAfterExit(QWidget *, int &) {}
-
-void TICManager::SetCurrentField(const QString &fieldName)
-{
-    m_eval->RegisterVariable(QStringLiteral("activefield"), u'c', fieldName);
-}
-
-void TICManager::MoveToFrame(int, int) {}
-
-void TICManager::FireEvent(const QString &, const QString &) {}
-
-void TICManager::BindQueryParams(TQuery *, const QString &, int) {}
-
 void TICManager::FieldChanged(QObject *, const QString &, int, int) {}
 
-bool TICManager::IsFrameChangeAllowed(int frameNo) const
-{
-    return frameNo < 1 || frameNo > m_allowedChange.size() || m_allowedChange.at(frameNo - 1) == u't';
-}
-
-TQuery *TICManager::OpenFieldQuery(const QString &)
-{
-    return nullptr;
-}
-
-TQuery *TICManager::OpenListValues(const QString &, bool *created)
-{
-    if (created)
-        *created = false;
-    return nullptr;
-}
 
 // -- Layout -----------------------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "expr/UKorvexEVAL.h"
 #include "foundation/TAutoFill.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -147,6 +148,69 @@ public:
     void SubFormGridCellEntered(TKorvexGrid *grid, const QString &columnName, int row, int flag);
     void FillGridFromDefinition(TKorvexGrid *grid);
 
+    // Focus and navigation
+    void FocusFirstField();
+    void MoveToNextField();
+    void SetValidation(bool on);
+    const QString &AllowedChange() const { return m_allowedChange; }
+    // The argument of the last fired event, trimmed and lower-cased.
+    const QString &LastEventArgument() const { return m_lastEventArg; }
+    // The screen functions of the scripts.
+    void EvalAllowFrameChange(int frameNo, const QString &flag);
+    void EvalAllowFieldChange(const QString &target, const QString &flag);
+    void EvalActivateField(const QString &name, int row);
+    void EvalResetActiveComp();
+    bool EvalRefreshField(const QString &name);
+    bool EvalRefreshFrame(int frameNo);
+    // Drafts: filled by the entry window's draft routines.
+    void DeleteDraft(const QString &name);
+    bool EvalLoadDraft(const QString &name);
+
+    // Field values. Each read leaves the record id, the type letter and the decimals of the field it read.
+    QString GetFieldValue(const QString &name, int row);
+    void SetFieldValue(const QString &name, int row, const QString &value);
+    double LastRecordId() const { return m_lastId; }
+    QChar LastTypeLetter() const { return m_lastType; }
+    int LastDecimals() const { return m_lastDecimals; }
+    // The first grid of the frame list with that column, and the column; none when no grid has it.
+    TKorvexGrid *FindGridColumn(const QString &name, int *column = nullptr) const;
+    // The grid of the open sub-form, set by the sub-form window while it is open.
+    QPointer<TKorvexGrid> SubFormGrid;
+    // Empties the entry: fields (but those to carry when keepCarry is set) and every grid down to one empty row.
+    void ClearEntry(bool keepCarry);
+    void EvalInitGrid(int frameNo);
+    void EvalAddRow(const QString &frameCaption);
+    void EvalDeleteRow(const QString &frameCaption, int row);
+    // setproperty of the scripts.
+    void SetControlProperty(const QString &name, const QString &property, const QString &value);
+    // The next numbers of the numbered fields, shown without taking them; a number typed over is kept unless forced.
+    void ShowNextNumbers(const QString &fieldName, bool force);
+    void EvalSetSequence(const QString &documentId, const QString &fieldName, const QString &prefix);
+    // Whether a saved field of the bound store differs from the screen.
+    bool IsEntryChanged();
+    void TouchFirstCells();
+    void ClearPictures();
+
+    // Field queries. A query made by the manager carries these settings with it.
+    struct TCompanySQL
+    {
+        QString Template;           // the SQL when it holds "{" or "(:", rebuilt at every binding
+        bool AutoSelect = false, RefreshOnSave = false, Spare = false;
+    };
+    static bool HasCompanySql(const TQuery *query);
+    static TCompanySQL CompanySql(const TQuery *query);
+    static void SetCompanySql(TQuery *query, const TCompanySQL &sql);
+    static void ClearCompanySql(TQuery *query);
+    // The parameter types from the fields of the same names: "C" text, "N" number, "D" date.
+    void TypeQueryParams(TQuery *query);
+    // The values of the filled rows of a field: a grid column's cells, or the control's value when not empty.
+    QStringList FilledValues(const QString &name);
+    void EvalFireSql(const QString &name, const QString &sql);
+    QString EvalSqlGet(const QString &name, const QString &field);
+    QString EvalFindRecord(const QString &name, const QString &field, const QString &value);
+    QString EvalGetSqlValue(const QString &sql, const QString &field);
+    void ResetRefreshOnSaveQueries();
+
 private:
     struct FrameInfo
     {
@@ -229,6 +293,29 @@ private:
     void AddSerialColumn(TKorvexGrid &grid, int c);
     void AddGridColumn(TKorvexGrid &grid, TQuery &row, int c);
     void ApplyGridColumnProperties(TKorvexGrid &grid, int c, const QString &name);
+
+    // Field runtime (ICManagerEvents.cpp, ICManagerValues.cpp)
+    bool LocateParameter(const QString &name);
+    bool PassOrStop(QWidget *control, int frameNo);
+    void SetAllowEntry(const QString &name, bool allow);
+    bool FrameIsShown(int frameNo) const;
+    void FocusControl(QWidget *control);
+
+    QString m_lastEventArg;
+    bool m_walked = false;
+    QPointer<QWidget> m_nextEnterable;
+    QChar m_focusRequest = u'n';
+    QString m_pendingActivation;
+    QPointer<QWidget> m_rememberedControl;
+    bool m_controlRemembered = false;
+    void ClearGrid(TKorvexGrid *grid);
+    QObject *FieldOwner(const QString &name, bool *subForm) const;
+    TKorvexGrid *GridOfCaption(const QString &caption) const;
+    QHash<QString, int> m_hiddenColumnWidths;     // "grid name/column": the width before setproperty hid it
+    QHash<QString, QString> m_shownNumbers;       // field: the next number it showed last
+    double m_lastId = 0;
+    QChar m_lastType = u'C';
+    int m_lastDecimals = 0;
 
     QString m_transId;
     std::unique_ptr<TKorvexEVAL> m_eval;

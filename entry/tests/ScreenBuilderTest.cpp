@@ -505,7 +505,7 @@ TEST_F(ScreenBuilder, TwoFramesOfASplitAreTabsThatTheKeyboardCannotTurn)
     EXPECT_EQ(pages->currentIndex(), 0);
     auto *amount = Find<TKorvexEdit>(QStringLiteral("Amount"));
     amount->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(amount, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(pages->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(amount, Qt::Key_PageDown, Qt::ControlModifier);
     QTest::keyClick(pages->tabBar(), Qt::Key_Right);
     EXPECT_EQ(pages->currentIndex(), 0);

@@ -135,13 +135,7 @@ void DocumentTypeFixture::Save()
     Exec(QStringLiteral("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) "
                         "VALUES (1, :t, 'Party', 'Select PARTYID, Name from PARTY order by Name', 'f', 'f')"),
          {{QStringLiteral("t"), TransId}});
-    int id = 0;
-    for (TDesignerField *f : {unit})
-        for (const QString &value : f->FromListValues)
-            Exec(QStringLiteral("INSERT INTO FROMLISTVALUES (FromListValueid, TransType, Name, FromListValue) "
-                                "VALUES (:i, :t, :n, :v)"),
-                 {{QStringLiteral("i"), ++id}, {QStringLiteral("t"), TransId}, {QStringLiteral("n"), f->Name},
-                  {QStringLiteral("v"), value}});
+    // The value list of Unit is written by the definition writer itself.
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // A company with one document type made as a designer's save makes it: design objects saved by the definition
-// writer, whose save then creates the physical tables. Rows the writer does not write (field SQL, value lists, a
-// party table) are added by the fixture. The clock stands still at 1 March 2026 and moves one millisecond at each
+// writer, whose save then creates the physical tables (and the value lists). Rows the writer does not write
+// (field SQL, a party table) are added by the fixture. The clock stands still at 1 March 2026 and moves one millisecond at each
 // reading, so keys can be made.
 //
 // Document "SD" ("Sales Docket"), design size 800 x 400, connection "KorvexPDM":
