@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -82,9 +83,13 @@ protected:
 
     void TearDown() override
     {
+        // Deleting a window deletes its child windows too, so each is checked when its turn comes.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                delete w;
+            windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            if (w && !w->parentWidget())
+                delete w.data();
         m_dm.reset();
         SetTerminateHook({});
         StoredPasswordIterations() = DefaultPasswordIterations;

@@ -431,7 +431,10 @@ void TfrmBuilder::placeOnScreen()
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     const int height = menuBar()->sizeHint().height() + tlbCmds1->sizeHint().height() + tlbCmds2->sizeHint().height() + 2;
-    const QRect wanted(area.topLeft(), QSize(area.width(), height));
+    // The frame's top left corner at the work area's, the frame as wide as the work area.
+    const QPoint client = geometry().topLeft() - frameGeometry().topLeft();
+    const int frameWidth = frameGeometry().width() - geometry().width();
+    const QRect wanted(area.topLeft() + client, QSize(area.width() - frameWidth, height));
     if (geometry() != wanted)
         setGeometry(wanted);
 }
