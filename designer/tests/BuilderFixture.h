@@ -29,6 +29,14 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
+// Waits, processing events, until the condition holds (at most five seconds). QTest's own QTRY macros report
+// to QTest, not to the test framework, so they are not used.
+template <typename Condition>
+bool Until(Condition condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
 template <typename T>
 T *child(QWidget *w, const char *name)
 {

@@ -46,6 +46,7 @@ protected:
         m_builder = new TfrmBuilder;
         m_builder->SetDataModule(m_dm.get());
         m_builder->LoginOnShow = false;
+        m_builder->ProjectID = QStringLiteral("DEMO");   // as the start-up's login sets it
         m_builder->StartUp(QStringLiteral("DEMO"));
         m_builder->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_builder));
@@ -90,9 +91,9 @@ TEST_F(BuilderMainWindowTest, StartUpSignsInLoadsTheTerminologyAndSetsTheCaption
     auto *builder = new TfrmBuilder;
     builder->SetDataModule(m_dm.get());
     builder->show();
-    QTRY_VERIFY_WITH_TIMEOUT(builder->LoginForm() && builder->LoginForm()->isVisible(), 5000);
+    ASSERT_TRUE(Until([&] { return builder->LoginForm() && builder->LoginForm()->isVisible(); }));
     TypeLogin(builder->LoginForm(), QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
-    QTRY_COMPARE_WITH_TIMEOUT(builder->windowTitle(), QStringLiteral("DEMO    -   Access Version"), 5000);
+    ASSERT_TRUE(Until([&] { return builder->windowTitle() == QStringLiteral("DEMO    -   Access Version"); }));
     EXPECT_EQ(builder->ProjectID, "DEMO");
     EXPECT_EQ(builder->EditMode, "NOTHING");
     EXPECT_TRUE(builder->IViewDesignerClosed);
@@ -120,9 +121,9 @@ TEST_F(BuilderMainWindowTest, CancelAtStartEndsTheProgram)
     auto *builder = new TfrmBuilder;
     builder->SetDataModule(m_dm.get());
     builder->show();
-    QTRY_VERIFY_WITH_TIMEOUT(builder->LoginForm() && builder->LoginForm()->isVisible(), 5000);
+    ASSERT_TRUE(Until([&] { return builder->LoginForm() && builder->LoginForm()->isVisible(); }));
     QTest::mouseClick(child<QPushButton>(builder->LoginForm(), "PassWordCancelBtn"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_terminated, 1, 5000);
+    ASSERT_TRUE(Until([&] { return m_terminated == 1; }));
     EXPECT_TRUE(builder->ProjectID.isEmpty());
 }
 
@@ -151,16 +152,17 @@ TEST_F(BuilderMainWindowTest, OpenProjectClosesTheEditorFirstAndShowsTheProjectI
     m_log.KeepOpen = false;
     Command("Connecttoproject1");
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
-    QTRY_VERIFY_WITH_TIMEOUT(m_builder->LoginForm() && m_builder->LoginForm()->isVisible(), 5000);
+    ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
+    child<QLineEdit>(m_builder->LoginForm(), "edtProjectID")->setText(QStringLiteral("ZED"));
     QTest::mouseClick(child<QPushButton>(m_builder->LoginForm(), "PassWordCancelBtn"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_builder->windowTitle(), QStringLiteral("DEMO"), 5000);
+    ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("ZED"); }));
     EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(m_builder->isVisible());
 
     Command("tbnOpenProject");
-    QTRY_VERIFY_WITH_TIMEOUT(m_builder->LoginForm() && m_builder->LoginForm()->isVisible(), 5000);
+    ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
     TypeLogin(m_builder->LoginForm(), QStringLiteral("OTHER"), QStringLiteral("korvex"), QStringLiteral("other1"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_builder->windowTitle(), QStringLiteral("OTHER"), 5000);
+    ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("OTHER"); }));
     EXPECT_EQ(m_dm->ProjectID, "OTHER");
     EXPECT_EQ(m_builder->ProjectID, "DEMO") << "the start-up's project stays";
     EXPECT_EQ(QFileInfo(m_dm->FormwrightDB.FilePath()).canonicalFilePath(), QFileInfo(other).canonicalFilePath());
@@ -246,7 +248,7 @@ TEST_F(BuilderMainWindowTest, ARealCloseResetsTheStateAndFreesTheInspector)
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
     EXPECT_EQ(m_builder->EditorKind, "REPORT") << "the kind stays";
     EXPECT_TRUE(m_builder->IViewDesignerClosed);
-    QTRY_VERIFY(m_log.Calls.contains("inspector freed"));
+    ASSERT_TRUE(Until([&] { return m_log.Calls.contains("inspector freed"); }));
 
     // Commands that need an open editor do nothing without one.
     m_log.Calls.clear();
@@ -363,7 +365,7 @@ TEST_F(BuilderMainWindowTest, ValidityCheckShowsTheReportAndSavesItOnYes)
     m_dialogs.answer(mrYes);
     m_dialogs.answerFile(file);
     report->close();
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    ASSERT_TRUE(Until([&] { return QApplication::activeModalWidget() == nullptr; }));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains("TransDesc is not defined."));
