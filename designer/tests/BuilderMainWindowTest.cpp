@@ -460,3 +460,43 @@ TEST_F(BuilderMainWindowTest, ADatabaseErrorInACommandIsShownAndTheWindowStaysUs
     Command("tbnNew");
     EXPECT_EQ(m_builder->EditMode, "NEW");
 }
+
+TEST_F(BuilderMainWindowTest, MigrationAndTheIViewTreeWindow)
+{
+    TDosConversionContext seen;
+    BuilderServices().ImportFromDos = [this](QWidget *, bool dataMode, TDosConversionContext &context) {
+        m_log.Calls << QStringLiteral("import %1").arg(dataMode);
+        context.TargetMaster1 = QStringLiteral("PARTY");
+        return dataMode ? QString() : QStringLiteral("SAL");
+    };
+    BuilderServices().ShowDosToKorvexMap = [this, &seen](QWidget *, const QString &db, const TDosConversionContext &context,
+                                                         const TDesignLists &, QWidget *) {
+        m_log.Calls << QStringLiteral("map ") + db;
+        seen = context;
+    };
+    Start();
+    Command("MapFields1");
+    Command("tbnNew");
+    m_log.Calls.clear();
+    Command("OpenKorvex65TStruct1");
+    EXPECT_EQ(Calls(), (QStringList{"designer close", "import 0", "inspector TI", "ti created", "ti group 0",
+                                    "ti database vedodedav", "ti open SAL"}));
+    EXPECT_EQ(m_builder->EditMode, "OPEN");
+    m_log.Calls.clear();
+    Command("MapFields1");
+    EXPECT_EQ(m_log.Calls, QStringList{"map vedodedav"});
+    EXPECT_EQ(seen.TargetMaster1, "PARTY");
+    m_log.Calls.clear();
+    Command("MigrateMasterData1");
+    EXPECT_EQ(Calls(), (QStringList{"ti close", "import 1"}));
+    EXPECT_EQ(m_builder->EditMode, "NOTHING");
+
+    // A new IView designer takes over an open tree window.
+    Command("mnuIViewNew");
+    Command("mnuViewTreeView");
+    m_log.Calls.clear();
+    Command("mnuIViewNew");
+    EXPECT_EQ(Calls(), (QStringList{"report tree freed", "report close", "inspector REPORT", "report created", "report new",
+                                    "report tree"}));
+    EXPECT_FALSE(m_builder->IViewDesignerClosed);
+}

@@ -807,11 +807,16 @@ void TfrmBuilder::Open2Click()
     openTextInterface(QStringLiteral("OPEN"), GroupStructureMode, transId, false);
 }
 
-void TfrmBuilder::openReport(const QString &mode, const QString &name)
+bool TfrmBuilder::freeIViewTree()
 {
-    const bool treeOpen = m_report && m_report->ObjectTreeViewOpen();
-    if (treeOpen)
+    const bool open = m_report && m_report->ObjectTreeViewOpen();
+    if (open)
         m_report->CloseObjectTreeView();
+    return open;
+}
+
+void TfrmBuilder::openReport(const QString &mode, const QString &name, bool treeOpen)
+{
     if (!IViewDesignerClosed && m_report) {
         try {
             m_report->CloseEditor();
@@ -837,24 +842,29 @@ void TfrmBuilder::openReport(const QString &mode, const QString &name)
 
 void TfrmBuilder::tbnNewIViewClick()
 {
-    if (!BuilderServices().CreateReportDesigner || !CloseOpenEditor(true))
+    if (!BuilderServices().CreateReportDesigner)
+        return;
+    // The tree window of the IView designer being replaced is freed, and opened again for the new one.
+    const bool treeOpen = freeIViewTree();
+    if (!CloseOpenEditor(true))
         return;
     pressArrow();
-    openReport(QStringLiteral("NEW"), {});
+    openReport(QStringLiteral("NEW"), {}, treeOpen);
 }
 
 void TfrmBuilder::tbnOpenIViewClick()
 {
-    if (!BuilderServices().CreateReportDesigner || !CloseOpenEditor(true))
+    if (!BuilderServices().CreateReportDesigner)
         return;
-    EditMode = QStringLiteral("OPEN");
+    const bool treeOpen = freeIViewTree();
+    if (!CloseOpenEditor(true))
+        return;
+    // Without a choice the state is NOTHING and the kind "REPORT"; a failed pick leaves no editor state behind.
     EditorKind = QStringLiteral("REPORT");
     const QString name = PickIView();
-    if (name.isEmpty()) {
-        EditMode = Nothing;
+    if (name.isEmpty())
         return;
-    }
-    openReport(QStringLiteral("OPEN"), name);
+    openReport(QStringLiteral("OPEN"), name, treeOpen);
 }
 
 void TfrmBuilder::tbnSaveClick()

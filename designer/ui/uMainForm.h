@@ -129,7 +129,8 @@ private:
     QString pickDocumentToOpen();
     void bindStore(TStoreProperty &store);
     void openTextInterface(const QString &mode, bool groupStructure, const QString &transId, bool clearDos);
-    void openReport(const QString &mode, const QString &name);
+    bool freeIViewTree();
+    void openReport(const QString &mode, const QString &name, bool treeOpen);
     void documentTool(const QString &kind, int width, int height, bool fixedSize, const QString &tiRow);
     void reportTool(const QString &kind);
     void placeToolWindow(QWidget *window);
