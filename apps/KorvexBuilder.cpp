@@ -1,6 +1,7 @@
 // Main block of KorvexBuilder. Several designers may run at once: there is no single-instance check.
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/DesignServices.h"
+#include "designer/ui/DesignerEditors.h"
 #include "designer/ui/uMainForm.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
@@ -13,11 +14,12 @@
 
 namespace {
 
-// The editors and tool windows of the subsystems this program holds.
+// The editors and shared dialogs of the subsystems this program holds.
 void RegisterServices()
 {
     TBuilderServices &services = BuilderServices();
-    Q_UNUSED(services);
+    services.PickFromList = PickFromOpenList;
+    services.CreateVisualDesigner = CreateVisualDesignerEditor;
 }
 
 } // namespace

@@ -319,6 +319,7 @@ public:
     QStringList SequenceDescriptions;
     QStringList SequenceLastNumbers;
     QStringList SequenceActive;
+    QStringList SequenceLoadedNumbers;   // each entry's last number as loaded or last saved
     QStringList FromListValues;
 
     // The linked label; a loaded field holds its label's number until the drawing step links them.
@@ -404,6 +405,7 @@ public:
     QString BACKGROUNDCOLOR;
     TDesignerField *SEARCHFIELD = nullptr;
     QString SearchFieldName;       // as loaded, until the drawing step finds the field
+    QString SearchQuery;           // the own query of a search or copy-from button
     QString BackgroundColorText = QStringLiteral("clBtnFace");
     QString FontColorText = QStringLiteral("clWindowText");
     QString FontName;
@@ -508,6 +510,13 @@ public:
     QString GENKORVEXQUERY = TrueText;   // also BUILDSQL
     QString MAPDETAIL;
     QString GeneratedQueryId;
+    QString GeneratedSqlId;        // the key of the generated query's SQL row
+    // The generated query's three headings, group field and filter expression.
+    QString QueryHeading1;
+    QString QueryHeading2;
+    QString QueryHeading3;
+    QString QueryGroupField;
+    QString QueryFilter;
     QStringList SourceFields;
     QStringList TargetFields;
     QStringList QueryColumns;
@@ -529,6 +538,7 @@ public:
     QString ACTIVE;
     TDesignerFrame *BASEDONFRAME = nullptr;
     qint32 BasedOnFrameNo = 0;
+    qint32 ActualBasedOnFrame = 0; // the actual based-on container number, as stored
     QString MAPDETAIL;             // also MAPFIELDS
     // The parallel columns of the detail rows, one entry per mapped field.
     QStringList SourceFieldNames;

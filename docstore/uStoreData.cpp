@@ -752,7 +752,7 @@ void TStoreData::LoadDefinitions()
     NoChange = q->HasField(QStringLiteral("nochange")) && !q->Eof()
                    ? q->FieldByName(QStringLiteral("nochange")).AsString().toLower()
                    : QStringLiteral("f");
-    if (!q->Eof())
+    if (!q->Eof() && q->HasField(QStringLiteral("deletecontrolfield")))
         DeleteControlField = q->FieldByName(QStringLiteral("deletecontrolfield")).AsString();
     q->Close();
 }

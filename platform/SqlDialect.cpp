@@ -128,6 +128,10 @@ std::vector<Token> tokenize(const QString &s)
             ++i;
             while (i < n && isWordChar(s[i]))
                 ++i;
+            // SQLite reads "(...)" and "::" right after a parameter's name as part of that name.
+            if (i < n && (s[i] == u'(' || (s[i] == u':' && i + 1 < n && s[i + 1] == u':')))
+                fail(QStringLiteral("the parameter %1 followed by \"%2\": put a blank or an operator between them")
+                         .arg(s.mid(start, i - start), s.mid(i, 2)));
             out.push_back({Tk::Param, s.mid(start, i - start), {}});
         } else if (isWordStart(c)) {
             while (i < n && isWordChar(s[i]))
@@ -400,6 +404,8 @@ QString mapType(const std::vector<Token> &t, qsizetype &i, const QString &column
         return QStringLiteral("INTEGER");
     if (w == QLatin1String("date"))
         return QStringLiteral("TEXT");
+    if (w == QLatin1String("longbinary"))
+        return QStringLiteral("BLOB");
     fail(QStringLiteral("cannot translate the column type %1 of column %2").arg(k.text, column));
 }
 

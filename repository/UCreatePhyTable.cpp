@@ -96,9 +96,15 @@ QString TCreatePhysicalTable::FieldDefinition(const QString &name, const QString
         return bracketed + (width <= 5 && decimals == 0 ? QStringLiteral("  INTEGER") : QStringLiteral("  DOUBLE"));
     if (t == u"D")
         return bracketed + QStringLiteral("  DATE");
-    // Text, and any other letter, which the designer treats as text.
+    // Text, and any other letter, which the designer treats as text. A tree's path id holds codes that must
+    // compare byte by byte, so it never takes the case-blind collation of other texts.
+    const QString collation = name.trimmed().compare(QLatin1String("mtreeid"), Qt::CaseInsensitive) == 0
+                                  ? QStringLiteral(" COLLATE BINARY")
+                                  : QString();
     if (width <= 254)
-        return bracketed + QStringLiteral("  Text(") + QString::number(width) + u')';
+        return bracketed + QStringLiteral("  Text(") + QString::number(width) + u')' + collation;
+    if (!collation.isEmpty())
+        return bracketed + QStringLiteral(" Memo") + collation;
     return bracketed + QStringLiteral(" Memo");
 }
 

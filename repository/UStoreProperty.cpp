@@ -402,6 +402,7 @@ bool TStoreProperty::SaveDocument()
         {
             TransactionGuard transaction(*Database);
             ReadKeptValues();
+            ReadStoredSequences();
             DeleteDocument(Document->SavedTRANSID);
             InsertDocument();
             try {
@@ -416,7 +417,7 @@ bool TStoreProperty::SaveDocument()
         Status(QStringLiteral("Completed"), QStringLiteral("  "), QStringLiteral("Saved Successfully"));
         return true;
     } catch (const std::exception &e) {
-        if (Progress && !dynamic_cast<const EStatementFailed *>(&e))
+        if (Progress && !dynamic_cast<const EStatementFailed *>(&e) && *e.what())
             Progress->AddMessage(QString::fromStdString(e.what()));
         WriteJournal();
         m_journal.clear();
@@ -1033,6 +1034,7 @@ void TStoreProperty::MarkSaved()
             field->OldDecimals = field->Decimals;
             field->OldSourceKey = field->SourceKey;
             field->SavedSaveValue = field->SaveValue;
+            field->SequenceLoadedNumbers = field->SequenceLastNumbers;
             field->IsNew = false;
             break;
         }
@@ -1101,6 +1103,7 @@ void TStoreProperty::InsertMenuRow()
 void TStoreProperty::InsertButtonRows(TDesignerButton &button)
 {
     m_menu->WriteButtonNode(button, m_transId);
+    InsertSearchRows(button);
 }
 
 void TStoreProperty::DeleteQuery(const QString &queryMasterId)

@@ -134,20 +134,27 @@ public:
     void InsertRow(const QString &table, const QStringList &columns, const QVariantList &values,
                    const QString &progressWord, const QString &lead = QStringLiteral(" insert into "));
 
+    // Gives every field whose SourceKey and BUILDSQL are "true" its generated look-up SQL (before the transaction).
+    void BuildLookupSQL();
+    // The generated IView of a group map: the old one deleted by its query id, or a new query id kept on the map.
+    void WriteGroupMapQuery(TDesignerMatchForm &map);
+
 protected:
-    // Plug points for the rows of other units; those without a body here write nothing.
-    // Before the rows: the look-up SQL texts of the fields.
-    virtual void GenerateLookupSQL() {}
+    // Plug points for the rows of other units.
+    // Before the rows: refuses maps that cannot be stored, then the look-up SQL texts of the fields.
+    virtual void GenerateLookupSQL();
     // Opens the menu and user queries, before the first row.
     virtual void OpenMenuQueries();
     // The document's menu row, right after TRANSDEFMASTER.
     virtual void InsertMenuRow();
     // A field's side rows, right after its [PARAMETERS] row.
-    virtual void InsertFieldSideRows(TDesignerField &) {}
+    virtual void InsertFieldSideRows(TDesignerField &field);
     // The rows of a master-detail map, fill grid, group map or generator map.
-    virtual void InsertMapRows(TDesignerMap &) {}
+    virtual void InsertMapRows(TDesignerMap &map);
     // A button's menu row and its search rows.
     virtual void InsertButtonRows(TDesignerButton &button);
+    // The SEARCHDETAILS row of a search or copy-from button, after its menu row.
+    void InsertSearchRows(TDesignerButton &button);
     // Removes the generated IView of a removed group map; an exception ends that step of the delete.
     virtual void DeleteQuery(const QString &queryMasterId);
 
@@ -160,6 +167,9 @@ private:
 
     void CheckNames() const;
     void ReadKeptValues();
+    void CheckMaps() const;
+    void ReadStoredSequences();
+    void InsertSequences(TDesignerField &field);
     void DeleteRows(const QString &upperTransId);
     void RunIgnoringErrors(const QString &statement, const QVariantList &values);
     void AssignMapKeys();
@@ -199,4 +209,5 @@ private:
     TQuery *m_genQuery = nullptr;
     std::unique_ptr<TStoreMenu> m_menu;
     std::optional<TStoredPermissions> m_storedNode;   // the document's menu row as stored, read before the delete
+    QHash<QString, double> m_storedLastNumbers;   // SEQUENCE.LastNo by field and prefix, read inside the save
 };

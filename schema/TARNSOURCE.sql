@@ -18,7 +18,19 @@ CREATE TABLE CONTROL (controlid Double PRIMARY KEY, siteno Double, newgen Text(1
 CREATE TABLE CURRENCY (currencyid Double PRIMARY KEY, maincurr Text(30), subcurr Text(30), curdecimal Integer,
   currid Double, siteno Double, controlid Double, Country Text(50), currep Text(20), symbol Text(10), subsymbol Text(10));
 CREATE TABLE CRATE (currid Double PRIMARY KEY, ratedt Date, currencyid Double, exrate Double, Currname Text(30));
-CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Double, MODIFIEDON Date, MONTHNO Text(6));
+-- The account master is a tree: path id (two characters of codes 1 to 255 per level, compared by code), level,
+-- parent and ancestors (MPARENTk holds the ancestor at level k), sibling flags, last child, descendant count,
+-- status ("a" account, "g" group), statement side, order, the tree window's flags and the standard columns of a
+-- document's main table.
+CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Double, MODIFIEDON Date, MONTHNO Text(6),
+  MNAME Text(100), MTREEID Text(255) COLLATE BINARY, MLEVEL Integer, MPARENT Double,
+  MPARENT1 Double, MPARENT2 Double, MPARENT3 Double, MPARENT4 Double, MPARENT5 Double, MPARENT6 Double, MPARENT7 Double,
+  MPARENT8 Double, MPARENT9 Double, MPARENT10 Double, MPARENT11 Double, MPARENT12 Double, MPARENT13 Double, MPARENT14 Double,
+  MPARENT15 Double, MPARENT16 Double, MPARENT17 Double, MPARENT18 Double, MPARENT19 Double,
+  MNSIBBLESTR Text(20), MLCHILD Double, MNOOFCHILD Integer, MSTATUS Text(1), MALIE Text(1), HBORDER Integer,
+  DISPLAYINREPORTS Text(1), VBID Double, VPID Double, canadd Text(1), candelete Text(1), canmove Text(1),
+  KorvexDoc Text(1), Approval Double, ApprovalStatus Text(1), MaxApproved Double, Cancel Text(1), T1Sourceid Double,
+  LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer);
 CREATE TABLE PRODCONTROL (country Integer);
 CREATE TABLE DUAL (DUMMY Text(1));
 
@@ -139,7 +151,7 @@ CREATE TABLE SEARCHDETAILS (SearchDetailsId Double, ButtonName Text(64), TransId
   FieldName Text(64), SearchQuery Memo, FieldCaption Text(100), ModeOfEntry Text(150), SourceField Text(64),
   SourceTable Text(64), DataType Text(1));
 CREATE TABLE UPDATEDETAILS (Updatedetailsid Double, Transid Text(5), MasterFieldName Text(64),
-  DetailFieldName Text(64), MasterTable Text(64), UpdateType Text(10), MasterSearchField Text(64), Masterid Double,
+  DetailFieldName Text(64), MasterTable Text(64), UpdateType Text(10), MasterSearchField Text(64), Masterid Text(5),
   MasterLinkField Text(64), TreeUpdate Text(1), ControlField Text(64), name Text(50), ParentFrameno Integer,
   System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double,
   pheight Double, pwidth Double);
@@ -172,12 +184,44 @@ CREATE TABLE OPERATIONDEF (OPERATIONDEFID Double, APPROVALDEFID Double, OPERATIO
 CREATE TABLE ENTRYDOCCONTROL (TransId Text(5), UserId Double, EntryDocControlId Double, FieldName Text(64),
   FrameName Text(50), FrameNo Integer, ReadOnly Text(1), Visible Text(1));
 CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
+-- Pictures of documents: one row per picture control, keyed by the document's main record id.
+CREATE TABLE [IMAGE] (RECORDID Double, EXTENSION Text(4), TRANSID Text(5), FIELDNAME Text(64), [IMAGE] LongBinary);
+CREATE INDEX IMAGE_RECORDID ON [IMAGE] (RECORDID);
+-- Properties of a document ("TStruct") and of its fields ("Field", by name): lines of key=value.
+CREATE TABLE StructProps (Transid Text(5), proptype Text(20), name Text(64), properties Memo);
 
 -- Stock movements: one row per receipt ("p") or issue ("m") of an item, read by the stock valuation in the order
 -- DOCDATE, PLUSORMINUS descending, DOCTIME, STOCKVALUEID.
 CREATE TABLE STOCKVALUE (STOCKVALUEID Double PRIMARY KEY, ITEMID Double, DOCDATE Date, DOCTIME Date,
   PLUSORMINUS Text(1), QTY Double, STOCKVALUE Double, T1SourceId Double, CANCEL Text(1));
 CREATE INDEX STOCKVALUE_ITEMDATE ON STOCKVALUE (ITEMID, DOCDATE);
+
+-- The tree documents in path order.
+CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
+
+-- Tree document types: the maximum depth of each.
+CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer);
+
+-- Financial-statement layouts kept in step with the account master: the trial-balance groups, the two-sided
+-- statements (one line per side and row, ordered by the row id), the horizontal and vertical schedules and the
+-- vertical statements' groups.
+CREATE TABLE TrialBalance (TrialBalanceId Double PRIMARY KEY, MasterId Double, MName Text(100),
+  MTreeid Text(255) COLLATE BINARY, GroupId Double);
+CREATE TABLE BlsTable (BlsTableId Double PRIMARY KEY, AssetId Double, AssetName Text(100), AOrder Integer,
+  AMark Text(1), ALevel Integer, ADesc Text(10), ASchNo Integer, LiabId Double, LiabName Text(100), LOrder Integer,
+  LMark Text(1), LLevel Integer, LDesc Text(10), LSchNo Integer);
+CREATE TABLE PlsTable (PlsTableId Double PRIMARY KEY, ExpId Double, ExpName Text(100), EOrder Integer,
+  EMark Text(1), ELevel Integer, EDesc Text(10), ESchNo Integer, IncId Double, IncName Text(100), IOrder Integer,
+  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer);
+CREATE TABLE Trading (PlsTableId Double PRIMARY KEY, ExpId Double, ExpName Text(100), EOrder Integer,
+  EMark Text(1), ELevel Integer, EDesc Text(10), ESchNo Integer, IncId Double, IncName Text(100), IOrder Integer,
+  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer);
+CREATE TABLE HBPSchedule (HBPScheduleId Double PRIMARY KEY, MasterId Double, MName Text(100), GroupId Double,
+  SchNo Integer, Malie Text(1));
+CREATE TABLE VBPSchedule (VBPScheduleId Double PRIMARY KEY, MasterId Double, MName Text(100), GroupId Double,
+  SchNo Integer, Malie Text(1), Vbid Double);
+CREATE TABLE VerticalBal (VerticalBalanceId Double PRIMARY KEY, Mid Double, SchNo Integer);
+CREATE TABLE VerticalPl (VerticalPlId Double PRIMARY KEY, Mid Double, ScheduleNo Integer);
 
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,

@@ -5,6 +5,9 @@
 #include "FakeEditors.h"
 
 #include "designer/DesignObjects.h"
+#include "designer/ui/DesignerEditors.h"
+#include "designer/ui/TSelection.h"
+#include "designer/ui/uEDocDesigner.h"
 #include "designer/ui/uMainForm.h"
 
 #include <QAction>
@@ -499,4 +502,36 @@ TEST_F(BuilderMainWindowTest, MigrationAndTheIViewTreeWindow)
     EXPECT_EQ(Calls(), (QStringList{"report tree freed", "report close", "inspector REPORT", "report created", "report new",
                                     "report tree"}));
     EXPECT_FALSE(m_builder->IViewDesignerClosed);
+}
+
+TEST_F(BuilderMainWindowTest, TheRealVisualDesignerOpensTakesTheToolsAndReportsItsClose)
+{
+    BuilderServices().CreateInspector = {};
+    BuilderServices().CreateVisualDesigner = CreateVisualDesignerEditor;
+    Start();
+    Command("tbnNew");
+    EXPECT_EQ(m_builder->EditMode, "NEW");
+    EXPECT_EQ(m_builder->EditorKind, "DESIGNER");
+    TfrmEDocDesigner *designer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TfrmEDocDesigner *>(w))
+            designer = d;
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(designer->isVisible());
+    EXPECT_EQ(m_builder->VisualDesigner()->Lists().Document, &designer->Document);
+    Command("tbnFrame");
+    EXPECT_EQ(designer->Surface().Tool.Word, "DC");
+
+    // The main window's close asks the designer's question; Cancel keeps both open, No closes both.
+    m_dialogs.clear();
+    m_dialogs.answer(mrCancel);
+    m_builder->close();
+    EXPECT_TRUE(m_builder->isVisible());
+    EXPECT_EQ(m_builder->EditMode, "NEW");
+    m_dialogs.answer(mrNo);
+    m_builder->close();
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{"Do you want to save TStruct?", "Do you want to save TStruct?"}));
+    EXPECT_EQ(m_builder->EditMode, "NOTHING");
+    EXPECT_FALSE(m_builder->isVisible());
+    EXPECT_EQ(m_terminated, 1);
 }

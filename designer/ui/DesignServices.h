@@ -1,11 +1,37 @@
 #pragma once
 // Services one designer window offers another. Each is an interface that its window implements and hands to the
 // windows it opens, so no window target includes another's main window.
+#include <QChar>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class DesignObject;
 class QWidget;
+class TDesignerEDoc;
+class TDesignerFrame;
+class TKorvexEVAL;
+
+// ---- The visual designer's links to the inspector
+// What the visual designer hands the inspector when it opens: the design surface's lists (not owned, alive while the
+// designer window lives), its evaluator, the document root and the two surface routines the inspector calls.
+struct DesignSurfaceLinks
+{
+    QList<DesignObject *> *Selection = nullptr;
+    QList<DesignObject *> *AllObjects = nullptr;
+    QList<TDesignerFrame *> *DataContainers = nullptr;
+    QStringList *UsedNames = nullptr;
+    TKorvexEVAL *Evaluator = nullptr;
+    TDesignerEDoc *Document = nullptr;
+    QWidget *DesignerWindow = nullptr;   // brought to the front by F12 in the inspector
+    // Called before the inspector changes its property page: the surface refreshes the selection's handles.
+    std::function<void()> BeforePageChange;
+    // The inspector's object picker: the object becomes the surface's only selected one.
+    std::function<void(DesignObject *object)> SelectObject;
+};
 
 // The Object Inspector: the property grid of the design surface's selection. The design dialogs that edit one
 // property (the field-SQL and text dialog) read the inspector's current row and write the result through it.
@@ -47,6 +73,24 @@ public:
     virtual QString EditorName() const = 0;
     virtual QWidget *TextInterfaceWindow() const = 0;
     virtual QWidget *VisualDesignerWindow() const = 0;
+
+    // ---- What the visual designer asks of the inspector (each does nothing unless the inspector offers it)
+    // The designer window's surface, lists and document root; called once when the window is set up.
+    virtual void AttachDesigner(const DesignSurfaceLinks &links) { (void)links; }
+    // The surface's selection changed: rebuild the grid for it.
+    virtual void RefreshSelection() {}
+    // A character typed on the surface: start editing the current property's value with it.
+    virtual void StartTyping(QChar c) { (void)c; }
+    // The first document id and description of the form word + n (n = 1 to 99) that TRANSDEFMASTER does not hold.
+    virtual QString NewTransId() { return {}; }
+    virtual QString NewTransDesc() { return {}; }
+    // The inspector window's width, its place (right of the designer window) and its showing (F11).
+    virtual int InspectorWidth() const { return 0; }
+    virtual void PlaceInspector(const QRect &geometry) { (void)geometry; }
+    virtual void ShowInspector() {}
+    // The editor that used the inspector closes: the inspector lets go of the designer's lists and its window is
+    // freed by its creator. May throw; the designer ignores a failure.
+    virtual void Release() {}
 };
 
 // ================================================================================================================
@@ -56,11 +100,8 @@ public:
 // sets the main window's editor state back to "NOTHING".
 // ================================================================================================================
 
-#include <functional>
 #include <memory>
 
-class TDesignerEDoc;
-class TDesignerFrame;
 class TEVAL;
 class TFormwrightDM;
 class QKeyEvent;

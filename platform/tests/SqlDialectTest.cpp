@@ -307,6 +307,8 @@ TEST(SqlDialect, UntranslatableConstructsAreNamed)
         {"SELECT * FROM X WHERE a = $a OR b = :b", "the parameter $a"},
         {"SELECT * FROM X WHERE a = @a", "the parameter @a"},
         {"SELECT * FROM X WHERE a = :1", "the parameter :1"},
+        {"UPDATE X SET m = :FORMAT(d, 'YYMM')", "the parameter :FORMAT followed by \"(d\""},
+        {"SELECT * FROM X WHERE a = :a::b", "the parameter :a followed by \"::\""},
         {QString("SELECT 'a") + QChar(0) + "' & b FROM X", "NUL character"},
     };
     for (const auto &c : cases) {

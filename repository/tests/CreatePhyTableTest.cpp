@@ -108,6 +108,7 @@ TEST_F(PhyTableTest, FieldColumnTypesFollowTheTypeTable)
         {{"DocDate", "D", 10, 0, "TT"}, "[docdate]  DATE", "TEXT"},
         {{"Party", "C", 50, 0, "TT", "True", "PARTY"}, "party  Double ", "REAL"}, // a source key holds a record id
         {{"Party2", "N", 3, 0, "TT", "t", "PARTY"}, "party2  Double ", "REAL"},
+        {{"MTreeId", "C", 255, 0, "TT"}, "[mtreeid] Memo COLLATE BINARY", "TEXT"}, // a tree path compares by bytes
     };
     AddContainer("TT", 1, "TT");
     for (const Case &c : cases)
@@ -132,6 +133,10 @@ TEST_F(PhyTableTest, FieldColumnTypesFollowTheTypeTable)
     EXPECT_EQ(row.value("qty5").toInt(), 7);
     EXPECT_EQ(row.value("rate5").toDouble(), 2.5);
     EXPECT_EQ(row.value("docdate").toString(), "2026-12-26");
+
+    // The path id orders by byte: "B" (0x42) before "a" (0x61), which a case-blind order would swap.
+    Exec("insert into TT (TTid, mtreeid) values (2, 'a'), (3, 'B')");
+    EXPECT_EQ(Rows("select TTid from TT where mtreeid is not null order by mtreeid").value(0).value("ttid").toInt(), 3);
 }
 
 // Each field gets its column in its own table, whatever other tables of the document hold.

@@ -121,15 +121,20 @@ void DefinitionTest::BuildDocument()
 std::unique_ptr<TStoreProperty> DefinitionTest::MakeStore(const QString &databaseName)
 {
     auto store = std::make_unique<TStoreProperty>();
-    store->Objects = objectList;
-    store->Frames = frameList;
-    for (const auto &panel : doc.Layout.Panels)
-        store->SplitPanels << panel.get();
-    store->Document = &doc;
-    store->DatabaseName = databaseName;
-    store->Owner = &owner;
-    store->Progress = &progress;
+    Configure(*store, databaseName);
     return store;
+}
+
+void DefinitionTest::Configure(TStoreProperty &store, const QString &databaseName)
+{
+    store.Objects = objectList;
+    store.Frames = frameList;
+    for (const auto &panel : doc.Layout.Panels)
+        store.SplitPanels << panel.get();
+    store.Document = &doc;
+    store.DatabaseName = databaseName;
+    store.Owner = &owner;
+    store.Progress = &progress;
 }
 
 bool DefinitionTest::Save(TStoreProperty &store)

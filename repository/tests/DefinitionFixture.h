@@ -37,6 +37,8 @@ protected:
     // The sample document and a writer configured for it on the given connection.
     void BuildDocument();
     std::unique_ptr<TStoreProperty> MakeStore(const QString &databaseName = QStringLiteral("FormwrightDB"));
+    // Gives a writer (or a writer of a derived class) the sample document, the connection and the progress sink.
+    void Configure(TStoreProperty &store, const QString &databaseName = QStringLiteral("FormwrightDB"));
     // A save as the designer drives one: on success the saved state is marked.
     bool Save(TStoreProperty &store);
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -96,16 +97,28 @@ protected:
     QString Memo() const { return dlg->memInputSQL->toPlainText(); }
     QString Selection() const { return dlg->memInputSQL->textCursor().selectedText(); }
 
-    // Runs the work on the next modal window once it is open.
+    // Runs work on the SQL builder once it is the modal window (not on the dialog under test, which may be
+    // modal before the builder shows) and active, so that focus moves inside it reach its controls. A builder the
+    // work leaves open is closed after a while with a failure, so that the test never hangs.
     static void WhenModal(std::function<void(QWidget *)> work)
     {
         auto *timer = new QTimer;
         QObject::connect(timer, &QTimer::timeout, timer, [timer, work] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                work(modal);
-            }
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!modal || modal->objectName() != QLatin1String("TfrmSQLBuilder") || !modal->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+            QPointer<QDialog> builder(modal);
+            work(modal);
+            if (builder && builder->isVisible())
+                QTimer::singleShot(20000, builder, [builder] {
+                    if (builder && builder->isVisible()) {
+                        ADD_FAILURE() << "the SQL builder stayed open";
+                        builder->reject();
+                    }
+                });
         });
         timer->start(5);
     }
@@ -327,7 +340,7 @@ TEST_F(InputSQLWindow, SqlBuilderFillsTheMemoOnlyWhenClosedWithOk)
     Open(0, QStringLiteral("SQL"));
     bool sawBuilder = false;
     WhenModal([&](QWidget *modal) {
-        sawBuilder = modal->objectName() == "TfrmSQLBuilder";
+        sawBuilder = qobject_cast<TfrmSQLBuilder *>(modal) != nullptr;
         QTest::mouseClick(modal->findChild<QToolButton *>("SpClose"), Qt::LeftButton);
     });
     Click(dlg->btnSQLBuilder);

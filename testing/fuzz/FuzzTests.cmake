@@ -36,5 +36,5 @@ set(_runs_evaluator 15000)
 foreach(_target IN ITEMS ini sqldialect branding evaluator)
   add_test(NAME fuzz.${_target}
            COMMAND ${CMAKE_SOURCE_DIR}/testing/fuzz/run-fuzz.sh --build ${CMAKE_BINARY_DIR} --runs ${_runs_${_target}} ${_target})
-  set_tests_properties(fuzz.${_target} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(fuzz.${_target} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_HASH_SEED=0")
 endforeach()

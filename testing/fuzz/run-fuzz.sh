@@ -29,7 +29,8 @@ for target in "$@"; do
   if [[ -n $runs ]]; then
     # New inputs go to a folder of this run only, so every run starts from the same seeds.
     work=$(mktemp -d)
-    "$program" -seed=1 -runs="$runs" -artifact_prefix="$build/fuzz/crash-$target-" "$work" "$seeds" || status=1
+    # -reload=0: the corpus folder is not re-read on a timer, so the run is the same every time.
+    "$program" -seed=1 -runs="$runs" -reload=0 -artifact_prefix="$build/fuzz/crash-$target-" "$work" "$seeds" || status=1
     rm -rf "$work"
   else
     mkdir -p "$build/fuzz/corpus/$target"

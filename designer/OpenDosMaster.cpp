@@ -1,0 +1,8 @@
+#include "designer/OpenDosMaster.h"
+
+DosMasterInfo OpenDosMaster;
+
+QString DosMasterKind()
+{
+    return OpenDosMaster.IsOpen() ? OpenDosMaster.DosKind.trimmed() : QString();
+}

@@ -1,0 +1,1 @@
+#include "designer/uValidation.h"

@@ -1,0 +1,43 @@
+#include "designer/ui/MinimalInspector.h"
+
+#include "designer/Terminology.h"
+#include "platform/TQuery.h"
+
+#include <QSet>
+
+QList<DesignObject *> MinimalInspector::Objects() const
+{
+    return m_links.AllObjects ? *m_links.AllObjects : QList<DesignObject *>{};
+}
+
+QList<DesignObject *> MinimalInspector::SelectedObjects() const
+{
+    return m_links.Selection ? *m_links.Selection : QList<DesignObject *>{};
+}
+
+QString MinimalInspector::NewTransId()
+{
+    return FirstFreeName(m_databaseName, TermEDocName, QStringLiteral("Transid"));
+}
+
+QString MinimalInspector::NewTransDesc()
+{
+    return FirstFreeName(m_databaseName, TermEDocDesc, QStringLiteral("TransDesc"));
+}
+
+QString MinimalInspector::FirstFreeName(const QString &databaseName, const QString &word, const QString &column)
+{
+    QSet<QString> taken;
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("select %1 from TRANSDEFMASTER").arg(column));
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        taken.insert(q.Fields(0).AsString().toUpper());
+    QString candidate;
+    for (int n = 1; n <= 99; ++n) {
+        candidate = word + QString::number(n);
+        if (!taken.contains(candidate.toUpper()))
+            break;
+    }
+    return candidate;
+}

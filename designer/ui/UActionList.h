@@ -1,0 +1,51 @@
+#pragma once
+// The confirmation of a save's pending table changes: one ticked line per change, as the definition writer lists
+// them (the field's name in the first 50 characters, the kind word from character 176 on). OK reverts, in list
+// order, every change left without a tick through RevertCallback.
+#include <QDialog>
+
+#include <functional>
+
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+class TFrmAction : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmAction(QWidget *parent = nullptr);
+
+    QListWidget *ChkFieldsList = nullptr;
+    QPlainTextEdit *ActionDescription = nullptr;
+    QToolButton *SBtnSelect = nullptr;
+    QToolButton *SBtnUnselect = nullptr;
+    QToolButton *SBtnSelectAll = nullptr;
+    QToolButton *SBtnUnselectAll = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+
+    // Undoes the change of one item (its index).
+    std::function<void(int index)> RevertCallback;
+
+    // Appends a change line, ticked.
+    void AddItem(const QString &text);
+    void Clear();
+
+    // The description of the current item.
+    void ChkFieldsListClick();
+    void SBtnSelectClick();
+    void SBtnUnselectClick();
+    void SBtnSelectAllClick();
+    void SBtnUnselectAllClick();
+    // Reverts the unticked items and closes; without a callback raises "Error while reverting the values".
+    void BitBtn1Click();
+    void RevertUnticked();
+
+private:
+    void TickCurrent(bool on);
+    void TickAll(bool on);
+};

@@ -1,0 +1,267 @@
+#pragma once
+// TICManager: the screen manager of one entry window. The window fills the configuration fields from the document
+// type's TRANSDEFMASTER row and calls SetTransId; the manager reads the definition (user rights, script, field rows,
+// field SQL rows, structure properties), builds one frame per normal frame ("F_" + number) and one control per field
+// row, lays them out in percent of the screen's usable area, and owns the screen's evaluator.
+//
+// Every query comes from the window's data module by component name (GetNamedQuery). Document ids and option names
+// are bound parameters; no name from the design rows is put into SQL text here.
+#include "expr/UKorvexEVAL.h"
+#include "foundation/TAutoFill.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class TImageComp;
+class TKorvexGrid;
+class TQuery;
+class TSkin;
+class TTDM;
+
+// The scroll-box frame of an entry screen: its controls sit, absolutely placed, on Content().
+class TScrollFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TScrollFrame(QWidget *parent = nullptr);
+    QWidget *Content() const { return m_content; }
+    QMenu *PopupMenu = nullptr;                 // "Calculate", "Refresh" and the document's popup actions
+    int DesignHeight = 0;                       // field heights are percentages of it
+    int Tag = 0;                                // 1 while marked by Shift+click
+    std::function<void(TScrollFrame *, Qt::KeyboardModifiers, QPoint)> OnMouseDown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QScrollArea *m_area = nullptr;
+    QWidget *m_content = nullptr;
+};
+
+// The page control of a split holding several frames: it turns pages on a mouse press (which allows one change)
+// and by the manager's code, never from the keyboard or the wheel.
+class TPageControl : public QTabWidget
+{
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget *parent = nullptr);
+    // The permission flag: a page change is accepted while it is set and consumes it.
+    bool AllowChange = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+// The picture rows of EXPRSET carry this QUERYMASTERID.
+inline constexpr qint64 PictureQueryMasterId = 12345678;
+
+class TICManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TICManager(QObject *owner = nullptr);
+    ~TICManager() override;
+
+    // Configuration, set by the entry window before SetTransId
+    TTDM *DataModule = nullptr;
+    QString DatabaseName;
+    QWidget *Window = nullptr;
+    int UserCategoryId = 0;
+    QString FrameNames;
+    int FrameCount = 0;
+    QString AsGrids;
+    int FramesTop = 0;
+    QString SubTypeField;
+    QString OptionName;
+    bool BuildFrames = true;
+    bool OrderListValues = false;
+    const TSkin *Skin = nullptr;
+    QWidget *ModelEdit = nullptr, *ModelLabel = nullptr, *ModelCaption = nullptr;
+    // The screen's work area; an empty one means the available geometry of the window's screen.
+    QRect WorkArea;
+    // Window hooks
+    std::function<void(QObject *sender)> OnButtonClick;
+    std::function<void(QWidget *grid)> OnGridExit;
+    std::function<void(const QString &fieldName)> OnInvokeSubForm;
+    std::function<void(int frameNo)> OnShowFillGrid;
+    std::function<void()> OnSave;
+
+    // Loads and builds the screen of a document type; the same id (trimmed, any case) does nothing.
+    void SetTransId(const QString &transId);
+    const QString &TransId() const { return m_transId; }
+    void ReleaseScreen(bool freeFrames);
+
+    // The query of that component name on the data module, made on DatabaseName when missing.
+    TQuery *GetNamedQuery(const QString &name);
+    // The text of a REPEXPR expression; empty for 0 or a missing row.
+    QString LoadExpression(qint64 id);
+    bool IsFieldVisible(const QString &name);
+    bool IsFieldReadOnly(const QString &name);
+    // The frame of number n (position n - 1 of the frame list), or none.
+    QWidget *GetFrame(int n) const;
+    // The 1-based place of a frame control in the frame list, -1 when absent.
+    int FrameIndexOf(const QWidget *frame) const;
+    const QList<QWidget *> &FrameList() const { return m_frames; }
+    // The action code of a tool-bar or menu caption: the first three letters of the matching component's name.
+    QString ActionCodeOf(const QString &caption) const;
+    void AddPopupActions(const QString &list);
+    void MuteSubTypeField();
+    void FrameMouseDown(QWidget *frame, Qt::KeyboardModifiers modifiers, QPoint pos);
+
+    TKorvexEVAL &Evaluator() { return *m_eval; }
+    TAutoFill &AutoFill() { return m_autoFill; }
+    const QStringList &Script() const { return m_script; }
+    const QStringList &ShortcutCodes() const { return m_shortcutCodes; }
+    const QStringList &ShortcutCaptions() const { return m_shortcutCaptions; }
+    // One letter per frame number: "N" normal; the floating kinds come from SUBFORMDEF.
+    const QString &FrameKinds() const { return m_frameKinds; }
+    // The control of a field, by its component name.
+    QWidget *FieldControl(const QString &name) const;
+    const QList<QPointer<TImageComp>> &Pictures() const { return m_pictures; }
+    const QList<QPointer<TPageControl>> &PageControls() const { return m_pageControls; }
+
+    // The field runtime behind the controls' hooks.
+    void AdvanceAfterExit(QWidget *control, int &messageCount);
+    void SetCurrentField(const QString &fieldName);
+    void MoveToFrame(int direction, int frameNo);
+    void FireEvent(const QString &fieldName, const QString &eventName);
+    void BindQueryParams(TQuery *query, const QString &fieldName, int row);
+    void FieldChanged(QObject *sender, const QString &fieldName, int row, int col);
+    bool IsFrameChangeAllowed(int frameNo) const;
+    // The look-up query of a field and the value list of a "FROM LIST" field; none while no field query is defined.
+    TQuery *OpenFieldQuery(const QString &fieldName);
+    TQuery *OpenListValues(const QString &fieldName, bool *created);
+    void SubFormGridCellEntered(TKorvexGrid *grid, const QString &columnName, int row, int flag);
+    void FillGridFromDefinition(TKorvexGrid *grid);
+
+private:
+    struct FrameInfo
+    {
+        QWidget *frame = nullptr;
+        double splitId = 0;
+        int splitOrder = 0;
+        int frameNo = 0;
+        QString frameType;
+        QString caption;
+    };
+    struct FieldInfo
+    {
+        QWidget *control = nullptr;
+        QString name;
+        int frameNo = 0;
+        double captionLabel = 0;
+        bool gridColumn = false;
+        int column = 0;
+    };
+    struct Split
+    {
+        double id = 0;
+        QList<int> normal;      // indexes into the frame-info list
+        QList<int> dynamic;
+        int top = 0, left = 0, height = 0, width = 0, designHeight = 0;
+    };
+
+    void BuildScreen();
+    void BindTransDefMaster();
+    void LoadParameters();
+    void LoadInputSql();
+    void LoadUserRights();
+    void LoadScript();
+    void CreateFrames();
+    void CreateFieldControls();
+    void CreateFieldControl(TQuery &row, QWidget *frame);
+    QWidget *CreateEditField(TQuery &row, QWidget *frame, const QString &mode, bool memo);
+    QWidget *CreateListField(TQuery &row, QWidget *frame, const QString &mode);
+    void AddAutoFill(TQuery &row);
+    void RegisterFieldVariable(const QString &name, const QString &type);
+    void HookEvaluator();
+    void ApplyDocumentProperties();
+    void ApplyFieldProperties(QWidget *control, const QString &fieldName);
+    bool LocateRights(const QString &fields, const QVariantList &values);
+    bool LocateFieldRights(const QString &name);
+    QStringList StructLines(const QString &propType, const QString &name);
+
+    void LayoutScreen();
+    void OpenLayoutQueries();
+    void BuildSplits();
+    void AssignFramesToSplits();
+    void PlaceSplits();
+    void CreateLabels();
+    void PlaceFields();
+    void CreatePictures();
+    void PlaceControl(QWidget *control, TQuery &row);
+    void PlaceFrame(QWidget *frame, const Split &split, int top);
+    int DesignHeightOf(const QWidget *parent) const;
+    QWidget *FrameWidget(const QWidget *control) const;
+    void ApplyFrameVisibility();
+    void ApplyFrameRights();
+    void HideOptionFrames();
+    void SetFrameVisible(QWidget *frame, bool visible, bool moveLast);
+    bool IsOptionCaptionLabel(double labelId);
+    QRect UsableWorkArea() const;
+    bool IsFloating(int index) const;
+
+    // Grid frames (ICManagerGrid.cpp)
+    QWidget *CreateGridFrame(int frameNo, const QString &caption);
+    static IGridFrame *AsGridFrame(QWidget *frame);
+    // Whether frame n is a grid frame (its AsGrids item is "t").
+    bool IsGridFrameNo(int frameNo) const;
+    void BeginGridFrame(QWidget *frame);
+    void AddGridRow(TQuery &row, int frameNo);
+    void EndGridFrames();
+    void PlaceGridColumn(int frameNo, int column, TQuery &row);
+    void ApplyGridFrameVisibility(QWidget *frame);
+    void UpdateTotalBars();
+    static QMenu *GridPopupMenu(QWidget *frame);
+    void AddSerialColumn(TKorvexGrid &grid, int c);
+    void AddGridColumn(TKorvexGrid &grid, TQuery &row, int c);
+    void ApplyGridColumnProperties(TKorvexGrid &grid, int c, const QString &name);
+
+    QString m_transId;
+    std::unique_ptr<TKorvexEVAL> m_eval;
+    TAutoFill m_autoFill;
+    QStringList m_script;
+    QStringList m_shortcutCodes;
+    QStringList m_shortcutCaptions;
+    QString m_frameKinds;
+    QString m_allowedChange;
+    QList<QWidget *> m_frames;
+    QList<IGridFrame *> m_evalFrames;
+    QList<FrameInfo> m_frameInfo;
+    QList<FieldInfo> m_fieldInfo;
+    QList<Split> m_splits;
+    QList<QPointer<QWidget>> m_controls;      // field controls and caption labels
+    QList<QPointer<TImageComp>> m_pictures;
+    QList<QPointer<TPageControl>> m_pageControls;
+    TQuery *m_parameters = nullptr;
+    TQuery *m_inputSql = nullptr;
+    TQuery *m_rights = nullptr;
+    TQuery *m_structProps = nullptr;
+    TQuery *m_transDef = nullptr;
+    TQuery *m_pictureRows = nullptr;
+    bool m_structOpen = false;
+    bool m_workOpened = false;
+    int m_areaHeight = 0, m_areaWidth = 0;
+    int m_popupCounter = 0;
+    int m_nextColumn = 0;                     // the next column of the grid being built
+    QMap<int, int> m_columnWidths;            // its remembered pixel widths by column
+};
+
+// Rounds to the nearest integer, halves to the even neighbour.
+int RoundEven(double value);
+// The value of a key in the text of a picture row ("KEY:=value" lines); "50" when the key, its line end or ":="
+// is missing.
+QString PictureRowValue(const QString &text, const QString &key);

@@ -1,0 +1,1 @@
+SELECT :aC¤UNT(*) sqlite_master202lm
