@@ -91,17 +91,27 @@ protected:
 
     void TearDown() override
     {
-        // Deleting a window deletes its child windows too, so each is checked when its turn comes.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            if (w && !w->parentWidget())
-                delete w.data();
+        // Main windows first: they free their editors, whose surfaces free menus and views of their own that are
+        // top-level widgets too. Deleting a window deletes its child windows, so each is checked in its turn.
+        DeleteWindows([](QWidget *w) { return w->inherits("TfrmBuilder"); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeleteWindows([](QWidget *w) { return w->inherits("TfrmEDocDesigner"); });
+        DeleteWindows([](QWidget *w) { return !w->parentWidget(); });
         m_dm.reset();
         SetTerminateHook({});
         StoredPasswordIterations() = DefaultPasswordIterations;
         QDir::setCurrent(m_savedFolder);
+    }
+
+    template <typename Which>
+    static void DeleteWindows(Which which)
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            if (w && which(w.data()))
+                delete w.data();
     }
 
     // Runs one statement on a file of the installation, outside the data module.

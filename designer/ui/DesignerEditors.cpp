@@ -27,11 +27,14 @@ public:
     }
     ~VisualDesigner() override
     {
-        // Still open when the program ends: the window goes without its close.
-        if (m_window) {
-            m_window->OnClosed = {};
+        if (!m_window)
+            return;
+        m_window->OnClosed = {};
+        // A closed window frees itself; one still open when the program ends goes without its close.
+        if (m_window->isVisible())
             delete m_window.data();
-        }
+        else
+            m_window->deleteLater();
     }
 
     void CloseEditor() override
