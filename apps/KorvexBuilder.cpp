@@ -1,12 +1,28 @@
-// Main block of KorvexBuilder.
+// Main block of KorvexBuilder. Several designers may run at once: there is no single-instance check.
+#include "designer/UFormwrightDM.h"
+#include "designer/ui/DesignServices.h"
+#include "designer/ui/DesignerEditors.h"
+#include "designer/ui/uMainForm.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
 #include "platform/ui/DialogsWindow.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+namespace {
+
+// The editors and shared dialogs of the subsystems this program holds.
+void RegisterServices()
+{
+    TBuilderServices &services = BuilderServices();
+    services.PickFromList = PickFromOpenList;
+    services.CreateVisualDesigner = CreateVisualDesignerEditor;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -24,12 +40,20 @@ int main(int argc, char **argv)
     Dialogs::install(&dialogs);
     DesktopLauncher launcher;
     Launcher::install(&launcher);
+    RegisterServices();
 
-    QMainWindow window;
-    window.setObjectName("KorvexBuilder");
-    window.setWindowTitle("KorvexBuilder");
-    window.show();
-    const int result = app.exec();
+    int result = 0;
+    {
+        // The main window first, then the data module; showing the window runs the login, queued, so the data
+        // module is in place by then.
+        auto window = std::make_unique<TfrmBuilder>();
+        TFormwrightDM dm;
+        window->SetDataModule(&dm);
+        window->show();
+        result = app.exec();
+        // The windows and their editors go before the data module their queries run on.
+        window.reset();
+    }
     Dialogs::install(nullptr);
     Launcher::install(nullptr);
     return result;

@@ -93,3 +93,165 @@ public:
     virtual void Release() {}
 };
 
+// ================================================================================================================
+// What the designer's main window opens of the inspector, the text interface, the IView designer and the
+// administration and migration windows. The main block registers a factory for each subsystem that exists; an
+// unregistered factory leaves its command doing nothing. Editors report their real close through OnClosed, which
+// sets the main window's editor state back to "NOTHING".
+// ================================================================================================================
+
+#include <memory>
+
+class TEVAL;
+class TFormwrightDM;
+class QKeyEvent;
+class QToolButton;
+
+// The Object Inspector as the main window creates and sets it up; the editors reach it through Inspector().
+class IInspectorWindow
+{
+public:
+    virtual ~IInspectorWindow() = default;
+    virtual IInspector *Inspector() = 0;
+    // Binds the inspector's look-up queries to the project database and opens them.
+    virtual void OpenLookupQueries(const QString &databaseName) = 0;
+    virtual void SetEditorKind(const QString &kind) = 0;     // "DESIGNER", "TI" or "REPORT"
+    virtual void SetGroupStructureMode(bool on) = 0;
+    virtual void SetInspectorVisible(bool visible) = 0;
+};
+
+// The open document's design objects as the validity check reads them.
+struct TDesignLists
+{
+    QList<DesignObject *> Objects;
+    QList<TDesignerFrame *> Frames;
+    QList<DesignObject *> Selection;
+    TDesignerEDoc *Document = nullptr;
+    TEVAL *Evaluator = nullptr;
+};
+
+// What every document editor and the IView designer offer the main window.
+class IDesignEditor
+{
+public:
+    virtual ~IDesignEditor() = default;
+    // Closes the window as the user would: it may ask whether to save and stay open. Its real close calls OnClosed.
+    virtual void CloseEditor() = 0;
+    // Copy To: the close that follows asks nothing.
+    virtual void SetCopyToMode(bool on) = 0;
+};
+
+// The visual designer window.
+class IVisualDesigner : public IDesignEditor
+{
+public:
+    virtual void StartNewDocument() = 0;
+    virtual void OpenDocument(const QString &transId) = 0;
+    virtual bool SaveDocument() = 0;
+    virtual TDesignLists Lists() = 0;
+    // The surface's commands of the Edit and View menus and of the document tools.
+    virtual void SelectAll() = 0;
+    virtual void ShowCoordinates(bool on) = 0;
+    virtual void ShowContents(bool on) = 0;
+    virtual void AlignDialog() = 0;
+    virtual void SizeDialog() = 0;
+    virtual void LockControls(bool on) = 0;
+    virtual void DeleteSelection() = 0;
+    virtual void ShowTabOrder() = 0;
+    // The tool to place: a kind word, its default size (0 keeps the previous size) and whether it is fixed.
+    virtual void SetTool(const QString &kind, int width, int height, bool fixedSize) = 0;
+    virtual void HideFrames(bool hide) = 0;
+    // A key pressed anywhere in the main window, handed on with the main window as the sender.
+    virtual void KeyDown(QKeyEvent *event, QWidget *sender) = 0;
+};
+
+// The text interface.
+class ITextInterface : public IDesignEditor
+{
+public:
+    virtual void SetGroupStructure(bool on) = 0;
+    virtual void SetDatabaseName(const QString &databaseName) = 0;
+    virtual void ShowNew() = 0;
+    virtual void OpenDocument(const QString &transId) = 0;
+    virtual bool SaveDocument() = 0;
+    virtual TDesignLists Lists() = 0;
+    virtual void ShowTabOrder() = 0;
+    // Row kinds added at the current grid row: "FIELD", "FRAME", "UPDATEDETAILS", "FILLGRID", "MATCHFORM",
+    // "LINKENTRYDOC".
+    virtual void AddRow(const QString &kind) = 0;
+    // The window the conversion map dialog is given.
+    virtual QWidget *Window() = 0;
+};
+
+// The IView designer.
+class IReportDesigner : public IDesignEditor
+{
+public:
+    virtual void NewIView() = 0;
+    virtual void OpenIView(const QString &lowerCaseName) = 0;
+    // The user's save: the saved-by-user switch on, then the save pipeline.
+    virtual void SaveIView() = 0;
+    // The kind of component to place: "", "SQL", "REPORTCOL", "PARAMFIELD" or "BLOCK".
+    virtual void SetComponentKind(const QString &kind) = 0;
+    virtual void DeleteFirstSelected() = 0;
+    virtual void ShowTabOrder(const QString &kind) = 0;   // "BLOCK", "PARAMFIELD" or "SQL"
+    // The IView's object tree window: shown, whether it is open, and freed.
+    virtual void ShowObjectTreeView() = 0;
+    virtual bool ObjectTreeViewOpen() const = 0;
+    virtual void CloseObjectTreeView() = 0;
+};
+
+// What an editor is created with.
+struct TEditorContext
+{
+    QWidget *MainWindow = nullptr;
+    TFormwrightDM *DataModule = nullptr;      // owner of the named queries, and the project connection
+    QString DatabaseName;
+    IInspector *Inspector = nullptr;          // the inspector created for this editor
+    QToolButton *ArrowTool = nullptr;         // the main window's tbnArrow and tbnButton
+    QToolButton *ButtonTool = nullptr;
+    std::function<void()> OnClosed;           // the editor window really closed
+    std::function<void()> ResetIViewTools;    // the IView designer placed a component
+};
+
+// The DOS conversion context that the import dialog of the DOS-era product fills.
+struct TDosConversionContext
+{
+    QString MasterKind;
+    QString TargetMaster1;
+    QString TargetMaster2;
+    QString DosTable1;
+    QString DosTable2;
+    QString DosScreenTable;
+    bool Chosen() const { return !TargetMaster1.isEmpty() || !TargetMaster2.isEmpty(); }
+};
+
+struct TBuilderServices
+{
+    // The shared pick-list dialog: the chosen index into items, or -1. listNo selects the remembered choice.
+    std::function<int(QWidget *parent, const QString &caption, const QStringList &items, int listNo)> PickFromList;
+
+    std::function<std::unique_ptr<IInspectorWindow>(QWidget *mainWindow)> CreateInspector;
+    std::function<std::unique_ptr<IVisualDesigner>(const TEditorContext &)> CreateVisualDesigner;
+    std::function<std::unique_ptr<ITextInterface>(const TEditorContext &)> CreateTextInterface;
+    std::function<std::unique_ptr<IReportDesigner>(const TEditorContext &)> CreateReportDesigner;
+
+    // Tool windows placed below the main window: the user manager ("Access Control") and the library navigator.
+    std::function<QWidget *(QWidget *mainWindow)> CreateUserManager;
+    std::function<QWidget *(QWidget *mainWindow)> CreateLibrary;
+    // The solution-definition printouts, given the project's database name; the print-format designer in mode
+    // "PrintDoc" or "FormReport".
+    std::function<void(QWidget *mainWindow, const QString &databaseName)> ShowSDDReports;
+    std::function<void(QWidget *mainWindow, const QString &mode)> ShowPrintFormatDesigner;
+    // The import dialog of the DOS-era product, modal: the chosen document id (empty for none). dataMode shows the
+    // progress tree, "Import Data", status and progress bars. It fills the conversion context.
+    std::function<QString(QWidget *mainWindow, bool dataMode, TDosConversionContext &context)> ImportFromDos;
+    // The conversion map dialog, modal, bound to the project and given the text interface's lists and window.
+    std::function<void(QWidget *mainWindow, const QString &databaseName, const TDosConversionContext &context,
+                       const TDesignLists &lists, QWidget *textInterface)> ShowDosToKorvexMap;
+    // The Copy To dialog, modal, with the project connection as its target connection; iview: an IView is copied.
+    std::function<void(QWidget *mainWindow, TFormwrightDM &dm, bool iview)> ShowCopyTo;
+};
+
+// The services of the process, filled by the main block.
+TBuilderServices &BuilderServices();

@@ -1,0 +1,211 @@
+#include "designer/UFormwrightDM.h"
+
+#include "foundation/PasswordHash.h"
+#include "foundation/uCompany.h"
+#include "foundation/uDebugForm.h"
+#include "foundation/uKorvexIni.h"
+#include "platform/CompanyFile.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/SchemaCatalogue.h"
+#include "platform/TQuery.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+TFormwrightDM *s_instance = nullptr;
+
+// The shared queries: those of the project connection, then those whose user sets the database.
+const char *const ProjectQueries[] = {"GenQuery", "MapDetails", "Expression", "InputSQL", "Sequence", "QBlob",
+                                      "NewGenQuery", "Purpose"};
+const char *const FreeQueries[] = {"qryPropertyName", "qrySQL", "qryTransDesc", "qryTemp", "qryKorvexFunction",
+                                   "qryKorvexUser", "qryPrintDoc", "qryEDoc"};
+
+QString withSlash(QString folder)
+{
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// Whether the canonical file lies inside the canonical folder.
+bool isInside(const QString &canonicalFile, const QString &folder)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+} // namespace
+
+TFormwrightDM::TFormwrightDM(QObject *parent) : QObject(parent), m_programFolder(withSlash(QDir::currentPath()))
+{
+    setObjectName(QStringLiteral("FormwrightDM"));
+    for (const char *name : ProjectQueries)
+        TQuery::GetQuery(QString::fromLatin1(name), QString::fromLatin1(FormwrightDBName), this);
+    for (const char *name : FreeQueries)
+        TQuery::GetQuery(QString::fromLatin1(name), QString(), this);
+    GenQuery = TQuery::GetQuery(QStringLiteral("GenQuery"), QString::fromLatin1(FormwrightDBName), this);
+    DatabaseName = FormwrightDB.DatabaseName();
+    s_instance = this;
+}
+
+TFormwrightDM::~TFormwrightDM()
+{
+    // The queries go before the connections they run on.
+    qDeleteAll(findChildren<TQuery *>(Qt::FindDirectChildrenOnly));
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+TFormwrightDM *TFormwrightDM::Instance()
+{
+    return s_instance;
+}
+
+QString TFormwrightDM::GetExeParentFolder() const
+{
+    const QString folder = m_programFolder;
+    const int at = folder.lastIndexOf(QLatin1Char('/'), folder.size() - 2);
+    return at < 0 ? folder : folder.left(at + 1);
+}
+
+QString TFormwrightDM::ConfigureProjectDataSource(const QString &projectId)
+{
+    const QString id = projectId.trimmed();
+    const QString root = GetExeParentFolder();
+    const QString refused = id + QStringLiteral(" is not a valid Korvex Project ID.");
+    QString file;
+    if (id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\'))) {
+        // A full path without its extension: only an existing company file inside the data folder, canonical.
+        QString path = id;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QStringList parts = path.split(QLatin1Char('/'));
+        const QFileInfo given(path + QString::fromLatin1(CompanyFileExtension));
+        const QFileInfo found(IniFile::resolveFileName(given.absolutePath(), given.fileName()));
+        const QString canonical = found.canonicalFilePath();
+        const QString dataFolder = IniFile::resolveFileName(root, QStringLiteral("DATA"));
+        if (parts.contains(QStringLiteral("..")) || !found.isFile() || !isInside(canonical, dataFolder)
+            || !canonical.endsWith(QString::fromLatin1(CompanyFileExtension), Qt::CaseInsensitive)) {
+            ShowMessage(refused);
+            return {};
+        }
+        file = canonical;
+    } else {
+        if (!IsCompanyId(id)) {
+            ShowMessage(refused);
+            return {};
+        }
+        file = CompanyFilePath(root, id);
+        if (!QFileInfo(file).isFile()) {
+            ShowMessage(refused);
+            return {};
+        }
+    }
+
+    const QString source = QString::fromLatin1(DataSourceKey);
+    if (Registry::KeyExists(source))
+        WriteDataSourceFile(QDir::toNativeSeparators(file));
+    else
+        ShowMessage(QStringLiteral("Unable to connect."));
+    return file;
+}
+
+bool TFormwrightDM::ConnectFormwrightDB(const QString &projectId, const QString &databaseFile, const QString &password)
+{
+    // SQLite project files carry no password of their own: the administrator's password is not handed on.
+    Q_UNUSED(password);
+    GenQuery->Close();
+    FormwrightDB.Close();
+    RootFolder = GetExeParentFolder();
+    DatabaseName = FormwrightDB.DatabaseName();
+    const QString templateFile = TemplateFilePath(RootFolder);
+    FormwrightDB.SetTemplateFile(QFileInfo::exists(templateFile) ? QFileInfo(templateFile).absoluteFilePath() : QString());
+    try {
+        FormwrightDB.Open(databaseFile);
+    } catch (const Exception &e) {
+        if (TraceOn())
+            Trace(QStringLiteral("# 1#Project connect failed: ") + e.Message());
+        return false;
+    }
+
+    // The table must be the project's own: the template attached beside it holds the design tables too.
+    const auto probe = [this](const char *table) {
+        try {
+            if (!SchemaCatalogue::TableExists(DatabaseName, QLatin1String(table)))
+                return false;
+            GenQuery->SetSQL(QStringLiteral("SELECT COUNT(*) as Cnt FROM %1").arg(QLatin1String(table)));
+            GenQuery->Open();
+            GenQuery->FieldByName(QStringLiteral("Cnt")).AsInteger();
+            GenQuery->Close();
+            return true;
+        } catch (const Exception &) {
+            GenQuery->Close();
+            return false;
+        }
+    };
+    if (!probe("TRANSDEFMASTER")) {
+        FormwrightDB.Close();
+        return false;
+    }
+    if (!probe("QUERYMASTER")) {
+        QString quoted = projectId;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        ShowMessage(QLatin1Char('\'') + quoted + QStringLiteral("' is not a valid Korvex User."));
+        FormwrightDB.Close();
+        return false;
+    }
+    ProjectID = projectId;
+    return true;
+}
+
+bool TFormwrightDM::CheckDesignerUser(const QString &userName, const QString &password)
+{
+    TQuery &users = *GenQuery;
+    users.Close();
+    users.SetDatabaseName(DatabaseName);
+    users.SetSQL(QStringLiteral("Select * from KORVEXUSERS"));
+    users.Open();
+    if (!users.Locate(QStringLiteral("UserName;Enabled"), QVariantList{userName, QStringLiteral("T")},
+                      TQuery::CaseInsensitive)) {
+        users.Close();
+        return false;
+    }
+    const TField stored = users.FieldByName(QStringLiteral("UserPassword"));
+    const PasswordCheck check =
+        VerifyStoredPassword(stored.IsNull() ? std::nullopt : std::optional<QString>(stored.AsString()), password);
+    const int level = int(users.FieldByName(QStringLiteral("NodeLevel")).AsInteger());
+    const qint64 userId = users.FieldByName(QStringLiteral("KorvexUsersid")).AsInteger();
+    users.Close();
+    if (!check.Matches || level == 1 || level == 2)
+        return false;
+
+    if (check.Rehash) {
+        // The sign-in does not depend on it: a row that cannot be written keeps its older form.
+        try {
+            users.SetSQL(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE KorvexUsersid = :id"));
+            users.ParamByName(QStringLiteral("pwd")).SetAsString(HashPassword(password));
+            users.ParamByName(QStringLiteral("id")).SetAsInteger(userId);
+            users.ExecSQL();
+        } catch (const Exception &e) {
+            if (TraceOn())
+                Trace(QStringLiteral("# 2#Password not stored as a hash: ") + e.Message());
+        }
+    }
+    return true;
+}
+
+QString TFormwrightDM::DbaPassword() const
+{
+    const QString scrambled = ReadIniValue(m_programFolder, QString::fromLatin1(DesignerIniKey::DbaPassword));
+    const QString password = UnscramblePassword(scrambled);
+    if (!password.isEmpty())
+        return password;
+    return ReadIniValue(m_programFolder, QString::fromLatin1(DesignerIniKey::DefaultDbaPassword));
+}
+
+#include "moc_UFormwrightDM.cpp"
