@@ -16,6 +16,7 @@
 #include "shell/uBackground.h"
 #include "shell/uChangePasswordWindow.h"
 #include "shell/uDebugFormWindow.h"
+#include "testing/TryVerify.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -102,7 +103,7 @@ protected:
         TFPassWord *login = Start();
         ASSERT_NE(login, nullptr);
         TypeLogin(login, QStringLiteral("DEMO"), user, password);
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
     }
 
     QTreeWidget *Tree() { return child<QTreeWidget>(m_form->Explorer(), "tvwFunction"); }
@@ -135,7 +136,7 @@ TEST_F(MainFormTest, SignInShowsTheMenuTreeCompanyAndUser)
     EXPECT_TRUE(m_form->TraceWindow()->isVisible()) << "TraceAppLoad shows the trace window at start";
 
     TypeLogin(login, QStringLiteral(" DEMO "), QStringLiteral("KorVex"), QStringLiteral("secret1"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
     EXPECT_TRUE(m_form->LoggedIn);
 
@@ -217,7 +218,7 @@ TEST_F(MainFormTest, LoginRefusalsKeepTheLoginOpen)
     // A good try after the failed ones holds exactly one connection number.
     m_dialogs.clear();
     TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
     EXPECT_EQ(ActiveConnections(), 1);
     EXPECT_EQ(m_terminated, 0);
 }
@@ -227,7 +228,7 @@ TEST_F(MainFormTest, CancelledLoginEndsTheProgram)
     TFPassWord *login = Start();
     ASSERT_NE(login, nullptr);
     QTest::mouseClick(child<QPushButton>(login, "PassWordCancelBtn"), Qt::LeftButton);
-    QTRY_COMPARE(m_terminated, 1);
+    KORVEX_TRY_COMPARE(m_terminated, 1);
     EXPECT_TRUE(Shell().AppEnding);
     EXPECT_FALSE(m_form->LoggedIn);
     EXPECT_EQ(m_form->Explorer(), nullptr);
@@ -259,7 +260,7 @@ TEST_F(MainFormTest, LeavingTheLoginGivesBackTheNumberOfAFailedTry)
         ASSERT_EQ(m_dialogs.texts(), QStringList{"Invalid Username or Password"});
         ASSERT_EQ(ActiveConnections(), 1);
         c.leave(login);
-        QTRY_COMPARE(m_terminated, 1);
+        KORVEX_TRY_COMPARE(m_terminated, 1);
         EXPECT_EQ(ActiveConnections(), 0);
         EXPECT_FALSE(m_form->LoggedIn);
         m_form.reset();
@@ -291,7 +292,7 @@ TEST_F(MainFormTest, MissingOrInvalidBrandingFileEndsTheStart)
         }
         m_form = std::make_unique<TKorvexForm>();
         m_form->show();
-        QTRY_COMPARE(m_terminated, 1);
+        KORVEX_TRY_COMPARE(m_terminated, 1);
         EXPECT_EQ(m_dialogs.texts(), QStringList{QString::fromLatin1(c.message)});
         EXPECT_EQ(m_form->LoginForm(), nullptr);
         EXPECT_TRUE(Shell().AppEnding);
@@ -333,7 +334,7 @@ TEST_F(MainFormTest, NewerRequiredVersionStopsTheSignIn)
     TFPassWord *login = Start();
     ASSERT_NE(login, nullptr);
     TypeLogin(login, QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
-    QTRY_COMPARE(m_terminated, 1);
+    KORVEX_TRY_COMPARE(m_terminated, 1);
     EXPECT_FALSE(m_form->LoggedIn);
     EXPECT_EQ(m_form->Explorer(), nullptr);
 }
@@ -432,11 +433,11 @@ TEST_F(MainFormTest, CtrlF11ShowsAndHidesTheTraceWindow)
     ASSERT_NE(trace, nullptr);
     EXPECT_FALSE(trace->isVisible());
     QTest::keyClick(m_form.get(), Qt::Key_F11, Qt::ControlModifier);
-    QTRY_VERIFY(trace->isVisible());
+    KORVEX_TRY_VERIFY(trace->isVisible());
     EXPECT_TRUE(TTraceProtocol::Instance().Visible());
     QTest::keyClick(QApplication::activeWindow() ? QApplication::activeWindow() : m_form.get(), Qt::Key_F11,
                     Qt::ControlModifier);
-    QTRY_VERIFY(!trace->isVisible());
+    KORVEX_TRY_VERIFY(!trace->isVisible());
     EXPECT_FALSE(TTraceProtocol::Instance().Visible());
 }
 
@@ -446,7 +447,7 @@ TEST_F(MainFormTest, ChangePasswordAndAboutFromTheToolRow)
     QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnChangePassword"), Qt::LeftButton);
     auto *dialog = m_form->findChild<TfrmChangePassword *>();
     ASSERT_NE(dialog, nullptr);
-    QTRY_VERIFY(dialog->isVisible());
+    KORVEX_TRY_VERIFY(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Change Password - (korvex)");
     QPointer<TfrmChangePassword> guard(dialog);
 
@@ -475,7 +476,7 @@ TEST_F(MainFormTest, ChangePasswordAndAboutFromTheToolRow)
     child<QLineEdit>(dialog, "edtConfirmPwd")->setText("abcd1234");
     QTest::mouseClick(child<QPushButton>(dialog, "bbtnOk"), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Password changed."});
-    QTRY_VERIFY(guard.isNull());
+    KORVEX_TRY_VERIFY(guard.isNull());
     TUserIdentity user;
     EXPECT_TRUE(ValidateUser(user, m_pdm->DatabaseName, "korvex", "ABCD1234"));
     EXPECT_FALSE(ValidateUser(user, m_pdm->DatabaseName, "korvex", Password));
@@ -483,7 +484,7 @@ TEST_F(MainFormTest, ChangePasswordAndAboutFromTheToolRow)
     QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnAbout"), Qt::LeftButton);
     auto *about = m_form->findChild<TfrmAbout *>();
     ASSERT_NE(about, nullptr);
-    QTRY_VERIFY(about->isVisible());
+    KORVEX_TRY_VERIFY(about->isVisible());
     EXPECT_EQ(child<QLabel>(about, "lblProdVer")->text(), "Version 5.8");
     EXPECT_EQ(child<QLabel>(about, "lblpoweredby")->text(), "Powered by Korvex version 5.8");
     EXPECT_FALSE(child<QLabel>(about, "imgLogo")->pixmap().isNull()) << "the branding logo";
@@ -515,12 +516,12 @@ TEST_F(MainFormTest, LoginKeysResetAndBrowse)
     ASSERT_TRUE(QTest::qWaitForWindowActive(login));
     auto *user = child<QLineEdit>(login, "EditUserName");
     auto *password = child<QLineEdit>(login, "EditUserPassword");
-    QTRY_VERIFY(user->hasFocus());   // a project name is there, so the user name has the focus
+    KORVEX_TRY_VERIFY(user->hasFocus());   // a project name is there, so the user name has the focus
 
     // Enter walks from the user name to the password box and on to Login; Enter there signs in.
     QTest::keyClicks(user, "someone");
     QTest::keyClick(user, Qt::Key_Return);
-    QTRY_VERIFY(password->hasFocus());
+    KORVEX_TRY_VERIFY(password->hasFocus());
     QTest::keyClicks(password, "x");
     QTest::mouseClick(child<QToolButton>(login, "imgReset"), Qt::LeftButton);
     EXPECT_TRUE(user->text().isEmpty());
@@ -537,14 +538,14 @@ TEST_F(MainFormTest, LoginKeysResetAndBrowse)
     user->setFocus();
     QTest::keyClicks(user, "korvex");
     QTest::keyClick(user, Qt::Key_Return);
-    QTRY_VERIFY(password->hasFocus());
+    KORVEX_TRY_VERIFY(password->hasFocus());
     QTest::keyClicks(password, Password);
     QTest::keyClick(password, Qt::Key_Return);
     auto *ok = child<QPushButton>(login, "PassWordOkBtn");
-    QTRY_VERIFY(ok->hasFocus());
+    KORVEX_TRY_VERIFY(ok->hasFocus());
     const QString project = child<QLineEdit>(login, "editProject")->text();
     QTest::keyClick(ok, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
     EXPECT_EQ(ReadIniValue(m_inst.BinPath(), "LastLogin"), project);
 }
 
@@ -990,12 +991,12 @@ TEST_F(MainFormTest, DialogsOpenCentredOnTheScreenBelowTheDockedBar)
         << "docked before the login shows";
     centred(login);
     TypeLogin(login, "DEMO", "korvex", Password);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
 
     QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnAbout"), Qt::LeftButton);
     auto *about = m_form->findChild<TfrmAbout *>();
     ASSERT_NE(about, nullptr);
-    QTRY_VERIFY(about->isVisible());
+    KORVEX_TRY_VERIFY(about->isVisible());
     centred(about);
     about->close();
 
@@ -1005,7 +1006,7 @@ TEST_F(MainFormTest, DialogsOpenCentredOnTheScreenBelowTheDockedBar)
     QTest::mouseClick(child<QToolButton>(m_form.get(), "sbtnChangePassword"), Qt::LeftButton);
     auto *password = m_form->findChild<TfrmChangePassword *>();
     ASSERT_NE(password, nullptr);
-    QTRY_VERIFY(password->isVisible());
+    KORVEX_TRY_VERIFY(password->isVisible());
     centred(password);
     EXPECT_GE(password->width(), password->fontMetrics().horizontalAdvance(password->windowTitle()))
         << "the caption has room";
@@ -1024,11 +1025,11 @@ TEST_F(MainFormTest, MinimiseAndRestoreTheProgramAsOne)
     tree->collapseAll();
     tree->expandItem(findItem(tree, "Reports"));
     QTest::mouseClick(child<QToolButton>(m_form.get(), "imgMin"), Qt::LeftButton);
-    QTRY_VERIFY(m_form->isMinimized());
+    KORVEX_TRY_VERIFY(m_form->isMinimized());
     EXPECT_FALSE(explorer->isVisible());
     EXPECT_FALSE(backdrop->isVisible());
     m_form->showNormal();
-    QTRY_VERIFY(explorer->isVisible());
+    KORVEX_TRY_VERIFY(explorer->isVisible());
     EXPECT_TRUE(backdrop->isVisible());
     EXPECT_FALSE(m_form->isMinimized());
     EXPECT_TRUE(findItem(Tree(), "Reports")->isExpanded()) << "the tree is as the user left it";

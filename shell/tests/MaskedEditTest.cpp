@@ -1,6 +1,7 @@
 // The masked value edit driven key by key, its exit check, and the small routines on value texts.
 #include "platform/ScriptedDialogs.h"
 #include "shell/TPGDate.h"
+#include "testing/TryVerify.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -196,11 +197,11 @@ TEST(MaskedEdit, LeavingADateChecksIt)
         host.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
         date->setFocus();
-        QTRY_VERIFY(date->hasFocus());
+        KORVEX_TRY_VERIFY(date->hasFocus());
         other->setFocus();
         if (c.refused) {
             EXPECT_EQ(dialogs.texts(), QStringList{"Invalid Date"}) << c.text;
-            QTRY_VERIFY(date->hasFocus());
+            KORVEX_TRY_VERIFY(date->hasFocus());
         } else {
             EXPECT_TRUE(dialogs.texts().isEmpty()) << c.text;
             QCoreApplication::processEvents();
