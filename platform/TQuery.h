@@ -10,6 +10,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
 class TDatabase;
 class TQuery;
 
@@ -69,6 +73,9 @@ public:
 
     explicit TQuery(QObject *owner = nullptr, const QString &databaseName = {});
     ~TQuery() override;
+
+    // Statements prepared by all queries so far; a statement run again with the same text is not prepared again.
+    static qint64 PrepareCount();
 
     // The query of that name owned by owner; a new one (that name, that database) when there is none.
     static TQuery *GetQuery(const QString &name, const QString &databaseName, QObject *owner);
@@ -168,4 +175,13 @@ private:
     QVector<QVariant> m_buffer;
     QVector<bool> m_assigned;
     TDatabase *m_attachedTo = nullptr;
+
+    // The last statements this query ran, kept prepared on their connection (most recent last).
+    struct Prepared
+    {
+        QString sql;
+        bool templateAccess = false;
+        std::unique_ptr<QSqlQuery> query;
+    };
+    std::vector<Prepared> m_prepared;
 };
