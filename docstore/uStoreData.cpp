@@ -1152,6 +1152,17 @@ void TStoreData::CheckNames() const
     }
 }
 
+QList<SchemaCatalogue::Column> TStoreData::TableColumns(const QString &table, const QString &schema)
+{
+    if (!m_saving)
+        return SchemaCatalogue::Columns(m_databaseName, table, schema);
+    const QString key = schema.toUpper() + u'.' + table.toUpper();
+    auto it = m_savedTableColumns.constFind(key);
+    if (it == m_savedTableColumns.constEnd())
+        it = m_savedTableColumns.insert(key, SchemaCatalogue::Columns(m_databaseName, table, schema));
+    return *it;
+}
+
 void TStoreData::Save()
 {
     Trace(QStringLiteral("#savelevel#"));
@@ -1172,6 +1183,16 @@ void TStoreData::Save()
             Raise(QStringLiteral("Transaction has been exported. Cannot change"));
     }
     SortSaveOrder();
+    struct Saving
+    {
+        TStoreData *store;
+        explicit Saving(TStoreData *s) : store(s) { store->m_saving = true; }
+        ~Saving()
+        {
+            store->m_saving = false;
+            store->m_savedTableColumns.clear();
+        }
+    } saving(this);
     CurrentTable.clear();
     RowIdTable.clear();
     m_rowIds.clear();
@@ -1371,7 +1392,7 @@ void TStoreData::AppendRecord()
     if (prefix.endsWith(u'.'))
         prefix.chop(1);
     const QString schema = prefix.isEmpty() ? QString() : CompanySchema(prefix);
-    for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(m_databaseName, CurrentTable, schema))
+    for (const SchemaCatalogue::Column &c : TableColumns(CurrentTable, schema))
         if (SchemaCatalogue::IsNumericType(c.type) && t.HasField(c.name))
             t.FieldByName(c.name).SetValue(0);
     if (CurrentRecordId == 0)
@@ -1797,7 +1818,7 @@ void TStoreData::WriteHistory(bool whole)
     for (const QString &f : std::as_const(TrackedFields))
         DerivedFields.removeAll(f);
 
-    const QList<SchemaCatalogue::Column> columns = SchemaCatalogue::Columns(m_databaseName, table);
+    const QList<SchemaCatalogue::Column> columns = TableColumns(table);
     auto length = [&](const char *c) {
         for (const SchemaCatalogue::Column &col : columns)
             if (SameName(col.name, QLatin1String(c)))
