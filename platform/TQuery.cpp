@@ -227,9 +227,24 @@ void TQuery::SetDatabaseName(const QString &name)
 void TQuery::SetSQL(const QString &sql)
 {
     Close();
-    m_sql = sql;
-    m_paramNames = SqlDialect::ParamNames(sql);
+    if (sql != m_sql) {
+        m_sql = sql;
+        m_paramNames = SqlDialect::ParamNames(sql);
+    }
     m_params = QVector<TParam>(m_paramNames.size());
+}
+
+const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
+{
+    // The options hold only templateIsMain: the translation depends on nothing else of the database.
+    const bool templateIsMain = db->DialectOptions().templateIsMain;
+    if (!m_translated || m_translatedSql != m_sql || m_translatedTemplateIsMain != templateIsMain) {
+        m_translation = SqlDialect::Translate(m_sql, db->DialectOptions());
+        m_translatedSql = m_sql;
+        m_translatedTemplateIsMain = templateIsMain;
+        m_translated = true;
+    }
+    return m_translation;
 }
 
 TParam &TQuery::ParamByName(const QString &name)
@@ -331,7 +346,7 @@ void TQuery::Open()
     if (kw != QLatin1String("SELECT") && kw != QLatin1String("WITH") && kw != QLatin1String("PRAGMA") && kw != QLatin1String("VALUES"))
         raise(QStringLiteral("Open needs a statement that returns rows; use ExecSQL for: %1").arg(m_sql.simplified().left(80)));
     TDatabase *db = database();
-    const SqlDialect::Translation tr = SqlDialect::Translate(m_sql, db->DialectOptions());
+    const SqlDialect::Translation &tr = translation(db);
     QVariantList values;
     for (const QString &p : tr.params)
         values << ParamByName(p).Value();
@@ -370,7 +385,7 @@ void TQuery::Close()
 void TQuery::ExecSQL()
 {
     TDatabase *db = database();
-    const SqlDialect::Translation tr = SqlDialect::Translate(m_sql, db->DialectOptions());
+    const SqlDialect::Translation &tr = translation(db);
     m_rowsAffected = 0;
     if (tr.skipped)
         return;

@@ -3,6 +3,8 @@
 // Open/ExecSQL, a cursor over the fetched rows (First/Next/Eof, Locate, Filter), fields by name, and live
 // editing of single-table queries (Append/Edit/Post/Cancel/Delete) written as bound INSERT/UPDATE/DELETE keyed
 // by the table's primary key, else a unique column. Values are bound, never pasted into the SQL text.
+#include "platform/SqlDialect.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -143,6 +145,8 @@ private:
     void requireActive() const;
     void requireBrowse(const char *op) const;
     void prepareLive(bool needKey);
+    // The text translated for the database, kept while the text and the database's dialect stay the same.
+    const SqlDialect::Translation &translation(const TDatabase *db);
     // templateAccess: the statement names the attached template, which it may then read and write.
     void run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess);
     bool liveOnTemplate() const; // the live table is the attached template's
@@ -184,4 +188,8 @@ private:
         std::unique_ptr<QSqlQuery> query;
     };
     std::vector<Prepared> m_prepared;
+    SqlDialect::Translation m_translation;
+    QString m_translatedSql;
+    bool m_translated = false;
+    bool m_translatedTemplateIsMain = false;
 };
