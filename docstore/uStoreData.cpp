@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -1144,11 +1145,19 @@ QString TStoreData::NowText(bool server) const
 void TStoreData::CheckNames() const
 {
     SqlDialect::quoteIdent(MainTable.toUpper());
+    // Each name once: the fields of every row repeat the names of the first.
+    QSet<QString> checked;
+    auto check = [&](const QString &name) {
+        if (!checked.contains(name)) {
+            SqlDialect::quoteIdent(name);
+            checked.insert(name);
+        }
+    };
     for (const auto &r : Fields) {
         if (r->SaveTable.isEmpty())
             continue;
-        SqlDialect::quoteIdent(r->SaveTable);
-        SqlDialect::quoteIdent(r->FieldName);
+        check(r->SaveTable);
+        check(r->FieldName);
     }
 }
 
