@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -1164,12 +1165,31 @@ QString TStoreData::NowText(bool server) const
 void TStoreData::CheckNames() const
 {
     SqlDialect::quoteIdent(MainTable.toUpper());
+    // Each name once: the fields of every row repeat the names of the first.
+    QSet<QString> checked;
+    auto check = [&](const QString &name) {
+        if (!checked.contains(name)) {
+            SqlDialect::quoteIdent(name);
+            checked.insert(name);
+        }
+    };
     for (const auto &r : Fields) {
         if (r->SaveTable.isEmpty())
             continue;
-        SqlDialect::quoteIdent(r->SaveTable);
-        SqlDialect::quoteIdent(r->FieldName);
+        check(r->SaveTable);
+        check(r->FieldName);
     }
+}
+
+QList<SchemaCatalogue::Column> TStoreData::TableColumns(const QString &table, const QString &schema)
+{
+    if (!m_saving)
+        return SchemaCatalogue::Columns(m_databaseName, table, schema);
+    const QString key = schema.toUpper() + u'.' + table.toUpper();
+    auto it = m_savedTableColumns.constFind(key);
+    if (it == m_savedTableColumns.constEnd())
+        it = m_savedTableColumns.insert(key, SchemaCatalogue::Columns(m_databaseName, table, schema));
+    return *it;
 }
 
 void TStoreData::Save()
@@ -1192,6 +1212,16 @@ void TStoreData::Save()
             Raise(QStringLiteral("Transaction has been exported. Cannot change"));
     }
     SortSaveOrder();
+    struct Saving
+    {
+        TStoreData *store;
+        explicit Saving(TStoreData *s) : store(s) { store->m_saving = true; }
+        ~Saving()
+        {
+            store->m_saving = false;
+            store->m_savedTableColumns.clear();
+        }
+    } saving(this);
     CurrentTable.clear();
     RowIdTable.clear();
     m_rowIds.clear();
@@ -1394,7 +1424,7 @@ void TStoreData::AppendRecord()
     if (prefix.endsWith(u'.'))
         prefix.chop(1);
     const QString schema = prefix.isEmpty() ? QString() : CompanySchema(prefix);
-    for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(m_databaseName, CurrentTable, schema))
+    for (const SchemaCatalogue::Column &c : TableColumns(CurrentTable, schema))
         if (SchemaCatalogue::IsNumericType(c.type) && t.HasField(c.name))
             t.FieldByName(c.name).SetValue(0);
     if (CurrentRecordId == 0)
@@ -1826,7 +1856,7 @@ void TStoreData::WriteHistory(bool whole)
     for (const QString &f : std::as_const(TrackedFields))
         DerivedFields.removeAll(f);
 
-    const QList<SchemaCatalogue::Column> columns = SchemaCatalogue::Columns(m_databaseName, table);
+    const QList<SchemaCatalogue::Column> columns = TableColumns(table);
     auto length = [&](const char *c) {
         for (const SchemaCatalogue::Column &col : columns)
             if (SameName(col.name, QLatin1String(c)))

@@ -9,6 +9,7 @@
 // value is bound. Row, FieldName and SaveTable of a record are changed only through the store's operations: the
 // look-ups by (name, row) and (name, table, row) use an index kept with the records.
 #include "expr/DocServices.h"
+#include "platform/SchemaCatalogue.h"
 
 #include <QHash>
 #include <QObject>
@@ -274,6 +275,11 @@ protected:
     TQuery *m_table = nullptr;          // the current table's dataset
     double CurrentRecordId = 0;
     bool m_firstRecordOfSave = false;
+    // The catalogue's columns of a table: read once per table while Save runs (it changes no table), fresh
+    // otherwise.
+    QList<SchemaCatalogue::Column> TableColumns(const QString &table, const QString &schema = {});
+    bool m_saving = false;
+    QHash<QString, QList<SchemaCatalogue::Column>> m_savedTableColumns;
     int m_loadingOrder = 0;
     bool m_historyOpen = false;
     QList<QPointer<TQuery>> m_usedQueries; // every query and table the store opened, for CloseTables

@@ -5,6 +5,7 @@
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
@@ -309,12 +310,11 @@ TQuery *TPDM::GetQuery(const QString &name, const QString &databaseName, QObject
 
 QDateTime TPDM::ServerNow()
 {
-    // On SQLite the server's clock is the workstation's: now() is the program's Clock.
+    // On SQLite the server's clock is the workstation's: the program's Clock, read without a statement, in the
+    // whole seconds the SQL now() answers.
     if (!m_clockQuery)
         throw Exception(QStringLiteral("Date time dataset not assigned"));
-    m_clockQuery->SetSQL(QStringLiteral("Select now() from dual"));
-    m_clockQuery->Open();
-    const QDateTime at = m_clockQuery->Fields(0).AsDateTime();
-    m_clockQuery->Close();
+    QDateTime at = Clock::now();
+    at.setTime(QTime(at.time().hour(), at.time().minute(), at.time().second()));
     return at;
 }

@@ -10,9 +10,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+std::atomic<qint64> g_prepareCount{0};
+
+// Statements kept prepared per query: its own text plus the live editing statements of its table.
+constexpr std::size_t kPreparedPerQuery = 4;
 
 // What is written to the database for a value: dates as ISO text.
 QVariant toDbValue(const QVariant &v)
@@ -185,6 +192,11 @@ TQuery::~TQuery()
     Close();
 }
 
+qint64 TQuery::PrepareCount()
+{
+    return g_prepareCount.load();
+}
+
 TQuery *TQuery::GetQuery(const QString &name, const QString &databaseName, QObject *owner)
 {
     if (!owner)
@@ -215,9 +227,24 @@ void TQuery::SetDatabaseName(const QString &name)
 void TQuery::SetSQL(const QString &sql)
 {
     Close();
-    m_sql = sql;
-    m_paramNames = SqlDialect::ParamNames(sql);
+    if (sql != m_sql) {
+        m_sql = sql;
+        m_paramNames = SqlDialect::ParamNames(sql);
+    }
     m_params = QVector<TParam>(m_paramNames.size());
+}
+
+const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
+{
+    // The options hold only templateIsMain: the translation depends on nothing else of the database.
+    const bool templateIsMain = db->DialectOptions().templateIsMain;
+    if (!m_translated || m_translatedSql != m_sql || m_translatedTemplateIsMain != templateIsMain) {
+        m_translation = SqlDialect::Translate(m_sql, db->DialectOptions());
+        m_translatedSql = m_sql;
+        m_translatedTemplateIsMain = templateIsMain;
+        m_translated = true;
+    }
+    return m_translation;
 }
 
 TParam &TQuery::ParamByName(const QString &name)
@@ -246,8 +273,18 @@ TDatabase *TQuery::database() const
 void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess)
 {
     TDatabase *db = database();
-    QSqlQuery q(db->Connection());
-    q.setForwardOnly(true);
+    const QSqlDatabase conn = db->Connection();
+    // A statement prepared before is taken out of the cache while it runs and put back only when it ran without
+    // error; one whose connection was closed since (its driver is gone) is prepared anew.
+    std::unique_ptr<QSqlQuery> stmt;
+    const auto cached = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const Prepared &p) {
+        return p.templateAccess == templateAccess && p.sql == sql;
+    });
+    if (cached != m_prepared.end()) {
+        if (cached->query->driver() == conn.driver())
+            stmt = std::move(cached->query);
+        m_prepared.erase(cached);
+    }
     auto fail = [&](const QSqlError &e) {
         const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         if (e.nativeErrorCode() == QLatin1String("5"))
@@ -266,29 +303,40 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     } access{db};
     db->m_templateAccess = templateAccess;
     db->m_preparing = sql;
-    if (!q.prepare(sql))
-        fail(q.lastError());
-    for (const QVariant &v : values)
-        q.addBindValue(toDbValue(v));
+    if (!stmt) {
+        stmt = std::make_unique<QSqlQuery>(conn);
+        stmt->setForwardOnly(true);
+        ++g_prepareCount;
+        if (!stmt->prepare(sql))
+            fail(stmt->lastError());
+    }
+    QSqlQuery &q = *stmt;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, toDbValue(values[i]));
     if (!q.exec())
         fail(q.lastError());
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId();
-    if (!fetch)
-        return;
-    const QSqlRecord rec = q.record();
-    m_fieldNames.clear();
-    for (int i = 0; i < rec.count(); ++i)
-        m_fieldNames << rec.fieldName(i);
-    m_rows.clear();
-    while (q.next()) {
-        QVector<QVariant> row(rec.count());
+    if (fetch) {
+        const QSqlRecord rec = q.record();
+        m_fieldNames.clear();
         for (int i = 0; i < rec.count(); ++i)
-            row[i] = q.value(i);
-        m_rows.append(row);
+            m_fieldNames << rec.fieldName(i);
+        m_rows.clear();
+        while (q.next()) {
+            QVector<QVariant> row(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row[i] = q.value(i);
+            m_rows.append(row);
+        }
+        if (q.lastError().isValid())
+            fail(q.lastError());
     }
-    if (q.lastError().isValid())
-        fail(q.lastError());
+    // Resets the statement: it holds no read lock and no pending step while kept.
+    q.finish();
+    if (m_prepared.size() >= kPreparedPerQuery)
+        m_prepared.erase(m_prepared.begin());
+    m_prepared.push_back({sql, templateAccess, std::move(stmt)});
 }
 
 void TQuery::Open()
@@ -298,7 +346,7 @@ void TQuery::Open()
     if (kw != QLatin1String("SELECT") && kw != QLatin1String("WITH") && kw != QLatin1String("PRAGMA") && kw != QLatin1String("VALUES"))
         raise(QStringLiteral("Open needs a statement that returns rows; use ExecSQL for: %1").arg(m_sql.simplified().left(80)));
     TDatabase *db = database();
-    const SqlDialect::Translation tr = SqlDialect::Translate(m_sql, db->DialectOptions());
+    const SqlDialect::Translation &tr = translation(db);
     QVariantList values;
     for (const QString &p : tr.params)
         values << ParamByName(p).Value();
@@ -337,7 +385,7 @@ void TQuery::Close()
 void TQuery::ExecSQL()
 {
     TDatabase *db = database();
-    const SqlDialect::Translation tr = SqlDialect::Translate(m_sql, db->DialectOptions());
+    const SqlDialect::Translation &tr = translation(db);
     m_rowsAffected = 0;
     if (tr.skipped)
         return;

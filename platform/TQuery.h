@@ -3,6 +3,8 @@
 // Open/ExecSQL, a cursor over the fetched rows (First/Next/Eof, Locate, Filter), fields by name, and live
 // editing of single-table queries (Append/Edit/Post/Cancel/Delete) written as bound INSERT/UPDATE/DELETE keyed
 // by the table's primary key, else a unique column. Values are bound, never pasted into the SQL text.
+#include "platform/SqlDialect.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -10,6 +12,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
 class TDatabase;
 class TQuery;
 
@@ -69,6 +75,9 @@ public:
 
     explicit TQuery(QObject *owner = nullptr, const QString &databaseName = {});
     ~TQuery() override;
+
+    // Statements prepared by all queries so far; a statement run again with the same text is not prepared again.
+    static qint64 PrepareCount();
 
     // The query of that name owned by owner; a new one (that name, that database) when there is none.
     static TQuery *GetQuery(const QString &name, const QString &databaseName, QObject *owner);
@@ -136,6 +145,8 @@ private:
     void requireActive() const;
     void requireBrowse(const char *op) const;
     void prepareLive(bool needKey);
+    // The text translated for the database, kept while the text and the database's dialect stay the same.
+    const SqlDialect::Translation &translation(const TDatabase *db);
     // templateAccess: the statement names the attached template, which it may then read and write.
     void run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess);
     bool liveOnTemplate() const; // the live table is the attached template's
@@ -168,4 +179,17 @@ private:
     QVector<QVariant> m_buffer;
     QVector<bool> m_assigned;
     TDatabase *m_attachedTo = nullptr;
+
+    // The last statements this query ran, kept prepared on their connection (most recent last).
+    struct Prepared
+    {
+        QString sql;
+        bool templateAccess = false;
+        std::unique_ptr<QSqlQuery> query;
+    };
+    std::vector<Prepared> m_prepared;
+    SqlDialect::Translation m_translation;
+    QString m_translatedSql;
+    bool m_translated = false;
+    bool m_translatedTemplateIsMain = false;
 };

@@ -259,6 +259,10 @@ void TCreatePhysicalTable::CreateFrameTable(const QString &table, bool subForm, 
              + (grid ? t + QStringLiteral("Row Double, ") : QString()) + QStringLiteral(" Constraint QPK") + t
              + QStringLiteral("id Primary Key(") + t + QStringLiteral("id))"),
          {t, main});
+    // A document's rows are read and replaced by the main record's id.
+    Exec(QStringLiteral("Create Index IF NOT EXISTS [IX_") + t + u'_' + main + QStringLiteral("Id] ON [") + t + QStringLiteral("] (")
+             + main + QStringLiteral("Id)"),
+         {t, main});
 }
 
 void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main)

@@ -200,6 +200,7 @@ void DocTypeFixture::CreateTables(const Type &type)
             Exec(QStringLiteral("Create Table [%1] (%1id Double , %2Id Double , %3%4 Constraint QPK%1id Primary Key(%1id))")
                      .arg(t, main, f.subOf ? QStringLiteral(" ParentRecordid Number ,") : QString(),
                           f.grid ? t + QStringLiteral("Row Double, ") : QString()));
+            Exec(QStringLiteral("Create Index [IX_%1_%2Id] ON [%1] (%2Id)").arg(t, main));
         }
         Exec(QStringLiteral("Alter table [%1] add UserName Text(30)").arg(t));
         Exec(QStringLiteral("Alter table [%1] add ModifiedOn Date").arg(t));

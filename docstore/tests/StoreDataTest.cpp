@@ -958,6 +958,35 @@ TEST_F(StoreDataTest, LoadingRunsNoStatementPerRow)
     EXPECT_EQ(statements(large, 5000), at500);
 }
 
+TEST_F(StoreDataTest, SavingReadsEachTablesColumnsOnce)
+{
+    // The catalogue reads of a save of a new document, counted on the connection: the same for 1 and 20 lines.
+    auto catalogueReads = [&](int rows) {
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("doc %1").arg(rows));
+        for (int row = 1; row <= rows; ++row) {
+            if (row > 1)
+                s->AppendEmptyRow(2);
+            s->StoreFieldByName(QStringLiteral("item"), row, QStringLiteral("item %1").arg(row));
+            s->StoreFieldByName(QStringLiteral("qty"), row, QString::number(row));
+        }
+        int count = 0;
+        auto counter = [](unsigned, void *counted, void *, void *sql) {
+            if (QByteArray(static_cast<const char *>(sql)).contains("pragma_table_info"))
+                ++*static_cast<int *>(counted);
+            return 0;
+        };
+        sqlite3_trace_v2(fx.Db().Handle(), SQLITE_TRACE_STMT, counter, &count);
+        const double id = SaveCommitted(*s);
+        sqlite3_trace_v2(fx.Db().Handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(fx.Value(QStringLiteral("select count(*) from SIDTL where SIMAINId = :m"), {{"m", id}}).toInt(), rows);
+        return count;
+    };
+    const int one = catalogueReads(1);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(catalogueReads(20), one);
+}
+
 
 TEST_F(StoreDataTest, FramesSharingATableAndDeletedLastRows)
 {

@@ -267,6 +267,9 @@ TEST_F(PDMTest, ServerNowIsTheProgramClockOnceConnected)
     EXPECT_EQ(m_pdm->ServerNow(), at);
     Clock::advance(90 * 1000);
     EXPECT_EQ(m_pdm->ServerNow(), at.addSecs(90));
+    // In whole seconds, as the SQL now() answers.
+    Clock::advance(600);
+    EXPECT_EQ(m_pdm->ServerNow(), at.addSecs(90));
 }
 
 TEST_F(PDMTest, ConnectTracesItsStepsButNeverThePassword)

@@ -533,3 +533,49 @@ TEST_F(CompanyDb, GetQueryAnswersOneQueryPerNameAndOwner)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Prepared statements kept by a query
+
+TEST_F(CompanyDb, QueryRunAgainReusesItsStatementUntilTheConnectionChanges)
+{
+    db->ExecSQL("CREATE TABLE T (id INTEGER PRIMARY KEY, v TEXT UNIQUE)");
+    TQuery ins(nullptr, "KorvexPDM"), sel(nullptr, "KorvexPDM");
+    const qint64 before = TQuery::PrepareCount();
+    for (int i = 1; i <= 3; ++i) {
+        ins.SetSQL("INSERT INTO T (id, v) VALUES (:id, :v)");
+        ins.ParamByName("id").SetAsInteger(i);
+        ins.ParamByName("v").SetAsString(QString("v%1").arg(i));
+        ins.ExecSQL();
+        sel.SetSQL("SELECT v FROM T WHERE id <= :id ORDER BY id");
+        sel.ParamByName("id").SetAsInteger(i);
+        sel.Open();
+        EXPECT_EQ(sel.RecordCount(), i);
+        sel.Last();
+        EXPECT_EQ(sel.FieldByName("v").AsString(), QString("v%1").arg(i));
+    }
+    EXPECT_EQ(TQuery::PrepareCount() - before, 2);
+
+    // A failed run leaves the next one, with other values, to work; a kept statement holds no lock for a writer
+    // on another connection, nor for a table dropped and made again.
+    ins.ParamByName("id").SetAsInteger(9);
+    ins.ParamByName("v").SetAsString("v1");
+    EXPECT_THROW(ins.ExecSQL(), EDatabaseError);
+    ins.ParamByName("v").SetAsString("v9");
+    ins.ExecSQL();
+    auto other = inst.Connect("ImpDB", file);
+    other->ExecSQL("DELETE FROM T WHERE id = 9");
+    db->ExecSQL("DROP TABLE T");
+    db->ExecSQL("CREATE TABLE T (id INTEGER PRIMARY KEY, v TEXT UNIQUE)");
+    sel.Open();
+    EXPECT_EQ(sel.RecordCount(), 0);
+
+    // Reconnected, the query prepares its statement on the new connection.
+    db->Open(file);
+    const qint64 reopened = TQuery::PrepareCount();
+    ins.ExecSQL();
+    sel.ParamByName("id").SetAsInteger(9);
+    sel.Open();
+    EXPECT_EQ(sel.RecordCount(), 1);
+    EXPECT_EQ(TQuery::PrepareCount() - reopened, 2);
+}

@@ -38,6 +38,11 @@ TEST_F(PhyTableTest, ContainersMakeMainAndFrameTablesWithTheirKeyColumns)
     EXPECT_EQ(ColumnNames("SINOTE"), QStringList({"SINOTEid", "SIMAINId", "ParentRecordid"}) + kStandard + QStringList{"note"});
     EXPECT_EQ(ColumnType("SIMAIN", "SIMAINid"), "REAL");
     EXPECT_EQ(ColumnType("SIBATCH", "ParentRecordid"), "REAL");
+    // Each frame table is indexed by the main record's id its rows are read by.
+    for (const char *frame : {"SIDTL", "SIBATCH", "SINOTE"})
+        EXPECT_EQ(Value(QString("select group_concat(name) from pragma_index_info('IX_%1_SIMAINId')").arg(frame)).toString(),
+                  "SIMAINId")
+            << frame;
     EXPECT_EQ(ColumnType("SIDTL", "UserName"), "TEXT");
     EXPECT_EQ(ColumnType("SIDTL", "ParentRow"), "INTEGER");
     EXPECT_EQ(ColumnType("SIDTL", "SiteNo"), "REAL");
