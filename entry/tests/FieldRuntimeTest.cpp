@@ -183,12 +183,15 @@ TEST_F(Navigation, MovesLandTheFocusAndRunTheExpressionsOfFieldsPassedOver)
         const char *lands;
         const char *ran;     // how often the enter processing of DocDate and Party has run so far
     };
+    const int enter = -1;    // the window's Enter key: MoveToNextField
     const Case cases[] = {
         {"forward over the hidden and read-only fields", "DocNo", Qt::Key_Tab, {}, "Unit", "1,1"},
         {"backward runs none", "Unit", Qt::Key_Backtab, Qt::ShiftModifier, "DocNo", "1,1"},
         {"Ctrl+Tab to the next frame, leaving forward", "DocNo", Qt::Key_Tab, Qt::ControlModifier, "Amount", "2,2"},
         {"Ctrl+Tab turns the tab page", "Amount", Qt::Key_Tab, Qt::ControlModifier, "Note", "2,2"},
         {"Ctrl+Shift+Tab back", "Note", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Amount", "2,2"},
+        {"Enter on the last field of a frame moves to the next frame", "Unit", enter, {}, "Amount", "2,2"},
+        {"Enter on the last field of the tab page goes on to the grid's frame", "Note", enter, {}, "grid", "2,2"},
         {"Ctrl+Tab to the grid", "Note", Qt::Key_Tab, Qt::ControlModifier, "grid", "2,2"},
     };
     for (const Case &c : cases) {
@@ -197,7 +200,11 @@ TEST_F(Navigation, MovesLandTheFocusAndRunTheExpressionsOfFieldsPassedOver)
         if (auto *l = qobject_cast<TFromListEdit *>(from))
             from = l->InnerEdit;
         from->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.modifiers);
+        if (c.key == enter) {
+            manager->MoveToNextField();
+        }
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.modifiers);
         EXPECT_EQ(Focused(), QString::fromLatin1(c.lands));
         EXPECT_EQ(Var(QStringLiteral("d")) + u',' + Var(QStringLiteral("p")), QString::fromLatin1(c.ran));
     }
@@ -236,6 +243,17 @@ TEST_F(Navigation, AllowFrameChangeLocksAGridFrameAndItsRowItems)
     EXPECT_TRUE(items.at(2)->isVisible());
     manager->EvalAllowFrameChange(9, QStringLiteral("f"));
     EXPECT_EQ(manager->AllowedChange(), "tttt") << "a frame beyond the text changes nothing";
+
+    ASSERT_TRUE(manager->Evaluator().Evaluate(QStringLiteral("allowframechange(3,F)")));
+    EXPECT_EQ(manager->AllowedChange(), "ttft");
+    auto *note = Find<TKorvexEdit>(QStringLiteral("Note"));
+    manager->MoveToFrame(1, 2);
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClicks(note, QStringLiteral("ab"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Note"), 0), "") << "a field of a locked frame takes no keys";
+    manager->EvalAllowFrameChange(3, QStringLiteral("t"));
+    QTest::keyClicks(note, QStringLiteral("ab"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Note"), 0), "ab");
 }
 
 TEST_F(Navigation, ActivateFieldFocusesTheFieldAndUnknownNamesDoNothing)
@@ -459,6 +477,18 @@ TEST_F(FieldValues, ATypedNumberSurvivesTheNextNumbersUnlessForced)
     EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "MINE");
     manager->ShowNextNumbers(QStringLiteral("DocNo"), true);
     EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), shown);
+
+    // Another prefix made the one in use shows its number, over a typed one.
+    docs.Exec(QStringLiteral("INSERT INTO SEQUENCE (Sequenceid, TRANSTYPE, FIELDNAME, PREFIX, LASTNO, ACTIVESEQUENCE) "
+                             "VALUES (2, 'SD', 'DocNo', 'X/', 3, 'F')"));
+    manager->SetFieldValue(QStringLiteral("DocNo"), 0, QStringLiteral("MINE"));
+    manager->EvalSetSequence(QStringLiteral("SD"), QString(), QStringLiteral("X/"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "MINE") << "without a field nothing changes";
+    manager->EvalSetSequence(QStringLiteral("SD"), QStringLiteral("DocNo"), QStringLiteral("X/"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0),
+              TStoreData::SequenceText(QStringLiteral("X/"), QStringLiteral("3")));
+    EXPECT_EQ(docs.Rows(QStringLiteral("select PREFIX, ACTIVESEQUENCE from SEQUENCE order by Sequenceid")),
+              (QStringList{"SD/|F", "X/|T"}));
     manager->Evaluator().BindStore(nullptr);
 }
 
@@ -592,6 +622,48 @@ TEST_F(FieldBinding, AnUnchangedValueKeepsTheQueryOpenButAFloatZeroReopensIt)
     EXPECT_TRUE(lines->contains(QStringLiteral("#clearcache#")));
     EXPECT_FALSE(lines->contains(QStringLiteral("#endcache#")));
     EXPECT_TRUE(q->Active());
+}
+
+TEST_F(FieldBinding, DatesAndNumbersBindByTheFieldsTypeAndUnreadableOnesAsTheirEmptyValues)
+{
+    struct Case
+    {
+        const char *field;
+        const char *value;
+        const char *traced;
+        int rows;            // rows of item with qty = the number, or all for a date
+    };
+    const Case cases[] = {
+        {"DocDate", "15/03/2026", "DateTime, ParamValue = 15/03/2026 00:00:00", 6},
+        {"DocDate", "not a date", "DateTime, ParamValue = 01/01/1900 00:00:00", 6},
+        {"Amount", "1,234.50", "Float, ParamValue = 1234.5", 0},
+        {"Amount", "abc", "Float, ParamValue = 0", 6},
+    };
+    for (const Case &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        SCOPED_TRACE(c.field + std::string(" ") + c.value);
+        Find<TKorvexEdit>(field)->SetDisplayText(QString::fromLatin1(c.value));
+        QStringList *lines = RecordTrace();
+        lines->clear();
+        const QString sql = field == u"Amount" ? QStringLiteral("select name from item where qty = :Amount")
+                                               : QStringLiteral("select name from item where :DocDate is not null");
+        EXPECT_EQ(Bind(sql, field, 0).size(), c.rows);
+        EXPECT_TRUE(lines->contains(QStringLiteral("# 2#ParamType = ") + QString::fromLatin1(c.traced)))
+            << lines->join(u'\n').toStdString();
+    }
+}
+
+TEST_F(FieldBinding, AFieldQueryThatCannotOpenIsReportedAndGivesNone)
+{
+    docs.Exec(QStringLiteral("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) "
+                             "VALUES (2, 'SD', 'Note', 'select nosuch from nowhere', 'f', 'f')"));
+    TQuery *inputSql = manager->GetNamedQuery(QStringLiteral("InputSql"));
+    inputSql->Close();
+    inputSql->Open();
+    EXPECT_EQ(manager->OpenFieldQuery(QStringLiteral("Note")), nullptr);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Unable to open SQL for Note select nosuch from nowhere"});
+    EXPECT_NE(manager->OpenFieldQuery(QStringLiteral("Party")), nullptr);
+    EXPECT_EQ(manager->OpenFieldQuery(QStringLiteral("DocNo")), nullptr) << "a field without SQL has no query";
 }
 
 TEST_F(FieldBinding, ErrorsOfBindingAndOfTheScriptQueries)
