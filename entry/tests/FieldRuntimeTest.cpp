@@ -500,7 +500,29 @@ protected:
     void SetUp() override
     {
         FieldRuntime::SetUp();
-        docs.Install();
+        docs.Build();
+        // A second grid, a tab beside the lines, with one column.
+        auto *codes = new TDesignerFrame(QStringLiteral("Codes"));
+        codes->Parent = &docs.doc;
+        codes->SetCaption(QStringLiteral("Codes"));
+        codes->TABLENAME = QStringLiteral("SDCODES");
+        codes->Bounds = QRect(0, 0, 800, 96);
+        codes->SetAsGrid(TrueText);
+        docs.objects.emplace_back(codes);
+        docs.objectList << codes;
+        docs.frameList << codes;
+        auto *code = new TDesignerField(QStringLiteral("Code"), &docs.doc);
+        code->Parent = codes;
+        code->DataType = QStringLiteral("Character");
+        code->DataWidth = 10;
+        code->SetLabelCaption(QStringLiteral("Code"));
+        code->SavedHeight = 20;
+        code->SavedWidth = 100;
+        docs.objects.emplace_back(code);
+        docs.objectList << code;
+        docs.doc.Layout.PressPanel(docs.linesSplit, QPoint(1, 1));
+        docs.doc.Layout.AddFrame(codes);
+        docs.Save();
         docs.Exec(QStringLiteral("CREATE TABLE item (name Text(50), qty Double)"));
         for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("O'Brien"),
                                     QStringLiteral("x'); drop table item; --"), QStringLiteral("{")})
@@ -552,6 +574,8 @@ protected:
 TEST_F(FieldBinding, ParametersTakeTheRowsOfTheirOwnersAndValuesNeverBecomeSql)
 {
     Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    manager->SetFieldValue(QStringLiteral("Code"), 1, QStringLiteral("A"));
+    manager->SetFieldValue(QStringLiteral("Code"), 3, QStringLiteral("C"));
     Find<TKorvexEdit>(QStringLiteral("DocNo"))->SetDisplayText(QStringLiteral("C"));
     auto *party = Find<TFromListEdit>(QStringLiteral("Party"));
     party->SetText(QStringLiteral("O'Brien & Co"));
@@ -574,6 +598,8 @@ TEST_F(FieldBinding, ParametersTakeTheRowsOfTheirOwnersAndValuesNeverBecomeSql)
         {"a list over the filled rows", "select name from item where name in (:Item) order by name", "Item", 1,
          {"A", "B", "C"}},
         {"a brace in a value position", "select name from item where name = {Item}", "Item", 3, {"C"}},
+        {"a column of another grid binds all its filled values",
+         "select name from item where name in (:Code) order by name", "Item", 2, {"A", "C"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
