@@ -171,9 +171,11 @@ void TICManager::FocusFirstField()
 void TICManager::SetCurrentField(const QString &fieldName)
 {
     m_eval->RegisterVariable(QStringLiteral("activefield"), u'c', fieldName);
-    if (!m_parameters || !m_parameters->Active() || m_parameters->Eof())
+    if (!m_parameters || !m_parameters->Active())
         return;
-    if (Col(*m_parameters, QStringLiteral("Name")).trimmed().toLower() != fieldName.trimmed().toLower())
+    // A cursor past the last row (left there by a scan) is on no field, so it is located too.
+    if (m_parameters->Eof()
+        || Col(*m_parameters, QStringLiteral("Name")).trimmed().toLower() != fieldName.trimmed().toLower())
         LocateParameter(fieldName);
 }
 

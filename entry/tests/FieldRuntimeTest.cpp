@@ -183,12 +183,15 @@ TEST_F(Navigation, MovesLandTheFocusAndRunTheExpressionsOfFieldsPassedOver)
         const char *lands;
         const char *ran;     // how often the enter processing of DocDate and Party has run so far
     };
+    const int enter = -1;    // the window's Enter key: MoveToNextField
     const Case cases[] = {
         {"forward over the hidden and read-only fields", "DocNo", Qt::Key_Tab, {}, "Unit", "1,1"},
         {"backward runs none", "Unit", Qt::Key_Backtab, Qt::ShiftModifier, "DocNo", "1,1"},
         {"Ctrl+Tab to the next frame, leaving forward", "DocNo", Qt::Key_Tab, Qt::ControlModifier, "Amount", "2,2"},
         {"Ctrl+Tab turns the tab page", "Amount", Qt::Key_Tab, Qt::ControlModifier, "Note", "2,2"},
         {"Ctrl+Shift+Tab back", "Note", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Amount", "2,2"},
+        {"Enter on the last field of a frame moves to the next frame", "Unit", enter, {}, "Amount", "2,2"},
+        {"Enter on the last field of the tab page goes on to the grid's frame", "Note", enter, {}, "grid", "2,2"},
         {"Ctrl+Tab to the grid", "Note", Qt::Key_Tab, Qt::ControlModifier, "grid", "2,2"},
     };
     for (const Case &c : cases) {
@@ -197,7 +200,11 @@ TEST_F(Navigation, MovesLandTheFocusAndRunTheExpressionsOfFieldsPassedOver)
         if (auto *l = qobject_cast<TFromListEdit *>(from))
             from = l->InnerEdit;
         from->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.modifiers);
+        if (c.key == enter) {
+            manager->MoveToNextField();
+        }
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.modifiers);
         EXPECT_EQ(Focused(), QString::fromLatin1(c.lands));
         EXPECT_EQ(Var(QStringLiteral("d")) + u',' + Var(QStringLiteral("p")), QString::fromLatin1(c.ran));
     }
@@ -236,6 +243,17 @@ TEST_F(Navigation, AllowFrameChangeLocksAGridFrameAndItsRowItems)
     EXPECT_TRUE(items.at(2)->isVisible());
     manager->EvalAllowFrameChange(9, QStringLiteral("f"));
     EXPECT_EQ(manager->AllowedChange(), "tttt") << "a frame beyond the text changes nothing";
+
+    ASSERT_TRUE(manager->Evaluator().Evaluate(QStringLiteral("allowframechange(3,F)")));
+    EXPECT_EQ(manager->AllowedChange(), "ttft");
+    auto *note = Find<TKorvexEdit>(QStringLiteral("Note"));
+    manager->MoveToFrame(1, 2);
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClicks(note, QStringLiteral("ab"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Note"), 0), "") << "a field of a locked frame takes no keys";
+    manager->EvalAllowFrameChange(3, QStringLiteral("t"));
+    QTest::keyClicks(note, QStringLiteral("ab"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("Note"), 0), "ab");
 }
 
 TEST_F(Navigation, ActivateFieldFocusesTheFieldAndUnknownNamesDoNothing)
@@ -459,6 +477,18 @@ TEST_F(FieldValues, ATypedNumberSurvivesTheNextNumbersUnlessForced)
     EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "MINE");
     manager->ShowNextNumbers(QStringLiteral("DocNo"), true);
     EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), shown);
+
+    // Another prefix made the one in use shows its number, over a typed one.
+    docs.Exec(QStringLiteral("INSERT INTO SEQUENCE (Sequenceid, TRANSTYPE, FIELDNAME, PREFIX, LASTNO, ACTIVESEQUENCE) "
+                             "VALUES (2, 'SD', 'DocNo', 'X/', 3, 'F')"));
+    manager->SetFieldValue(QStringLiteral("DocNo"), 0, QStringLiteral("MINE"));
+    manager->EvalSetSequence(QStringLiteral("SD"), QString(), QStringLiteral("X/"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0), "MINE") << "without a field nothing changes";
+    manager->EvalSetSequence(QStringLiteral("SD"), QStringLiteral("DocNo"), QStringLiteral("X/"));
+    EXPECT_EQ(manager->GetFieldValue(QStringLiteral("DocNo"), 0),
+              TStoreData::SequenceText(QStringLiteral("X/"), QStringLiteral("3")));
+    EXPECT_EQ(docs.Rows(QStringLiteral("select PREFIX, ACTIVESEQUENCE from SEQUENCE order by Sequenceid")),
+              (QStringList{"SD/|F", "X/|T"}));
     manager->Evaluator().BindStore(nullptr);
 }
 
@@ -470,7 +500,29 @@ protected:
     void SetUp() override
     {
         FieldRuntime::SetUp();
-        docs.Install();
+        docs.Build();
+        // A second grid, a tab beside the lines, with one column.
+        auto *codes = new TDesignerFrame(QStringLiteral("Codes"));
+        codes->Parent = &docs.doc;
+        codes->SetCaption(QStringLiteral("Codes"));
+        codes->TABLENAME = QStringLiteral("SDCODES");
+        codes->Bounds = QRect(0, 0, 800, 96);
+        codes->SetAsGrid(TrueText);
+        docs.objects.emplace_back(codes);
+        docs.objectList << codes;
+        docs.frameList << codes;
+        auto *code = new TDesignerField(QStringLiteral("Code"), &docs.doc);
+        code->Parent = codes;
+        code->DataType = QStringLiteral("Character");
+        code->DataWidth = 10;
+        code->SetLabelCaption(QStringLiteral("Code"));
+        code->SavedHeight = 20;
+        code->SavedWidth = 100;
+        docs.objects.emplace_back(code);
+        docs.objectList << code;
+        docs.doc.Layout.PressPanel(docs.linesSplit, QPoint(1, 1));
+        docs.doc.Layout.AddFrame(codes);
+        docs.Save();
         docs.Exec(QStringLiteral("CREATE TABLE item (name Text(50), qty Double)"));
         for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("O'Brien"),
                                     QStringLiteral("x'); drop table item; --"), QStringLiteral("{")})
@@ -522,6 +574,8 @@ protected:
 TEST_F(FieldBinding, ParametersTakeTheRowsOfTheirOwnersAndValuesNeverBecomeSql)
 {
     Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    manager->SetFieldValue(QStringLiteral("Code"), 1, QStringLiteral("A"));
+    manager->SetFieldValue(QStringLiteral("Code"), 3, QStringLiteral("C"));
     Find<TKorvexEdit>(QStringLiteral("DocNo"))->SetDisplayText(QStringLiteral("C"));
     auto *party = Find<TFromListEdit>(QStringLiteral("Party"));
     party->SetText(QStringLiteral("O'Brien & Co"));
@@ -544,6 +598,8 @@ TEST_F(FieldBinding, ParametersTakeTheRowsOfTheirOwnersAndValuesNeverBecomeSql)
         {"a list over the filled rows", "select name from item where name in (:Item) order by name", "Item", 1,
          {"A", "B", "C"}},
         {"a brace in a value position", "select name from item where name = {Item}", "Item", 3, {"C"}},
+        {"a column of another grid binds all its filled values",
+         "select name from item where name in (:Code) order by name", "Item", 2, {"A", "C"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -592,6 +648,48 @@ TEST_F(FieldBinding, AnUnchangedValueKeepsTheQueryOpenButAFloatZeroReopensIt)
     EXPECT_TRUE(lines->contains(QStringLiteral("#clearcache#")));
     EXPECT_FALSE(lines->contains(QStringLiteral("#endcache#")));
     EXPECT_TRUE(q->Active());
+}
+
+TEST_F(FieldBinding, DatesAndNumbersBindByTheFieldsTypeAndUnreadableOnesAsTheirEmptyValues)
+{
+    struct Case
+    {
+        const char *field;
+        const char *value;
+        const char *traced;
+        int rows;            // rows of item with qty = the number, or all for a date
+    };
+    const Case cases[] = {
+        {"DocDate", "15/03/2026", "DateTime, ParamValue = 15/03/2026 00:00:00", 6},
+        {"DocDate", "not a date", "DateTime, ParamValue = 01/01/1900 00:00:00", 6},
+        {"Amount", "1,234.50", "Float, ParamValue = 1234.5", 0},
+        {"Amount", "abc", "Float, ParamValue = 0", 6},
+    };
+    for (const Case &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        SCOPED_TRACE(c.field + std::string(" ") + c.value);
+        Find<TKorvexEdit>(field)->SetDisplayText(QString::fromLatin1(c.value));
+        QStringList *lines = RecordTrace();
+        lines->clear();
+        const QString sql = field == u"Amount" ? QStringLiteral("select name from item where qty = :Amount")
+                                               : QStringLiteral("select name from item where :DocDate is not null");
+        EXPECT_EQ(Bind(sql, field, 0).size(), c.rows);
+        EXPECT_TRUE(lines->contains(QStringLiteral("# 2#ParamType = ") + QString::fromLatin1(c.traced)))
+            << lines->join(u'\n').toStdString();
+    }
+}
+
+TEST_F(FieldBinding, AFieldQueryThatCannotOpenIsReportedAndGivesNone)
+{
+    docs.Exec(QStringLiteral("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) "
+                             "VALUES (2, 'SD', 'Note', 'select nosuch from nowhere', 'f', 'f')"));
+    TQuery *inputSql = manager->GetNamedQuery(QStringLiteral("InputSql"));
+    inputSql->Close();
+    inputSql->Open();
+    EXPECT_EQ(manager->OpenFieldQuery(QStringLiteral("Note")), nullptr);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Unable to open SQL for Note select nosuch from nowhere"});
+    EXPECT_NE(manager->OpenFieldQuery(QStringLiteral("Party")), nullptr);
+    EXPECT_EQ(manager->OpenFieldQuery(QStringLiteral("DocNo")), nullptr) << "a field without SQL has no query";
 }
 
 TEST_F(FieldBinding, ErrorsOfBindingAndOfTheScriptQueries)
