@@ -56,10 +56,10 @@ void TDbCall::FreePipeline()
 {
     // The validator first: it takes its hooks out of the evaluator; the evaluator reads the store.
     Validator.reset();
+    Approvals.reset();
     Evaluator.reset();
     StockValuation.reset();
     Pictures.reset();
-    Approvals.reset();
     Store.reset();
     MDMap.reset();
 }

@@ -259,6 +259,20 @@ TEST_F(ApprovalManagerTest, SendingSetsTheChosenCategorysLevel)
     }
 }
 
+TEST_F(ApprovalManagerTest, ATypeNameWithQuotesIsBoundNotSqlText)
+{
+    Current().CurCategoryId = RecordId(Managers);
+    auto d = Make();
+    for (const char *name : {"x' or '1'='1", "D'C", "dc"}) {
+        SCOPED_TRACE(name);
+        d->Approvals->SetTransId(QString::fromLatin1(name));
+        const bool known = QString::fromLatin1(name) == u"dc";
+        EXPECT_EQ(d->Approvals->HasLevels, known);
+        EXPECT_EQ(d->Approvals->TopLevel, known ? 3 : 0);
+        EXPECT_EQ(d->Approvals->UserCondition, known ? QStringLiteral("{f}") : QString());
+    }
+}
+
 // A type without levels: status "W", level 0, every operation allowed and nothing recorded.
 class NoApprovalLevelsTest : public DbCallFixture
 {
