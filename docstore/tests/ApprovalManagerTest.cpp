@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double Clerks = 101, Managers = 102, Directors = 103, Auditors = 104, Nobody = 105;
+constexpr double Clerks = 101, Managers = 102, Directors = 103, Auditors = 104, Nobody = 105, Guests = 106;
 constexpr double LinkDef = 77, MatchDef = 88;
 
 class ApprovalManagerTest : public DbCallFixture
@@ -41,6 +41,12 @@ protected:
         }
         fx.Exec(QStringLiteral("insert into KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) values (:k, 'Visitors', 1)"),
                 {{"k", Nobody}});
+        // A condition whose REPEXPR row is missing: no condition.
+        fx.Exec(QStringLiteral("insert into KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) values (:k, 'Guests', 1)"),
+                {{"k", Guests}});
+        fx.Exec(QStringLiteral("insert into APPROVALDEF (APPROVALDEFID, USERINFOID, TRANSID, NAME, LEVELNO, "
+                               "APPROVALCONDITION) values (6, :u, 'DC', 'Guests', 2, 424242)"),
+                {{"u", Guests}});
         // The link at the Managers' level, the group map at the Clerks' level.
         fx.Exec(QStringLiteral("insert into OPERATIONDEF (OPERATIONDEFID, APPROVALDEFID, OPERATIONTYPE, TRANSID, "
                                "DEFINITIONID) values (11, 2, 'L', 'DC', :d), (12, 1, 'm', 'DC', :m)"),
@@ -106,6 +112,7 @@ TEST_F(ApprovalManagerTest, LevelStatusAndSubFormByCategoryAndMode)
         {Directors, 4, 3, "A", "", "the top level approves"},
         {Auditors, 4, 3, "A", "", "a condition answering t approves below the top"},
         {Nobody, 4, 0, "W", "", "a category without a level"},
+        {Guests, 4, 2, "W", "", "a condition without its expression row never approves"},
         {Clerks, 0, 1, "W", "form_a", "approve below the top"},
         {Directors, 0, 3, "A", "form_a", "approve at the top"},
         {Clerks, 1, 1, "R", "form_r", "reject"},
