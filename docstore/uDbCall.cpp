@@ -1,6 +1,7 @@
 #include "docstore/uDbCall.h"
 
 #include "docstore/ImageDB.h"
+#include "docstore/UApprovalManager.h"
 #include "docstore/StoreFactory.h"
 #include "docstore/uMDMap.h"
 #include "docstore/uStoreData.h"
@@ -55,6 +56,7 @@ void TDbCall::FreePipeline()
 {
     // The validator first: it takes its hooks out of the evaluator; the evaluator reads the store.
     Validator.reset();
+    Approvals.reset();
     Evaluator.reset();
     StockValuation.reset();
     Pictures.reset();
@@ -213,7 +215,15 @@ void TDbCall::BuildPipeline(const QString &transId)
     Store->MDMap = MDMap.get();
     MDMap->TraceHook = trace;
 
-    // 10-11 (approvals, linked documents) come with their engines.
+    // 10. Approvals.
+    Approvals = std::make_unique<TApprovalManager>();
+    Approvals->Store = Store.get();
+    Approvals->DataModule = DataModule;
+    Approvals->DatabaseName = DatabaseName;
+    Approvals->Evaluator = Evaluator.get();
+    Approvals->SetTransId(transId);
+
+    // 11 (linked documents) comes with its engine.
 
     // 12. Pictures and stock valuation.
     Pictures = std::make_unique<TImageDB>(DatabaseName, transId, DataModule);
@@ -292,6 +302,10 @@ void TDbCall::StoreDocument()
         Trace(who);
     else
         ::Trace(who);
+    // The level and status the main row gets; an approved or rejected document is refused before anything
+    // is written.
+    Approvals->ProcessSave();
+    Evaluator->RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QString::number(Store->ApprovalLevel));
     try {
         Store->Save();
         if (!Pictures->Save(Store->SavedMainRecordId))

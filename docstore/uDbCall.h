@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class TApprovalManager;
 class TImageDB;
 class TMDMap;
 class TKorvexEVAL;
@@ -45,6 +46,7 @@ public:
     std::unique_ptr<TKorvexEVAL> Evaluator;
     std::unique_ptr<TValidate> Validator;
     std::unique_ptr<TMDMap> MDMap;         // the master rows of the document
+    std::unique_ptr<TApprovalManager> Approvals; // levels and operation rights; its Mode is the action
     std::unique_ptr<TImageDB> Pictures;     // no picture controls: every operation does nothing
     std::unique_ptr<TValueStock> StockValuation;
     QStringList ExpressionSet;              // trimmed lines; label lines ("{...") lower-cased
