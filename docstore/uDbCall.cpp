@@ -302,10 +302,6 @@ void TDbCall::StoreDocument()
         Trace(who);
     else
         ::Trace(who);
-    // The level and status the main row gets; an approved or rejected document is refused before anything
-    // is written.
-    Approvals->ProcessSave();
-    Evaluator->RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QString::number(Store->ApprovalLevel));
     try {
         Store->Save();
         if (!Pictures->Save(Store->SavedMainRecordId))

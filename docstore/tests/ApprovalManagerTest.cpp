@@ -63,10 +63,14 @@ protected:
     void TearDown() override { DbCallFixture::TearDown(); }
 
     // Saves a filled document with the manager's current mode; answers its record id.
+    // A save as the entry window runs one: the approval manager decides level and status before the save
+    // transaction, and the evaluator's ApprovalNo follows the store's level.
     double SaveAs(TDbCall &d, double category)
     {
         Current().CurCategoryId = RecordId(category);
         d.Approvals->SetTransId(QStringLiteral("DC"));
+        d.Approvals->ProcessSave();
+        d.Evaluator->RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QString::number(d.Store->ApprovalLevel));
         TransactionGuard tx(fx.Db());
         d.SaveDocument();
         EXPECT_EQ(d.ValidationText, QString());
@@ -164,7 +168,7 @@ TEST_F(ApprovalManagerTest, SavesWriteTheLevelAndApprovedOrRejectedDocumentsAreR
             d->Store->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Changed"));
             TransactionGuard tx(fx.Db());
             try {
-                mode == 4 ? d->SaveDocument() : d->Approvals->ProcessSave();
+                d->Approvals->ProcessSave(); // before a save (mode 4) and before a deletion (mode 5)
                 ADD_FAILURE() << "no error for mode " << mode;
             } catch (const Exception &e) {
                 EXPECT_EQ(e.Message(), QStringLiteral("Can not modify/Delete approved or Rejected document"));
