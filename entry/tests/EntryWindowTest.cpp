@@ -153,6 +153,29 @@ TEST_F(EntryWindow, InitialVariablesAndTheirErrors)
     EXPECT_EQ(OpenWindows::Instance().Count(), 0);
 }
 
+TEST_F(EntryWindow, TheOpeningScriptSeesTheCallersValuesAndTheNextNumberAndTheFirstFieldHasFocus)
+{
+    // "Qty" is a grid column too: the caller's value of that name is what the opening script reads.
+    docs.Exec("UPDATE [PARAMETERS] SET MODEOFENTRY = 'AUTOGENERATE' WHERE TRANSID = 'SD' AND NAME = 'DocNo'");
+    docs.Exec("INSERT INTO SEQUENCE (Sequenceid, TRANSTYPE, FIELDNAME, PREFIX, LASTNO, ACTIVESEQUENCE) "
+              "VALUES (1, 'SD', 'DocNo', 'SD/', 7, 'T')");
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', "
+              "'{onformload}' || char(13) || char(10) || 'seen := qty + 1' || char(13) || char(10) || 'note := who', 0)");
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {"qty,n~5~dropped", "who,c~Ann"}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    TICManager *m = w->Manager();
+    EXPECT_EQ(m->Evaluator().GetVariable("seen").toDouble(), 6) << "the number 5, the text after the second ~ dropped";
+    EXPECT_EQ(m->Evaluator().GetVariable("note"), "Ann");
+    EXPECT_EQ(m->GetFieldValue("DocNo", 0), TStoreData::SequenceText("SD/", "7"));
+    EXPECT_EQ(docs.Rows("SELECT LASTNO FROM SEQUENCE"), QStringList{"7"}) << "shown, not taken";
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == m->FieldControl("DocNo") || m->FieldControl("DocNo")->isAncestorOf(focused));
+}
+
 TEST_F(EntryWindow, DefinitionSettingsReachTheStore)
 {
     struct Case
