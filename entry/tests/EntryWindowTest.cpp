@@ -309,6 +309,47 @@ TEST_F(EntryWindow, ControlValuesGoIntoTheStore)
     EXPECT_EQ(store->GetFrameRowCount(4), 2) << "the blank third row is dropped by the validation";
 }
 
+TEST_F(EntryWindow, FillingClearsTheScreenFirstAndCollectingKeepsARetypedNumberAndSkipsAMissingControl)
+{
+    docs.Exec("UPDATE [PARAMETERS] SET MODEOFENTRY = 'AUTOGENERATE' WHERE TRANSID = 'SD' AND NAME = 'DocNo'");
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    TICManager *m = w->Manager();
+    TStoreData *store = w->Store();
+    // What the previous document left on the screen.
+    auto *grid = qobject_cast<TKorvexGrid *>(m->GetFrame(4));
+    ASSERT_NE(grid, nullptr);
+    grid->SetRowCount(4);
+    m->SetFieldValue("Item", 1, "Old 1");
+    m->SetFieldValue("Item", 2, "Old 2");
+    m->SetFieldValue("Item", 3, "Old 3");
+    m->SetFieldValue("Remarks", 0, "old remarks");
+    m->SetFieldValue("Party", 0, "old party");
+
+    store->StoreField("DocNo", u'c', 1, "SD/000003", 1);
+    store->StoreField("Item", u'c', 1, "Bolt", 4);
+    store->StoreField("Remarks", u'c', 1, "as loaded", 2);
+    w->Transfer()->FillControls();
+    EXPECT_EQ(m->GetFieldValue("DocNo", 0), "SD/000003");
+    EXPECT_EQ(m->GetFieldValue("Item", 1), "Bolt");
+    EXPECT_EQ(m->GetFieldValue("Item", 2), "") << "rows of the previous document are gone";
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(m->GetFieldValue("Remarks", 0), "as loaded");
+    EXPECT_EQ(m->GetFieldValue("Party", 0), "") << "a field the document does not hold is emptied";
+    m->SetFieldValue("Remarks", 0, "typed");
+
+    // The loaded number typed over is kept; a field whose control is gone stores nothing.
+    m->SetFieldValue("DocNo", 0, "MY-009");
+    delete m->FieldControl("Remarks");
+    ASSERT_EQ(m->FieldControl("Remarks"), nullptr);
+    w->Transfer()->ValidateOnSave = false;
+    w->Transfer()->CollectControls();
+    EXPECT_EQ(store->GetFieldValue("DocNo", 1), "MY-009");
+    EXPECT_TRUE(store->KeptSequenceFields.contains("DocNo", Qt::CaseInsensitive)) << store->KeptSequenceFields.join(',').toStdString();
+    EXPECT_EQ(store->GetFieldValue("Remarks", 1), "as loaded") << "nothing read for it";
+    EXPECT_EQ(store->GetFieldValue("Item", 1), "Bolt") << "read through the manager";
+}
+
 TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
 {
     TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
