@@ -497,10 +497,12 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     try {
         Trace(QStringLiteral("# 2#Gathering data"));
         m_transfer->CollectControls();
+        m_manager->FireEvent(QString(), QStringLiteral("AfterSubmitData"));
         // The document as gathered: a failed save puts it back, so saving again writes it once.
         snapshot = m_store->Snapshot();
         TransactionGuard transaction(*db);
         StoreCurrentDocument();
+        m_manager->FireEvent(QString(), QStringLiteral("aftersave"));
         TKorvexEVAL &eval = m_manager->Evaluator();
         const QString status = eval.GetVariable(QStringLiteral("aftersavestatus"));
         if (status.startsWith(u'_'))

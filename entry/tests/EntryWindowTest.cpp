@@ -414,6 +414,44 @@ TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
     EXPECT_TRUE(w->DocumentChanged);
 }
 
+TEST_F(EntryWindow, TheSaveScriptsRunAroundTheTransactionAndTheirVerdictDecides)
+{
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', "
+              "'{aftersubmitdata}' || char(13) || char(10) || 'submitted := submitted + 1' || char(13) || char(10) || "
+              "'{aftersave}' || char(13) || char(10) || 'aftersavestatus := verdict' || char(13) || char(10) || "
+              "'saved := saved + 1', 0)");
+    auto rows = [this] { return docs.Rows("SELECT DocNo FROM SDMAIN ORDER BY DocNo"); };
+    struct Case
+    {
+        const char *docNo;
+        const char *verdict;
+        QStringList messages;
+        QStringList rowsAfter;
+    };
+    const Case cases[] = {
+        {"D-1", "no", {"no"}, {}},
+        {"D-2", "T", {}, {"D-2"}},
+        {"D-3", "t", {}, {"D-2", "D-3"}},
+        {"D-4", "_kept", {"kept"}, {"D-2", "D-3", "D-4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.verdict);
+        // A window of its own for each: a committed new document is followed by a new one there.
+        std::unique_ptr<TFRMGenInputForm> w(OpenEntryDocument("Sales Docket", false, 0, {"submitted,n~0", "saved,n~0"}, 0, 0, 0));
+        ASSERT_NE(w, nullptr);
+        TKorvexEVAL &eval = w->Manager()->Evaluator();
+        m_dialogs.clear();
+        w->Manager()->SetFieldValue("DocNo", 0, c.docNo);
+        eval.RegisterVariable("verdict", u'c', c.verdict);
+        EXPECT_EQ(w->SaveCurrentDocument(), c.rowsAfter.contains(c.docNo));
+        EXPECT_EQ(m_dialogs.texts(), c.messages);
+        EXPECT_EQ(rows(), c.rowsAfter);
+        EXPECT_EQ(eval.GetVariable("submitted").toDouble(), 1);
+        EXPECT_EQ(eval.GetVariable("saved").toDouble(), 1);
+    }
+}
+
 TEST_F(EntryWindow, ActivationBringsTheWindowToTheFrontOfTheList)
 {
     TFRMGenInputForm *first = Dispatch("Sales Docket");
