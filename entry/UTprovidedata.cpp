@@ -101,12 +101,13 @@ void Tprovidedata::CollectGridField(const QString &name, QChar type, const QStri
     auto *grid = qobject_cast<TKorvexGrid *>(Manager->GetFrame(frame));
     if (!grid)
         return;
-    const int col = grid->FindColumn(name);
-    if (col < 0)
+    if (grid->FindColumn(name) < 0)
         return;
-    // Every data row, blank ones too: the save validation drops those.
-    for (int r = 1; r < grid->RowCount(); ++r)
-        StoreControlValue(name, type, table, grid->Cells(col, r), r, grid->GetCellId(col, r), frame, isKey);
+    // Every data row, blank ones too: the save validation drops those. The manager's read leaves the cell's id.
+    for (int r = 1; r < grid->RowCount(); ++r) {
+        const QString value = Manager->GetFieldValue(name, r);
+        StoreControlValue(name, type, table, value, r, Manager->LastRecordId(), frame, isKey);
+    }
 }
 
 void Tprovidedata::CollectControls()
@@ -132,6 +133,8 @@ void Tprovidedata::CollectControls()
 
 void Tprovidedata::FillControls()
 {
+    // The screen of the previous document goes first, its carried fields too.
+    Manager->ClearEntry(false);
     SetOnSave(QStringLiteral("l"));
     m_validator->ValidationText.clear();
     m_validator->Validate();

@@ -168,6 +168,11 @@ bool TFRMGenInputForm::OpenOption(const QString &optionName)
         m_manager->SetTransId(TransId);
         LoadDefinition();
         LoadMatchDefinitions();
+        // The store's definition makes every field a variable of the evaluator, empty; the caller's values
+        // go back on top, so that the opening script reads what the caller handed even under a field's name.
+        RegisterInitialVariables();
+        m_manager->ShowNextNumbers(QString(), true);
+        m_manager->FireEvent(QString(), QStringLiteral("onformload"));
         FromQuery = false;
         return true;
     } catch (const Exception &e) {
@@ -321,6 +326,8 @@ void TFRMGenInputForm::LoadDefinition()
     m_transfer = std::make_unique<Tprovidedata>(m_tdm->DatabaseName());
     m_transfer->UseEvaluator(&m_manager->Evaluator());
     m_transfer->SetStore(m_store.get(), m_manager);
+    // The screen's scripts and next numbers work on the window's store.
+    m_manager->Evaluator().BindStore(m_store.get());
     m_transfer->SetTransId(TransId);
     m_images = std::make_unique<TImageDB>(m_tdm->DatabaseName(), TransId, m_tdm);
     for (const QPointer<TImageComp> &picture : m_manager->Pictures())
@@ -369,6 +376,8 @@ void TFRMGenInputForm::showEvent(QShowEvent *event)
     SLBCompany->setText(Current().CompanyName);
     SLBTransaction->setText(Caption);
     ApplyShowSubForm();
+    if (m_manager)
+        m_manager->FocusFirstField();
 }
 
 void TFRMGenInputForm::changeEvent(QEvent *event)
@@ -407,6 +416,8 @@ void TFRMGenInputForm::CloseWindow()
 
 void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
 {
+    if (m_manager)
+        m_manager->Evaluator().BindStore(nullptr);
     m_transfer.reset();
     m_images.reset();
     m_pictureSources.clear();
@@ -486,10 +497,12 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     try {
         Trace(QStringLiteral("# 2#Gathering data"));
         m_transfer->CollectControls();
+        m_manager->FireEvent(QString(), QStringLiteral("AfterSubmitData"));
         // The document as gathered: a failed save puts it back, so saving again writes it once.
         snapshot = m_store->Snapshot();
         TransactionGuard transaction(*db);
         StoreCurrentDocument();
+        m_manager->FireEvent(QString(), QStringLiteral("aftersave"));
         TKorvexEVAL &eval = m_manager->Evaluator();
         const QString status = eval.GetVariable(QStringLiteral("aftersavestatus"));
         if (status.startsWith(u'_'))

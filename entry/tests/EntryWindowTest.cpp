@@ -153,6 +153,29 @@ TEST_F(EntryWindow, InitialVariablesAndTheirErrors)
     EXPECT_EQ(OpenWindows::Instance().Count(), 0);
 }
 
+TEST_F(EntryWindow, TheOpeningScriptSeesTheCallersValuesAndTheNextNumberAndTheFirstFieldHasFocus)
+{
+    // "Qty" is a grid column too: the caller's value of that name is what the opening script reads.
+    docs.Exec("UPDATE [PARAMETERS] SET MODEOFENTRY = 'AUTOGENERATE' WHERE TRANSID = 'SD' AND NAME = 'DocNo'");
+    docs.Exec("INSERT INTO SEQUENCE (Sequenceid, TRANSTYPE, FIELDNAME, PREFIX, LASTNO, ACTIVESEQUENCE) "
+              "VALUES (1, 'SD', 'DocNo', 'SD/', 7, 'T')");
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', "
+              "'{onformload}' || char(13) || char(10) || 'seen := qty + 1' || char(13) || char(10) || 'note := who', 0)");
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {"qty,n~5~dropped", "who,c~Ann"}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    TICManager *m = w->Manager();
+    EXPECT_EQ(m->Evaluator().GetVariable("seen").toDouble(), 6) << "the number 5, the text after the second ~ dropped";
+    EXPECT_EQ(m->Evaluator().GetVariable("note"), "Ann");
+    EXPECT_EQ(m->GetFieldValue("DocNo", 0), TStoreData::SequenceText("SD/", "7"));
+    EXPECT_EQ(docs.Rows("SELECT LASTNO FROM SEQUENCE"), QStringList{"7"}) << "shown, not taken";
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == m->FieldControl("DocNo") || m->FieldControl("DocNo")->isAncestorOf(focused));
+}
+
 TEST_F(EntryWindow, DefinitionSettingsReachTheStore)
 {
     struct Case
@@ -286,6 +309,47 @@ TEST_F(EntryWindow, ControlValuesGoIntoTheStore)
     EXPECT_EQ(store->GetFrameRowCount(4), 2) << "the blank third row is dropped by the validation";
 }
 
+TEST_F(EntryWindow, FillingClearsTheScreenFirstAndCollectingKeepsARetypedNumberAndSkipsAMissingControl)
+{
+    docs.Exec("UPDATE [PARAMETERS] SET MODEOFENTRY = 'AUTOGENERATE' WHERE TRANSID = 'SD' AND NAME = 'DocNo'");
+    TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    TICManager *m = w->Manager();
+    TStoreData *store = w->Store();
+    // What the previous document left on the screen.
+    auto *grid = qobject_cast<TKorvexGrid *>(m->GetFrame(4));
+    ASSERT_NE(grid, nullptr);
+    grid->SetRowCount(4);
+    m->SetFieldValue("Item", 1, "Old 1");
+    m->SetFieldValue("Item", 2, "Old 2");
+    m->SetFieldValue("Item", 3, "Old 3");
+    m->SetFieldValue("Remarks", 0, "old remarks");
+    m->SetFieldValue("Party", 0, "old party");
+
+    store->StoreField("DocNo", u'c', 1, "SD/000003", 1);
+    store->StoreField("Item", u'c', 1, "Bolt", 4);
+    store->StoreField("Remarks", u'c', 1, "as loaded", 2);
+    w->Transfer()->FillControls();
+    EXPECT_EQ(m->GetFieldValue("DocNo", 0), "SD/000003");
+    EXPECT_EQ(m->GetFieldValue("Item", 1), "Bolt");
+    EXPECT_EQ(m->GetFieldValue("Item", 2), "") << "rows of the previous document are gone";
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(m->GetFieldValue("Remarks", 0), "as loaded");
+    EXPECT_EQ(m->GetFieldValue("Party", 0), "") << "a field the document does not hold is emptied";
+    m->SetFieldValue("Remarks", 0, "typed");
+
+    // The loaded number typed over is kept; a field whose control is gone stores nothing.
+    m->SetFieldValue("DocNo", 0, "MY-009");
+    delete m->FieldControl("Remarks");
+    ASSERT_EQ(m->FieldControl("Remarks"), nullptr);
+    w->Transfer()->ValidateOnSave = false;
+    w->Transfer()->CollectControls();
+    EXPECT_EQ(store->GetFieldValue("DocNo", 1), "MY-009");
+    EXPECT_TRUE(store->KeptSequenceFields.contains("DocNo", Qt::CaseInsensitive)) << store->KeptSequenceFields.join(',').toStdString();
+    EXPECT_EQ(store->GetFieldValue("Remarks", 1), "as loaded") << "nothing read for it";
+    EXPECT_EQ(store->GetFieldValue("Item", 1), "Bolt") << "read through the manager";
+}
+
 TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
 {
     TFRMGenInputForm *w = OpenEntryDocument("Sales Docket", false, 0, {}, 0, 0, 0);
@@ -348,6 +412,44 @@ TEST_F(EntryWindow, SavingRefusesProtectedDocumentsAndRollsBackOnAVerdict)
     EXPECT_EQ(rows(), QStringList{"D-1"});
     EXPECT_EQ(pictures(), QStringList{"Logo"});
     EXPECT_TRUE(w->DocumentChanged);
+}
+
+TEST_F(EntryWindow, TheSaveScriptsRunAroundTheTransactionAndTheirVerdictDecides)
+{
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', "
+              "'{aftersubmitdata}' || char(13) || char(10) || 'submitted := submitted + 1' || char(13) || char(10) || "
+              "'{aftersave}' || char(13) || char(10) || 'aftersavestatus := verdict' || char(13) || char(10) || "
+              "'saved := saved + 1', 0)");
+    auto rows = [this] { return docs.Rows("SELECT DocNo FROM SDMAIN ORDER BY DocNo"); };
+    struct Case
+    {
+        const char *docNo;
+        const char *verdict;
+        QStringList messages;
+        QStringList rowsAfter;
+    };
+    const Case cases[] = {
+        {"D-1", "no", {"no"}, {}},
+        {"D-2", "T", {}, {"D-2"}},
+        {"D-3", "t", {}, {"D-2", "D-3"}},
+        {"D-4", "_kept", {"kept"}, {"D-2", "D-3", "D-4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.verdict);
+        // A window of its own for each: a committed new document is followed by a new one there.
+        std::unique_ptr<TFRMGenInputForm> w(OpenEntryDocument("Sales Docket", false, 0, {"submitted,n~0", "saved,n~0"}, 0, 0, 0));
+        ASSERT_NE(w, nullptr);
+        TKorvexEVAL &eval = w->Manager()->Evaluator();
+        m_dialogs.clear();
+        w->Manager()->SetFieldValue("DocNo", 0, c.docNo);
+        eval.RegisterVariable("verdict", u'c', c.verdict);
+        EXPECT_EQ(w->SaveCurrentDocument(), c.rowsAfter.contains(c.docNo));
+        EXPECT_EQ(m_dialogs.texts(), c.messages);
+        EXPECT_EQ(rows(), c.rowsAfter);
+        EXPECT_EQ(eval.GetVariable("submitted").toDouble(), 1);
+        EXPECT_EQ(eval.GetVariable("saved").toDouble(), 1);
+    }
 }
 
 TEST_F(EntryWindow, ActivationBringsTheWindowToTheFrontOfTheList)
