@@ -26,7 +26,7 @@ class TfrmEDocDesigner : public QWidget
     Q_OBJECT
 
 public:
-    // Without an inspector the window makes a minimal one of its own.
+    // Without an inspector the window makes one of its own that only names new documents.
     TfrmEDocDesigner(IInspector *inspector, const QString &databaseName, QObject *owner, QWidget *parent = nullptr);
     ~TfrmEDocDesigner() override;
 

@@ -4,10 +4,10 @@
 // nothing.
 #include "designer/ui/DesignServices.h"
 
-class MinimalInspector : public IInspector
+class DocumentNamingInspector : public IInspector
 {
 public:
-    explicit MinimalInspector(const QString &databaseName) : m_databaseName(databaseName) {}
+    explicit DocumentNamingInspector(const QString &databaseName) : m_databaseName(databaseName) {}
 
     QString DatabaseName() const override { return m_databaseName; }
     QString GetObjectProperty(const QString &) override { return {}; }

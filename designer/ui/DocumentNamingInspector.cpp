@@ -1,31 +1,31 @@
-#include "designer/ui/MinimalInspector.h"
+#include "designer/ui/DocumentNamingInspector.h"
 
 #include "designer/Terminology.h"
 #include "platform/TQuery.h"
 
 #include <QSet>
 
-QList<DesignObject *> MinimalInspector::Objects() const
+QList<DesignObject *> DocumentNamingInspector::Objects() const
 {
     return m_links.AllObjects ? *m_links.AllObjects : QList<DesignObject *>{};
 }
 
-QList<DesignObject *> MinimalInspector::SelectedObjects() const
+QList<DesignObject *> DocumentNamingInspector::SelectedObjects() const
 {
     return m_links.Selection ? *m_links.Selection : QList<DesignObject *>{};
 }
 
-QString MinimalInspector::NewTransId()
+QString DocumentNamingInspector::NewTransId()
 {
     return FirstFreeName(m_databaseName, TermEDocName, QStringLiteral("Transid"));
 }
 
-QString MinimalInspector::NewTransDesc()
+QString DocumentNamingInspector::NewTransDesc()
 {
     return FirstFreeName(m_databaseName, TermEDocDesc, QStringLiteral("TransDesc"));
 }
 
-QString MinimalInspector::FirstFreeName(const QString &databaseName, const QString &word, const QString &column)
+QString DocumentNamingInspector::FirstFreeName(const QString &databaseName, const QString &word, const QString &column)
 {
     QSet<QString> taken;
     TQuery q(nullptr, databaseName);
