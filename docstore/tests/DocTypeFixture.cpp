@@ -3,11 +3,11 @@
 #include "foundation/uConnection.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
+#include "testing/BoundSql.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
 QString Flag(bool on)
 {
     return on ? QStringLiteral("T") : QStringLiteral("F");
@@ -70,41 +70,20 @@ DocTypeFixture::Type DocTypeFixture::StandardType()
     return t;
 }
 
-namespace {
-std::unique_ptr<TQuery> Bound(const QString &databaseName, const QString &sql, const QVariantMap &params)
-{
-    auto q = std::make_unique<TQuery>(nullptr, databaseName);
-    q->SetSQL(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q->ParamByName(it.key()).SetValue(it.value());
-    return q;
-}
-} // namespace
 
 void DocTypeFixture::Exec(const QString &sql, const QVariantMap &params)
 {
-    Bound(DatabaseName, sql, params)->ExecSQL();
+    ExecBound(DatabaseName, sql, params);
 }
 
 QList<QVariantMap> DocTypeFixture::Rows(const QString &sql, const QVariantMap &params)
 {
-    auto q = Bound(DatabaseName, sql, params);
-    q->Open();
-    QList<QVariantMap> rows;
-    for (; !q->Eof(); q->Next()) {
-        QVariantMap row;
-        for (int c = 0; c < q->FieldCount(); ++c)
-            row.insert(q->FieldNames()[c].toLower(), q->Fields(c).Value());
-        rows.append(row);
-    }
-    return rows;
+    return BoundRows(DatabaseName, sql, params);
 }
 
 QVariant DocTypeFixture::Value(const QString &sql, const QVariantMap &params)
 {
-    auto q = Bound(DatabaseName, sql, params);
-    q->Open();
-    return q->Eof() ? QVariant() : q->Fields(0).Value();
+    return BoundValue(DatabaseName, sql, params);
 }
 
 int DocTypeFixture::Count(const QString &table)
@@ -276,7 +255,7 @@ void DocTypeFixture::CreateOtherCompany(const QString &id, const QStringList &st
          {{"i", id}, {"n", id + QStringLiteral(" Ltd")}});
     auto db = m_inst.Connect(QStringLiteral("OtherCompany"), file);
     for (const QString &sql : statements)
-        Bound(QStringLiteral("OtherCompany"), sql, {})->ExecSQL();
+        ExecBound(QStringLiteral("OtherCompany"), sql);
 }
 
 double DocTypeFixture::SaveCommitted(TStoreData &store)

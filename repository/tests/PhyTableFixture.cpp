@@ -2,17 +2,9 @@
 
 #include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
+#include "testing/BoundSql.h"
 
 namespace {
-std::unique_ptr<TQuery> Bound(const QString &databaseName, const QString &sql, const QVariantMap &params)
-{
-    auto q = std::make_unique<TQuery>(nullptr, databaseName);
-    q->SetSQL(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q->ParamByName(it.key()).SetValue(it.value());
-    return q;
-}
-
 QVariant NullWhenEmpty(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -116,26 +108,15 @@ QString PhyTableTest::SchemaText()
 
 void PhyTableTest::Exec(const QString &sql, const QVariantMap &params)
 {
-    Bound(DatabaseName, sql, params)->ExecSQL();
+    ExecBound(DatabaseName, sql, params);
 }
 
 QList<QVariantMap> PhyTableTest::Rows(const QString &sql, const QVariantMap &params)
 {
-    auto q = Bound(DatabaseName, sql, params);
-    q->Open();
-    QList<QVariantMap> rows;
-    for (; !q->Eof(); q->Next()) {
-        QVariantMap row;
-        for (int c = 0; c < q->FieldCount(); ++c)
-            row.insert(q->FieldNames()[c].toLower(), q->Fields(c).Value());
-        rows.append(row);
-    }
-    return rows;
+    return BoundRows(DatabaseName, sql, params);
 }
 
 QVariant PhyTableTest::Value(const QString &sql, const QVariantMap &params)
 {
-    auto q = Bound(DatabaseName, sql, params);
-    q->Open();
-    return q->Eof() ? QVariant() : q->Fields(0).Value();
+    return BoundValue(DatabaseName, sql, params);
 }
