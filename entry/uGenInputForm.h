@@ -96,6 +96,20 @@ public:
     // The click handler of every tool-bar control.
     void ToolButtonClick(QObject *sender);
 
+    // Saving (uGenInputFormSave.cpp).
+
+    // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
+
+    // Actions, keys and script services (uGenInputFormActions.cpp).
+
+    // Floating frames and sub-form triggers (uGenInputFormFrames.cpp).
+
+    // Sub-forms and group maps (uGenInputFormMatch.cpp).
+
+    // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
+
+    // Entry templates and drafts (uGenInputFormTemplate.cpp).
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -124,6 +138,20 @@ private:
     QLineEdit *edModel;
     QLabel *lblModel;
     bool m_closeConfirmed = false;
+
+    // State of saving.
+
+    // State of browsing, delete, cancel and amendments.
+
+    // State of actions, keys and script services.
+
+    // State of floating frames and sub-form triggers.
+
+    // State of sub-forms and group maps.
+
+    // State of fill grid, data seek and bulk posting.
+
+    // State of entry templates and drafts.
 };
 
 // Creates the window's data module and the window and opens the option; the window is not shown. Top, Left,
