@@ -355,7 +355,8 @@ void TFRMGenInputForm::SwitchDocumentType()
     BrowseSet->Close();
     BrowseSet->Open();
     m_manager->FireEvent(QString(), QStringLiteral("onformload"));
-    if (!m_store->HasOptTransIdColumn)
+    // A window opened under an option keeps the option's name; any other takes the new type's description.
+    if (!m_store->HasOptTransIdColumn || OptTransId.isEmpty())
         Caption = description;
     UpdateTitle();
 }
