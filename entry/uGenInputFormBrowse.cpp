@@ -568,6 +568,8 @@ bool TFRMGenInputForm::RemoveInTransaction(const std::function<void()> &storePar
     } catch (const Exception &e) {
         if (m_store->MDMap)
             m_store->MDMap->ClearTargets();
+        // The store's open tables hold what the rolled-back statements did; they are read again when needed.
+        m_store->CloseTables();
         m_removalError = e.Message();
         return false;
     }
