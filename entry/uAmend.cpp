@@ -99,7 +99,8 @@ void TfrmAmend::btnOkClick()
 
 void TfrmAmend::btnCancelClick()
 {
-    AmendmentShown = !AmendmentShown;
+    // Nothing was written into the screen: it shows no amendment.
+    AmendmentShown = false;
     reject();
 }
 

@@ -186,13 +186,14 @@ TFrmViewHistory::TFrmViewHistory(QWidget *parent) : QDialog(parent)
 
 TFrmViewHistory::~TFrmViewHistory() = default;
 
-bool TFrmViewHistory::Load(const QString &sql, bool withRecord)
+bool TFrmViewHistory::Load(const QString &condition, bool withRecord)
 {
     TQuery q(nullptr, DatabaseName);
     QStringList columns;
     QVector<QVector<QVariant>> rows;
     try {
-        q.SetSQL(sql);
+        q.SetSQL(QStringLiteral("select *from ") + SqlDialect::quoteIdent(TransId.toUpper() + QStringLiteral("HISTORY"))
+                 + QStringLiteral("  where ") + condition);
         if (withRecord)
             q.ParamByName(QStringLiteral("r")).SetAsInteger(qint64(std::llround(RecordId)));
         q.Open();
@@ -221,9 +222,7 @@ bool TFrmViewHistory::Load(const QString &sql, bool withRecord)
 bool TFrmViewHistory::OpenHistory()
 {
     m_filterPanel->hide();
-    if (!Load(QStringLiteral("select *from ") + SqlDialect::quoteIdent(TransId.toUpper() + QStringLiteral("HISTORY"))
-                  + QStringLiteral("  where recordid=:r order by modifieddate,modifiedtime "),
-              true))
+    if (!Load(QStringLiteral("recordid=:r order by modifieddate,modifiedtime "), true))
         return false;
     m_grid->setColumnHidden(0, true);
     return true;
@@ -232,9 +231,7 @@ bool TFrmViewHistory::OpenHistory()
 void TFrmViewHistory::ViewDeletedEntries()
 {
     // The deleted values of every document of the type.
-    if (!Load(QStringLiteral("select *from ") + SqlDialect::quoteIdent(TransId.toUpper() + QStringLiteral("HISTORY"))
-                  + QStringLiteral("  where LCase(delflag)='t' order by modifieddate,modifiedtime "),
-              false))
+    if (!Load(QStringLiteral("LCase(delflag)='t' order by modifieddate,modifiedtime "), false))
         return;
     m_grid->setColumnHidden(0, false);
     m_viewHistory->show();

@@ -46,7 +46,9 @@ public:
     QString CellText(int row, const QString &column) const;
 
 private:
-    bool Load(const QString &sql, bool withRecord);
+    // The rows of the type's history table under the condition; false (the grid as it was) when they cannot be
+    // read, a history name that is no table name included.
+    bool Load(const QString &condition, bool withRecord);
 
     QTableView *m_grid;
     QAbstractTableModel *m_model;

@@ -27,7 +27,9 @@ protected:
     void SetUp() override
     {
         m_dialogs.installAsService();
-        docs.Install();
+        docs.Build();
+        Design();
+        docs.Save();
         m_saved = Current();
         m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("DocumentWindowPDM"));
         TPDM::SetInstance(m_pdm.get());
@@ -52,6 +54,9 @@ protected:
         m_pdm.reset();
         SetCurrent(m_saved);
     }
+
+    // Changes to the fixture's design objects before they are saved.
+    virtual void Design() {}
 
     TFRMGenInputForm *Open(const QString &option = QStringLiteral("Sales Docket"))
     {

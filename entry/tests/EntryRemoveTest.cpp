@@ -39,7 +39,7 @@ protected:
 
     QStringList Lines(const QString &docNo)
     {
-        return docs.Rows("SELECT Item FROM SDLINES WHERE SDMAINid = :m ORDER BY SDLINESrow", {{"m", IdOf(docNo)}});
+        return docs.Rows("SELECT Item FROM SDLINES WHERE SDMAINid = :m ORDER BY SDLINESid", {{"m", IdOf(docNo)}});
     }
 
     static constexpr const char *DeleteQuestion = "Deleted entries cannot be recovered proceed ?";
