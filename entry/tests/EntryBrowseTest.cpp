@@ -488,3 +488,32 @@ TEST_F(EntrySearch, TheSearchDialogListsOrTakesAValueAndPositionsTheBrowseSet)
     EXPECT_EQ(Shown(w), "DOC-1");
     EXPECT_EQ(w->BrowseSet->FieldByName("DocNo").AsString(), "DOC-1");
 }
+
+TEST_F(EntrySearch, ASearchQueryTakesTheScreensValuesAndDesignNamesAreChecked)
+{
+    AddSearch("Same Unit", "SDMAIN", "DocNo", "", "n",
+              "SELECT SDMAINid, DocNo FROM SDMAIN WHERE Unit = :Unit ORDER BY DocNo");
+    AddSearch("Broken", "SD\"MAIN", "DocNo", "", "c");
+    docs.Exec("UPDATE SDMAIN SET Unit = 'Box' WHERE DocNo <> 'DOC-2'");
+    TFRMGenInputForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    w->Manager()->SetFieldValue("Unit", 0, "Box");
+    QStringList listed;
+    WhenModal([&](QDialog *d) {
+        TQuery *list = qobject_cast<TfrmSearchDoc *>(d)->ListQuery();
+        for (list->First(); !list->Eof(); list->Next())
+            listed << list->Fields(1).AsString();
+        PickAndOk(d, "DOC-3");
+    });
+    w->SearchDocument("Same Unit");
+    EXPECT_EQ(listed, (QStringList{"DOC-1", "DOC-3"}));
+    EXPECT_EQ(Shown(w), "DOC-3");
+
+    // A table name with a quote is refused by name; no list is built from it.
+    m_dialogs.clear();
+    w->SearchDocument("Broken");
+    ASSERT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_TRUE(m_dialogs.texts()[0].contains("SD\"MAIN")) << m_dialogs.texts()[0].toStdString();
+    EXPECT_EQ(Shown(w), "DOC-3");
+}
