@@ -604,3 +604,112 @@ TEST_F(MatchDocTest, ARowTheValidationDropsTakesItsRecordsAlong)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MatchDocTest, ARowsEntriesAreDroppedWhenItsIdSignOrControlChanges)
+{
+    auto d = Make(QStringLiteral("RC"));
+    const double id = SaveNew(*d, {{"Acme", "100"}, {"Acme", "30"}});
+    const struct
+    {
+        const char *why;
+        std::function<void(TDbCall &)> change;
+        bool idChanged, signChanged, controlOff;
+    } cases[] = {
+        {"nothing changed", [](TDbCall &) {}, false, false, false},
+        {"another amount of the same sign", [](TDbCall &d) { SetLine(d, 1, "amount", QStringLiteral("120")); }, false, false, false},
+        {"another party", [](TDbCall &d) { SetLine(d, 1, "party", QStringLiteral("O'Brien & Co")); }, true, false, false},
+        {"the amount's sign", [](TDbCall &d) { SetLine(d, 1, "amount", QStringLiteral("-100")); }, false, true, false},
+        {"a control source switched off since it was stored",
+         [](TDbCall &d) {
+             TMatchDoc &m = *d.Matches[0].Matcher;
+             TMatchFields flag;
+             flag.Name = QStringLiteral("flag");
+             flag.MatchSource = QStringLiteral("adjust");
+             flag.FieldType = QStringLiteral("c");
+             m.MatchFields.push_back(flag);
+             TMatchSaveFields e;
+             e.FieldName = flag.Name;
+             e.TableName = QStringLiteral("MTMAIN");
+             e.EntryNo = e.Row = 1;
+             e.Value = QStringLiteral("f");
+             e.OldValue = QStringLiteral("t");
+             m.Entries.push_back(e);
+         },
+         false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto fresh = Make(QStringLiteral("RC"));
+        fresh->LoadRecord(id);
+        c.change(*fresh);
+        TMatchDoc &m = Matcher(*fresh);
+        m.CollectRow(1);
+        EXPECT_EQ(m.IdChanged, c.idChanged);
+        EXPECT_EQ(m.SignChanged, c.signChanged);
+        EXPECT_EQ(m.ControlSwitchedOff, c.controlOff);
+        const bool dropped = c.idChanged || c.signChanged || c.controlOff;
+        EXPECT_EQ(std::count_if(m.Entries.begin(), m.Entries.end(), [](const TMatchSaveFields &e) { return e.Row == 1; }) == 0,
+                  dropped);
+        EXPECT_EQ(std::count_if(m.Entries.begin(), m.Entries.end(), [](const TMatchSaveFields &e) { return e.Row == 2; }), 10)
+            << "the later row keeps its number";
+    }
+
+    // Through a save: the row's record with the old sign goes, one with the new sign comes.
+    d->LoadRecord(id);
+    SetLine(*d, 1, "amount", QStringLiteral("-100"));
+    EXPECT_EQ(Save(*d), QString());
+    EXPECT_EQ(Records(), (QStringList{QStringLiteral("501 -100/1"), QStringLiteral("501 30/1")}));
+}
+
+TEST_F(MatchDocTest, CollectingReadsTheScreenUnlessTheStoreIsToBeRead)
+{
+    auto d = Make(QStringLiteral("RC"));
+    Fill(*d, {{"Acme", "100", "t", "North"}, {"Acme", "60", "t", "South"}});
+    TMatchDoc &m = Matcher(*d);
+    QStringList asked;
+    m.ScreenValue = [&](const QString &name, int row, double &idValue) {
+        asked << QStringLiteral("%1@%2").arg(name).arg(row);
+        idValue = name == u"party" ? 502 : 0;
+        return QStringLiteral("screen ") + name;
+    };
+    auto value = [&](const char *field) {
+        const TMatchFields &f = m.MatchFields[size_t(m.FieldIndex(QString::fromLatin1(field)))];
+        return QStringLiteral("%1 #%2").arg(f.Value).arg(qint64(f.IdValue));
+    };
+    m.ReadFromStore = false;
+    m.CollectRow(2);
+    EXPECT_TRUE(asked.contains(QStringLiteral("amount@2")));
+    EXPECT_EQ(value("party"), QStringLiteral("screen party #502"));
+    m.ReadFromStore = true;
+    m.CollectRow(2);
+    EXPECT_EQ(value("amount"), QStringLiteral("60 #0"));
+    EXPECT_EQ(value("companyname"), QStringLiteral("South #0"));
+    EXPECT_EQ(value("billdate"), QStringLiteral("20/12/2026 #0")) << "a header field is read at row 1";
+    EXPECT_EQ(value("parentdocid"), QStringLiteral("2 #0")) << "without a source: the row number";
+
+    // A suggestive field keeps the value it once collected.
+    m.MatchFields[size_t(m.FieldIndex(QStringLiteral("companyname")))].Suggestive = true;
+    m.CollectRow(1);
+    EXPECT_EQ(value("companyname"), QStringLiteral("South #0"));
+    EXPECT_EQ(value("amount"), QStringLiteral("100 #0"));
+}
+
+TEST_F(MatchDocTest, RegroupedRecordsBecomeTheFirstOfTheirNewGroup)
+{
+    auto d = Make(QStringLiteral("RC"));
+    const double id = SaveNew(*d, {{"Acme", "100"}});
+    AddLaterOrder(100, 3);
+    fx.Exec(QStringLiteral("update MTMAIN set billdate = '2026-11-30' where MTMAINid = 99"));
+    d->LoadRecord(id);
+    SetLine(*d, 1, "docno", QStringLiteral("R1a"));
+    Matcher(*d).GroupChanges << TMatchGroupChange{99, QStringLiteral("4711"), 2, QStringLiteral("01/12/2026")};
+    EXPECT_EQ(Save(*d), QString());
+    const QVariantMap r = fx.Rows(QStringLiteral("select * from MTMAIN where MTMAINid = 99"))[0];
+    EXPECT_EQ(r.value("grouporder").toInt(), 1);
+    EXPECT_EQ(r.value("groupno").toLongLong(), 4711);
+    EXPECT_EQ(r.value("matchdate").toString(), QStringLiteral("2026-11-30")) << "the record's own date";
+}
+
+} // namespace
