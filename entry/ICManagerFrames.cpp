@@ -374,7 +374,9 @@ bool TICManager::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
-            RunGuarded([&] { FloatingMouse(static_cast<QWidget *>(watched), event); });
+            // The box's content covers it: a mouse event the content passes on to the box was handled already.
+            if (watched != FloatingBox(frameNo.toInt()))
+                RunGuarded([&] { FloatingMouse(static_cast<QWidget *>(watched), event); });
             break;
         case QEvent::Resize:
             if (QWidget *box = FloatingBox(frameNo.toInt()); box == watched)
