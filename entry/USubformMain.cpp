@@ -205,13 +205,10 @@ void TFrmSubFormMain::LoadDefinition(const QString &name)
     Number(*def, QStringLiteral("Width"), m_storedWidth);
     Number(*def, QStringLiteral("Height"), m_storedHeight);
 
+    // Every column: those the sub-form reads are taken by name, and a table without one of them still opens.
     TQuery *par = QueryDM->Query(QStringLiteral("Parameters"));
     RunDefinitionQuery(par,
-                       QStringLiteral("SELECT TRANSID, NAME, CAPTION, TYPE, WIDTH, DISPLAYWIDTH, DECIMALS, MODEOFENTRY, "
-                                      "ORDERS, FRAMENO, HIDDEN, READONLY, EMPTY, SOURCEKEY, SOURCEFIELD, LINKFIELD, "
-                                      "KEYFIELD, SOURCETABLE, EXPRN, SAVETABLENAME, SUGGESTIVE, VALIDATEEXPR, PWIDTH, "
-                                      "NODUPLICATE, SGRIDWIDTH, SGRIDHEIGHT FROM [PARAMETERS] WHERE LCase(transid) = :t "
-                                      "AND frameno = :f ORDER BY orders"),
+                       QStringLiteral("SELECT * FROM [PARAMETERS] WHERE LCase(transid) = :t AND frameno = :f ORDER BY orders"),
                        {{QStringLiteral("t"), TransId.toLower()}, {QStringLiteral("f"), m_frameNo}});
     m_fields.clear();
     for (; !par->Eof(); par->Next()) {
