@@ -183,8 +183,6 @@ void TICManager::CreateFloatingFrames()
         }
         for (QPushButton *b : buttons)
             connect(b, &QPushButton::clicked, this, Guarded([this, b] { CloseFloatingFrame(b); }));
-        // The tab order starts at the close button.
-        close->setFocus(Qt::OtherFocusReason);
 
         for (QWidget *w : {static_cast<QWidget *>(box), box->Content(), static_cast<QWidget *>(title), bottom}) {
             w->setProperty(FrameNoProperty, n);

@@ -273,12 +273,18 @@ const TFrmSubFormMain::FieldRow *TFrmSubFormMain::FieldOfCaption(const QString &
 
 QString TFrmSubFormMain::RepExpr(qint64 id)
 {
+    return ReadExpression(QStringLiteral("ICRepExpr"), QStringLiteral("Select * from REPEXPR where exprid = :id"), id);
+}
+
+// The Expression of a REPEXPR row read through the named query; empty for id 0 or a missing row.
+QString TFrmSubFormMain::ReadExpression(const QString &queryName, const QString &sql, qint64 id)
+{
     if (id == 0)
         return QString();
-    TQuery *q = QueryDM->Query(QStringLiteral("ICRepExpr"));
+    TQuery *q = QueryDM->Query(queryName);
     q->Close();
     q->SetDatabaseName(QueryDM->DatabaseName());
-    q->SetSQL(QStringLiteral("Select * from REPEXPR where exprid = :id"));
+    q->SetSQL(sql);
     q->ParamByName(QStringLiteral("id")).SetAsInteger(id);
     q->Open();
     const QString text = q->Eof() ? QString() : Col(*q, QStringLiteral("Expression"));
@@ -662,14 +668,9 @@ void TFrmSubFormMain::KorvexGridKeyDown(QKeyEvent *event)
 
 qint64 TFrmSubFormMain::TotalAmount()
 {
-    TQuery *q = QueryDM->Query(QStringLiteral("GenQuery"));
-    q->Close();
-    q->SetDatabaseName(QueryDM->DatabaseName());
-    q->SetSQL(QStringLiteral("SELECT Expression FROM REPEXPR WHERE EXPRID = :id"));
-    q->ParamByName(QStringLiteral("id")).SetAsInteger(m_validateExprn);
-    q->Open();
-    const QString expression = q->Eof() ? QString() : Col(*q, QStringLiteral("Expression"));
-    q->Close();
+    const QString expression = ReadExpression(QStringLiteral("GenQuery"),
+                                              QStringLiteral("SELECT Expression FROM REPEXPR WHERE EXPRID = :id"),
+                                              m_validateExprn);
     if (!Evaluator || expression.trimmed().isEmpty())
         return 0;
     if (!Evaluator->Evaluate(expression))

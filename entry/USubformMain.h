@@ -94,6 +94,7 @@ private:
     void SetLookup(int col, const FieldRow &f);
     TQuery *InputSqlLookup(const FieldRow &f);
     QString RepExpr(qint64 id);
+    QString ReadExpression(const QString &queryName, const QString &sql, qint64 id);
     void ShowHeadings();
     void FillRows();
     void LoadFromStore();

@@ -1,6 +1,7 @@
 // Floating frames over an entry screen and the sub-form triggers of grid columns, on the sales docket saved by the
 // definition writer with five more frames: "Extra" (kind D, opened by DocNo), "Approve" (A), "Ghost" (E, its only
 // field hidden), "Other" (d, no fields) and the sub-form "Bills" (S, invoked from the grid column Qty).
+#include "entry/tests/DocketScreen.h"
 #include "entry/tests/EntryFixture.h"
 
 #include "docstore/uStoreData.h"
@@ -92,21 +93,7 @@ protected:
 
     void Build()
     {
-        tdm = new TTDM(DocumentTypeFixture::DatabaseName, window);
-        TQuery *def = tdm->Query(QStringLiteral("TransDefMaster"));
-        def->SetSQL(QStringLiteral("Select * from TRANSDEFMASTER where UCase(Transid) = 'SD'"));
-        def->Open();
-        manager = new TICManager(window);
-        manager->DataModule = tdm;
-        manager->DatabaseName = DocumentTypeFixture::DatabaseName;
-        manager->Window = window;
-        manager->FramesTop = 30;
-        manager->WorkArea = QRect(QPoint(0, 0), window->size());
-        manager->FrameNames = def->FieldByName(QStringLiteral("FrameNames")).AsString();
-        manager->FrameCount = int(def->FieldByName(QStringLiteral("FrameCount")).AsInteger());
-        manager->AsGrids = def->FieldByName(QStringLiteral("AsGrids")).AsString();
-        manager->OnSave = [this] { ++saves; };
-        manager->SetTransId(DocumentTypeFixture::TransId);
+        manager = BuildDocketScreen(window, [this](TICManager &m) { m.OnSave = [this] { ++saves; }; });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -121,7 +108,6 @@ protected:
     DocumentTypeFixture docs;
     ScriptedDialogs m_dialogs;
     QWidget *window = nullptr;
-    TTDM *tdm = nullptr;
     TICManager *manager = nullptr;
     int saves = 0;
 };

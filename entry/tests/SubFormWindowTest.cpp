@@ -1,6 +1,7 @@
 // The grid sub-form window on the sales docket: the sub-form "Bills" (frame 5: Bill, Amt, Group, Due) splits a
 // parent row's amount, checked against REPEXPR 81 ("100"). Its rows live in a real store; the window is shown
 // without blocking and driven with QTest.
+#include "entry/tests/DocketScreen.h"
 #include "entry/tests/EntryFixture.h"
 
 #include "docstore/uStoreData.h"
@@ -479,6 +480,30 @@ TEST_F(SubFormWindow, StoreModeReadsTheStoreAndFiresNoEvents)
     ASSERT_TRUE(Grid()->OnBindQuery);
     Grid()->OnBindQuery(nullptr, QStringLiteral("Bill"), 1);
     EXPECT_EQ(bound, QStringList({"Bill@1"}));
+}
+
+TEST_F(SubFormWindow, ScreenModeReadsTheScreenAndFiresTheOpeningEvent)
+{
+    docs.Exec(QStringLiteral("update EXPRSET set EXPRESSION = :e where TRANSID = 'SD' and coalesce(QUERYMASTERID, 0) <> 12345678"),
+              {{QStringLiteral("e"), QStringLiteral("{onopensubform bills}\nopened := {yes}")}});
+    QWidget window;
+    window.resize(800, 600);
+    TICManager *manager = BuildDocketScreen(&window);
+    manager->SetFieldValue(QStringLiteral("Party"), 1, QStringLiteral("Zenith"));
+    form = new TFrmSubFormMain;
+    dm = new TKorvexQueryDM(DocumentTypeFixture::DatabaseName, form);
+    form->TransId = DocumentTypeFixture::TransId;
+    form->Store = &store;
+    form->Manager = manager;
+    form->Evaluator = &manager->Evaluator();
+    form->QueryDM = dm;
+    form->OpenSubForm(QString(), QStringLiteral("Bills"));
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("STHead1"))->text(), "Bills of  Zenith ") << "not the store's Acme";
+    EXPECT_EQ(manager->Evaluator().GetVariable(QStringLiteral("opened")), "yes");
+    EXPECT_TRUE(Grid()->OnFireEvent);
+    EXPECT_EQ(Grid()->Parser, &manager->Evaluator());
+    delete form;
+    form = nullptr;
 }
 
 TEST_F(SubFormWindow, RendersTheWindow)
