@@ -462,7 +462,7 @@ QString TFrmSubFormMain::ExpandHeading(const QString &text)
         if (open >= 0 && result.indexOf(u'}', open) < 0)
             return result;
         const QString before = open < 0 ? QString() : result.left(open);
-        const QString name = close < 0 ? QString() : result.mid(open + 1, close - open - 1);
+        const QString name = close <= open ? QString() : result.mid(open + 1, close - open - 1);
         const QString after = close < 0 ? result.left(100) : result.mid(close + 1, 100);
         result = before + u' ' + FieldValue(name, ParentRow) + u' ' + after;
         if (!result.contains(u'{'))
