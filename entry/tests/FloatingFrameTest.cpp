@@ -274,6 +274,12 @@ struct TriggerCase
     bool invoked, sameColumn, total;
 };
 
+void PrintTo(const TriggerCase &c, std::ostream *os)
+{
+    *os << (c.emptyCellEntered ? "empty cell entered" : "value changed") << ", InvokeOnChange " << c.invokeOnChange
+        << ", AlwaysPop " << c.alwaysPop;
+}
+
 class SubFormTriggers : public FloatingFrames, public ::testing::WithParamInterface<TriggerCase>
 {
 };

@@ -243,6 +243,12 @@ struct TotalsCase
     const char *message;                              // "" when OK passes
 };
 
+void PrintTo(const TotalsCase &c, std::ostream *os)
+{
+    *os << "total " << c.total << ", " << c.rows.size() << " rows" << (c.grouped ? " grouped" : "") << ", partial "
+        << c.allowPartial;
+}
+
 class SubFormTotals : public SubFormWindow, public ::testing::WithParamInterface<TotalsCase>
 {
 };
@@ -399,6 +405,11 @@ struct ErrorCase
     const char *query;
     const char *message;
 };
+
+void PrintTo(const ErrorCase &c, std::ostream *os)
+{
+    *os << c.why;
+}
 
 class SubFormErrors : public SubFormWindow, public ::testing::WithParamInterface<ErrorCase>
 {
