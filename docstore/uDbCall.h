@@ -19,6 +19,7 @@
 class TApprovalManager;
 class TImageDB;
 class TMDMap;
+class TProvideLink;
 class TKorvexEVAL;
 class TStoreData;
 class TValidate;
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<TValidate> Validator;
     std::unique_ptr<TMDMap> MDMap;         // the master rows of the document
     std::unique_ptr<TApprovalManager> Approvals; // levels and operation rights; its Mode is the action
+    std::unique_ptr<TProvideLink> LinkPoster;   // the linked documents; their master rows gather in MDMap
     std::unique_ptr<TImageDB> Pictures;     // no picture controls: every operation does nothing
     std::unique_ptr<TValueStock> StockValuation;
     QStringList ExpressionSet;              // trimmed lines; label lines ("{...") lower-cased
@@ -79,6 +81,8 @@ private:
     bool ValidateForSave();
     void Trace(const QString &line);
     void FreePipeline();
+    // Posts the linked documents of the saved or loaded document, or removes them on a rejection.
+    void PostOrRemoveLinks(bool updateExisting);
 
     std::unique_ptr<QObject> m_ownModule;
     int m_traceDepth = 0;                   // open "#savelevel#" lines of the pipeline's engines
