@@ -605,7 +605,9 @@ bool TProvideLink::PostOne(int row)
     if (!t.CompanyFieldName.isEmpty()) {
         QString old;
         const QString company = CompanyValue(row, old);
-        if (!SameName(company, old) && !old.trimmed().isEmpty()) {
+        // A stored target moves when its company changed, also from the connected company's own tables (an
+        // empty old value) to another company's.
+        if (!SameName(company, old) && (UpdateExisting || !old.trimmed().isEmpty())) {
             SetCompany(*t.Store, old);
             const double parent = m_parentRecordId;
             if (!UnpostOne())

@@ -1,11 +1,11 @@
 // Linked documents through the whole headless save. Two types made by the definition writer:
-//   "SO" (source): frame 1 "Head"  (SOMAIN)  docno (numbered "SO/"), party, post, company, total n
+//   "SO" (source): frame 1 "Head"  (SOMAIN)  docno (numbered "SO/"), party, post, company, total n, customer
 //                  frame 2 "Lines" (SOLINES, grid) item, qty n, lpost, grp
-//   "DN" (target): frame 1 "Note"  (DNMAIN)  dnno, party, item, qty n, srcid, partyid n (key of PARTY)
+//   "DN" (target): frame 1 "Note"  (DNMAIN)  dnno, party, item, qty n, srcid, partyid n, partyname
 //                  frame 2 "Rows"  (DNROWS, grid) ritem, rqty n
 // The link "PerRow" generates one DN per line of SO; each type has a master-detail rule on ITEMSTOCK (ordered by SO
-// lines, delivered by DN notes); SO has approval levels, the Clerks' level 1 posting the link (below the Managers'
-// level 2, so that their documents stay open to change).
+// lines, delivered by DN notes); DN has one approval level, the Managers' (the signed-in user is a clerk, so notes
+// are saved waiting at level 0). customer and partyname are keys of PARTY.
 #include "designer/DesignObjects.h"
 #include "designer/DesignerKeys.h"
 #include "docstore/UApprovalManager.h"
@@ -117,6 +117,8 @@ protected:
         for (const char *f : {"party", "post", "company"})
             so.Field(head, QString::fromLatin1(f));
         so.Field(head, QStringLiteral("total"), true);
+        customer = so.Field(head, QStringLiteral("customer"));
+        Key(customer);
         so.Field(lines, QStringLiteral("item"));
         so.Field(lines, QStringLiteral("qty"), true);
         so.Field(lines, QStringLiteral("lpost"));
@@ -127,18 +129,6 @@ protected:
         Map(perRow, "party", 1, "party", 1);
         Map(perRow, "item", 0, "item", 1);
         Map(perRow, "qty", 0, "qty", 1);
-        auto level = std::make_unique<AList>();
-        level->UserId = QString::number(qint64(Clerks));
-        level->ApprovalName = QStringLiteral("Clerks");
-        level->LevelNo = QStringLiteral("1");
-        level->Operations << perRow;
-        so.doc.ApprovalLevels.push_back(std::move(level));
-        auto top = std::make_unique<AList>();
-        top->UserId = QString::number(qint64(Managers));
-        top->ApprovalName = QStringLiteral("Managers");
-        top->LevelNo = QStringLiteral("2");
-        so.doc.ApprovalLevels.push_back(std::move(top));
-
         dn.doc.TRANSID = QStringLiteral("DN");
         dn.doc.TRANSDESC = QStringLiteral("Delivery Note");
         dn.doc.FOLDER = QStringLiteral("7");
@@ -149,15 +139,23 @@ protected:
         dn.Field(note, QStringLiteral("qty"), true);
         dn.Field(note, QStringLiteral("srcid"));
         dn.Field(note, QStringLiteral("partyid"), true);
-        partyKey = dn.Field(note, QStringLiteral("partyname"));
-        partyKey->ModeOfEntry = QStringLiteral("From Party Master");
-        partyKey->SourceKey = TrueText;
-        partyKey->SourceTable = QStringLiteral("PARTY");
-        partyKey->SourceField = QStringLiteral("name");
+        Key(dn.Field(note, QStringLiteral("partyname")));
         dn.Field(rows, QStringLiteral("ritem"));
         dn.Field(rows, QStringLiteral("rqty"), true);
         dn.doc.EXPRESSIONSET = QStringLiteral("{mdmap}\ntransid=dn\nsourceframe=1\ntablename=ITEMSTOCK\n@code=item\n"
-                                              "+delivered=qty");
+                                              "+delivered=qty\n{aftercancel}\ncancelled := 1");
+        auto level = std::make_unique<AList>();
+        level->UserId = QString::number(qint64(Managers));
+        level->ApprovalName = QStringLiteral("Managers");
+        level->LevelNo = QStringLiteral("1");
+        dn.doc.ApprovalLevels.push_back(std::move(level));
+    }
+    static void Key(TDesignerField *f)
+    {
+        f->ModeOfEntry = QStringLiteral("From Party Master");
+        f->SourceKey = TrueText;
+        f->SourceTable = QStringLiteral("PARTY");
+        f->SourceField = QStringLiteral("name");
     }
 
     // A link of the source document: one target per document when basedOn is null.
@@ -286,6 +284,31 @@ protected:
         return fx.Value("select LinkentryDocid from LINKENTRYDOC where LinkdefName = :n", {{"n", QString::fromLatin1(name)}})
             .toDouble();
     }
+    // The DN notes a link made: their main rows' columns.
+    QList<QVariantMap> NotesOf(const char *link)
+    {
+        return fx.Rows("select * from DNMAIN where LATemplateId = :l order by DNMAINid", {{"l", LinkId(link)}});
+    }
+    // The grid rows of the first note of a link: "ritem|rqty" texts in row order.
+    QStringList RowsOf(const char *link)
+    {
+        QStringList out;
+        const QList<QVariantMap> notes = NotesOf(link);
+        if (notes.isEmpty())
+            return {QStringLiteral("no note")};
+        for (const QVariantMap &r : fx.Rows("select ritem, rqty from DNROWS where DNMAINid = :m order by DNROWSrow",
+                                            {{"m", notes[0].value("dnmainid")}}))
+            out << r.value("ritem").toString() + u'|' + r.value("rqty").toString();
+        return out;
+    }
+    // Saves a loaded document again after a change.
+    void Resave(TDbCall &d, double id, const std::function<void(TStoreData &)> &change = {})
+    {
+        d.LoadRecord(id);
+        if (change)
+            change(*d.Store);
+        Save(d);
+    }
     double Stock(const char *code, const char *column)
     {
         return fx.Value(QStringLiteral("select %1 from ITEMSTOCK where code = :c").arg(QString::fromLatin1(column)),
@@ -297,7 +320,7 @@ protected:
     QObject owner;
     DesignDoc so, dn;
     TDesignerFrame *head = nullptr, *lines = nullptr, *note = nullptr, *rows = nullptr;
-    TDesignerField *docno = nullptr, *partyKey = nullptr;
+    TDesignerField *docno = nullptr, *customer = nullptr;
     TDesignerLED *perRow = nullptr;
     QStringList trace;
 };
@@ -350,6 +373,216 @@ TEST_F(ProvideLinkTest, RowTargetsAreCreatedUpdatedAndRemovedWithTheirRows)
     EXPECT_EQ(Stock("Nut", "ordered"), 0);
     EXPECT_EQ(Stock("Gear", "delivered"), 8);
     EXPECT_EQ(Stock("Gear", "ordered"), 8);
+}
+
+TEST_F(ProvideLinkTest, ADocumentLevelLinkSavedTwiceUpdatesItsOneTarget)
+{
+    perRow->ACTIVE = FalseText;
+    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+    Map(whole, "party", 1, "party", 1);
+    Map(whole, "total", 1, "qty", 1);
+    Install();
+    fx.Exec("Create Table SOPOSTED (LINKENTRYDOCID Integer, RECORDID Double)");
+    auto d = Make();
+    ASSERT_EQ(d->LinkPoster->Targets.size(), 1u) << "an inactive link is not loaded";
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "1"}});
+    d->Store->StoreFieldByName(QStringLiteral("total"), 1, QStringLiteral("40"));
+    const double id = Save(*d);
+    EXPECT_EQ(fx.Count("SOPOSTED"), 0) << "a new source adds no row";
+    Resave(*d, id, [](TStoreData &s) { s.StoreFieldByName(QStringLiteral("total"), 1, QStringLiteral("45")); });
+    Resave(*d, id);
+    const QList<QVariantMap> notes = NotesOf("Whole");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].value("qty").toDouble(), 45);
+    EXPECT_EQ(notes[0].value("t1sourceid").toDouble(), id);
+    EXPECT_EQ(notes[0].value("approvalstatus").toString(), "W") << "the target's own approval level";
+    EXPECT_EQ(fx.Rows("select LINKENTRYDOCID, RECORDID from SOPOSTED"),
+              (QList<QVariantMap>{{{"linkentrydocid", qint64(LinkId("Whole"))}, {"recordid", id}}}));
+}
+
+TEST_F(ProvideLinkTest, AControlFieldPostsRemovesAndLeavesTheTarget)
+{
+    perRow->ACTIVE = FalseText;
+    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+    whole->POSTCONTROLFIELD = QStringLiteral("post");
+    Map(whole, "party", 1, "party", 1);
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "1"}}, QStringLiteral("T"));
+    const double id = Save(*d);
+    EXPECT_EQ(NotesOf("Whole").size(), 1) << "control t";
+    auto post = [](const char *v) {
+        return [v](TStoreData &s) { s.StoreFieldByName(QStringLiteral("post"), 1, QString::fromLatin1(v)); };
+    };
+    Resave(*d, id, post("f"));
+    EXPECT_EQ(NotesOf("Whole").size(), 0) << "switched to f";
+    Resave(*d, id, post("f"));
+    EXPECT_EQ(NotesOf("Whole").size(), 0) << "left f";
+    Resave(*d, id, post("t"));
+    EXPECT_EQ(NotesOf("Whole").size(), 1) << "on again";
+}
+
+TEST_F(ProvideLinkTest, ChainsAndCyclesAreLoadedOncePostedOnceAndRemovedWithTheirParents)
+{
+    // SO lines give notes; every note gives back a sales order (a cycle SO -> DN -> SO).
+    TDesignerLED *back = Link(QStringLiteral("Back"), QStringLiteral("SO"), nullptr, &dn);
+    Map(back, "item", 1, "party", 1);
+    Install();
+    auto d = Make();
+    ASSERT_EQ(d->LinkPoster->Targets.size(), 2u);
+    EXPECT_EQ(d->LinkPoster->Targets[1]->SourceTransId, "dn");
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Nut", "5"}});
+    const double id = Save(*d);
+    EXPECT_EQ(fx.Count("DNMAIN"), 2);
+    EXPECT_EQ(fx.Rows("select party from SOMAIN where T1SourceId > 0 order by party"),
+              (QList<QVariantMap>{{{"party", "Bolt"}}, {{"party", "Nut"}}}))
+        << "one order back per note";
+    Resave(*d, id);
+    EXPECT_EQ(fx.Count("DNMAIN"), 2);
+    EXPECT_EQ(fx.Count("SOMAIN"), 3) << "found again, not made again";
+
+    // Deleting the source removes each line's note and after it that note's order.
+    d->LoadRecord(id);
+    TransactionGuard tx(fx.Db());
+    d->Store->Delete();
+    d->LinkPoster->CancelTargets = false;
+    EXPECT_TRUE(d->LinkPoster->UnpostLinks(id));
+    d->MDMap->UpdateMasters();
+    tx.Commit();
+    EXPECT_EQ(fx.Count("DNMAIN"), 0);
+    EXPECT_EQ(fx.Count("SOMAIN"), 0);
+    EXPECT_EQ(Stock("Bolt", "delivered"), 0);
+    EXPECT_EQ(Stock("Bolt", "ordered"), 0);
+}
+
+TEST_F(ProvideLinkTest, ChainedLinksOfAHeaderBasedParentArePostedOnce)
+{
+    perRow->BASEDONFRAME = head;
+    TDesignerLED *back = Link(QStringLiteral("Back"), QStringLiteral("SO"), nullptr, &dn);
+    Map(back, "item", 1, "party", 1);
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}});
+    Save(*d);
+    EXPECT_EQ(fx.Count("DNMAIN"), 1);
+    EXPECT_EQ(fx.Count("SOMAIN"), 2) << "the first save makes one chained order";
+}
+
+TEST_F(ProvideLinkTest, CancellingCancelsTheTargetsAndFiresTheirEvent)
+{
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Nut", "5"}});
+    const double id = Save(*d);
+    d->LoadRecord(id);
+    trace.clear();
+    TransactionGuard tx(fx.Db());
+    d->Store->Cancel();
+    d->LinkPoster->CancelTargets = true;
+    EXPECT_TRUE(d->LinkPoster->UnpostLinks(id));
+    d->LinkPoster->CancelTargets = false;
+    d->MDMap->UpdateMasters();
+    tx.Commit();
+    EXPECT_EQ(fx.Rows("select cancel from DNMAIN"),
+              (QList<QVariantMap>{{{"cancel", "T"}}, {{"cancel", "T"}}}));
+    EXPECT_EQ(trace.count("# 1#Evaluating {aftercancel}"), 2);
+    EXPECT_EQ(Stock("Nut", "delivered"), 0) << "the cancelled notes' masters reversed";
+}
+
+TEST_F(ProvideLinkTest, RefusedLinkRightsPostNothing)
+{
+    auto level = std::make_unique<AList>();
+    level->UserId = QString::number(qint64(Managers));
+    level->ApprovalName = QStringLiteral("Managers");
+    level->LevelNo = QStringLiteral("1");
+    level->Operations << perRow;
+    so.doc.ApprovalLevels.push_back(std::move(level));
+    Install();
+    {
+        auto d = Make();
+        Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}});
+        Save(*d);
+        EXPECT_EQ(fx.Count("DNMAIN"), 0) << "a clerk's level does not reach the link";
+    }
+    Current().CurCategoryId = RecordId(Managers);
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}});
+    Save(*d);
+    EXPECT_EQ(fx.Count("DNMAIN"), 1);
+    EXPECT_EQ(fx.Value("select DefinitionId from SOOPERATIONS").toDouble(), LinkId("PerRow"));
+}
+
+TEST_F(ProvideLinkTest, TwoLinksToOneTypeShareOneMasterEngine)
+{
+    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+    Map(whole, "item", 1, "item", 1);
+    Map(whole, "total", 1, "qty", 1);
+    Install();
+    auto d = Make();
+    ASSERT_EQ(d->LinkPoster->Targets.size(), 2u);
+    EXPECT_EQ(d->MDMap->Definitions.size(), 2u) << "the rules of SO and, once, of DN";
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Bolt", "4"}});
+    d->Store->StoreFieldByName(QStringLiteral("total"), 1, QStringLiteral("10"));
+    Save(*d);
+    EXPECT_EQ(Stock("Bolt", "ordered"), 7);
+    EXPECT_EQ(Stock("Bolt", "delivered"), 17) << "two row notes and the whole note, in one write";
+}
+
+TEST_F(ProvideLinkTest, FieldMappings)
+{
+    perRow->ACTIVE = FalseText;
+    // Fixed rows 1..3 from lines 1..3 where lpost is t: the failed second mapping lets the third move up.
+    TDesignerLED *fixed = Link(QStringLiteral("Fixed"), QStringLiteral("DN"), nullptr);
+    for (int row = 1; row <= 3; ++row)
+        Map(fixed, "item", row, "ritem", row, "", "", "lpost");
+    // Two detail rows into one grid field append one after the other.
+    TDesignerLED *append = Link(QStringLiteral("Append"), QStringLiteral("DN"), nullptr);
+    Map(append, "item", 0, "ritem", 0);
+    Map(append, "grp", 0, "ritem", 0);
+    // Grouped by grp: quantities summed, the first text kept.
+    TDesignerLED *grouped = Link(QStringLiteral("Grouped"), QStringLiteral("DN"), nullptr);
+    Map(grouped, "grp", 0, "ritem", 0, "", "grp");
+    Map(grouped, "qty", 0, "rqty", 0, "", "grp");
+    // Keys, constants and record-id placeholders in the header.
+    TDesignerLED *keys = Link(QStringLiteral("Keys"), QStringLiteral("DN"), nullptr);
+    Map(keys, "customer", 1, "partyid", 1);
+    Map(keys, "", 1, "partyname", 1, "502", "", "", "T");
+    Map(keys, "", 1, "party", 1, "Walk-in");
+    Map(keys, "sourcerecordid", 1, "srcid", 1);
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"),
+         {{"Bolt", "3", "t", "g1"}, {"Nut", "5", "f", "g2"}, {"Gear", "7", "t", "g1"}});
+    d->Store->StoreField(QStringLiteral("customer"), u'c', QStringLiteral("SOMAIN"), QStringLiteral("Acme"), QString(), 1,
+                         501, 0, 1, 0, true);
+    const double id = Save(*d);
+    EXPECT_EQ(RowsOf("Fixed"), (QStringList{"Bolt|0", "Gear|0"}));
+    EXPECT_EQ(RowsOf("Append"), (QStringList{"Bolt|0", "Nut|0", "Gear|0", "g1|0", "g2|0", "g1|0"}));
+    EXPECT_EQ(RowsOf("Grouped"), (QStringList{"g1|10", "g2|5"}));
+    const QList<QVariantMap> key = NotesOf("Keys");
+    ASSERT_EQ(key.size(), 1);
+    EXPECT_EQ(key[0].value("partyid").toDouble(), 501) << "a number field takes the key's id";
+    EXPECT_EQ(key[0].value("partyname").toDouble(), 502) << "MatchToId: the text is the key's id";
+    EXPECT_EQ(key[0].value("party").toString(), "Walk-in");
+    EXPECT_EQ(key[0].value("srcid").toString(), QString::number(qint64(id))) << "the source's id at save time";
+
+    // A stored source id stays; a grid that had five rows and receives three loses rows 5 and 4.
+    fx.Exec("update DNMAIN set srcid = 'kept' where LATemplateId = :l", {{"l", LinkId("Keys")}});
+    Resave(*d, id, [](TStoreData &s) {
+        for (int row = 4; row <= 5; ++row) {
+            s.StoreFieldByName(QStringLiteral("item"), row, QStringLiteral("Extra %1").arg(row));
+            s.StoreFieldByName(QStringLiteral("grp"), row, QStringLiteral("g3"));
+        }
+    });
+    EXPECT_EQ(RowsOf("Append").size(), 10);
+    const QList<QVariantMap> before = fx.Rows("select DNROWSid from DNROWS order by DNROWSid");
+    Resave(*d, id, [](TStoreData &s) {
+        s.DeleteRow(2, 5);
+        s.DeleteRow(2, 4);
+    });
+    EXPECT_EQ(RowsOf("Append"), (QStringList{"Bolt|0", "Nut|0", "Gear|0", "g1|0", "g2|0", "g1|0"}));
+    EXPECT_EQ(NotesOf("Keys")[0].value("srcid").toString(), "kept");
+    EXPECT_EQ(RowsOf("Grouped"), (QStringList{"g1|10", "g2|5"}));
 }
 
 } // namespace
