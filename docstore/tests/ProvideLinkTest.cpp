@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <functional>
 
 namespace {
@@ -583,6 +586,186 @@ TEST_F(ProvideLinkTest, FieldMappings)
     EXPECT_EQ(RowsOf("Append"), (QStringList{"Bolt|0", "Nut|0", "Gear|0", "g1|0", "g2|0", "g1|0"}));
     EXPECT_EQ(NotesOf("Keys")[0].value("srcid").toString(), "kept");
     EXPECT_EQ(RowsOf("Grouped"), (QStringList{"g1|10", "g2|5"}));
+}
+
+TEST_F(ProvideLinkTest, ACompanyFieldMovesTheTargetBetweenCompanies)
+{
+    perRow->ACTIVE = FalseText;
+    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+    whole->COMPANYFIELDNAME = QStringLiteral("company");
+    Map(whole, "party", 1, "party", 1);
+    Install();
+    // BETA holds the note's tables as the builder made them here.
+    fx.CreateOtherCompany(QStringLiteral("BETA"), {});
+    sqlite3 *beta = nullptr;
+    ASSERT_EQ(sqlite3_open(QFileInfo(fx.Db().FilePath()).dir().filePath("BETA.mdb").toUtf8().constData(), &beta),
+              SQLITE_OK);
+    for (const QVariantMap &r : fx.Rows("select sql from sqlite_master where type = 'table' and name in "
+                                        "('DNMAIN', 'DNROWS')"))
+        ASSERT_EQ(sqlite3_exec(beta, r.value("sql").toByteArray().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(beta);
+
+    auto d = Make();
+    EXPECT_TRUE(fx.Db().IsAttached("BETA")) << "attached with the type, before any save";
+    auto where = [&] {
+        return QStringLiteral("own %1 beta %2")
+            .arg(fx.Count("DNMAIN"))
+            .arg(fx.Value("select count(*) from \"BETA\".\"DNMAIN\"").toInt());
+    };
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "1"}}, QStringLiteral("t"), QStringLiteral("BETA"));
+    const double id = Save(*d);
+    EXPECT_EQ(where(), "own 0 beta 1");
+    auto company = [](const char *c) {
+        return [c](TStoreData &s) { s.StoreFieldByName(QStringLiteral("company"), 1, QString::fromLatin1(c)); };
+    };
+    Resave(*d, id, company(""));
+    EXPECT_EQ(where(), "own 1 beta 0") << "removed from the old company, created in the new one";
+    Resave(*d, id, company("beta"));
+    EXPECT_EQ(where(), "own 0 beta 1");
+    EXPECT_EQ(fx.Value("select party from \"BETA\".\"DNMAIN\"").toString(), "Acme");
+
+    // A value that is no company of the list is refused and nothing of the save stays.
+    for (const char *bad : {"NOPE", "../BETA", "BETA/x", "BETA\";drop"}) {
+        SCOPED_TRACE(bad);
+        d->LoadRecord(id);
+        company(bad)(*d->Store);
+        EXPECT_EQ(FailedSave(*d), QStringLiteral("Unknown company ") + QString::fromLatin1(bad));
+        EXPECT_EQ(where(), "own 0 beta 1");
+    }
+}
+
+TEST_F(ProvideLinkTest, ErrorsRollTheWholeSaveBack)
+{
+    TDesignerLED *keys = Link(QStringLiteral("Keys"), QStringLiteral("DN"), lines);
+    keys->ACTIVE = FalseText;
+    Map(keys, "item", 0, "partyname", 1, "", "", "", "T");
+    Install();
+    struct Case
+    {
+        const char *why;
+        const char *change, *undo;
+        bool atSetUp;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"target type missing, its id quoted", "update LINKENTRYDOC set TargetTransid = 'D''N' where LinkdefName = 'PerRow'",
+         "update LINKENTRYDOC set TargetTransid = 'DN' where LinkdefName = 'PerRow'", true,
+         "D'N : link transaction not found"},
+        {"tree target without levels", "update TRANSDEFMASTER set StoreClass = 'treedoc' where Transid = 'DN'",
+         "update TRANSDEFMASTER set StoreClass = 'Default' where Transid = 'DN'", true, "No records found in Treedef"},
+        {"mapped field missing", "update LINKENTRYDOCDETAIL set TargetFieldName = 'nosuch' where TargetFieldName = 'qty'",
+         "update LINKENTRYDOCDETAIL set TargetFieldName = 'qty' where TargetFieldName = 'nosuch'", false,
+         "Invalid field nosuch in link to DN"},
+        {"target invalid", "update [PARAMETERS] set Empty = 'F' where Transid = 'DN' and Name = 'dnno'",
+         "update [PARAMETERS] set Empty = 'T' where Transid = 'DN' and Name = 'dnno'", false, "dnno"},
+        {"MatchToId text no number on the second line",
+         "update LINKENTRYDOC set Selected = case LinkdefName when 'Keys' then 'T' else 'F' end",
+         "update LINKENTRYDOC set Selected = case LinkdefName when 'Keys' then 'F' else 'T' end", false,
+         "'Bolt' is not a valid floating point value"},
+    };
+    auto state = [&] {
+        return fx.Rows("select (select count(*) from SOMAIN) || '/' || (select count(*) from SOLINES) || '/' || "
+                       "(select count(*) from DNMAIN) || '/' || (select sum(ordered) || ',' || sum(delivered) from "
+                       "ITEMSTOCK) || '/' || (select LastNo from SEQUENCE where TransType = 'SO') as s");
+    };
+    const auto before = state();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fx.Exec(QString::fromLatin1(c.change));
+        QString message;
+        try {
+            auto d = Make();
+            Fill(*d, QStringLiteral("Acme"), {{"501", "3"}, {"Bolt", "5"}});
+            message = FailedSave(*d);
+        } catch (const Exception &e) {
+            EXPECT_TRUE(c.atSetUp) << e.Message().toStdString();
+            message = e.Message();
+        }
+        fx.Exec(QString::fromLatin1(c.undo));
+        EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+        EXPECT_EQ(state(), before);
+    }
+    // After a failed save the same object saves the next document.
+    fx.Exec(QString::fromLatin1(cases.last().change));
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"501", "3"}, {"Bolt", "5"}});
+    EXPECT_EQ(FailedSave(*d), cases.last().message);
+    Fill(*d, QStringLiteral("Acme"), {{"501", "3"}, {"502", "5"}});
+    Save(*d);
+    EXPECT_EQ(fx.Rows("select partyname from DNMAIN order by partyname"),
+              (QList<QVariantMap>{{{"partyname", 501.0}}, {{"partyname", 502.0}}}));
+    EXPECT_EQ(Stock("Bolt", "ordered"), 0);
+}
+
+TEST_F(ProvideLinkTest, LinkIdsAreComparedWhole)
+{
+    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+    whole->ACTIVE = FalseText;
+    Map(whole, "party", 1, "party", 1);
+    Install();
+    // Links 1 (PerRow, active) and 2 (Whole, not active).
+    for (const char *t : {"LINKENTRYDOC", "LINKENTRYDOCDETAIL"})
+        fx.Exec(QStringLiteral("update %1 set LinkEntryDocid = case LinkEntryDocid when :a then 1 else 2 end")
+                    .arg(QString::fromLatin1(t)),
+                {{"a", LinkId("PerRow")}});
+    auto loaded = [&](const std::function<void(TProvideLink &)> &set) {
+        TProvideLink p;
+        p.DatabaseName = fx.DatabaseName;
+        set(p);
+        p.SetSourceTransId(QStringLiteral("SO"));
+        QStringList ids;
+        for (const auto &t : p.Targets)
+            ids << QString::number(t->LinkEntryDocId);
+        return ids.join(u',');
+    };
+    EXPECT_EQ(loaded([](TProvideLink &) {}), "1") << "the active links";
+    EXPECT_EQ(loaded([](TProvideLink &p) { p.ExcludedLinks = QStringLiteral("12"); }), "1,2")
+        << "12 is neither 1 nor 2; an exclusion list loads every other link";
+    EXPECT_EQ(loaded([](TProvideLink &p) { p.ExcludedLinks = QStringLiteral("2, 12"); }), "1");
+    EXPECT_EQ(loaded([](TProvideLink &p) { p.SelectedLinks = QStringList{QStringLiteral("12")}; }), "");
+    EXPECT_EQ(loaded([](TProvideLink &p) { p.SelectedLinks = QStringList{QStringLiteral("2")}; }), "2")
+        << "chosen whether active or not";
+    auto posted = [&](const std::function<void(TDbCall &)> &set) {
+        auto d = Make(QStringLiteral("SO"), set);
+        QStringList ids;
+        for (const auto &t : d->LinkPoster->Targets)
+            ids << QString::number(t->LinkEntryDocId);
+        return ids.join(u',');
+    };
+    EXPECT_EQ(posted([](TDbCall &d) { d.LinkIdText = QStringLiteral("12"); }), "");
+    EXPECT_EQ(posted([](TDbCall &d) { d.LinkIdText = QStringLiteral("1 2"); }), "1,2");
+    EXPECT_EQ(posted([](TDbCall &d) {
+                  d.LinkIds = QStringList{QStringLiteral("2")};
+                  d.LinkIdText = QStringLiteral("1");
+              }),
+              "1")
+        << "the text before the list";
+    EXPECT_EQ(posted([](TDbCall &d) { d.LinkIds = QStringList{QStringLiteral("2")}; }), "2");
+}
+
+TEST_F(ProvideLinkTest, DefinitionsAreReadOncePerSourceType)
+{
+    Install();
+    int reads = 0;
+    auto counter = [](unsigned, void *counted, void *, void *sql) {
+        if (QByteArray(static_cast<const char *>(sql)).toUpper().contains("TRANSDEFMASTER"))
+            ++*static_cast<int *>(counted);
+        return 0;
+    };
+    sqlite3_trace_v2(fx.Db().Handle(), SQLITE_TRACE_STMT, counter, &reads);
+    auto d = Make();
+    int afterFirst = 0;
+    for (int doc = 1; doc <= 100; ++doc) {
+        Fill(*d, QStringLiteral("Acme"), {{"Bolt", "1"}});
+        Save(*d);
+        if (doc == 1)
+            afterFirst = reads;
+    }
+    sqlite3_trace_v2(fx.Db().Handle(), 0, nullptr, nullptr);
+    EXPECT_GT(afterFirst, 0);
+    EXPECT_EQ(reads, afterFirst) << "no type row is read again after the first document";
+    EXPECT_EQ(fx.Count("DNMAIN"), 100);
+    EXPECT_EQ(Stock("Bolt", "delivered"), 100);
 }
 
 } // namespace
