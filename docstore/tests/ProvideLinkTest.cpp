@@ -171,6 +171,14 @@ protected:
         l->ACTIVE = TrueText;
         return l;
     }
+    // The one active link: a note per document ("Whole") with the party.
+    TDesignerLED *OnlyWholeLink()
+    {
+        perRow->ACTIVE = FalseText;
+        TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+        Map(whole, "party", 1, "party", 1);
+        return whole;
+    }
     static void Map(TDesignerLED *l, const char *source, int sourceRow, const char *target, int targetRow,
                     const char *value = "", const char *group = "", const char *control = "", const char *matchToId = "")
     {
@@ -380,9 +388,7 @@ TEST_F(ProvideLinkTest, RowTargetsAreCreatedUpdatedAndRemovedWithTheirRows)
 
 TEST_F(ProvideLinkTest, ADocumentLevelLinkSavedTwiceUpdatesItsOneTarget)
 {
-    perRow->ACTIVE = FalseText;
-    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
-    Map(whole, "party", 1, "party", 1);
+    TDesignerLED *whole = OnlyWholeLink();
     Map(whole, "total", 1, "qty", 1);
     Install();
     fx.Exec("Create Table SOPOSTED (LINKENTRYDOCID Integer, RECORDID Double)");
@@ -405,10 +411,7 @@ TEST_F(ProvideLinkTest, ADocumentLevelLinkSavedTwiceUpdatesItsOneTarget)
 
 TEST_F(ProvideLinkTest, AControlFieldPostsRemovesAndLeavesTheTarget)
 {
-    perRow->ACTIVE = FalseText;
-    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
-    whole->POSTCONTROLFIELD = QStringLiteral("post");
-    Map(whole, "party", 1, "party", 1);
+    OnlyWholeLink()->POSTCONTROLFIELD = QStringLiteral("post");
     Install();
     auto d = Make();
     Fill(*d, QStringLiteral("Acme"), {{"Bolt", "1"}}, QStringLiteral("T"));
@@ -590,10 +593,7 @@ TEST_F(ProvideLinkTest, FieldMappings)
 
 TEST_F(ProvideLinkTest, ACompanyFieldMovesTheTargetBetweenCompanies)
 {
-    perRow->ACTIVE = FalseText;
-    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
-    whole->COMPANYFIELDNAME = QStringLiteral("company");
-    Map(whole, "party", 1, "party", 1);
+    OnlyWholeLink()->COMPANYFIELDNAME = QStringLiteral("company");
     Install();
     // BETA holds the note's tables as the builder made them here.
     fx.CreateOtherCompany(QStringLiteral("BETA"), {});
