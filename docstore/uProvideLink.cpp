@@ -2,6 +2,7 @@
 
 #include "docstore/StoreFactory.h"
 #include "docstore/UApprovalManager.h"
+#include "docstore/uMatchDoc.h"
 #include "docstore/uStoreTree.h"
 #include "docstore/uValidate.h"
 #include "expr/EvalEvents.h"
@@ -21,7 +22,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -105,7 +108,8 @@ QStringList ReadTypeScript(const QString &transId, const QString &databaseName, 
 TStoreDataRec::TStoreDataRec() = default;
 TStoreDataRec::~TStoreDataRec()
 {
-    // The validator and approvals read the store.
+    // The group map, the validator and the approvals read the store.
+    Match.reset();
     Approvals.reset();
     Validator.reset();
     Store.reset();
@@ -246,7 +250,8 @@ void TProvideLink::ReadTargetType(TStoreDataRec &t)
     const QString storeClass = FieldText(*def, "StoreClass");
     const QString asGrids = FieldText(*def, "AsGrids");
     const QString saveControl = FieldText(*def, "SaveControlField");
-    const QString mainTable = FieldText(*def, "TableName").section(u',', 0, 0).trimmed();
+    const QString tableName = FieldText(*def, "TableName");
+    const QString mainTable = tableName.section(u',', 0, 0).trimmed();
     t.FrameCount = FieldInt(*def, "FrameCount");
     t.SubTypeField = FieldText(*def, "SubTypeField").trimmed();
     delete def;
@@ -298,6 +303,15 @@ void TProvideLink::ReadTargetType(TStoreDataRec &t)
     e.SetTraceHook([this](const QString &line) { Trace(line); });
     t.Approvals->Evaluator = &e;
     t.Approvals->SetTransId(t.TargetTransId);
+    CreateMatch(t, tableName);
+    e.OnGetAdjustedAmount = CurrentGroupMapAdjustedAmount;
+    if (t.Match) {
+        TMatchDoc *match = t.Match.get();
+        t.Validator->MatchDocDeleteRow = [match](int frame, int row) {
+            if (frame == std::max(match->MatchFrameNo, 1))
+                match->DeleteRow(row);
+        };
+    }
 
     if (auto *tree = dynamic_cast<TStoreTree *>(&s)) {
         TQuery *q = Query(QStringLiteral("TreeDef"));
@@ -313,6 +327,34 @@ void TProvideLink::ReadTargetType(TStoreDataRec &t)
     }
 
     t.TargetScript = ReadTypeScript(t.TargetTransId, DatabaseName, DataModule);
+}
+
+// The target type's first group map (MATCHDEF row), at position 1.
+void TProvideLink::CreateMatch(TStoreDataRec &t, const QString &tableName)
+{
+    TQuery q(DataModule, DatabaseName);
+    q.SetSQL(QStringLiteral("Select * from MATCHDEF where LCase(transid) = :trid"));
+    q.ParamByName(QStringLiteral("trid")).SetAsString(t.TargetTransId.toLower());
+    q.Open();
+    if (q.Eof())
+        return;
+    const QString matchName = FieldText(q, "matchname");
+    const QString matchTransId = FieldText(q, "matchtransid").trimmed();
+    q.Close();
+    auto m = std::make_unique<TMatchDoc>();
+    m->DataModule = DataModule;
+    m->DatabaseName = DatabaseName;
+    m->Store = t.Store.get();
+    m->TransId = t.TargetTransId;
+    m->TableName = tableName;
+    m->Approvals = t.Approvals.get();
+    m->ReadFromStore = true;
+    m->TraceHook = [this](const QString &line) { Trace(line); };
+    m->SetMatchName(matchName);
+    m->SetMatchTransId(matchTransId);
+    m->Index = 1;
+    m->TempId = double(GenerateRecordId(QString(), 1));
+    t.Match = std::move(m);
 }
 
 void TProvideLink::ReadDetails(TStoreDataRec &t)
@@ -353,14 +395,20 @@ void TProvideLink::LoadLinkDefinitions()
         }
         generation = next;
     }
-    // The links of the targets' group maps come with the group-map engine.
+    QList<TMatchLinkItem> items;
+    for (const auto &t : Targets)
+        if (t->Match)
+            items << TMatchLinkItem{t->Match->MatchTransId, t->TargetTransId, 1};
+    if (!items.isEmpty())
+        AddMatchLinks(items);
 }
 
 void TProvideLink::AddMatchLinks(const QList<TMatchLinkItem> &items)
 {
     QList<TStoreDataRec *> added;
     for (const TMatchLinkItem &item : items)
-        LoadLinkRows(item.MatchTransId, &item, added);
+        if (!item.MatchTransId.trimmed().isEmpty())
+            LoadLinkRows(item.MatchTransId, &item, added);
     AttachCompanies();
 }
 
@@ -426,6 +474,8 @@ void TProvideLink::ResetTargets()
         t->Posted = false;
         t->Store->AcceptChanges();
         t->Store->Clear();
+        if (t->Match)
+            t->Match->ClearValues();
     }
 }
 
@@ -435,6 +485,8 @@ void TProvideLink::ClearTargets()
     for (auto &t : Targets) {
         t->Posted = false;
         t->Store->Clear();
+        if (t->Match)
+            t->Match->Clear();
     }
     CurrentTarget = nullptr;
 }
@@ -470,12 +522,15 @@ bool TProvideLink::PostLinks(double sourceRecordId)
         ~Level() { p.Trace(QStringLiteral("#resetlevel#")); }
     } level{*this};
     bool posted = false;
+    TMatchDoc *const groupMap = CurrentGroupMap();
     try {
         posted = PostTargets();
     } catch (...) {
+        SetCurrentGroupMap(groupMap);
         ClearTargets();
         throw;
     }
+    SetCurrentGroupMap(groupMap);
     if (!posted) {
         ClearTargets();
         return false;
@@ -504,6 +559,8 @@ bool TProvideLink::PostTargets()
         if (!s)
             continue;
         PrimaryRecordId = s->SavedMainRecordId;
+        // The group map being worked on is the target's while it is posted.
+        SetCurrentGroupMap(t.Match.get());
         if (t.BasedOnFrame <= 0) {
             Trace(QStringLiteral("# 1#Posting from ") + t.SourceTransId + QStringLiteral(" to ") + t.TargetTransId);
             SourceRowRecordId = s->SavedMainRecordId;
@@ -665,7 +722,8 @@ bool TProvideLink::PostTarget(int row)
             store.Clear();
         if (t.PostedTableState == u't')
             WritePostedRow();
-        // The target's group map is loaded here with its engine.
+        if (t.Match && store.DataFound)
+            t.Match->Load(store.SavedMainRecordId);
     }
     Trace(QStringLiteral("# 2#Mapping"));
     MapFields();
@@ -684,7 +742,7 @@ bool TProvideLink::PostTarget(int row)
     t.Approvals->ProcessSave();
     store.ParentRecordId = m_parentRecordId;
     store.SaveWithSourceIds(PrimaryRecordId, SourceRowRecordId, t.LinkId());
-    // The target's group map is saved here with its engine.
+    SaveTargetMatch();
     t.Posted = true;
     FireTargetEvent(QStringLiteral("aftersave"));
     return true;
@@ -782,8 +840,11 @@ bool TProvideLink::UnpostLinks(double sourceRecordId)
         ClearTargets();
         throw;
     }
-    for (auto &t : Targets)
+    for (auto &t : Targets) {
         t->Store->AcceptChanges();
+        if (t->Match)
+            t->Match->ClearValues();
+    }
     CurrentTarget = nullptr;
     return true;
 }
@@ -798,7 +859,8 @@ bool TProvideLink::UnpostOne()
         store.Clear();
         return true;
     }
-    // The target's group map is loaded here with its engine.
+    if (t.Match)
+        t.Match->Load(store.SavedMainRecordId);
     SetOnSave(QStringLiteral("s"));
     t.Validator->ValidateFields = false;
     t.Validator->Validate();
@@ -810,7 +872,7 @@ bool TProvideLink::UnpostOne()
         store.Cancel();
     else
         store.Delete();
-    // The target's group map entries are removed here with its engine.
+    RemoveTargetMatch();
     FireTargetEvent(CancelTargets ? QStringLiteral("aftercancel") : QStringLiteral("afterdelete"));
     return true;
 }
@@ -880,6 +942,70 @@ bool TProvideLink::RemoveDeletedRowTargets()
         CurrentTarget = t;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Group maps of targets
+
+// The rows of the group map's frame in the target (row 1 for a group map without frame).
+int TProvideLink::MatchRows(const TStoreDataRec &t) const
+{
+    return t.Match->MatchFrameNo > 0 ? t.Store->GetFrameRowCount(t.Match->MatchFrameNo) : 1;
+}
+
+void TProvideLink::SaveTargetMatch()
+{
+    TStoreDataRec &t = *CurrentTarget;
+    TMatchDoc *m = t.Match.get();
+    if (!m || !m->Approvals || !m->Approvals->AuthorizeOperation(QStringLiteral("m"), m->MatchDefId))
+        return;
+    ResetChangedMatchRows();
+    const int rows = MatchRows(t);
+    for (int row = 1; row <= rows; ++row)
+        if (!m->ValidateRow(row, false))
+            throw EDatabaseError(QStringLiteral("Improper match details"));
+    m->Save();
+    m->Clear();
+}
+
+// A row whose IdField value changed drops its adjustments, once per row. Deleted rows are passed over: the mapping
+// that deleted them dropped theirs already.
+void TProvideLink::ResetChangedMatchRows()
+{
+    TStoreDataRec &t = *CurrentTarget;
+    TMatchDoc *m = t.Match.get();
+    if (!m)
+        return;
+    const int frame = std::max(m->MatchFrameNo, 1);
+    QSet<QString> done;
+    QList<int> changed;
+    for (const auto &r : t.Store->Fields) {
+        if (r->FrameNo != frame || r->Row < 0 || !SameName(r->FieldName, m->IdField) || r->Value == r->OldValue)
+            continue;
+        const QString key = u',' + QString::number(frame).rightJustified(5, u'0')
+                            + QString::number(r->Row).rightJustified(5, u'0') + u',';
+        if (done.contains(key))
+            continue;
+        done.insert(key);
+        changed << r->Row;
+    }
+    // From the last row up, so that the rows still to go keep their numbers.
+    std::sort(changed.begin(), changed.end(), std::greater<int>());
+    for (int row : std::as_const(changed))
+        m->DeleteRow(row);
+}
+
+void TProvideLink::RemoveTargetMatch()
+{
+    TStoreDataRec &t = *CurrentTarget;
+    TMatchDoc *m = t.Match.get();
+    if (!m)
+        return;
+    const int rows = MatchRows(t);
+    for (int row = 1; row <= rows; ++row)
+        m->DeleteRow(1);
+    m->Save();
+    m->Clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1092,9 +1218,11 @@ void TProvideLink::MapFields()
         if (showsSubForms && target.SubFrames.contains(QString::number(frame)))
             continue;
         const int mapped = t.MappedRowCounts[frame - 1].toInt();
-        for (int row = target.GetFrameRowCount(frame); row > mapped; --row)
+        for (int row = target.GetFrameRowCount(frame); row > mapped; --row) {
             target.DeleteRow(frame, row);
-        // The target's group map follows the deleted rows here with its engine.
+            if (t.Match && t.Match->MatchFrameNo == frame)
+                t.Match->DeleteRow(row);
+        }
     }
     SetSubFrameParentRows();
 }

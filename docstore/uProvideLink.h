@@ -32,6 +32,7 @@
 #include <vector>
 
 class TApprovalManager;
+class TMatchDoc;
 class TValidate;
 
 // Set while the rows of a frame-based link are being posted; the export-key generator reads it.
@@ -89,6 +90,7 @@ struct TStoreDataRec
     QString CompanyFieldName;
     QStringList MappedRowCounts; // one per target frame: the rows mapped into it in this run
     QString SubTypeField;
+    std::unique_ptr<TMatchDoc> Match; // the target type's first group map, or none
     bool Posted = false;
     int ParentLinkDocid = 0;
     std::unique_ptr<TApprovalManager> Approvals;
@@ -150,6 +152,10 @@ public:
     bool UnpostOne();
     bool UnpostChainedLinks();
     bool RemoveDeletedRowTargets();
+    // Group-map upkeep of the current target: checked and written after its save, emptied after its removal.
+    void SaveTargetMatch();
+    void ResetChangedMatchRows();
+    void RemoveTargetMatch();
     void ShowTargetSubForms();
 
     // The value (and key id) of a field of the store the current target reads from; its old value is kept in
@@ -170,6 +176,8 @@ private:
     TStoreDataRec *LoadLinkTarget(TQuery &link, const TMatchLinkItem *item);
     void ReadTargetType(TStoreDataRec &t);
     void ReadDetails(TStoreDataRec &t);
+    void CreateMatch(TStoreDataRec &t, const QString &tableName);
+    int MatchRows(const TStoreDataRec &t) const;
     void AttachCompanies();
     bool Passes(int linkId, const QString &selected) const;
 
