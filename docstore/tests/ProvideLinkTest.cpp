@@ -4,8 +4,10 @@
 //   "DN" (target): frame 1 "Note"  (DNMAIN)  dnno, party, item, qty n, srcid, partyid n, partyname
 //                  frame 2 "Rows"  (DNROWS, grid) ritem, rqty n
 // The link "PerRow" generates one DN per line of SO; each type has a master-detail rule on ITEMSTOCK (ordered by SO
-// lines, delivered by DN notes); DN has one approval level, the Managers' (the signed-in user is a clerk, so notes
-// are saved waiting at level 0). customer and partyname are keys of PARTY.
+// lines, delivered by DN notes); customer and partyname are keys of PARTY. Each note has a group map "NoteMap" over
+// its header (amount from qty, matched to item) whose records go to DNMATCH, the table of the match transaction
+// "MT". DN has approval levels: the Clerks' level 1 (the signed-in user's) may work the group map, below the
+// Managers' level 2, so that notes stay open to change.
 #include "designer/DesignObjects.h"
 #include "designer/DesignerKeys.h"
 #include "docstore/UApprovalManager.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -147,11 +150,32 @@ protected:
         dn.Field(rows, QStringLiteral("rqty"), true);
         dn.doc.EXPRESSIONSET = QStringLiteral("{mdmap}\ntransid=dn\nsourceframe=1\ntablename=ITEMSTOCK\n@code=item\n"
                                               "+delivered=qty\n{aftercancel}\ncancelled := 1");
-        auto level = std::make_unique<AList>();
-        level->UserId = QString::number(qint64(Managers));
-        level->ApprovalName = QStringLiteral("Managers");
-        level->LevelNo = QStringLiteral("1");
-        dn.doc.ApprovalLevels.push_back(std::move(level));
+        groupMap = dn.Add(new TDesignerMatchForm(QStringLiteral("NoteMap")), note);
+        groupMap->MATCHTRANSID = QStringLiteral("MT");
+        groupMap->FRAMENAME = note;
+        groupMap->VALIDATEFIELD = QStringLiteral("amount");
+        groupMap->IDFIELD = QStringLiteral("item");
+        groupMap->GENKORVEXQUERY = TrueText;
+        groupMap->KORVEXQUERY = QStringLiteral("select 1 as open");
+        groupMap->SourceFields = {QStringLiteral("qty")};
+        groupMap->TargetFields = {QStringLiteral("amount")};
+        for (const auto &[category, name, no] : {std::tuple{Clerks, "Clerks", "1"}, std::tuple{Managers, "Managers", "2"}}) {
+            auto level = std::make_unique<AList>();
+            level->UserId = QString::number(qint64(category));
+            level->ApprovalName = QString::fromLatin1(name);
+            level->LevelNo = QString::fromLatin1(no);
+            if (category == Clerks)
+                level->Operations << groupMap;
+            dn.doc.ApprovalLevels.push_back(std::move(level));
+        }
+
+        mt.doc.TRANSID = QStringLiteral("MT");
+        mt.doc.TRANSDESC = QStringLiteral("Note adjustments");
+        mt.doc.FOLDER = QStringLiteral("7");
+        TDesignerFrame *match = mt.Frame(QStringLiteral("Match"), QStringLiteral("DNMATCH"), false);
+        for (const char *f : {"parentdocid", "groupno", "grouporder", "amount", "adjustedvalue"})
+            mt.Field(match, QString::fromLatin1(f), true);
+        mt.Field(match, QStringLiteral("fullyadjusted"));
     }
     static void Key(TDesignerField *f)
     {
@@ -194,7 +218,7 @@ protected:
         l->RowOrders << QString::number(l->SourceFieldNames.size());
     }
 
-    void Write(DesignDoc &d)
+    void Write(DesignDoc &d, bool groupStructure = false)
     {
         auto layout = &d.doc.Layout;
         layout->Size = QSize(800, 400);
@@ -211,14 +235,16 @@ protected:
         store.DatabaseName = fx.DatabaseName;
         store.Owner = &owner;
         store.Progress = &progress;
+        store.GroupStructure = groupStructure;
         store.ListSchemaChanges();
         if (!store.SaveDocument())
             throw Exception(QStringLiteral("The document was not saved: ") + progress.Messages.join(u'\n'));
         store.MarkSaved();
     }
-    // Writes both types (the target first) and the numbering of SO.
+    // Writes the types (the match transaction and the target first) and the numbering of SO.
     void Install()
     {
+        Write(mt, true);
         Write(dn);
         Write(so);
         fx.AddSequence(QStringLiteral("SO"), QStringLiteral("docno"), QStringLiteral("SO/"), 0, true);
@@ -329,7 +355,8 @@ protected:
 
     DocTypeFixture fx;
     QObject owner;
-    DesignDoc so, dn;
+    DesignDoc so, dn, mt;
+    TDesignerMatchForm *groupMap = nullptr;
     TDesignerFrame *head = nullptr, *lines = nullptr, *note = nullptr, *rows = nullptr;
     TDesignerField *docno = nullptr, *customer = nullptr;
     TDesignerLED *perRow = nullptr;
@@ -766,6 +793,57 @@ TEST_F(ProvideLinkTest, DefinitionsAreReadOncePerSourceType)
     EXPECT_EQ(reads, afterFirst) << "no type row is read again after the first document";
     EXPECT_EQ(fx.Count("DNMAIN"), 100);
     EXPECT_EQ(Stock("Bolt", "delivered"), 100);
+}
+
+TEST_F(ProvideLinkTest, TargetGroupMapsFollowTheirTargets)
+{
+    Install();
+    auto d = Make();
+    ASSERT_TRUE(d->LinkPoster->Targets[0]->Match);
+    auto records = [&] {
+        QStringList out;
+        for (const QVariantMap &r : fx.Rows("select n.item, m.amount, m.transid, m.grouporder from DNMATCH m, DNMAIN n "
+                                            "where m.parentdocid = n.DNMAINid order by n.item"))
+            out << QStringLiteral("%1 %2 %3 %4").arg(r.value("item").toString(), r.value("amount").toString(),
+                                                    r.value("transid").toString(), r.value("grouporder").toString());
+        return out;
+    };
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Nut", "5"}});
+    const double id = Save(*d);
+    EXPECT_EQ(records(), (QStringList{"Bolt 3 DN 1", "Nut 5 DN 1"}));
+    EXPECT_EQ(fx.Value("select count(*) from DNOPERATIONS where OperationType = 'm'").toInt(), 2)
+        << "the clerk's level grants the group map per note";
+
+    // A grown amount adjusts the record; a note matched to another item drops its record for a new one.
+    const double nutRecord = fx.Value("select m.DNMATCHid from DNMATCH m, DNMAIN n where m.parentdocid = n.DNMAINid "
+                                      "and n.item = 'Nut'")
+                                 .toDouble();
+    Resave(*d, id, [](TStoreData &s) {
+        s.StoreFieldByName(QStringLiteral("qty"), 1, QStringLiteral("4"));
+        s.StoreFieldByName(QStringLiteral("item"), 2, QStringLiteral("Gear"));
+    });
+    EXPECT_EQ(records(), (QStringList{"Bolt 4 DN 1", "Gear 5 DN 1"}));
+    EXPECT_EQ(fx.Value("select count(*) from DNMATCH where DNMATCHid = :i", {{"i", nutRecord}}).toInt(), 0);
+
+    // A record whose group has later adjustments cannot shrink: the whole save goes back.
+    fx.Exec("insert into DNMATCH (DNMATCHid, transid, parentdocid, groupno, grouporder, amount) select 1, 'XX', 0, "
+            "groupno, 2, 1 from DNMATCH where amount = 4");
+    d->LoadRecord(id);
+    d->Store->StoreFieldByName(QStringLiteral("qty"), 1, QStringLiteral("2"));
+    EXPECT_EQ(FailedSave(*d), "Improper match details");
+    EXPECT_EQ(records(), (QStringList{"Bolt 4 DN 1", "Gear 5 DN 1"}));
+    EXPECT_EQ(Notes(), (QStringList{"Acme|Bolt|4", "Acme|Gear|5"}));
+    fx.Exec("delete from DNMATCH where DNMATCHid = 1");
+
+    // Deleting the source removes the notes with their records.
+    d->LoadRecord(id);
+    TransactionGuard tx(fx.Db());
+    d->Store->Delete();
+    EXPECT_TRUE(d->LinkPoster->UnpostLinks(id));
+    d->MDMap->UpdateMasters();
+    tx.Commit();
+    EXPECT_EQ(fx.Count("DNMAIN"), 0);
+    EXPECT_EQ(fx.Count("DNMATCH"), 0);
 }
 
 } // namespace
