@@ -846,4 +846,58 @@ TEST_F(ProvideLinkTest, TargetGroupMapsFollowTheirTargets)
     EXPECT_EQ(fx.Count("DNMATCH"), 0);
 }
 
+TEST_F(ProvideLinkTest, TargetSubFormsAreShownBeforeEachSaveAndTheRowFlagIsSetForRowLinks)
+{
+    TDesignerLED *whole = Link(QStringLiteral("Whole"), QStringLiteral("DN"), nullptr);
+    Map(whole, "party", 1, "party", 1);
+    Install();
+    auto d = Make();
+    EXPECT_EQ(d->LinkPoster->ShowSubFormTypes, ",,") << "headless: no showsubform variable";
+    QStringList shown;
+    d->LinkPoster->ShowSubFormTypes = QStringLiteral(",dn,");
+    d->LinkPoster->SubFormPresenter = [&](const TTargetSubForms &request) {
+        shown << QStringLiteral("%1 %2 new=%3 rows=%4 saved=%5")
+                     .arg(request.Store->GetFieldValue(QStringLiteral("party"), 1),
+                          LinkFrameRowsPosting() ? QStringLiteral("row") : QStringLiteral("doc"))
+                     .arg(request.DocumentIsNew)
+                     .arg(request.SubFormRows->size())
+                     .arg(fx.Count("DNMAIN"));
+    };
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Nut", "5"}});
+    const double id = Save(*d);
+    EXPECT_EQ(shown, (QStringList{"Acme row new=1 rows=0 saved=0", "Acme row new=1 rows=0 saved=1",
+                                  "Acme doc new=1 rows=0 saved=2"}));
+    EXPECT_FALSE(LinkFrameRowsPosting());
+    shown.clear();
+    Resave(*d, id);
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.first().contains("new=0"));
+}
+
+TEST_F(ProvideLinkTest, SubFrameRowsFindTheirParentRowsByTheSourcesIdField)
+{
+    // DN gets lots per row (a sub-grid on its rows, parent found by ritem); a SO line names in sub_ritem the item
+    // whose note row its lot belongs to.
+    TDesignerFrame *lots = dn.Frame(QStringLiteral("Lots"), QStringLiteral("DNLOTS"), true);
+    lots->FRAMETYPE = FrameKind::SubGrid;
+    lots->BASEDONFRAME = rows;
+    lots->IDFIELD = QStringLiteral("ritem");
+    dn.Field(lots, QStringLiteral("lot"));
+    so.Field(lines, QStringLiteral("sub_ritem"));
+    TDesignerLED *whole = OnlyWholeLink();
+    Map(whole, "item", 0, "ritem", 0);
+    Map(whole, "grp", 0, "lot", 0);
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "1", "t", "L1"}, {"Nut", "2", "t", "L2"}, {"Gear", "3", "t", "L3"}});
+    for (const auto &[row, parent] : {std::pair{1, "Nut"}, std::pair{2, "Bolt"}, std::pair{3, "Nut"}})
+        d->Store->StoreFieldByName(QStringLiteral("sub_ritem"), row, QString::fromLatin1(parent));
+    Save(*d);
+    QStringList tied;
+    for (const QVariantMap &r : fx.Rows("select l.lot, r.ritem from DNLOTS l, DNROWS r where l.ParentRecordid = "
+                                        "r.DNROWSid order by l.lot"))
+        tied << r.value("lot").toString() + u'>' + r.value("ritem").toString();
+    EXPECT_EQ(tied, (QStringList{"L1>Nut", "L2>Bolt", "L3>Nut"}));
+}
+
 } // namespace
