@@ -305,6 +305,16 @@ void TMatchDoc::CollectRow(int row)
     CheckRowChanged(row);
 }
 
+QString TMatchDoc::DocumentValue(const QString &field, int row) const
+{
+    if (!Store || field.isEmpty())
+        return QString();
+    int i = Store->IndexOfField(field, row);
+    if (i < 0)
+        i = Store->IndexOfField(field, 1);
+    return i >= 0 ? Store->Fields[size_t(i)]->Value : QString();
+}
+
 void TMatchDoc::CheckRowChanged(int row)
 {
     IdChanged = SignChanged = ControlSwitchedOff = false;
@@ -350,8 +360,9 @@ void TMatchDoc::CheckRowChanged(int row)
         if (field->MatchSource.isEmpty() || (field->Suggestive && !field->Value.isEmpty()))
             continue;
         if (IsDocumentField(*field, IdField)) {
-            const bool differs = field->IsKey ? (e.IdValue != 0 && IdOf(field->IdValue) != IdOf(e.IdValue))
-                                              : (!e.Value.isEmpty() && field->Value != e.Value);
+            const bool differs = (!e.Value.isEmpty() && field->Value != e.Value)
+                                 || (field->IsKey && e.IdValue != 0 && field->IdValue != 0
+                                     && IdOf(field->IdValue) != IdOf(e.IdValue));
             if (differs)
                 IdChanged = true;
         }
@@ -853,14 +864,15 @@ void TMatchDoc::EditGroupRecord(int entryIndex)
     }
 }
 
-void TMatchDoc::WriteColumn(const TMatchSaveFields &e)
+void TMatchDoc::WriteColumn(TMatchSaveFields &e)
 {
     TField column = m_table->FieldByName(e.FieldName);
     if (SameName(e.FieldName, QStringLiteral("parentdocid"))) {
-        if (column.AsFloat() == 0) {
-            const double rowId = Store ? Store->GetRowRecordId(MatchFrameNo, e.Row) : 0;
+        // The entry names its row by the row's record id from now on; a stored record keeps its owner.
+        const double rowId = Store ? Store->GetRowRecordId(MatchFrameNo, e.Row) : 0;
+        if (column.AsFloat() == 0)
             column.SetAsInteger(IdOf(rowId));
-        }
+        e.Value = QString::number(IdOf(column.AsFloat()));
         return;
     }
     if (e.IsKey) {
@@ -893,6 +905,7 @@ void TMatchDoc::Save()
         return;
     }
     Trace(QStringLiteral("# 1#Saving group map from ") + ParentTransid + QStringLiteral(" to ") + MatchTransId);
+    MatchTableQuery(); // a match transaction without a match table: no record can be written
     std::stable_sort(Entries.begin(), Entries.end(), [](const TMatchSaveFields &a, const TMatchSaveFields &b) {
         if (a.TableName != b.TableName)
             return a.TableName < b.TableName;
@@ -931,7 +944,8 @@ void TMatchDoc::Save()
         if (IdOf(e.RecordId) == 0)
             e.RecordId = LastAppendedId;
         if (SameName(e.FieldName, QStringLiteral("companyname")) && !e.OldValue.trimmed().isEmpty()
-            && !SameName(e.Value.trimmed(), e.OldValue.trimmed()))
+            && !SameName(DocumentValue(f >= 0 ? MatchFields[size_t(f)].MatchSource : QString(), e.Row).trimmed(),
+                         e.OldValue.trimmed()))
             Raise(QStringLiteral("Cannot change company name"));
         WriteColumn(e);
     }

@@ -185,9 +185,11 @@ protected:
     void WithRetries(const std::function<void(int attempt)> &attempt);
     void PostWithRetry();
     void DeleteWithRetry(double recordId);
-    void WriteColumn(const TMatchSaveFields &entry);
+    void WriteColumn(TMatchSaveFields &entry);
     bool HasMatchDefIdColumn();
     bool IsDocumentField(const TMatchFields &field, const QString &documentField) const;
+    // The store's value of a document field at the row, or at row 1 when the row has no such field.
+    QString DocumentValue(const QString &field, int row) const;
 
 private:
     TQuery *m_table = nullptr;
