@@ -194,10 +194,6 @@ void TProvideLink::LoadLinkRows(const QString &sourceType, const TMatchLinkItem 
     q->ParamByName(QStringLiteral("s")).SetAsString(sourceType.trimmed().toLower());
     q->Open();
     // The rows first: loading a target runs other queries.
-    struct Row
-    {
-        QVariantMap values;
-    };
     QList<QVariantMap> rows;
     for (; !q->Eof(); q->Next()) {
         QVariantMap r;
@@ -223,7 +219,7 @@ void TProvideLink::LoadLinkRows(const QString &sourceType, const TMatchLinkItem 
         }
         t->ControlFieldName = r.value(QStringLiteral("controlfieldname")).toString().trimmed();
         t->CompanyFieldName = r.value(QStringLiteral("companyfieldname")).toString().trimmed();
-        ReadTargetType(*t);
+        LoadLinkTarget(*t);
         ReadDetails(*t);
         // The POSTED table of the link's source type.
         const QString posted = r.value(QStringLiteral("sourcetransid")).toString().trimmed().toUpper()
@@ -236,7 +232,7 @@ void TProvideLink::LoadLinkRows(const QString &sourceType, const TMatchLinkItem 
     }
 }
 
-void TProvideLink::ReadTargetType(TStoreDataRec &t)
+void TProvideLink::LoadLinkTarget(TStoreDataRec &t)
 {
     const QString temp = QString::number(GenerateRecordId(QString(), 1));
     TQuery *def = Query(QStringLiteral("TransDefMaster") + temp);
@@ -491,7 +487,7 @@ void TProvideLink::ClearTargets()
     CurrentTarget = nullptr;
 }
 
-double TProvideLink::RowRecordId(const TStoreData &s, int frame, int row) const
+double TProvideLink::GetRowRecordId(const TStoreData &s, int frame, int row) const
 {
     if (frame <= 100)
         return s.GetRowRecordId(frame, row);
@@ -501,7 +497,7 @@ double TProvideLink::RowRecordId(const TStoreData &s, int frame, int row) const
     return 0;
 }
 
-double TProvideLink::ParentRowRecordId(const TStoreData &s, int frame, int row) const
+double TProvideLink::GetParentRowRecordId(const TStoreData &s, int frame, int row) const
 {
     const int sub = int(s.SubFrames.indexOf(QString::number(frame)));
     if (sub < 0)
@@ -574,8 +570,8 @@ bool TProvideLink::PostTargets()
         for (int i = 1; i <= rows; ++i) {
             Trace(QStringLiteral("# 1#Posting from ") + t.SourceTransId + QStringLiteral(" to ") + t.TargetTransId
                   + QStringLiteral(" from row ") + QString::number(i));
-            SourceRowRecordId = RowRecordId(*s, t.BasedOnFrame, i);
-            m_parentRecordId = ParentRowRecordId(*s, t.BasedOnFrame, i);
+            SourceRowRecordId = GetRowRecordId(*s, t.BasedOnFrame, i);
+            m_parentRecordId = GetParentRowRecordId(*s, t.BasedOnFrame, i);
             if (!PostOne(i))
                 return false;
             CurrentTarget = &t;
@@ -792,6 +788,17 @@ void TProvideLink::ShowTargetSubForms()
 bool TProvideLink::UnpostLinks(double sourceRecordId)
 {
     Q_UNUSED(sourceRecordId);
+    // The rights of a removal are asked in the unposting mode; the source's manager keeps its caller's action.
+    struct KeepMode
+    {
+        TApprovalManager *m;
+        int mode;
+        ~KeepMode()
+        {
+            if (m)
+                m->Mode = mode;
+        }
+    } keep{SourceApprovals, SourceApprovals ? SourceApprovals->Mode : 0};
     try {
         for (auto &owned : Targets) {
             TStoreDataRec &t = *owned;
@@ -829,7 +836,7 @@ bool TProvideLink::UnpostLinks(double sourceRecordId)
                         CompanyValue(1, old);
                     SetCompany(*t.Store, old);
                 }
-                SourceRowRecordId = RowRecordId(*s, t.BasedOnFrame, i);
+                SourceRowRecordId = GetRowRecordId(*s, t.BasedOnFrame, i);
                 if (!UnpostOne() || !UnpostChainedLinks())
                     return false;
             }

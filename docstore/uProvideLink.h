@@ -173,8 +173,8 @@ private:
     TQuery *Query(const QString &name);
     void LoadLinkDefinitions();
     void LoadLinkRows(const QString &sourceType, const TMatchLinkItem *item, QList<TStoreDataRec *> &added);
-    TStoreDataRec *LoadLinkTarget(TQuery &link, const TMatchLinkItem *item);
-    void ReadTargetType(TStoreDataRec &t);
+    // The target's store, approvals, validator, group map and script, from its type's definition rows.
+    void LoadLinkTarget(TStoreDataRec &t);
     void ReadDetails(TStoreDataRec &t);
     void CreateMatch(TStoreDataRec &t, const QString &tableName);
     int MatchRows(const TStoreDataRec &t) const;
@@ -189,8 +189,8 @@ private:
     void ResetTargets();
     void ClearTargets();
 
-    double RowRecordId(const TStoreData &s, int frame, int row) const;
-    double ParentRowRecordId(const TStoreData &s, int frame, int row) const;
+    double GetRowRecordId(const TStoreData &s, int frame, int row) const;
+    double GetParentRowRecordId(const TStoreData &s, int frame, int row) const;
     bool PostTargets();
     void PostChainedLinks();
     bool PostOne(int row);

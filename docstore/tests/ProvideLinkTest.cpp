@@ -650,6 +650,8 @@ TEST_F(ProvideLinkTest, ACompanyFieldMovesTheTargetBetweenCompanies)
     Resave(*d, id, company("beta"));
     EXPECT_EQ(where(), "own 0 beta 1");
     EXPECT_EQ(fx.Value("select party from \"BETA\".\"DNMAIN\"").toString(), "Acme");
+    Resave(*d, id, company("acme"));
+    EXPECT_EQ(where(), "own 1 beta 0") << "the connected company's own id names its own tables";
 
     // A value that is no company of the list is refused and nothing of the save stays.
     for (const char *bad : {"NOPE", "../BETA", "BETA/x", "BETA\";drop"}) {
@@ -657,7 +659,7 @@ TEST_F(ProvideLinkTest, ACompanyFieldMovesTheTargetBetweenCompanies)
         d->LoadRecord(id);
         company(bad)(*d->Store);
         EXPECT_EQ(FailedSave(*d), QStringLiteral("Unknown company ") + QString::fromLatin1(bad));
-        EXPECT_EQ(where(), "own 0 beta 1");
+        EXPECT_EQ(where(), "own 1 beta 0");
     }
 }
 
@@ -898,6 +900,35 @@ TEST_F(ProvideLinkTest, SubFrameRowsFindTheirParentRowsByTheSourcesIdField)
                                         "r.DNROWSid order by l.lot"))
         tied << r.value("lot").toString() + u'>' + r.value("ritem").toString();
     EXPECT_EQ(tied, (QStringList{"L1>Nut", "L2>Bolt", "L3>Nut"}));
+}
+
+TEST_F(ProvideLinkTest, RepostingAndRejecting)
+{
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Nut", "5"}});
+    const double id = Save(*d);
+    fx.Exec("delete from DNMAIN where item = 'Nut'");
+
+    // Re-posting a stored document makes its missing note again and writes no row of the document itself.
+    d->LoadRecord(id);
+    {
+        TransactionGuard tx(fx.Db());
+        d->RepostLinks();
+        ASSERT_EQ(d->ValidationText, QString());
+        tx.Commit();
+    }
+    EXPECT_EQ(Notes(), (QStringList{"Acme|Bolt|3", "Acme|Nut|5"}));
+    EXPECT_EQ(Stock("Bolt", "ordered"), 3) << "the source's masters are not posted again";
+    EXPECT_EQ(Stock("Nut", "delivered"), 10) << "the new note's masters are";
+
+    // A rejection removes the notes instead of posting them; the manager keeps the caller's action.
+    d->LoadRecord(id);
+    d->Approvals->Mode = 1;
+    Save(*d);
+    EXPECT_EQ(d->Approvals->Mode, 1);
+    EXPECT_EQ(fx.Count("DNMAIN"), 0);
+    EXPECT_EQ(Stock("Bolt", "delivered"), 0);
 }
 
 } // namespace
