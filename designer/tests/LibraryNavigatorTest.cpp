@@ -366,6 +366,25 @@ TEST_F(LibraryNavigatorTest, ImportingAProjectIntoAnItem)
     EXPECT_EQ(Find("Empty item")->Data.UserName, "BILLS");
     EXPECT_EQ(Column(w.dbgEntryDoc, 1), QStringList{"BL"});
     EXPECT_FALSE(w.addgroup1->isEnabled());
+
+    // "&Import" lets the importer ask for a user the item already holds and records another one, the tree as it was.
+    struct Case
+    {
+        const char *node;
+        const char *typed;
+        const char *call;
+        qint64 nodeId;
+        const char *stored;
+    } cases[] = {{"Stock", "stock", "import STOCK ask 1", 3, "STOCK"}, {"Orphan", "new", "import NEW ask 0", 7, "NEW"}};
+    for (const Case &c : cases) {
+        m_log.Calls.clear();
+        m_log.TypedUser = QString::fromLatin1(c.typed);
+        Select(QString::fromLatin1(c.node));
+        w.BitBtn1->click();
+        EXPECT_EQ(m_log.Calls, (QStringList{"user dialog", QString::fromLatin1(c.call)})) << c.node;
+        EXPECT_EQ(Value(QStringLiteral("SELECT USERNAME FROM LIBTREE WHERE NODEID = %1").arg(c.nodeId)), c.stored) << c.node;
+    }
+    EXPECT_EQ(Find("Orphan")->StateIndex(), 1);
 }
 
 TEST_F(LibraryNavigatorTest, PicksMakeTheRequestsAndDependenciesPlusGivesTheLongerTree)
@@ -387,6 +406,10 @@ TEST_F(LibraryNavigatorTest, PicksMakeTheRequestsAndDependenciesPlusGivesTheLong
 
     // Select All on the Reports page replaces the earlier picks of IViews.
     w.TabbedNotebook1->setCurrentIndex(1);
+    // The Reports page shows the purpose memo, empty, in place of the description.
+    EXPECT_FALSE(w.memPurp->isHidden());
+    EXPECT_TRUE(w.memDesc->isHidden());
+    EXPECT_TRUE(w.memPurp->toPlainText().isEmpty());
     DoubleClick(w.dbgReport, 1);
     w.btnSelectAll->click();
     EXPECT_EQ(Items(w.lstReports), (QStringList{"Ageing  - 502", "Stock ledger  - 501"}));
