@@ -161,11 +161,12 @@ protected:
         m_dialog->show();
         return *m_dialog;
     }
-    TfrmSaveAs &DocumentDialog()
+    TfrmSaveAs &DocumentDialog(bool groupStructure = false)
     {
         TCopyToSource source;
         source.EditorKind = QStringLiteral("DESIGNER");
         source.Designer = m_editor.get();
+        source.GroupStructure = groupStructure;
         return Dialog(std::move(source));
     }
 
@@ -255,6 +256,7 @@ TEST_F(CopyToTest, ADocumentIsCopiedWithItsRowsAndTheTargetsTablesAndTheProjectS
     EXPECT_TRUE(SchemaCatalogue::TableExists(Target, table));
     EXPECT_TRUE(SchemaCatalogue::ColumnExists(Target, table, qty->Name));
     EXPECT_TRUE(SchemaCatalogue::ColumnExists(Target, table, rate->Name));
+    EXPECT_FALSE(SchemaCatalogue::ColumnExists(Target, table, "MatchDefId")) << "only a group structure's";
 
     // The open document keeps its own values; the project holds only its own document.
     EXPECT_EQ(w->Document.TRANSID, "Doc1");
@@ -264,6 +266,18 @@ TEST_F(CopyToTest, ADocumentIsCopiedWithItsRowsAndTheTargetsTablesAndTheProjectS
     EXPECT_FALSE(w->CopyToMode);
     EXPECT_EQ(Column("select Transid from TRANSDEFMASTER"), QStringList{"Doc1"});
     EXPECT_EQ(Column("select Type || Width from [PARAMETERS] order by Name"), (QStringList{"C10", "C10"}));
+}
+
+TEST_F(CopyToTest, AGroupStructuresTargetTablesGetTheGroupStructureColumns)
+{
+    ASSERT_NE(OpenSavedDocument(), nullptr);
+    TfrmSaveAs &d = DocumentDialog(true);
+    Connect(d, m_targetFile);
+    Fill(d, "Sales", "Grp", "Group copy");
+    d.btnOk->click();
+    ASSERT_FALSE(d.isVisible()) << Messages().join(u'|').toStdString();
+    EXPECT_TRUE(SchemaCatalogue::ColumnExists(Target, table, "MatchDefId"));
+    EXPECT_TRUE(SchemaCatalogue::ColumnExists(Target, table, "Transid"));
 }
 
 TEST_F(CopyToTest, FoldersOfTheTargetVisibleOrHiddenFourBlanksALevel)

@@ -249,7 +249,9 @@ public:
     QString DatabaseName;            // "libraryDB"
     QString GroupId;                 // the library group: the user name, in capitals
     bool AskOverwrite = false;       // ask "Overwrite?" before an import
+    // Reads the other project's file, so it runs outside any transaction of the library connection.
     virtual void ImportLibrary() = 0;
+    // Runs inside the caller's transaction on the library connection.
     virtual void DeleteGroupRows() = 0;
 };
 
