@@ -200,6 +200,16 @@ protected:
         d.edtTransDesc->setText(desc);
     }
 
+    // A file in the data folder that is no database.
+    QString JunkFile()
+    {
+        const QString junk = inst.DataPath() + "JUNK.mdb";
+        QFile f(junk);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        return junk;
+    }
+
     QStringList TargetColumn(const QString &sql)
     {
         QStringList values;
@@ -364,12 +374,7 @@ TEST_F(CopyToTest, AFailingTargetSaveStopsTheCopyBeforeAnyTable)
 TEST_F(CopyToTest, TargetsThatCannotBeUsedAreRefusedAndTheProjectNeverChanges)
 {
     ASSERT_NE(OpenSavedDocument(), nullptr);
-    const QString junk = inst.DataPath() + "JUNK.mdb";
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
+    const QString junk = JunkFile();
     const QString outside = QFileInfo(inst.TemplateFile()).canonicalFilePath();
     struct Case
     {
@@ -490,4 +495,30 @@ TEST_F(CopyToTest, AnIViewIsCopiedUnderNewKeysIntoTheChosenFolder)
     again.btnOk->click();
     EXPECT_TRUE(Messages().contains("Report Name already exists.Do you like to replace it."));
     EXPECT_EQ(designer.Saves, 1);
+}
+
+TEST_F(CopyToTest, CreateAliasByKindOpensAProjectFileOnlyForTheAccessKind)
+{
+    const QString junk = JunkFile();
+    struct Case
+    {
+        const char *name;
+        QString file;
+        const char *kind;
+        bool connected;
+        QStringList texts;
+    } cases[] = {
+        {"a project file", m_targetFile, "Access", true, {}},
+        {"a missing file", inst.DataPath() + "NONE.mdb", "access", false, {"Failed During Creation Of New Alias"}},
+        {"not a database", junk, "access", false, {"DataBase Error : Exception During Creation Of Alias"}},
+        {"another kind", m_targetFile, "paradox", false, {"Failed During Creation Of New Alias"}},
+    };
+    for (const Case &c : cases) {
+        dialogs.clear();
+        TDatabase database(QStringLiteral("AliasCheck"));
+        EXPECT_EQ(CreateAliasByKind(database, c.file, QString::fromLatin1(c.kind)), c.connected) << c.name;
+        EXPECT_EQ(database.Connected(), c.connected) << c.name;
+        EXPECT_EQ(Messages(), c.texts) << c.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(inst.DataPath() + "NONE.mdb"));
 }
