@@ -176,7 +176,8 @@ TfrmSaveAs::~TfrmSaveAs()
     // The queries go before the connection they run on.
     delete GenQuery;
     delete qryTarget;
-    closeTarget();
+    GenQuery = qryTarget = nullptr;
+    TargetDB.Close();
 }
 
 void TfrmSaveAs::showEvent(QShowEvent *event)
