@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class TQuery;
 class TfrmAmend;
+class TProvideLink;
 class TICManager;
 class TStoreData;
 class TTDM;
@@ -191,6 +192,11 @@ private:
     bool RemoveInTransaction(const std::function<void()> &storePart, const QString &event,
                              const std::function<void()> &last);
     QString m_removalError;
+    // The linked documents of the window's document type, made when a removal first needs them.
+    std::shared_ptr<TProvideLink> m_linkPoster;
+    TProvideLink *LinkPoster();
+    // Deletes (or cancels) the documents the links of the shown document posted; raises when that fails.
+    void RemoveLinkedDocuments(bool cancel);
 
     // State of actions, keys and script services.
 

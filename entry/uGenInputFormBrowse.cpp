@@ -6,6 +6,7 @@
 #include "docstore/ImageDB.h"
 #include "docstore/UApprovalManager.h"
 #include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
 #include "entry/KorvexEdit.h"
 #include "entry/UFromListEdit.h"
@@ -15,6 +16,7 @@
 #include "entry/uAmend.h"
 #include "entry/uICManager.h"
 #include "entry/uSearchDoc.h"
+#include "foundation/UPDM.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Dialogs.h"
@@ -329,6 +331,7 @@ void TFRMGenInputForm::SwitchDocumentType()
     Trace(QStringLiteral("# 1#Switching to document type ") + rowType);
     TransId = rowType;
     FreeDocumentObjects(true);
+    m_linkPoster.reset();
     // The rebuilt tool bar names its menus and entries as the first build did.
     for (QMenu *menu : findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
         menu->setObjectName(QString());
@@ -575,6 +578,36 @@ bool TFRMGenInputForm::RemoveInTransaction(const std::function<void()> &storePar
     }
 }
 
+TProvideLink *TFRMGenInputForm::LinkPoster()
+{
+    if (m_linkPoster || !m_store)
+        return m_linkPoster.get();
+    auto links = std::make_shared<TProvideLink>();
+    links->DataModule = m_tdm;
+    links->DatabaseName = m_tdm->DatabaseName();
+    links->SourceStore = m_store.get();
+    if (TPDM *pdm = TPDM::Instance())
+        links->UserName = pdm->UserName;
+    links->SetTraceHook([](const QString &line) { Trace(line); });
+    links->SetSourceTransId(TransId);
+    for (const auto &target : links->Targets)
+        target->Store->MDMap = m_store->MDMap;
+    m_linkPoster = links;
+    return m_linkPoster.get();
+}
+
+void TFRMGenInputForm::RemoveLinkedDocuments(bool cancel)
+{
+    TProvideLink *links = LinkPoster();
+    if (!links || links->Targets.empty())
+        return;
+    links->CancelTargets = cancel;
+    const bool removed = links->UnpostLinks(RecordId);
+    links->CancelTargets = false;
+    if (!removed)
+        throw EDatabaseError(QStringLiteral("Unable to delete link transaction"));
+}
+
 void TFRMGenInputForm::DeleteDocument()
 {
     if (!m_store)
@@ -624,7 +657,7 @@ bool TFRMGenInputForm::DeleteStoredDocument()
     const bool deleted = RemoveInTransaction(
         [this] {
             m_store->Delete(RecordId);
-            // Group matches and linked documents join the delete as their workers arrive.
+            RemoveLinkedDocuments(false);
         },
         QStringLiteral("afterdelete"), [this] { m_images->Delete(RecordId); });
     Trace(QStringLiteral("#level=1#"));
@@ -665,7 +698,12 @@ bool TFRMGenInputForm::CancelStoredDocument()
     Trace(QStringLiteral("# 2#Validating"));
     if (!CollectForRemoval())
         return false;
-    if (!RemoveInTransaction([this] { m_store->Cancel(); }, QStringLiteral("aftercancel"), {})) {
+    if (!RemoveInTransaction(
+            [this] {
+                m_store->Cancel();
+                RemoveLinkedDocuments(true);
+            },
+            QStringLiteral("aftercancel"), {})) {
         Trace(QStringLiteral("#level=1#"));
         ShowMessage(m_removalError);
         return false;

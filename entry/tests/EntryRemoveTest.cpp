@@ -211,3 +211,40 @@ TEST_F(EntryRemove, CancelKeepsTheRowsAndMarksTheDocument)
     EXPECT_TRUE(docs.Rows("SELECT DocNo FROM SDMAIN WHERE cancel LIKE 't%'").isEmpty());
     EXPECT_TRUE(Title(w).endsWith(" [Modification]"));
 }
+
+TEST_F(EntryRemove, TheDocumentsItsLinksPostedGoWithTheSourceInItsTransaction)
+{
+    // A link of the type to itself: DOC-3 is the document the link posted from DOC-1.
+    docs.Exec("INSERT INTO LINKENTRYDOC (LinkentryDocid, LinkdefName, SourceTransid, TargetTransid, Selected) "
+              "VALUES (1, 'Copy', 'SD', 'SD', 'T')");
+    docs.Exec("UPDATE SDMAIN SET T1SourceId = :s, LaTemplateid = 1 WHERE DocNo = 'DOC-3'", {{"s", IdOf("DOC-1")}});
+
+    TFRMGenInputForm *w = Showing("DOC-1");
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable("afterdeletestatus", u'c', "refused");
+    m_dialogs.answer(mrYes);
+    w->DeleteDocument();
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{DeleteQuestion, "refused"}));
+    EXPECT_EQ(Stored(), (QStringList{"DOC-1", "DOC-2", "DOC-3"})) << "source and linked document kept together";
+    EXPECT_EQ(Lines("DOC-3"), (QStringList{"Bolt", "Nut"}));
+
+    // Cancelling cancels the linked document too, and keeps its rows.
+    m_dialogs.clear();
+    w->Manager()->Evaluator().RegisterVariable("afterdeletestatus", u'c', "");
+    m_dialogs.answer(mrYes);
+    w->CancelDocument();
+    EXPECT_EQ(m_dialogs.texts(), QStringList{CancelQuestion});
+    EXPECT_EQ(docs.Rows("SELECT DocNo FROM SDMAIN WHERE cancel LIKE 't%' ORDER BY SDMAINid"), (QStringList{"DOC-1", "DOC-3"}));
+    EXPECT_EQ(Lines("DOC-3"), (QStringList{"Bolt", "Nut"}));
+
+    docs.Exec("UPDATE SDMAIN SET cancel = 'F'");
+    delete w;
+    w = Showing("DOC-1");
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    w->DeleteDocument();
+    EXPECT_EQ(m_dialogs.texts(), QStringList{DeleteQuestion});
+    EXPECT_EQ(Stored(), QStringList{"DOC-2"});
+    EXPECT_TRUE(docs.Rows("SELECT Item FROM SDLINES WHERE SDMAINid <> :m", {{"m", IdOf("DOC-2")}}).isEmpty())
+        << "the linked document's lines went with it";
+}
