@@ -185,7 +185,8 @@ private:
     bool m_loadWhenShown = false;
     // After a committed delete or cancel: the next document, the browse set read again.
     void MoveAfterRemoval(bool newWhenNoBrowseSet);
-    bool ApplyEventStatus(const QString &event);
+    // Fires the event and applies its status variable: "_text" is shown, any other text but "t" raises.
+    void ApplyEventStatus(const QString &event);
     bool CollectForRemoval();
     // The store's delete or cancel, the master rows and the script's verdict on event, then last, in one
     // transaction; false after a rollback, with the message in m_removalError.

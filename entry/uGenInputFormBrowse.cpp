@@ -524,7 +524,7 @@ void TFRMGenInputForm::ApplyChosenCurrency(const QString &name, double rate, con
 // ---------------------------------------------------------------------------------------------------------------
 // Delete and cancel
 
-bool TFRMGenInputForm::ApplyEventStatus(const QString &event)
+void TFRMGenInputForm::ApplyEventStatus(const QString &event)
 {
     m_manager->FireEvent(QString(), event);
     const QString status = m_manager->Evaluator().GetVariable(event + QStringLiteral("status"));
@@ -532,7 +532,6 @@ bool TFRMGenInputForm::ApplyEventStatus(const QString &event)
         ShowMessage(status.mid(1));
     else if (!status.isEmpty() && status.toLower() != QLatin1String("t"))
         throw EDatabaseError(status);
-    return true;
 }
 
 bool TFRMGenInputForm::CollectForRemoval()

@@ -103,6 +103,8 @@ TEST_F(EntryHistory, TheAmendmentsAreListedNewestFirstAndOneIsShown)
     w->DeleteAmendment();
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Deleting amendment is not Allowed"});
     EXPECT_EQ(Mods(), (QStringList{"1", "2", "3"}));
+    w->NewDocument();
+    EXPECT_FALSE(w->AmendmentView) << "a new document ends the amendment view";
 
     // Cancel leaves the screen and AmendmentShown as they were.
     Load();
