@@ -199,6 +199,7 @@ bool TFRMGenInputForm::InitManager()
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));
+        eval.OnLoadData = [this](double id) { return LoadDataFromScript(id); };
         return RegisterInitialVariables();
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Error in initializing the Frames"));
@@ -362,7 +363,7 @@ void TFRMGenInputForm::showEvent(QShowEvent *event)
     if (!Embedded)
         FitToWorkArea(this);
     SLBCompany->setText(Current().CompanyName);
-    SLBTransaction->setText(Caption);
+    PrepareShownDocument();
     ApplyShowSubForm();
     if (m_manager)
         m_manager->FocusFirstField();

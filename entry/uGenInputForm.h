@@ -10,11 +10,15 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+class TQuery;
+class TfrmAmend;
+class TProvideLink;
 class TICManager;
 class TStoreData;
 class TTDM;
@@ -99,6 +103,39 @@ public:
     // Saving (uGenInputFormSave.cpp).
 
     // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
+    // The stored documents of the type in browse order: the caller's dataset (drill-down) or the window's own.
+    QPointer<TQuery> BrowseSet;
+    bool BrowseOpen = false;
+    // "id~name" entries of the CURRENCY table; the document's currency.
+    QStringList CurrencyList;
+    QString CurrencyName;
+    QString CurrencyId;
+    double ExchangeRate = 1;
+    // Set by "delete amendment" for its save: the last amendment is undone inside the save's transaction.
+    bool DeleteAmendmentFlag = false;
+    virtual void LoadDocumentAsCopy();
+    // The S_B and C_F actions with the action's caption, which names the SEARCHDETAILS row.
+    void SearchDocument(const QString &caption);
+    void CopyFromDocument(const QString &caption);
+    void SwitchDocumentType();
+    // A query window's dataset and the record it points at: the window loads that record when shown.
+    void SetBrowseRecord(TQuery *dataset, double recordId);
+    void UpdateTitle();
+    QString DocumentCurrencyName();
+    void SetDefaultCurrency();
+    void ApplyChosenCurrency(const QString &name, double rate, const QString &id);
+    void LoadCurrencyList();
+    // The data-seek action: showDialog shows the dialog modally and calls chosen with the record id picked in
+    // it; a chosen record is loaded once the dialog has closed.
+    void DataSeekDocument(const std::function<void(const std::function<void(double)> &chosen)> &showDialog);
+    void ViewAmendment();
+    void DeleteAmendment();
+    // Within the save transaction while DeleteAmendmentFlag is set: undoes the document's last amendment.
+    void RemoveLastAmendment();
+    // The script's "loaddata": true when it loaded the document of that id.
+    bool LoadDataFromScript(double recordId);
+    // What showing the window adds: the currency list, the title, the record a query window handed over.
+    void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
 
@@ -142,6 +179,25 @@ private:
     // State of saving.
 
     // State of browsing, delete, cancel and amendments.
+    bool m_seekChosen = false;
+    QString m_searchCaption;
+    TfrmAmend *m_amendViewer = nullptr; // while "delete amendment" saves
+    bool m_loadWhenShown = false;
+    // After a committed delete or cancel: the next document, the browse set read again.
+    void MoveAfterRemoval(bool newWhenNoBrowseSet);
+    // Fires the event and applies its status variable: "_text" is shown, any other text but "t" raises.
+    void ApplyEventStatus(const QString &event);
+    bool CollectForRemoval();
+    // The store's delete or cancel, the master rows and the script's verdict on event, then last, in one
+    // transaction; false after a rollback, with the message in m_removalError.
+    bool RemoveInTransaction(const std::function<void()> &storePart, const QString &event,
+                             const std::function<void()> &last);
+    QString m_removalError;
+    // The linked documents of the window's document type, made when a removal first needs them.
+    std::shared_ptr<TProvideLink> m_linkPoster;
+    TProvideLink *LinkPoster();
+    // Deletes (or cancels) the documents the links of the shown document posted; raises when that fails.
+    void RemoveLinkedDocuments(bool cancel);
 
     // State of actions, keys and script services.
 

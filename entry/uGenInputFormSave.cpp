@@ -59,6 +59,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
         // The document as gathered: a failed save puts it back, so saving again writes it once.
         snapshot = m_store->Snapshot();
         TransactionGuard transaction(*db);
+        RemoveLastAmendment();
         StoreCurrentDocument();
         m_manager->FireEvent(QString(), QStringLiteral("aftersave"));
         TKorvexEVAL &eval = m_manager->Evaluator();
