@@ -94,5 +94,9 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     else
         RefreshMatchData();
     TemplateName = templateName;
+    if (!TemplateName.isEmpty()) {
+        m_manager->ApplyTemplate(TemplateName);
+        UpdateTitle();
+    }
     return true;
 }
