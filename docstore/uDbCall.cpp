@@ -185,11 +185,7 @@ void TDbCall::BuildPipeline(const QString &transId)
         sub->SetSQL(QStringLiteral("select * from SUBFORMDEF where (LCase(frametype)='s') and LCase(transid) = :t"));
         sub->ParamByName(QStringLiteral("t")).SetAsString(transId.toLower());
         sub->Open();
-        for (; !sub->Eof(); sub->Next()) {
-            Store->SubFrames << sub->FieldByName(QStringLiteral("frameno")).AsString();
-            Store->ParentFrames << sub->FieldByName(QStringLiteral("Basedonframe")).AsString();
-            Store->CheckParentRowColumn(sub->FieldByName(QStringLiteral("savetablename")).AsString());
-        }
+        AddSubFrames(*Store, *sub);
         sub->Close();
         delete sub;
     }
@@ -210,10 +206,8 @@ void TDbCall::BuildPipeline(const QString &transId)
     MDMap = std::make_unique<TMDMap>();
     MDMap->DatabaseName = DatabaseName;
     MDMap->DataModule = DataModule;
-    MDMap->LoadUpdateDetails(transId, Store->AllDefinitions);
-    MDMap->LoadScript(ExpressionSet);
-    Store->MDMap = MDMap.get();
     MDMap->TraceHook = trace;
+    MDMap->UseForStore(*Store, ExpressionSet);
 
     // 10. Approvals.
     Approvals = std::make_unique<TApprovalManager>();

@@ -2,7 +2,10 @@
 
 #include "docstore/ImageDB.h"
 #include "docstore/StoreFactory.h"
+#include "docstore/UApprovalManager.h"
+#include "docstore/uMDMap.h"
 #include "docstore/uStoreData.h"
+#include "docstore/uValueStock.h"
 #include "entry/EntryHooks.h"
 #include "entry/ImageComp.h"
 #include "entry/UTDM.h"
@@ -130,6 +133,9 @@ TFRMGenInputForm::TFRMGenInputForm(TTDM *dataModule, QWidget *parent) : QWidget(
     layout->addStretch();
     pnlProgress = new QWidget(this);
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    pnlProgress->setGeometry(0, 52, 502, 24);
+    lblProgress = new QLabel(pnlProgress);
+    lblProgress->setGeometry(pnlProgress->rect());
     pnlProgress->hide();
     edModel = new QLineEdit(this);
     edModel->setObjectName(QStringLiteral("edModel"));
@@ -199,6 +205,11 @@ bool TFRMGenInputForm::InitManager()
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));
+        m_stock = std::make_unique<TValueStock>();
+        m_stock->OwnerComponent = m_tdm;
+        m_stock->DatabaseName = m_tdm->DatabaseName();
+        m_stock->Reset(false);
+        eval.StockValuer = m_stock.get();
         return RegisterInitialVariables();
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Error in initializing the Frames"));
@@ -302,7 +313,9 @@ void TFRMGenInputForm::LoadDefinition()
     const QString storeClass = def->FieldByName(QStringLiteral("StoreClass")).AsString().trimmed().toLower();
     // An unknown class refuses the opening by name.
     m_store = CreateStore(storeClass, TransId, m_tdm->DatabaseName());
+    m_store->DataModule = m_tdm;
     m_store->TraceHook = [](const QString &line) { Trace(line); };
+    m_store->StatusPanel = [this](const QString &text) { lblProgress->setText(text); };
     if (HasColumn(def, "TrackChanges")) {
         m_store->TrackChanges = Text(def, "TrackChanges").toLower() == QLatin1String("t");
     } else {
@@ -323,12 +336,26 @@ void TFRMGenInputForm::LoadDefinition()
     m_store->SetMainTable(def->FieldByName(QStringLiteral("TableName")).AsString().section(u',', 0, 0));
     m_manager->Evaluator().RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QString::number(m_store->ApprovalLevel));
     m_store->SetSiteNo(int(Current().SiteNo));
+    m_approvals = std::make_unique<TApprovalManager>();
+    m_approvals->Store = m_store.get();
+    m_approvals->DataModule = m_tdm;
+    m_approvals->DatabaseName = m_tdm->DatabaseName();
+    m_approvals->Evaluator = &m_manager->Evaluator();
+    m_approvals->SetTransId(TransId);
     m_transfer = std::make_unique<Tprovidedata>(m_tdm->DatabaseName());
     m_transfer->UseEvaluator(&m_manager->Evaluator());
     m_transfer->SetStore(m_store.get(), m_manager);
+    m_transfer->SetTransId(TransId);
+    // One map gathers the master updates of the document; the link targets' stores are to post through it too,
+    // each target type's rules loaded once.
+    m_mdmap = std::make_unique<TMDMap>();
+    m_mdmap->DatabaseName = m_tdm->DatabaseName();
+    m_mdmap->DataModule = m_tdm;
+    m_mdmap->TraceHook = [](const QString &line) { Trace(line); };
+    m_mdmap->UseForStore(*m_store, m_manager->Script());
+    m_mdmap->TraceDefinitions();
     // The screen's scripts and next numbers work on the window's store.
     m_manager->Evaluator().BindStore(m_store.get());
-    m_transfer->SetTransId(TransId);
     m_images = std::make_unique<TImageDB>(m_tdm->DatabaseName(), TransId, m_tdm);
     for (const QPointer<TImageComp> &picture : m_manager->Pictures())
         if (picture) {
@@ -351,6 +378,7 @@ void TFRMGenInputForm::LoadSubForms()
         subForms->SetSQL(QStringLiteral("select * from SUBFORMDEF where (LCase(frametype)='s') and LCase(transid) = :t"));
         subForms->ParamByName(QStringLiteral("t")).SetAsString(TransId.toLower());
         subForms->Open();
+        AddSubFrames(*m_store, *subForms);
     } catch (const Exception &) {
         ShowMessage(QStringLiteral("Subformdef table definition needs to be updated"));
     }
@@ -409,7 +437,12 @@ void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
     m_transfer.reset();
     m_images.reset();
     m_pictureSources.clear();
+    m_approvals.reset();
     m_store.reset();
+    m_mdmap.reset();
+    if (m_manager)
+        m_manager->Evaluator().StockValuer = nullptr;
+    m_stock.reset();
     if (TQuery *q = m_tdm ? m_tdm->FindQuery(QStringLiteral("SubFormdef")) : nullptr)
         q->Close();
     if (m_manager) {

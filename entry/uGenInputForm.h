@@ -15,8 +15,11 @@
 
 class QLabel;
 class QLineEdit;
+class TApprovalManager;
 class TICManager;
+class TMDMap;
 class TStoreData;
+class TValueStock;
 class TTDM;
 class Tprovidedata;
 class TImageDB;
@@ -59,6 +62,9 @@ public:
     TStoreData *Store() const { return m_store.get(); }
     Tprovidedata *Transfer() const { return m_transfer.get(); }
     TImageDB *Pictures() const { return m_images.get(); }
+    TApprovalManager *Approvals() const { return m_approvals.get(); }
+    TMDMap *MDMap() const { return m_mdmap.get(); }
+    TValueStock *StockValuation() const { return m_stock.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -97,6 +103,18 @@ public:
     void ToolButtonClick(QObject *sender);
 
     // Saving (uGenInputFormSave.cpp).
+    // Set by the "delete amendment" action: the next save removes the document's last amendment first.
+    bool DeleteAmendment = false;
+    // Reads the screen into the store and validates it for saving; raises on failure.
+    void GatherData();
+    // The steps of the save that later work fills; until then they do nothing or answer true. A false answer of
+    // PostLinks or UnpostLinks fails the save.
+    virtual bool PostLinks();
+    virtual bool UnpostLinks();
+    virtual bool ValidateSubForms();
+    virtual void RemoveMatches();
+    virtual void DeleteLastAmendment();
+    virtual void ReapplyTemplate();
 
     // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
 
@@ -129,17 +147,23 @@ private:
     std::unique_ptr<TStoreData> m_store;
     std::unique_ptr<Tprovidedata> m_transfer;
     std::unique_ptr<TImageDB> m_images;
+    std::unique_ptr<TApprovalManager> m_approvals;
+    std::unique_ptr<TMDMap> m_mdmap;
+    std::unique_ptr<TValueStock> m_stock;
     std::vector<std::unique_ptr<IPictureSource>> m_pictureSources;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
     QLabel *SLBCompany;
     QWidget *m_menubar;
     QWidget *pnlProgress;
+    QLabel *lblProgress;    // the store's progress texts
     QLineEdit *edModel;
     QLabel *lblModel;
     bool m_closeConfirmed = false;
 
     // State of saving.
+    // What the save sets off after its commit: printing, then the next document or the stored one refreshed.
+    void AfterCommit(bool wasNew);
 
     // State of browsing, delete, cancel and amendments.
 
