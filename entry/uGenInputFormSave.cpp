@@ -23,8 +23,9 @@
 
 namespace {
 
-// The master updates gathered before a save (the reversals of stored rows deleted on the screen): a failed save
-// drops what it gathered itself and puts these back, so that the next save still reverses those rows.
+// The master updates gathered before the transaction (the reversals of stored rows deleted on the screen or by
+// the validation) belong to the document as gathered: a failed save drops what it gathered inside the
+// transaction and puts these back with the store's snapshot, so that the next save still reverses those rows.
 std::vector<TData> GatheredTargets(const TMDMap &map)
 {
     std::vector<TData> targets;
@@ -104,8 +105,9 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     if (!db)
         return false;
     const bool wasNew = IsNew;
-    const std::vector<TData> targetsBefore = GatheredTargets(*m_mdmap);
+    const bool changedBefore = DocumentChanged;
     std::optional<TStoreSnapshot> snapshot;
+    std::vector<TData> targetsBefore;
     try {
         if (m_approvals->Mode == 4) {
             m_approvals->ProcessSave();
@@ -118,6 +120,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
         GatherData();
         // The document as gathered: a failed save puts it back, so saving again writes it once.
         snapshot = m_store->Snapshot();
+        targetsBefore = GatheredTargets(*m_mdmap);
         TransactionGuard transaction(*db);
         if (DeleteAmendment)
             DeleteLastAmendment();
@@ -135,9 +138,11 @@ bool TFRMGenInputForm::SaveCurrentDocument()
         }
     } catch (const Exception &e) {
         pnlProgress->hide();
-        RestoreTargets(*m_mdmap, targetsBefore);
-        if (snapshot)
+        DocumentChanged = changedBefore;
+        if (snapshot) {
             m_store->Restore(*snapshot);
+            RestoreTargets(*m_mdmap, targetsBefore);
+        }
         ShowMessage(e.Message());
         return false;
     }
