@@ -3,6 +3,7 @@
 #include "docstore/ImageDB.h"
 #include "docstore/StoreFactory.h"
 #include "docstore/UApprovalManager.h"
+#include "docstore/uDbCall.h"
 #include "docstore/uMDMap.h"
 #include "docstore/uStoreData.h"
 #include "docstore/uValueStock.h"
@@ -94,7 +95,9 @@ private:
 
 } // namespace
 
-TFRMGenInputForm::TFRMGenInputForm(TTDM *dataModule, QWidget *parent) : QWidget(parent), m_tdm(dataModule)
+TFRMGenInputForm::TFRMGenInputForm(TTDM *dataModule, QWidget *parent)
+    : QWidget(parent), m_tdm(dataModule), m_openDialog(std::make_unique<TFileDialog>()),
+      m_saveDialog(std::make_unique<TFileDialog>())
 {
     setObjectName(QStringLiteral("TFRMGenInputForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -205,6 +208,8 @@ bool TFRMGenInputForm::InitManager()
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));
+        eval.OpenDialog = m_openDialog.get();
+        eval.SaveDialog = m_saveDialog.get();
         m_stock = std::make_unique<TValueStock>();
         m_stock->OwnerComponent = m_tdm;
         m_stock->DatabaseName = m_tdm->DatabaseName();
@@ -368,6 +373,10 @@ void TFRMGenInputForm::LoadDefinition()
     else if (move == QLatin1String("f"))
         MoveOnEnter = false;
     ApplyShowSubForm();
+    m_dbCall = std::make_unique<TDbCall>();
+    if (TPDM *pdm = TPDM::Instance())
+        m_dbCall->DataModule = pdm;
+    m_dbCall->DatabaseName = m_tdm->DatabaseName();
 }
 
 void TFRMGenInputForm::LoadSubForms()
@@ -432,6 +441,7 @@ void TFRMGenInputForm::CloseWindow()
 
 void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
 {
+    m_dbCall.reset();
     if (m_manager)
         m_manager->Evaluator().BindStore(nullptr);
     m_transfer.reset();

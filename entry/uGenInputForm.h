@@ -16,6 +16,8 @@
 class QLabel;
 class QLineEdit;
 class TApprovalManager;
+class TDbCall;
+struct TFileDialog;
 class TICManager;
 class TMDMap;
 class TStoreData;
@@ -65,6 +67,11 @@ public:
     TApprovalManager *Approvals() const { return m_approvals.get(); }
     TMDMap *MDMap() const { return m_mdmap.get(); }
     TValueStock *StockValuation() const { return m_stock.get(); }
+    // The headless document of the type, for saves that scripts ask for.
+    TDbCall *HeadlessDocument() const { return m_dbCall.get(); }
+    // The file dialogs of the evaluator's "opendialog" and "savedialog".
+    TFileDialog *OpenDialog1() const { return m_openDialog.get(); }
+    TFileDialog *SaveDialog1() const { return m_saveDialog.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -150,6 +157,8 @@ private:
     std::unique_ptr<TApprovalManager> m_approvals;
     std::unique_ptr<TMDMap> m_mdmap;
     std::unique_ptr<TValueStock> m_stock;
+    std::unique_ptr<TDbCall> m_dbCall;
+    std::unique_ptr<TFileDialog> m_openDialog, m_saveDialog;
     std::vector<std::unique_ptr<IPictureSource>> m_pictureSources;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
