@@ -18,6 +18,7 @@
 #include "foundation/uDebugForm.h"
 #include "foundation/uDispatch.h"
 #include "foundation/uKorvexIni.h"
+#include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
@@ -197,6 +198,12 @@ bool TFRMGenInputForm::InitManager()
         m_manager->OrderListValues = OrderListValues;
         if (TPDM *pdm = TPDM::Instance())
             m_manager->UserCategoryId = int(pdm->CategoryId);
+        // The model controls the manager copies for the edits and labels it makes.
+        edModel->setFont(QFont(QStringLiteral("Arial"), 8));
+        ApplyInputBoxSkin(edModel);
+        lblModel->setFont(QFont(QStringLiteral("Arial"), 9));
+        SetWidgetColours(lblModel, QColor(), Skin().LabelTextColor);
+        m_manager->Skin = &Skin();
         m_manager->ModelEdit = edModel;
         m_manager->ModelLabel = lblModel;
         m_manager->ModelCaption = SLBTransaction;
@@ -396,11 +403,23 @@ void TFRMGenInputForm::LoadSubForms()
 void TFRMGenInputForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A window restored by the window system is shown again, not opened again.
+    if (event->spontaneous())
+        return;
+    const TSkin &skin = Skin();
+    SetRoleColour(this, QPalette::Window, skin.FormColor);
+    SetWidgetColours(pnlTitle, skin.TitleBarColor, Qt::white);
+    SetWidgetColours(m_menubar, skin.ToolBarColor);
+    SetWidgetColours(pnlProgress, skin.ToolBarColor);
     if (!Embedded)
         FitToWorkArea(this);
     SLBCompany->setText(Current().CompanyName);
     SLBTransaction->setText(Caption);
     ApplyShowSubForm();
+    // A drill-down window shows the stored document it was given.
+    if (!IsNew)
+        LoadDocument();
+    Trace(QStringLiteral("#level=1#"));
     if (m_manager)
         m_manager->FocusFirstField();
 }
