@@ -2,8 +2,10 @@
 
 #include "docstore/ImageDB.h"
 #include "docstore/UApprovalManager.h"
+#include "docstore/uMatchDoc.h"
 #include "docstore/StoreFactory.h"
 #include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
 #include "docstore/uValidate.h"
 #include "docstore/uValueStock.h"
@@ -54,7 +56,9 @@ TDbCall::~TDbCall()
 
 void TDbCall::FreePipeline()
 {
-    // The validator first: it takes its hooks out of the evaluator; the evaluator reads the store.
+    // The link poster, the matchers and the validator first: they read the store, the approvals and the evaluator.
+    LinkPoster.reset();
+    Matches.clear();
     Validator.reset();
     Approvals.reset();
     Evaluator.reset();
@@ -116,21 +120,7 @@ void TDbCall::BuildPipeline(const QString &transId)
     // 2. The type's script: the EXPRSET row of the transid that is no picture row.
     ExpressionSet.clear();
     try {
-        TQuery *q = TQuery::GetQuery(QStringLiteral("ExprSet"), DatabaseName, DataModule);
-        q->SetSQL(QStringLiteral("Select * from EXPRSET WHERE TRANSID = :t and (QUERYMASTERID is null or "
-                                 "QUERYMASTERID = '')"));
-        q->ParamByName(QStringLiteral("t")).SetAsString(transId);
-        q->Open();
-        if (!q->Eof()) {
-            static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-            for (QString line : q->FieldByName(QStringLiteral("EXPRESSION")).AsString().split(lineEnd)) {
-                line = line.trimmed();
-                if (line.startsWith(u'{'))
-                    line = line.toLower();
-                ExpressionSet << line;
-            }
-        }
-        q->Close();
+        ExpressionSet = ReadTypeScript(transId, DatabaseName, DataModule);
     } catch (const Exception &) {
         ExpressionSet.clear();
     }
@@ -217,7 +207,32 @@ void TDbCall::BuildPipeline(const QString &transId)
     Approvals->Evaluator = Evaluator.get();
     Approvals->SetTransId(transId);
 
-    // 11 (linked documents) comes with its engine.
+    // 11. Linked documents: every target type's rules and {mdmap} lines go into this one engine once, so the
+    // master rows of the document and of all it generates are written together.
+    LinkPoster = std::make_unique<TProvideLink>();
+    LinkPoster->DataModule = DataModule;
+    LinkPoster->DatabaseName = DatabaseName;
+    LinkPoster->SourceStore = Store.get();
+    LinkPoster->UserName = Evaluator->GetVariable(QStringLiteral("UserName"));
+    LinkPoster->SourceApprovals = Approvals.get();
+    if (!LinkIdText.trimmed().isEmpty())
+        LinkPoster->SelectedLinks = TProvideLink::LinkIdList(LinkIdText);
+    else if (LinkIds)
+        LinkPoster->SelectedLinks = TProvideLink::LinkIdList(LinkIds->join(u','));
+    LinkPoster->SetTraceHook(trace);
+    LinkPoster->SetSourceTransId(transId);
+    LinkPoster->ShowSubFormTypes =
+        u',' + Evaluator->GetVariable(QStringLiteral("showsubform")).trimmed().toLower() + u',';
+    QStringList mapped{transId.trimmed().toLower()};
+    for (const auto &target : LinkPoster->Targets) {
+        target->Store->MDMap = MDMap.get();
+        const QString type = target->TargetTransId.trimmed().toLower();
+        if (mapped.contains(type))
+            continue;
+        mapped << type;
+        MDMap->LoadUpdateDetails(target->TargetTransId, target->Store->AllDefinitions);
+        MDMap->LoadScript(target->TargetScript);
+    }
 
     // 12. Pictures and stock valuation.
     Pictures = std::make_unique<TImageDB>(DatabaseName, transId, DataModule);
@@ -227,7 +242,39 @@ void TDbCall::BuildPipeline(const QString &transId)
     StockValuation->Reset(false);
     Evaluator->StockValuer = StockValuation.get();
 
-    // 13 (group matches) comes with its engine.
+    // 13. Group maps: one matcher per MATCHDEF row of the type. The evaluator's getadjustedamount asks the
+    // group map being worked on; rows the validation drops take their group-map entries along.
+    TQuery *work = TQuery::GetQuery(QStringLiteral("Work"), DatabaseName, DataModule);
+    work->SetSQL(QStringLiteral("Select * from MATCHDEF where LCase(transid) = :trid"));
+    work->ParamByName(QStringLiteral("trid")).SetAsString(transId.toLower());
+    work->Open();
+    QList<std::pair<QString, QString>> maps;
+    for (; !work->Eof(); work->Next())
+        maps.append({FieldText(*work, "matchname"), FieldText(*work, "matchtransid").trimmed()});
+    work->Close();
+    for (const auto &[matchName, matchTransId] : maps) {
+        auto matcher = std::make_unique<TMatchDoc>();
+        matcher->DataModule = DataModule;
+        matcher->DatabaseName = DatabaseName;
+        matcher->Store = Store.get();
+        matcher->TransId = transId;
+        matcher->TableName = tableName;
+        matcher->Approvals = Approvals.get();
+        matcher->ReadFromStore = true;
+        matcher->TraceHook = trace;
+        matcher->SetMatchName(matchName);
+        matcher->SetMatchTransId(matchTransId);
+        matcher->Index = int(Matches.size()) + 1;
+        matcher->TempId = double(GenerateRecordId(QString(), 1));
+        Matches.push_back({matchName, std::move(matcher)});
+    }
+    Evaluator->OnGetAdjustedAmount = CurrentGroupMapAdjustedAmount;
+    if (!Matches.empty())
+        Validator->MatchDocDeleteRow = [this](int frame, int row) {
+            for (const TMatchRec &m : Matches)
+                if (m.Matcher->MatchFrameNo == frame)
+                    m.Matcher->DeleteRow(row);
+        };
 
     // 14.
     Evaluator->FrameNames = FrameNames;
@@ -257,7 +304,9 @@ void TDbCall::LoadRecord(double recordId)
     Evaluator->RegisterVariable(QStringLiteral("recordid"), u'n', QString::number(qint64(std::llround(recordId))));
     ValidationText.clear();
     Validate(QStringLiteral("l"), false);
-    // Group matches load here with their engine (not for id 0).
+    if (recordId != 0)
+        for (const TMatchRec &m : Matches)
+            m.Matcher->Load(recordId);
 }
 
 bool TDbCall::ValidateForSave()
@@ -300,7 +349,12 @@ void TDbCall::StoreDocument()
         Store->Save();
         if (!Pictures->Save(Store->SavedMainRecordId))
             Trace(QStringLiteral("# 2#Pictures not saved"));
-        // Group matches and linked documents are written here with their engines.
+        if (Approvals->Mode == 1)
+            RemoveMatches();
+        else
+            SaveMatches();
+        // 4. Linked documents.
+        PostOrRemoveLinks(!Store->IsNewDocument);
         MDMap->UpdateMasters();
         FireEvent(QString(), QStringLiteral("aftersave"));
         CheckEventStatus(*Evaluator, QStringLiteral("aftersave"), false);
@@ -313,6 +367,8 @@ void TDbCall::StoreDocument()
     Store->Clear();
     Store->KeptSequenceFields.clear();
     MDMap->ClearTargets();
+    for (const TMatchRec &m : Matches)
+        m.Matcher->ClearValues();
     if (DataModule)
         for (TQuery *q : DataModule->findChildren<TQuery *>(Qt::FindDirectChildrenOnly))
             if (q->property("Tag").toInt() != 0)
@@ -322,8 +378,8 @@ void TDbCall::StoreDocument()
 void TDbCall::PostLinksAndMasters()
 {
     LevelGuard levels(*this);
-    // Linked documents are re-posted here with their engine.
     try {
+        PostOrRemoveLinks(true);
         MDMap->UpdateMasters();
     } catch (...) {
         MDMap->ClearTargets();
@@ -332,14 +388,76 @@ void TDbCall::PostLinksAndMasters()
     ResetDocument();
 }
 
+void TDbCall::PostOrRemoveLinks(bool updateExisting)
+{
+    LinkPoster->UpdateExisting = updateExisting;
+    if (Approvals->Mode == 1) {
+        if (!LinkPoster->UnpostLinks(Store->SavedMainRecordId))
+            throw EDatabaseError(QStringLiteral("Unable to delete link transaction"));
+    } else if (!LinkPoster->PostLinks(Store->SavedMainRecordId)) {
+        throw EDatabaseError(QStringLiteral("Not posted link transaction"));
+    }
+}
+
 void TDbCall::ResetDocument()
 {
     if (!Store)
         return;
     Store->Clear();
     Store->KeptSequenceFields.clear();
+    for (const TMatchRec &m : Matches)
+        m.Matcher->Clear();
     if (MDMap)
         MDMap->ClearTargets();
+}
+
+namespace {
+
+// The group map being worked on while one matcher of the document is checked, written or removed; the one
+// before it afterwards.
+class CurrentMapScope
+{
+public:
+    explicit CurrentMapScope(TMatchDoc *map) : m_previous(CurrentGroupMap()) { SetCurrentGroupMap(map); }
+    ~CurrentMapScope() { SetCurrentGroupMap(m_previous); }
+    CurrentMapScope(const CurrentMapScope &) = delete;
+    CurrentMapScope &operator=(const CurrentMapScope &) = delete;
+
+private:
+    TMatchDoc *m_previous;
+};
+
+} // namespace
+
+void TDbCall::ForEachAllowedMatcher(const std::function<void(TMatchDoc &, int rows)> &work)
+{
+    for (const TMatchRec &m : Matches) {
+        TMatchDoc &matcher = *m.Matcher;
+        if (!Approvals->AuthorizeOperation(QStringLiteral("m"), matcher.MatchDefId))
+            continue;
+        CurrentMapScope current(&matcher);
+        work(matcher, matcher.MatchFrameNo > 0 ? Store->GetFrameRowCount(matcher.MatchFrameNo) : 1);
+    }
+}
+
+void TDbCall::SaveMatches()
+{
+    ForEachAllowedMatcher([](TMatchDoc &matcher, int rows) {
+        for (int row = 1; row <= rows; ++row)
+            if (!matcher.ValidateRow(row, false))
+                throw EDatabaseError(QStringLiteral("Improper match details"));
+        matcher.Save();
+    });
+}
+
+void TDbCall::RemoveMatches()
+{
+    ForEachAllowedMatcher([](TMatchDoc &matcher, int rows) {
+        for (int row = 1; row <= rows; ++row)
+            matcher.DeleteRow(1);
+        matcher.Save();
+        matcher.Clear();
+    });
 }
 
 void TDbCall::FireEvent(const QString &argument, const QString &name)

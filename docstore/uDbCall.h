@@ -15,14 +15,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TApprovalManager;
 class TImageDB;
 class TMDMap;
+class TProvideLink;
 class TKorvexEVAL;
+class TMatchDoc;
 class TStoreData;
 class TValidate;
 class TValueStock;
+
+// One group map of the type: its MATCHDEF matchname and its matcher.
+struct TMatchRec
+{
+    QString MatchName;
+    std::unique_ptr<TMatchDoc> Matcher;
+};
 
 class TDbCall
 {
@@ -47,8 +57,10 @@ public:
     std::unique_ptr<TValidate> Validator;
     std::unique_ptr<TMDMap> MDMap;         // the master rows of the document
     std::unique_ptr<TApprovalManager> Approvals; // levels and operation rights; its Mode is the action
+    std::unique_ptr<TProvideLink> LinkPoster;   // the linked documents; their master rows gather in MDMap
     std::unique_ptr<TImageDB> Pictures;     // no picture controls: every operation does nothing
     std::unique_ptr<TValueStock> StockValuation;
+    std::vector<TMatchRec> Matches;         // one per group map of the type, in MATCHDEF order
     QStringList ExpressionSet;              // trimmed lines; label lines ("{...") lower-cased
     QString FrameNames;
     QString ValidationText;
@@ -79,6 +91,15 @@ private:
     bool ValidateForSave();
     void Trace(const QString &line);
     void FreePipeline();
+    // Posts the linked documents of the saved or loaded document, or removes them on a rejection.
+    void PostOrRemoveLinks(bool updateExisting);
+    // Checks and writes the group maps the document's level allows ("Improper match details" for a row whose
+    // records cannot follow it); RemoveMatches deletes their records instead (reject).
+    void SaveMatches();
+    void RemoveMatches();
+    // Runs the work on every matcher whose group map the document's level allows (operation "m"), with the rows
+    // of its frame (1 without a frame), as the group map being worked on.
+    void ForEachAllowedMatcher(const std::function<void(TMatchDoc &, int rows)> &work);
 
     std::unique_ptr<QObject> m_ownModule;
     int m_traceDepth = 0;                   // open "#savelevel#" lines of the pipeline's engines

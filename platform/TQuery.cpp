@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
+#include "platform/ValueText.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -38,31 +39,8 @@ QVariant toDbValue(const QVariant &v)
     }
 }
 
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString valueText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double x = v.toDouble();
-        if (std::isfinite(x) && std::floor(x) == x && std::fabs(x) < 9007199254740992.0)
-            return QString::number(qint64(x));
-        return QString::number(x, 'g', 15);
-    }
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString();
-}
+bool isNumeric(const QVariant &v) { return ValueText::IsNumeric(v); }
+QString valueText(const QVariant &v) { return ValueText::Text(v); }
 
 // Equality of a stored value and a wanted one: numbers as numbers, otherwise as texts.
 bool sameValue(const QVariant &cell, const QVariant &want, bool caseInsensitive, bool partial)
