@@ -223,16 +223,8 @@ void TDbCall::BuildPipeline(const QString &transId)
     LinkPoster->SetSourceTransId(transId);
     LinkPoster->ShowSubFormTypes =
         u',' + Evaluator->GetVariable(QStringLiteral("showsubform")).trimmed().toLower() + u',';
-    QStringList mapped{transId.trimmed().toLower()};
-    for (const auto &target : LinkPoster->Targets) {
-        target->Store->MDMap = MDMap.get();
-        const QString type = target->TargetTransId.trimmed().toLower();
-        if (mapped.contains(type))
-            continue;
-        mapped << type;
-        MDMap->LoadUpdateDetails(target->TargetTransId, target->Store->AllDefinitions);
-        MDMap->LoadScript(target->TargetScript);
-    }
+    for (const auto &target : LinkPoster->Targets)
+        MDMap->UseForStore(*target->Store, target->TargetScript);
 
     // 12. Pictures and stock valuation.
     Pictures = std::make_unique<TImageDB>(DatabaseName, transId, DataModule);

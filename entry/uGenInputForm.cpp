@@ -5,6 +5,7 @@
 #include "docstore/UApprovalManager.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
 #include "docstore/uValueStock.h"
 #include "entry/EntryHooks.h"
@@ -358,13 +359,25 @@ void TFRMGenInputForm::LoadDefinition()
     m_transfer->UseEvaluator(&m_manager->Evaluator());
     m_transfer->SetStore(m_store.get(), m_manager);
     m_transfer->SetTransId(TransId);
-    // One map gathers the master updates of the document; the link targets' stores are to post through it too,
-    // each target type's rules loaded once.
+    m_links = std::make_unique<TProvideLink>();
+    m_links->DataModule = m_tdm;
+    m_links->DatabaseName = m_tdm->DatabaseName();
+    m_links->SourceStore = m_store.get();
+    m_links->SourceApprovals = m_approvals.get();
+    m_links->UserName = m_store->UserName;
+    m_links->StatusPanel = [this](const QString &text) { lblProgress->setText(text); };
+    m_links->SetTraceHook([](const QString &line) { Trace(line); });
+    m_links->SetSourceTransId(TransId);
+    m_links->ShowSubFormTypes =
+        u',' + m_manager->Evaluator().GetVariable(QStringLiteral("showsubform")).trimmed().toLower() + u',';
+    // One map gathers the master updates of the document and of all its link targets, each type's rules once.
     m_mdmap = std::make_unique<TMDMap>();
     m_mdmap->DatabaseName = m_tdm->DatabaseName();
     m_mdmap->DataModule = m_tdm;
     m_mdmap->TraceHook = [](const QString &line) { Trace(line); };
     m_mdmap->UseForStore(*m_store, m_manager->Script());
+    for (const auto &target : m_links->Targets)
+        m_mdmap->UseForStore(*target->Store, target->TargetScript);
     m_mdmap->TraceDefinitions();
     // The screen's scripts and next numbers work on the window's store.
     m_manager->Evaluator().BindStore(m_store.get());
@@ -466,6 +479,7 @@ void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
     m_transfer.reset();
     m_images.reset();
     m_pictureSources.clear();
+    m_links.reset();
     m_approvals.reset();
     m_store.reset();
     m_mdmap.reset();

@@ -20,6 +20,7 @@ class TDbCall;
 struct TFileDialog;
 class TICManager;
 class TMDMap;
+class TProvideLink;
 class TStoreData;
 class TValueStock;
 class TTDM;
@@ -66,6 +67,7 @@ public:
     TImageDB *Pictures() const { return m_images.get(); }
     TApprovalManager *Approvals() const { return m_approvals.get(); }
     TMDMap *MDMap() const { return m_mdmap.get(); }
+    TProvideLink *Links() const { return m_links.get(); }
     TValueStock *StockValuation() const { return m_stock.get(); }
     // The headless document of the type, for saves that scripts ask for.
     TDbCall *HeadlessDocument() const { return m_dbCall.get(); }
@@ -114,10 +116,11 @@ public:
     bool DeleteAmendment = false;
     // Reads the screen into the store and validates it for saving; raises on failure.
     void GatherData();
-    // The steps of the save that later work fills; until then they do nothing or answer true. A false answer of
-    // PostLinks or UnpostLinks fails the save.
+    // The linked documents of the saved document: posted, or removed by a rejecting save. A false answer fails
+    // the save.
     virtual bool PostLinks();
     virtual bool UnpostLinks();
+    // The steps of the save that later work fills; until then they do nothing or answer true.
     virtual bool ValidateSubForms();
     virtual void RemoveMatches();
     virtual void DeleteLastAmendment();
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<Tprovidedata> m_transfer;
     std::unique_ptr<TImageDB> m_images;
     std::unique_ptr<TApprovalManager> m_approvals;
+    std::unique_ptr<TProvideLink> m_links;
     std::unique_ptr<TMDMap> m_mdmap;
     std::unique_ptr<TValueStock> m_stock;
     std::unique_ptr<TDbCall> m_dbCall;

@@ -5,6 +5,7 @@
 #include "docstore/ImageDB.h"
 #include "docstore/UApprovalManager.h"
 #include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
 #include "entry/KorvexEdit.h"
 #include "entry/UTDM.h"
@@ -44,9 +45,17 @@ void RestoreTargets(TMDMap &map, const std::vector<TData> &targets)
 
 } // namespace
 
+bool TFRMGenInputForm::PostLinks()
+{
+    return m_links->PostLinks(m_store->SavedMainRecordId);
+}
+
+bool TFRMGenInputForm::UnpostLinks()
+{
+    return m_links->UnpostLinks(m_store->SavedMainRecordId);
+}
+
 // Until their work is built these steps do nothing or answer success.
-bool TFRMGenInputForm::PostLinks() { return true; }
-bool TFRMGenInputForm::UnpostLinks() { return true; }
 bool TFRMGenInputForm::ValidateSubForms() { return true; }
 void TFRMGenInputForm::RemoveMatches() {}
 void TFRMGenInputForm::DeleteLastAmendment() {}
@@ -72,11 +81,13 @@ bool TFRMGenInputForm::StoreCurrentDocument()
         RemoveMatches();
     else if (!ValidateGroupMaps())
         throw Exception(QStringLiteral("Group map validation failed"));
+    // A false answer fails the save as it fails a save without a window.
+    m_links->UpdateExisting = !IsNew;
     if (rejecting) {
         if (!UnpostLinks())
-            throw Exception(QStringLiteral("Unable to delete link transaction"));
+            throw EDatabaseError(QStringLiteral("Unable to delete link transaction"));
     } else if (!PostLinks()) {
-        throw Exception(QStringLiteral("Not posted link transaction"));
+        throw EDatabaseError(QStringLiteral("Not posted link transaction"));
     }
     m_mdmap->UpdateMasters();
     m_store->AcceptChanges();
