@@ -5,6 +5,7 @@
 #include "docstore/ImageDB.h"
 #include "docstore/UApprovalManager.h"
 #include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
 #include "entry/UFromListEdit.h"
 #include "entry/UKorvexGrid.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-// A window whose link posting answers as the test says and records what the save asked of it.
+// A window that records what the save asked of its link posting and can make it answer false.
 class LinkWindow : public TFRMGenInputForm
 {
 public:
@@ -24,12 +25,12 @@ public:
     bool PostLinks() override
     {
         Calls << QStringLiteral("post");
-        return PostAnswer;
+        return PostAnswer && TFRMGenInputForm::PostLinks();
     }
     bool UnpostLinks() override
     {
         Calls << QStringLiteral("unpost");
-        return UnpostAnswer;
+        return UnpostAnswer && TFRMGenInputForm::UnpostLinks();
     }
     QStringList Calls;
     bool PostAnswer = true, UnpostAnswer = true;
@@ -301,4 +302,45 @@ TEST_F(EntrySave, LoadingShowsTheDocumentWhenALookUpIdIsGoneOrItsValidationFails
         EXPECT_EQ(w->Manager()->GetFieldValue("DocNo", 0), "D-1") << "the document is shown";
         EXPECT_EQ(Line(w.get(), 1), "Bolt:2");
     }
+}
+
+TEST_F(EntrySave, LinkedDocumentsGoWithTheSaveAndAreRemovedByARejectingSave)
+{
+    // Two links of the document to its own type, each copying the number into a new document.
+    for (int link : {1, 2}) {
+        docs.Exec("INSERT INTO LINKENTRYDOC (LinkentryDocid, LinkdefName, SourceTransid, TargetTransid, Selected, "
+                  "BasedonFrame, ActualBasedonFrame) VALUES (:l, :n, 'SD', 'SD', 'T', 0, 0)",
+                  {{"l", link}, {"n", QStringLiteral("Copy %1").arg(link)}});
+        docs.Exec("INSERT INTO LINKENTRYDOCDETAIL (LinkEntryDocDetailid, LinkEntryDocid, SourceTransid, SourceFieldName, "
+                  "SourceRowNo, TargetFieldName, TargetRowno, RowOrder) VALUES (:l, :l, 'SD', 'DocNo', 1, 'DocNo', 1, 1)",
+                  {{"l", link}});
+    }
+    std::unique_ptr<LinkWindow> w(Open());
+    ASSERT_EQ(w->Links()->Targets.size(), 2u);
+    EXPECT_EQ(w->MDMap()->Definitions.size(), 1u) << "the type's rules once for the document and both targets";
+    auto targets = [this] { return docs.Rows("SELECT COUNT(*) FROM SDMAIN WHERE T1SourceId > 0").value(0).toInt(); };
+
+    Type(w.get(), "D-1", {{"Bolt", "2"}});
+    w->Manager()->Evaluator().RegisterVariable("verdict", u'c', "no");
+    m_dialogs.clear();
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"no"});
+    EXPECT_TRUE(Documents().isEmpty()) << "the linked documents are rolled back with their source";
+
+    w->Manager()->Evaluator().RegisterVariable("verdict", u'c', "");
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(',').toStdString();
+    EXPECT_EQ(Documents(), (QStringList{"D-1", "D-1", "D-1"}));
+    EXPECT_EQ(targets(), 2);
+    EXPECT_EQ(Masters(), (QStringList{"Bolt|2", "Nut|0"}));
+
+    // Saved again as a change, the same targets are updated, not made again; a rejecting save removes them.
+    const double id = docs.Rows("SELECT SDMAINid FROM SDMAIN WHERE T1SourceId IS NULL OR T1SourceId = 0").value(0).toDouble();
+    Load(w.get(), id);
+    ASSERT_TRUE(w->SaveCurrentDocument());
+    EXPECT_EQ(targets(), 2);
+    w->Approvals()->Mode = 1;
+    ASSERT_TRUE(w->SaveCurrentDocument());
+    EXPECT_EQ(w->Calls, (QStringList{"post", "post", "post", "unpost"}));
+    EXPECT_EQ(targets(), 0);
+    EXPECT_EQ(Documents(), QStringList{"D-1"});
 }
