@@ -18,9 +18,14 @@ class QLabel;
 class QLineEdit;
 class TQuery;
 class TfrmAmend;
-class TProvideLink;
+class TApprovalManager;
+class TDbCall;
+struct TFileDialog;
 class TICManager;
+class TMDMap;
+class TProvideLink;
 class TStoreData;
+class TValueStock;
 class TTDM;
 class Tprovidedata;
 class TImageDB;
@@ -63,6 +68,15 @@ public:
     TStoreData *Store() const { return m_store.get(); }
     Tprovidedata *Transfer() const { return m_transfer.get(); }
     TImageDB *Pictures() const { return m_images.get(); }
+    TApprovalManager *Approvals() const { return m_approvals.get(); }
+    TMDMap *MDMap() const { return m_mdmap.get(); }
+    TProvideLink *Links() const { return m_links.get(); }
+    TValueStock *StockValuation() const { return m_stock.get(); }
+    // The headless document of the type, for saves that scripts ask for.
+    TDbCall *HeadlessDocument() const { return m_dbCall.get(); }
+    // The file dialogs of the evaluator's "opendialog" and "savedialog".
+    TFileDialog *OpenDialog1() const { return m_openDialog.get(); }
+    TFileDialog *SaveDialog1() const { return m_saveDialog.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -101,6 +115,16 @@ public:
     void ToolButtonClick(QObject *sender);
 
     // Saving (uGenInputFormSave.cpp).
+    // Reads the screen into the store and validates it for saving; raises on failure.
+    void GatherData();
+    // The linked documents of the saved document: posted, or removed by a rejecting save. A false answer fails
+    // the save.
+    virtual bool PostLinks();
+    virtual bool UnpostLinks();
+    // The steps of the save that later work fills; until then they do nothing or answer true.
+    virtual bool ValidateSubForms();
+    virtual void RemoveMatches();
+    virtual void ReapplyTemplate();
 
     // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
     // The stored documents of the type in browse order: the caller's dataset (drill-down) or the window's own.
@@ -166,17 +190,26 @@ private:
     std::unique_ptr<TStoreData> m_store;
     std::unique_ptr<Tprovidedata> m_transfer;
     std::unique_ptr<TImageDB> m_images;
+    std::unique_ptr<TApprovalManager> m_approvals;
+    std::unique_ptr<TProvideLink> m_links;
+    std::unique_ptr<TMDMap> m_mdmap;
+    std::unique_ptr<TValueStock> m_stock;
+    std::unique_ptr<TDbCall> m_dbCall;
+    std::unique_ptr<TFileDialog> m_openDialog, m_saveDialog;
     std::vector<std::unique_ptr<IPictureSource>> m_pictureSources;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
     QLabel *SLBCompany;
     QWidget *m_menubar;
     QWidget *pnlProgress;
+    QLabel *lblProgress;    // the store's progress texts
     QLineEdit *edModel;
     QLabel *lblModel;
     bool m_closeConfirmed = false;
 
     // State of saving.
+    // What the save sets off after its commit: printing, then the next document or the stored one refreshed.
+    void AfterCommit(bool wasNew);
 
     // State of browsing, delete, cancel and amendments.
     bool m_seekChosen = false;
@@ -193,8 +226,7 @@ private:
     bool RemoveInTransaction(const std::function<void()> &storePart, const QString &event,
                              const std::function<void()> &last);
     QString m_removalError;
-    // The linked documents of the window's document type, made when a removal first needs them.
-    std::shared_ptr<TProvideLink> m_linkPoster;
+    // The window's link poster (made with the document type).
     TProvideLink *LinkPoster();
     // Deletes (or cancels) the documents the links of the shown document posted; raises when that fails.
     void RemoveLinkedDocuments(bool cancel);
