@@ -11,6 +11,12 @@ struct EntryHooks
     std::function<void(QWidget *queryWindow, bool documentChanged)> RefreshAfterDocument;
     // Shows the query window again after the drill-down window it opened closed.
     std::function<void(QWidget *queryWindow)> ShowQueryWindow;
+    // The grid-search window on a grid of an entry window or dialog: Ctrl+F opens it, F3 searches again. Unset
+    // while the search window does not exist.
+    std::function<void(QWidget *grid)> ShowGridSearch;
+    std::function<void(QWidget *grid)> GridSearchNext;
+    // Shows the IView of a caption modally for a row of the entry screen.
+    std::function<void(const QString &caption, QObject *manager, int row)> ShowQueryModal;
 
     static EntryHooks &Instance();
 };

@@ -199,6 +199,7 @@ bool TFRMGenInputForm::InitManager()
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));
+        InstallScriptServices();
         return RegisterInitialVariables();
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Error in initializing the Frames"));

@@ -21,6 +21,7 @@ class TTDM;
 class Tprovidedata;
 class TImageDB;
 class IPictureSource;
+struct TFileDialog;
 
 class TFRMGenInputForm : public QWidget
 {
@@ -101,6 +102,41 @@ public:
     // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
+    // Installs the script services on the screen's evaluator and the key preview; called once the manager exists.
+    void InstallScriptServices();
+    virtual void RunPrintAction(const QString &caption);
+    void InsertGridRow();
+    void DeleteGridRow();
+    void ShowRowQuery(const QString &caption);
+    void OpenWordPadDocument(const QString &name);
+    void ExecuteOption(const QString &caption);
+    void EnableButton(const QString &caption, const QString &flag);
+    void PlaceForm(const QString &caption, const QString &placement);
+    void PlaceDialog(QWidget *dialog);
+    void ExternalSave(const QString &name);
+    virtual void ShowAddAccount();
+    virtual void SetCurrency();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QStringList PlacementList;
+    // Work of other parts of the window, reached from the actions; each does nothing until it is built.
+    virtual void ShowFillGridAction(const QString &caption, int mode);
+    // Runs the approval operation; answers whether the type has approval levels (its frame was shown then).
+    virtual bool ProcessApproval(int operation);
+    virtual void RunSubFormAction(const QString &caption);
+    virtual void ShowDynamicFrame(const QString &caption);
+    virtual void BulkPostAction(const QString &caption);
+    virtual void ShowDataSeek(const QString &caption);
+    virtual void ViewAmendment();
+    virtual void DeleteAmendment();
+    virtual void ShowTemplateList();
+    virtual void DefineEntryTemplate();
+    virtual void SaveDraft();
+    virtual void LoadDraft();
+    virtual void EditPrintSettings();
+    virtual void ShowHistory(const QString &transId, const QString &table, double recordId);
+    virtual void ApplyCurrency(const QString &name, double rate, double currencyId);
+    virtual void MatchInsertRow(int frame, int row);
+    virtual void MatchDeleteRow(int frame, int row);
 
     // Floating frames and sub-form triggers (uGenInputFormFrames.cpp).
 
@@ -144,6 +180,13 @@ private:
     // State of browsing, delete, cancel and amendments.
 
     // State of actions, keys and script services.
+    QWidget *FocusedGrid(int *frameNo) const;
+    // The focused grid frame for a row command; none (after a beep) when its frame may not change.
+    QWidget *RowCommandGrid(int *frameNo);
+    void RunOnclick(const QString &caption);
+    std::unique_ptr<TFileDialog> m_openDialog, m_saveDialog;
+    const QEvent *m_lastKeyEvent = nullptr;
+    QPointer<QObject> m_lastKeyReceiver;
 
     // State of floating frames and sub-form triggers.
 

@@ -28,6 +28,17 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
 }
 
+// Deletes every window a test left open.
+inline void DeleteTopLevelWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+}
+
 class EntryFixture : public ::testing::Test
 {
 protected:
@@ -43,15 +54,7 @@ protected:
         start->setGeometry(300, 280, 60, 24);
     }
 
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
-    }
+    void TearDown() override { DeleteTopLevelWindows(); }
 
     template <class T>
     T *Add(const QString &name, int x, int y, int w = 140, int h = 24)
