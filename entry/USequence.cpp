@@ -290,6 +290,8 @@ bool TfrmSequence::eventFilter(QObject *watched, QEvent *event)
                        && code != Qt::Key_Backtab) {
                 ShowMessage(QStringLiteral("Can not change the prefix "));
                 consumed = true;
+            } else if (col == ColActive && !key->text().trimmed().isEmpty()) {
+                consumed = true;    // the key-up sets the flag; no search through the column
             }
         } else if (!ReadOnlyMode && row >= 0 && col == ColActive && !key->text().isEmpty()
                    && !Cell(row, ColPrefix).trimmed().isEmpty()) {

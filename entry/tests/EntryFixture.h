@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -37,6 +39,27 @@ inline void DeleteTopLevelWindows()
             windows << w;
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
+}
+
+// Whether the picture is one colour only (a window that rendered nothing).
+inline bool OneFlatColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// Renders the window to a PNG in the test binary's folder and checks the picture's size and that it shows something.
+inline void SaveAndCheck(QWidget *w, const QString &name)
+{
+    const QImage image = w->grab().toImage();
+    const QString path = QCoreApplication::applicationDirPath() + u'/' + name;
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+    EXPECT_EQ(image.size(), w->size() * w->devicePixelRatioF()) << name.toStdString();
+    EXPECT_FALSE(OneFlatColour(image)) << name.toStdString();
 }
 
 class EntryFixture : public ::testing::Test
