@@ -167,6 +167,7 @@ bool TFRMGenInputForm::OpenOption(const QString &optionName)
         LoadDefinitionValues();
         m_manager->SetTransId(TransId);
         LoadDefinition();
+        BindGridRowCommands();
         LoadMatchDefinitions();
         // The store's definition makes every field a variable of the evaluator, empty; the caller's values
         // go back on top, so that the opening script reads what the caller handed even under a field's name.

@@ -107,6 +107,8 @@ public:
     virtual void RunPrintAction(const QString &caption);
     void InsertGridRow();
     void DeleteGridRow();
+    // Binds "Insert Row" and "Delete Row" of every grid frame's popup menu; called once the screen is built.
+    void BindGridRowCommands();
     void ShowRowQuery(const QString &caption);
     void OpenWordPadDocument(const QString &name);
     void ExecuteOption(const QString &caption);
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<TFileDialog> m_openDialog, m_saveDialog;
     const QEvent *m_lastKeyEvent = nullptr;
     QPointer<QObject> m_lastKeyReceiver;
+    QPointer<QWidget> m_popupGrid;      // the grid whose popup menu runs a row command
 
     // State of floating frames and sub-form triggers.
 

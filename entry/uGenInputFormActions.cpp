@@ -284,7 +284,7 @@ QWidget *TFRMGenInputForm::FocusedGrid(int *frameNo) const
 {
     if (!m_manager)
         return nullptr;
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+    for (QWidget *w = m_popupGrid ? m_popupGrid.data() : QApplication::focusWidget(); w; w = w->parentWidget())
         if (auto *grid = qobject_cast<TKorvexGrid *>(w)) {
             const int n = m_manager->FrameIndexOf(grid);
             if (n < 1)
@@ -330,6 +330,29 @@ void TFRMGenInputForm::DeleteGridRow()
     if (m_store)
         m_store->DeleteRow(frame, row);
     MatchDeleteRow(frame, row);
+}
+
+void TFRMGenInputForm::BindGridRowCommands()
+{
+    if (!m_manager)
+        return;
+    for (QWidget *frame : m_manager->FrameList()) {
+        auto *grid = qobject_cast<TKorvexGrid *>(frame);
+        const QList<QAction *> items = grid && grid->PopupMenu() ? grid->PopupMenu()->actions() : QList<QAction *>();
+        if (items.size() < 5)
+            continue;
+        auto run = [this, grid](void (TFRMGenInputForm::*command)()) {
+            struct Reset
+            {
+                QPointer<QWidget> &grid;
+                ~Reset() { grid = nullptr; }
+            } reset{m_popupGrid};
+            m_popupGrid = grid;
+            (this->*command)();
+        };
+        connect(items.at(3), &QAction::triggered, this, Guarded([run] { run(&TFRMGenInputForm::InsertGridRow); }));
+        connect(items.at(4), &QAction::triggered, this, Guarded([run] { run(&TFRMGenInputForm::DeleteGridRow); }));
+    }
 }
 
 void TFRMGenInputForm::ShowRowQuery(const QString &caption)

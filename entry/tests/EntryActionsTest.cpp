@@ -292,6 +292,15 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     EXPECT_EQ(grid->Cells(1, 2), "Nut");
     EXPECT_EQ(w->Store()->GetFieldValue("Item", 2), "Nut");
 
+    // The grid's popup menu inserts through the same command.
+    w->ran.clear();
+    grid->PopupMenu()->actions().at(3)->trigger();
+    EXPECT_EQ(w->ran, QStringList{"MatchInsert:4:2/"});
+    EXPECT_EQ(grid->Cells(1, 2), "");
+    EXPECT_EQ(w->Store()->GetFieldValue("Item", 3), "Nut");
+    grid->PopupMenu()->actions().at(4)->trigger();
+    EXPECT_EQ(grid->Cells(1, 2), "Nut");
+
     // A frame that may not change beeps and keeps its rows.
     w->ran.clear();
     w->Manager()->EvalAllowFrameChange(4, "f");
@@ -312,6 +321,18 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     ASSERT_NE(now, nullptr);
     EXPECT_FALSE(unit->isAncestorOf(now));
     EXPECT_TRUE(now == w->Manager()->FieldControl("Party") || w->Manager()->FieldControl("Party")->isAncestorOf(now))
+        << now->objectName().toStdString();
+    // When the key-up finds the focus still in the pick list it had before, the window moves it back itself,
+    // past a control that cannot be entered.
+    auto *party = qobject_cast<TFromListEdit *>(w->Manager()->FieldControl("Party"));
+    ASSERT_NE(party, nullptr);
+    party->SetReadOnly(true);
+    unit->InnerEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(unit->InnerEdit, Qt::Key_A);
+    QTest::keyRelease(unit->InnerEdit, Qt::Key_Backtab, Qt::ShiftModifier);
+    now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now == w->Manager()->FieldControl("DocDate") || w->Manager()->FieldControl("DocDate")->isAncestorOf(now))
         << now->objectName().toStdString();
 
     // Alt+X closes.
