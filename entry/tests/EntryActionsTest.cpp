@@ -292,6 +292,14 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     EXPECT_EQ(grid->Cells(1, 2), "Nut");
     EXPECT_EQ(w->Store()->GetFieldValue("Item", 2), "Nut");
 
+    // Ctrl+F and F3 in a grid go to the grid search.
+    QStringList searches;
+    EntryHooks::Instance().ShowGridSearch = [&](QWidget *g) { searches << "show:" + g->objectName(); };
+    EntryHooks::Instance().GridSearchNext = [&](QWidget *g) { searches << "next:" + g->objectName(); };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_EQ(searches, (QStringList{"show:" + grid->objectName(), "next:" + grid->objectName()}));
+
     // The grid's popup menu inserts through the same command.
     w->ran.clear();
     grid->PopupMenu()->actions().at(3)->trigger();
