@@ -11,6 +11,7 @@
 #include "platform/TransactionGuard.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QHeaderView>
@@ -248,6 +249,17 @@ void TfrmSequence::CellDoubleClicked()
         return;
     MakeActive(row);
     BtOkClick();
+}
+
+void TfrmSequence::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in a cell ends the cell's editing; it does not press OK.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && sgdSequence->isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfrmSequence::eventFilter(QObject *watched, QEvent *event)

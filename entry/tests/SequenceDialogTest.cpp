@@ -157,6 +157,32 @@ TEST_F(SequenceDialog, ANewActiveRowIsAppendedAndTheOthersWrittenInactive)
     EXPECT_EQ(docs.Rows("SELECT COUNT(*) FROM RECORDLOCKS"), QStringList{"0"}) << "the lock is released";
 }
 
+TEST_F(SequenceDialog, TypingKeepsPrefixesToFourCharactersAndStartingNumbersToSixDigits)
+{
+    auto d = Show();
+    auto type = [&](int r, int c, const QString &keys) {
+        d->sgdSequence->setCurrentCell(r, c);
+        d->sgdSequence->editItem(d->sgdSequence->item(r, c));
+        QWidget *editor = QApplication::focusWidget();
+        EXPECT_NE(editor, d->sgdSequence) << "an editor is open";
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The cell takes the editor's text once the event loop runs.
+        QCoreApplication::processEvents();
+        return Cell(*d, r, c);
+    };
+    d->sgdSequence->setCurrentCell(1, TfrmSequence::ColActive);
+    QTest::keyClick(d->sgdSequence, Qt::Key_Tab);
+    EXPECT_EQ(type(2, TfrmSequence::ColPrefix, "WXYZ9"), "WXYZ");
+    EXPECT_EQ(type(2, TfrmSequence::ColStartNo, "12a3456789"), "123456");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << "Enter in a cell does not press OK";
+    EXPECT_TRUE(d->isVisible());
+    // Any key but "T" in the Active column marks the row inactive.
+    d->sgdSequence->setCurrentCell(0, TfrmSequence::ColActive);
+    QTest::keyClick(d->sgdSequence, Qt::Key_N);
+    EXPECT_EQ(Cell(*d, 0, 3), "False");
+}
+
 TEST_F(SequenceDialog, APrefixIsDeletableOnlyWhenNoStoredNumberBeginsWithIt)
 {
     // "A_01" is not taken as a pattern: the stored number "AB01000004" does not begin with it.
