@@ -33,6 +33,8 @@ TFrmAddAccount::TFrmAddAccount(QWidget *parent) : QDialog(parent)
     MPARENT->setObjectName(QStringLiteral("MPARENT"));
     Category = new TFromListEdit(this);
     Category->setObjectName(QStringLiteral("Category"));
+    MPARENT->setMinimumHeight(24);
+    Category->setMinimumHeight(24);
     form->addRow(QStringLiteral("Account Name"), MNAME);
     form->addRow(QStringLiteral("Parent Name"), MPARENT);
     form->addRow(QStringLiteral("Category"), Category);

@@ -343,6 +343,17 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     EXPECT_TRUE(now == w->Manager()->FieldControl("DocDate") || w->Manager()->FieldControl("DocDate")->isAncestorOf(now))
         << now->objectName().toStdString();
 
+    // Enter moves on when the window says so.
+    w->MoveOnEnter = true;
+    Edit(w, "DocNo")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Edit(w, "DocNo"), Qt::Key_Return);
+    now = QApplication::focusWidget();
+    EXPECT_TRUE(now == w->Manager()->FieldControl("DocDate") || w->Manager()->FieldControl("DocDate")->isAncestorOf(now));
+    w->MoveOnEnter = false;
+    Edit(w, "DocNo")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Edit(w, "DocNo"), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), Edit(w, "DocNo"));
+
     // Alt+X closes.
     w->ran.clear();
     QTest::keyClick(Edit(w, "DocNo"), Qt::Key_X, Qt::AltModifier);
