@@ -175,11 +175,7 @@ void TDbCall::BuildPipeline(const QString &transId)
         sub->SetSQL(QStringLiteral("select * from SUBFORMDEF where (LCase(frametype)='s') and LCase(transid) = :t"));
         sub->ParamByName(QStringLiteral("t")).SetAsString(transId.toLower());
         sub->Open();
-        for (; !sub->Eof(); sub->Next()) {
-            Store->SubFrames << sub->FieldByName(QStringLiteral("frameno")).AsString();
-            Store->ParentFrames << sub->FieldByName(QStringLiteral("Basedonframe")).AsString();
-            Store->CheckParentRowColumn(sub->FieldByName(QStringLiteral("savetablename")).AsString());
-        }
+        AddSubFrames(*Store, *sub);
         sub->Close();
         delete sub;
     }
@@ -200,10 +196,8 @@ void TDbCall::BuildPipeline(const QString &transId)
     MDMap = std::make_unique<TMDMap>();
     MDMap->DatabaseName = DatabaseName;
     MDMap->DataModule = DataModule;
-    MDMap->LoadUpdateDetails(transId, Store->AllDefinitions);
-    MDMap->LoadScript(ExpressionSet);
-    Store->MDMap = MDMap.get();
     MDMap->TraceHook = trace;
+    MDMap->UseForStore(*Store, ExpressionSet);
 
     // 10. Approvals.
     Approvals = std::make_unique<TApprovalManager>();
@@ -229,16 +223,8 @@ void TDbCall::BuildPipeline(const QString &transId)
     LinkPoster->SetSourceTransId(transId);
     LinkPoster->ShowSubFormTypes =
         u',' + Evaluator->GetVariable(QStringLiteral("showsubform")).trimmed().toLower() + u',';
-    QStringList mapped{transId.trimmed().toLower()};
-    for (const auto &target : LinkPoster->Targets) {
-        target->Store->MDMap = MDMap.get();
-        const QString type = target->TargetTransId.trimmed().toLower();
-        if (mapped.contains(type))
-            continue;
-        mapped << type;
-        MDMap->LoadUpdateDetails(target->TargetTransId, target->Store->AllDefinitions);
-        MDMap->LoadScript(target->TargetScript);
-    }
+    for (const auto &target : LinkPoster->Targets)
+        MDMap->UseForStore(*target->Store, target->TargetScript);
 
     // 12. Pictures and stock valuation.
     Pictures = std::make_unique<TImageDB>(DatabaseName, transId, DataModule);

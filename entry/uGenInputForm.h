@@ -22,13 +22,19 @@ class TQueryTableModel;
 class QLineEdit;
 class TQuery;
 class TfrmAmend;
-class TProvideLink;
+class TApprovalManager;
+class TDbCall;
+struct TFileDialog;
 class TICManager;
+class TMDMap;
+class TProvideLink;
 class TStoreData;
+class TValueStock;
 class TTDM;
 class Tprovidedata;
 class TImageDB;
 class IPictureSource;
+struct TFileDialog;
 
 class TFRMGenInputForm : public QWidget
 {
@@ -67,6 +73,15 @@ public:
     TStoreData *Store() const { return m_store.get(); }
     Tprovidedata *Transfer() const { return m_transfer.get(); }
     TImageDB *Pictures() const { return m_images.get(); }
+    TApprovalManager *Approvals() const { return m_approvals.get(); }
+    TMDMap *MDMap() const { return m_mdmap.get(); }
+    TProvideLink *Links() const { return m_links.get(); }
+    TValueStock *StockValuation() const { return m_stock.get(); }
+    // The headless document of the type, for saves that scripts ask for.
+    TDbCall *HeadlessDocument() const { return m_dbCall.get(); }
+    // The file dialogs of the evaluator's "opendialog" and "savedialog".
+    TFileDialog *OpenDialog1() const { return m_openDialog.get(); }
+    TFileDialog *SaveDialog1() const { return m_saveDialog.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -105,6 +120,16 @@ public:
     void ToolButtonClick(QObject *sender);
 
     // Saving (uGenInputFormSave.cpp).
+    // Reads the screen into the store and validates it for saving; raises on failure.
+    void GatherData();
+    // The linked documents of the saved document: posted, or removed by a rejecting save. A false answer fails
+    // the save.
+    virtual bool PostLinks();
+    virtual bool UnpostLinks();
+    // The steps of the save that later work fills; until then they do nothing or answer true.
+    virtual bool ValidateSubForms();
+    virtual void RemoveMatches();
+    virtual void ReapplyTemplate();
 
     // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
     // The stored documents of the type in browse order: the caller's dataset (drill-down) or the window's own.
@@ -132,8 +157,8 @@ public:
     // The data-seek action: showDialog shows the dialog modally and calls chosen with the record id picked in
     // it; a chosen record is loaded once the dialog has closed.
     void DataSeekDocument(const std::function<void(const std::function<void(double)> &chosen)> &showDialog);
-    void ViewAmendment();
-    void DeleteAmendment();
+    virtual void ViewAmendment();
+    virtual void DeleteAmendment();
     // Within the save transaction while DeleteAmendmentFlag is set: undoes the document's last amendment.
     void RemoveLastAmendment();
     // The script's "loaddata": true when it loaded the document of that id.
@@ -142,6 +167,41 @@ public:
     void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
+    // Installs the script services on the screen's evaluator and the key preview; called once the manager exists.
+    void InstallScriptServices();
+    virtual void RunPrintAction(const QString &caption);
+    void InsertGridRow();
+    void DeleteGridRow();
+    // Binds "Insert Row" and "Delete Row" of every grid frame's popup menu; called once the screen is built.
+    void BindGridRowCommands();
+    void ShowRowQuery(const QString &caption);
+    void OpenWordPadDocument(const QString &name);
+    void ExecuteOption(const QString &caption);
+    void EnableButton(const QString &caption, const QString &flag);
+    void PlaceForm(const QString &caption, const QString &placement);
+    void PlaceDialog(QWidget *dialog);
+    void ExternalSave(const QString &name);
+    virtual void ShowAddAccount();
+    virtual void SetCurrency();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QStringList PlacementList;
+    // Work of other parts of the window, reached from the actions; each does nothing until it is built.
+    virtual void ShowFillGridAction(const QString &caption, int mode);
+    // Runs the approval operation; answers whether the type has approval levels (its frame was shown then).
+    virtual bool ProcessApproval(int operation);
+    virtual void RunSubFormAction(const QString &caption);
+    virtual void ShowDynamicFrame(const QString &caption);
+    virtual void BulkPostAction(const QString &caption);
+    virtual void ShowDataSeek(const QString &caption);
+    virtual void ShowTemplateList();
+    virtual void DefineEntryTemplate();
+    virtual void SaveDraft();
+    virtual void LoadDraft();
+    virtual void EditPrintSettings();
+    virtual void ShowHistory(const QString &transId, const QString &table, double recordId);
+    virtual void ApplyCurrency(const QString &name, double rate, double currencyId);
+    virtual void MatchInsertRow(int frame, int row);
+    virtual void MatchDeleteRow(int frame, int row);
 
     // Floating frames and sub-form triggers (uGenInputFormFrames.cpp).
 
@@ -150,12 +210,8 @@ public:
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
 
     // Entry templates and drafts (uGenInputFormTemplate.cpp).
-    // The template list (ENTRY TEMPLATE and "Load"); template-definition mode (DEFINE ENTRY TEMPLATE).
-    virtual void ShowTemplateList();
-    virtual void DefineEntryTemplate();
-    // SAVE TO FILE and LOAD FROM FILE: the draft named by the "tempfilename" field; a draft chosen in the dialog.
-    virtual void SaveDraft();
-    virtual void LoadDraft();
+    // ShowTemplateList (ENTRY TEMPLATE and "Load"), DefineEntryTemplate, SaveDraft (SAVE TO FILE: the draft named
+    // by the "tempfilename" field) and LoadDraft (LOAD FROM FILE: a draft chosen in the dialog) are defined here.
     // After the draft dialog's OK: a new document filled from the draft; "Unable to load" keeps the screen.
     void LoadChosenDraft(const QString &name);
     // Fills the screen from the template of that name and names it in the title.
@@ -186,17 +242,26 @@ private:
     std::unique_ptr<TStoreData> m_store;
     std::unique_ptr<Tprovidedata> m_transfer;
     std::unique_ptr<TImageDB> m_images;
+    std::unique_ptr<TApprovalManager> m_approvals;
+    std::unique_ptr<TProvideLink> m_links;
+    std::unique_ptr<TMDMap> m_mdmap;
+    std::unique_ptr<TValueStock> m_stock;
+    std::unique_ptr<TDbCall> m_dbCall;
+    std::unique_ptr<TFileDialog> m_openDialog, m_saveDialog;
     std::vector<std::unique_ptr<IPictureSource>> m_pictureSources;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
     QLabel *SLBCompany;
     QWidget *m_menubar;
     QWidget *pnlProgress;
+    QLabel *lblProgress;    // the store's progress texts
     QLineEdit *edModel;
     QLabel *lblModel;
     bool m_closeConfirmed = false;
 
     // State of saving.
+    // What the save sets off after its commit: printing, then the next document or the stored one refreshed.
+    void AfterCommit(bool wasNew);
 
     // State of browsing, delete, cancel and amendments.
     bool m_seekChosen = false;
@@ -213,13 +278,19 @@ private:
     bool RemoveInTransaction(const std::function<void()> &storePart, const QString &event,
                              const std::function<void()> &last);
     QString m_removalError;
-    // The linked documents of the window's document type, made when a removal first needs them.
-    std::shared_ptr<TProvideLink> m_linkPoster;
+    // The window's link poster (made with the document type).
     TProvideLink *LinkPoster();
     // Deletes (or cancels) the documents the links of the shown document posted; raises when that fails.
     void RemoveLinkedDocuments(bool cancel);
 
     // State of actions, keys and script services.
+    QWidget *FocusedGrid(int *frameNo) const;
+    // The focused grid frame for a row command; none (after a beep) when its frame may not change.
+    QWidget *RowCommandGrid(int *frameNo);
+    void RunOnclick(const QString &caption);
+    const QEvent *m_lastKeyEvent = nullptr;
+    QPointer<QObject> m_lastKeyReceiver;
+    QPointer<QWidget> m_popupGrid;      // the grid whose popup menu runs a row command
 
     // State of floating frames and sub-form triggers.
 

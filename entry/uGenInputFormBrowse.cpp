@@ -331,7 +331,6 @@ void TFRMGenInputForm::SwitchDocumentType()
     Trace(QStringLiteral("# 1#Switching to document type ") + rowType);
     TransId = rowType;
     FreeDocumentObjects(true);
-    m_linkPoster.reset();
     // The rebuilt tool bar names its menus and entries as the first build did.
     for (QMenu *menu : findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
         menu->setObjectName(QString());
@@ -579,20 +578,7 @@ bool TFRMGenInputForm::RemoveInTransaction(const std::function<void()> &storePar
 
 TProvideLink *TFRMGenInputForm::LinkPoster()
 {
-    if (m_linkPoster || !m_store)
-        return m_linkPoster.get();
-    auto links = std::make_shared<TProvideLink>();
-    links->DataModule = m_tdm;
-    links->DatabaseName = m_tdm->DatabaseName();
-    links->SourceStore = m_store.get();
-    if (TPDM *pdm = TPDM::Instance())
-        links->UserName = pdm->UserName;
-    links->SetTraceHook([](const QString &line) { Trace(line); });
-    links->SetSourceTransId(TransId);
-    for (const auto &target : links->Targets)
-        target->Store->MDMap = m_store->MDMap;
-    m_linkPoster = links;
-    return m_linkPoster.get();
+    return m_links.get();
 }
 
 void TFRMGenInputForm::RemoveLinkedDocuments(bool cancel)

@@ -7,6 +7,7 @@
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
 #include "entry/QueryTableModel.h"
+#include "entry/UFileSelection.h"
 #include "entry/UFromListEdit.h"
 #include "entry/UKorvexGrid.h"
 #include "entry/UTDM.h"
@@ -28,10 +29,6 @@
 #include <QTableView>
 #include <QToolButton>
 
-#if __has_include("entry/UFileSelection.h")
-#include "entry/UFileSelection.h"
-#define KORVEX_HAS_DRAFT_DIALOG 1
-#endif
 
 #include <functional>
 
@@ -179,6 +176,13 @@ void TFRMGenInputForm::ChooseListedTemplate()
     if (!current.isValid())
         return;
     ApplyChosenTemplate(m_templateNames->data(m_templateNames->index(current.row(), 0)).toString());
+}
+
+void TFRMGenInputForm::ReapplyTemplate()
+{
+    if (m_manager)
+        m_manager->ApplyTemplate(TemplateName);
+    UpdateTitle();
 }
 
 void TFRMGenInputForm::ApplyChosenTemplate(const QString &name)
@@ -477,14 +481,10 @@ void TFRMGenInputForm::LoadDraft()
     } catch (const Exception &) {
         // A company without the table offers no drafts.
     }
-#ifdef KORVEX_HAS_DRAFT_DIALOG
     TfrmFileselection dialog(this);
     dialog.FileNames = names;
     if (dialog.exec() == QDialog::Accepted)
         LoadChosenDraft(dialog.FileName);
-#else
-    Q_UNUSED(names);
-#endif
 }
 
 void TFRMGenInputForm::LoadChosenDraft(const QString &name)
