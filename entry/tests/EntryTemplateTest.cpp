@@ -7,6 +7,7 @@
 #include "entry/uExpr.h"
 #include "foundation/uGeneralFunctions.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -406,4 +407,41 @@ TEST_F(EntryDraft, ANumberedFieldShowsAFreshNumberAndTheScriptFunctionsLoadAndDe
     EXPECT_EQ(eval.Result.toString(), "f");
     ASSERT_TRUE(eval.Evaluate("deletetempfile(Numbered)"));
     EXPECT_TRUE(Drafts().isEmpty());
+}
+
+TEST_F(EntryDraft, LoadFromFileListsTheDraftsAndLoadsTheChosenOne)
+{
+    Fill();
+    SaveAs("morning");
+    m->SetFieldValue("DocNo", 0, "T-9");
+    SaveAs("evening");
+    m->SetFieldValue("DocNo", 0, "typed");
+    WhenModal([](QDialog *d) {
+        auto *names = d->findChild<QComboBox *>("cbfilename");
+        ASSERT_NE(names, nullptr);
+        QStringList listed;
+        for (int i = 0; i < names->count(); ++i)
+            listed << names->itemText(i);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"evening", "morning"}));
+        names->setCurrentIndex(names->findText("morning"));
+        QTest::mouseClick(d->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
+    });
+    w->LoadDraft();
+    EXPECT_EQ(Shown(w), "T-1");
+    EXPECT_EQ(Items(w), (QStringList{"Bolt", "Nut"}));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+}
+
+TEST_F(EntryTemplate, ATemplateOfTheSameNameOfAnotherTypeFillsNothing)
+{
+    docs.Exec("INSERT INTO [PARAMETERS] (Parameterid, Transid, Name, caption, Type, FrameNo, Orders) "
+              "VALUES (9001, 'XX', 'Remarks', 'Remarks', 'c', 1, 1)");
+    docs.Exec("INSERT INTO TEMPLATEDEF (TemplateDefId, Name, TransId, FieldName, RowNo, FieldValue, Exprn) "
+              "VALUES (1, 'shared', 'SD', 'DocNo', 1, 'mine', 0)");
+    docs.Exec("INSERT INTO TEMPLATEDEF (TemplateDefId, Name, TransId, FieldName, RowNo, FieldValue, Exprn) "
+              "VALUES (2, 'Shared', 'XX', 'Remarks', 1, 'theirs', 0)");
+    w->ApplyChosenTemplate("SHARED");
+    EXPECT_EQ(Shown(w), "mine");
+    EXPECT_EQ(m->GetFieldValue("Remarks", 0), "");
 }
