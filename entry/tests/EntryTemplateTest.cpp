@@ -78,7 +78,8 @@ TEST_F(EntryTemplate, DefinedFromTwoGridRowsItFillsNewDocumentsAndComesBackAfter
         EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
     Fill();
     m_dialogs.answerInput("Monthly 'Bolts'");
-    Click("D_TSave");
+    EXPECT_FALSE(w->SaveCurrentDocument()) << "the document's own save writes the template";
+    EXPECT_TRUE(Stored().isEmpty());
     EXPECT_EQ(TemplateRows(), (QStringList{"DocNo|1|T-1", "Item|1|Bolt", "Item|2|Nut", "Qty|1|3", "Qty|2|4",
                                            "Remarks|1|it's \"boxed\""}));
     EXPECT_EQ(docs.Rows("SELECT DISTINCT Name, TransId FROM TEMPLATEDEF"), QStringList{"Monthly 'Bolts'|SD"});
