@@ -6,6 +6,8 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
+#include "shell/pMain.h"
+#include "shell/uBackground.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
 #include <QBoxLayout>
@@ -385,6 +387,10 @@ qint64 ShowExpressionEditor(qint64 currentId, TQuery *fieldSource, TEVAL *evalua
     editor.Evaluator = evaluator;
     editor.ExprTable = exprTable;
     editor.Prepare(currentId);
+    // The mouse over the editor collapses the menu explorer.
+    if (TKorvexForm *main = TKorvexForm::Instance())
+        if (TfmBackGround *explorer = main->Explorer())
+            explorer->CollapseExplorer(&editor);
     editor.exec();
     if (resultType)
         *resultType = editor.ResultType;
