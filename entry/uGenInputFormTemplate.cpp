@@ -417,8 +417,8 @@ void TFRMGenInputForm::EditTemplateExpression()
         if (exprs->Active() && exprs->Locate(QStringLiteral("Exprid"), id))
             m_manager->SetTemplateExpression(field, row, id, exprs->FieldByName(QStringLiteral("Expression")).AsString());
     } else if (current > 0) {
-        // The expression was cleared (its row is gone): the cell no longer refers to it.
-        m_manager->SetTemplateExpression(field, row, 0, QString());
+        // The expression was cleared (its row is gone): the cell no longer refers to it and computes as its column.
+        m_manager->SetTemplateExpression(field, row, 0, grid->GetColumnExpression(grid->Col()));
     }
     exprs->Close();
 }

@@ -268,7 +268,8 @@ TEST_F(EntryTemplate, AnExpressionSetOnAGridCellIsStoredWithTheTemplateAndAttach
     TKorvexGrid *g = Lines(w);
     g->SelectCell(g->FindColumn("Qty"), 2);
     g->setFocus();
-    QTest::qWait(0);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     WhenModal([](QDialog *d) {
         auto *e = d->findChild<QLineEdit *>("ExprEdit");
         ASSERT_NE(e, nullptr);
@@ -288,6 +289,24 @@ TEST_F(EntryTemplate, AnExpressionSetOnAGridCellIsStoredWithTheTemplateAndAttach
     w->ApplyChosenTemplate("DOUBLED");
     EXPECT_EQ(g->GetCellTemplateId(g->FindColumn("Qty"), 2), ids.first().toLongLong());
     EXPECT_EQ(m->GetFieldValue("Qty", 1).toDouble(), 3);
+
+    // Cleared in the editor: the row goes and the cell no longer refers to it.
+    w->DefineEntryTemplate();
+    w->ApplyChosenTemplate("DOUBLED");
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    g->SelectCell(g->FindColumn("Qty"), 2);
+    g->setFocus();
+    WhenModal([](QDialog *d) {
+        auto *e = d->findChild<QLineEdit *>("ExprEdit");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->text(), "Qty*2");
+        QTest::mouseClick(d->findChild<QPushButton *>("H_bbClear"), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>("H_bbOK"), Qt::LeftButton);
+    });
+    Click("D_TSetExp");
+    EXPECT_TRUE(docs.Rows("SELECT Exprid FROM REPEXPR WHERE Expression = 'Qty*2'").isEmpty());
+    EXPECT_EQ(g->GetCellTemplateId(g->FindColumn("Qty"), 2), 0);
 }
 
 // -- Drafts -------------------------------------------------------------------------------------------------------
