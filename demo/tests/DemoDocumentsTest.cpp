@@ -35,11 +35,18 @@ protected:
     void SetUp() override
     {
         m_saved = Current();
+        // A failed save writes its journal into the working folder.
+        m_savedFolder = QDir::currentPath();
+        QDir::setCurrent(inst.Root());
         m_dialogs.installAsService();
         root = inst.Root() + QStringLiteral("demo/Fennmark/Korvex");
         company = root + QStringLiteral("/DATA/DEMO.mdb");
     }
-    void TearDown() override { SetCurrent(m_saved); }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_savedFolder);
+        SetCurrent(m_saved);
+    }
 
     // Rows of a statement on the company, as "a|b|c" texts.
     QStringList Rows(const QString &sql) const
@@ -95,6 +102,7 @@ protected:
 
 private:
     CurrentValues m_saved;
+    QString m_savedFolder;
 };
 
 TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
