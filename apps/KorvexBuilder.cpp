@@ -2,7 +2,9 @@
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/DesignServices.h"
 #include "designer/ui/DesignerEditors.h"
+#include "designer/ui/TreeView.h"
 #include "designer/ui/uMainForm.h"
+#include "designer/ui/uSaveAs.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
 #include "platform/ui/DialogsWindow.h"
@@ -20,6 +22,8 @@ void RegisterServices()
     TBuilderServices &services = BuilderServices();
     services.PickFromList = PickFromOpenList;
     services.CreateVisualDesigner = CreateVisualDesignerEditor;
+    services.CreateLibrary = CreateLibraryWindow;
+    services.ShowCopyTo = ShowCopyToDialog;
 }
 
 } // namespace

@@ -1,7 +1,16 @@
 // The entry grid loaded as the store transfer loads a document's rows (row count, cell texts, number format,
-// cell ids, then the totals bar), at 500 and 5,000 rows, and one typed cell left on the full grid. Each reports
-// the time per row; the grid is shown on the offscreen platform, so the view follows every change.
+// cell ids, then the totals bar), at 500 and 5,000 rows, and one typed cell left on the full grid; then a whole
+// entry window on a real company whose document of 5,000 lines of 20 columns is filled from its store into the
+// screen and collected back with the save validation. Each reports the time per row; the windows are shown on the
+// offscreen platform, so the view follows every change.
+#include "docstore/uStoreData.h"
 #include "entry/UKorvexGrid.h"
+#include "entry/UTDM.h"
+#include "entry/UTprovidedata.h"
+#include "entry/uGenInputForm.h"
+#include "entry/uICManager.h"
+#include "foundation/UPDM.h"
+#include "testing/docs/DocumentTypeFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +138,91 @@ void BM_CellExitOnFullGrid(benchmark::State &state)
     PerRow(state, rows);
 }
 BENCHMARK(BM_CellExitOnFullGrid)->Unit(benchmark::kMillisecond);
+
+// The fixture's document with 18 more grid columns (9 text, 9 numeric) beside Item and Qty, open in an entry
+// window, its store holding 5,000 lines.
+struct BenchDocument
+{
+    static constexpr int Rows = 5000;
+    DocumentTypeFixture docs;
+    std::unique_ptr<TPDM> pdm;
+    TFRMGenInputForm *window = nullptr;
+    QStringList textColumns, numberColumns;
+
+    BenchDocument()
+    {
+        docs.Build();
+        for (int i = 1; i <= 18; ++i) {
+            const bool number = i % 2 == 0;
+            auto *f = new TDesignerField((number ? QStringLiteral("Num%1") : QStringLiteral("Txt%1")).arg(i), &docs.doc);
+            f->Parent = docs.lines;
+            f->DataType = number ? QStringLiteral("Numeric") : QStringLiteral("Character");
+            f->DataWidth = number ? 10 : 30;
+            f->Decimals = number ? 2 : 0;
+            f->SetLabelCaption(f->Name);
+            f->SavedHeight = 20;
+            f->SavedWidth = 80;
+            (number ? numberColumns : textColumns) << f->Name;
+            docs.objects.emplace_back(f);
+            docs.objectList << f;
+        }
+        docs.Save();
+        pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("BenchPDM"));
+        TPDM::SetInstance(pdm.get());
+        if (!pdm->Connect(QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))))
+            qFatal("the bench company does not connect");
+        window = new TFRMGenInputForm(new TTDM(pdm->DatabaseName));
+        if (!window->OpenOption(QStringLiteral("Sales Docket")))
+            qFatal("the bench document does not open");
+        window->show();
+        QApplication::processEvents();
+        TStoreData *store = window->Store();
+        for (int r = 1; r <= Rows; ++r) {
+            store->StoreField(QStringLiteral("Item"), u'c', r, QStringLiteral("Item %1").arg(r), 4);
+            store->StoreField(QStringLiteral("Qty"), u'n', r, QString::number(r % 50 + 1), 4);
+            for (const QString &c : std::as_const(textColumns))
+                store->StoreField(c, u'c', r, QStringLiteral("text %1").arg(r), 4);
+            for (const QString &c : std::as_const(numberColumns))
+                store->StoreField(c, u'n', r, QString::number(r * 0.25, 'f', 2), 4);
+        }
+    }
+    ~BenchDocument()
+    {
+        delete window;
+        TPDM::SetInstance(nullptr);
+    }
+};
+
+BenchDocument &Document()
+{
+    static BenchDocument d;
+    return d;
+}
+
+void BM_FillControlsFromStore(benchmark::State &state)
+{
+    Tprovidedata *transfer = Document().window->Transfer();
+    for (auto _ : state) {
+        transfer->FillControls();
+        QApplication::processEvents();
+    }
+    if (Document().window->Manager()->GetFieldValue(QStringLiteral("Item"), BenchDocument::Rows) != QStringLiteral("Item 5000"))
+        state.SkipWithError("the grid does not hold the document");
+    PerRow(state, BenchDocument::Rows);
+}
+BENCHMARK(BM_FillControlsFromStore)->Unit(benchmark::kMillisecond);
+
+void BM_CollectControlsIntoStore(benchmark::State &state)
+{
+    Tprovidedata *transfer = Document().window->Transfer();
+    transfer->FillControls();
+    for (auto _ : state)
+        transfer->CollectControls();
+    if (Document().window->Store()->GetFrameRowCount(4) != BenchDocument::Rows)
+        state.SkipWithError("the store does not hold the document");
+    PerRow(state, BenchDocument::Rows);
+}
+BENCHMARK(BM_CollectControlsIntoStore)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -82,19 +82,11 @@ QString TFormwrightDM::ConfigureProjectDataSource(const QString &projectId)
     QString file;
     if (id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\'))) {
         // A full path without its extension: only an existing company file inside the data folder, canonical.
-        QString path = id;
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QStringList parts = path.split(QLatin1Char('/'));
-        const QFileInfo given(path + QString::fromLatin1(CompanyFileExtension));
-        const QFileInfo found(IniFile::resolveFileName(given.absolutePath(), given.fileName()));
-        const QString canonical = found.canonicalFilePath();
-        const QString dataFolder = IniFile::resolveFileName(root, QStringLiteral("DATA"));
-        if (parts.contains(QStringLiteral("..")) || !found.isFile() || !isInside(canonical, dataFolder)
-            || !canonical.endsWith(QString::fromLatin1(CompanyFileExtension), Qt::CaseInsensitive)) {
+        file = DataFolderFile(id + QString::fromLatin1(CompanyFileExtension));
+        if (file.isEmpty()) {
             ShowMessage(refused);
             return {};
         }
-        file = canonical;
     } else {
         if (!IsCompanyId(id)) {
             ShowMessage(refused);
@@ -133,20 +125,8 @@ bool TFormwrightDM::ConnectFormwrightDB(const QString &projectId, const QString 
         return false;
     }
 
-    // The table must be the project's own: the template attached beside it holds the design tables too.
     const auto probe = [this](const char *table) {
-        try {
-            if (!SchemaCatalogue::TableExists(DatabaseName, QLatin1String(table)))
-                return false;
-            GenQuery->SetSQL(QStringLiteral("SELECT COUNT(*) as Cnt FROM %1").arg(QLatin1String(table)));
-            GenQuery->Open();
-            GenQuery->FieldByName(QStringLiteral("Cnt")).AsInteger();
-            GenQuery->Close();
-            return true;
-        } catch (const Exception &) {
-            GenQuery->Close();
-            return false;
-        }
+        return HasDesignTable(*GenQuery, DatabaseName, QString::fromLatin1(table));
     };
     if (!probe("TRANSDEFMASTER")) {
         FormwrightDB.Close();
@@ -161,6 +141,41 @@ bool TFormwrightDM::ConnectFormwrightDB(const QString &projectId, const QString 
     }
     ProjectID = projectId;
     return true;
+}
+
+QString TFormwrightDM::DataFolderFile(const QString &path) const
+{
+    QString given = path.trimmed();
+    given.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (given.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return {};
+    const QFileInfo info(given);
+    const QFileInfo found(IniFile::resolveFileName(info.absolutePath(), info.fileName()));
+    const QString canonical = found.canonicalFilePath();
+    const QString dataFolder = IniFile::resolveFileName(GetExeParentFolder(), QStringLiteral("DATA"));
+    if (!found.isFile() || !isInside(canonical, dataFolder)
+        || !canonical.endsWith(QString::fromLatin1(CompanyFileExtension), Qt::CaseInsensitive))
+        return {};
+    return canonical;
+}
+
+bool TFormwrightDM::HasDesignTable(TQuery &query, const QString &databaseName, const QString &table)
+{
+    // The table must be the file's own: the template attached beside it holds the design tables too.
+    try {
+        query.Close();
+        query.SetDatabaseName(databaseName);
+        if (!SchemaCatalogue::TableExists(databaseName, table))
+            return false;
+        query.SetSQL(QStringLiteral("SELECT COUNT(*) as Cnt FROM ") + SqlDialect::quoteIdent(table));
+        query.Open();
+        query.FieldByName(QStringLiteral("Cnt")).AsInteger();
+        query.Close();
+        return true;
+    } catch (const Exception &) {
+        query.Close();
+        return false;
+    }
 }
 
 bool TFormwrightDM::CheckDesignerUser(const QString &userName, const QString &password)

@@ -56,6 +56,12 @@ public:
     // data folder, any other ID must be a company identifier whose file exists there. DBQ is written only for an
     // accepted file.
     QString ConfigureProjectDataSource(const QString &projectId);
+    // The canonical path of an existing company file inside the installation's data folder; "" for any other path
+    // (one holding "..", another folder, another extension).
+    QString DataFolderFile(const QString &path) const;
+    // Whether the connection's own file (not the template attached beside it) holds the table and it can be read;
+    // the probe runs on the query, which is left closed.
+    static bool HasDesignTable(TQuery &query, const QString &databaseName, const QString &table);
     // Connects FormwrightDB to the resolved file and proves that it holds design tables. False leaves the
     // connection closed; a file without QUERYMASTER shows "'<ID>' is not a valid Korvex User." first.
     bool ConnectFormwrightDB(const QString &projectId, const QString &databaseFile, const QString &password);

@@ -1,5 +1,6 @@
 #include "docstore/StoreFactory.h"
 
+#include "docstore/uStoreData.h"
 #include "docstore/uStoreTree.h"
 #include "docstore/uStoreVoucher.h"
 #include "platform/Exception.h"
@@ -34,4 +35,13 @@ std::unique_ptr<TStoreData> CreateStore(const QString &storeClass, const QString
         return store;
     }
     throw Exception(QStringLiteral("Store class ") + storeClass + QStringLiteral(" is not supported"));
+}
+
+void AddSubFrames(TStoreData &store, TQuery &subForms)
+{
+    for (; !subForms.Eof(); subForms.Next()) {
+        store.SubFrames << subForms.FieldByName(QStringLiteral("frameno")).AsString();
+        store.ParentFrames << subForms.FieldByName(QStringLiteral("Basedonframe")).AsString();
+        store.CheckParentRowColumn(subForms.FieldByName(QStringLiteral("savetablename")).AsString());
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class TQuery;
 class TStoreData;
 
 // The store of that class (compared without regard to case) on the connection; a tree store reads its
@@ -13,3 +14,6 @@ class TStoreData;
 std::unique_ptr<TStoreData> CreateStore(const QString &storeClass, const QString &transId, const QString &databaseName);
 // TREEDEF's NoOfLevels of the type, 0 when it has none.
 int TreeLevels(const QString &transId, const QString &databaseName);
+// Hands the store the sub-form frames of the rows of an open SUBFORMDEF query, in order: the frame, its based-on
+// frame, and whether its save table has a parent-row column.
+void AddSubFrames(TStoreData &store, TQuery &subForms);

@@ -5,6 +5,7 @@
 #include "docstore/uMatchDoc.h"
 #include "docstore/StoreFactory.h"
 #include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
 #include "docstore/uValidate.h"
 #include "docstore/uValueStock.h"
@@ -55,7 +56,8 @@ TDbCall::~TDbCall()
 
 void TDbCall::FreePipeline()
 {
-    // The matchers and the validator first: they read the store, the approvals and the evaluator.
+    // The link poster, the matchers and the validator first: they read the store, the approvals and the evaluator.
+    LinkPoster.reset();
     Matches.clear();
     Validator.reset();
     Approvals.reset();
@@ -118,21 +120,7 @@ void TDbCall::BuildPipeline(const QString &transId)
     // 2. The type's script: the EXPRSET row of the transid that is no picture row.
     ExpressionSet.clear();
     try {
-        TQuery *q = TQuery::GetQuery(QStringLiteral("ExprSet"), DatabaseName, DataModule);
-        q->SetSQL(QStringLiteral("Select * from EXPRSET WHERE TRANSID = :t and (QUERYMASTERID is null or "
-                                 "QUERYMASTERID = '')"));
-        q->ParamByName(QStringLiteral("t")).SetAsString(transId);
-        q->Open();
-        if (!q->Eof()) {
-            static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-            for (QString line : q->FieldByName(QStringLiteral("EXPRESSION")).AsString().split(lineEnd)) {
-                line = line.trimmed();
-                if (line.startsWith(u'{'))
-                    line = line.toLower();
-                ExpressionSet << line;
-            }
-        }
-        q->Close();
+        ExpressionSet = ReadTypeScript(transId, DatabaseName, DataModule);
     } catch (const Exception &) {
         ExpressionSet.clear();
     }
@@ -187,11 +175,7 @@ void TDbCall::BuildPipeline(const QString &transId)
         sub->SetSQL(QStringLiteral("select * from SUBFORMDEF where (LCase(frametype)='s') and LCase(transid) = :t"));
         sub->ParamByName(QStringLiteral("t")).SetAsString(transId.toLower());
         sub->Open();
-        for (; !sub->Eof(); sub->Next()) {
-            Store->SubFrames << sub->FieldByName(QStringLiteral("frameno")).AsString();
-            Store->ParentFrames << sub->FieldByName(QStringLiteral("Basedonframe")).AsString();
-            Store->CheckParentRowColumn(sub->FieldByName(QStringLiteral("savetablename")).AsString());
-        }
+        AddSubFrames(*Store, *sub);
         sub->Close();
         delete sub;
     }
@@ -212,10 +196,8 @@ void TDbCall::BuildPipeline(const QString &transId)
     MDMap = std::make_unique<TMDMap>();
     MDMap->DatabaseName = DatabaseName;
     MDMap->DataModule = DataModule;
-    MDMap->LoadUpdateDetails(transId, Store->AllDefinitions);
-    MDMap->LoadScript(ExpressionSet);
-    Store->MDMap = MDMap.get();
     MDMap->TraceHook = trace;
+    MDMap->UseForStore(*Store, ExpressionSet);
 
     // 10. Approvals.
     Approvals = std::make_unique<TApprovalManager>();
@@ -225,7 +207,24 @@ void TDbCall::BuildPipeline(const QString &transId)
     Approvals->Evaluator = Evaluator.get();
     Approvals->SetTransId(transId);
 
-    // 11 (linked documents) comes with its engine.
+    // 11. Linked documents: every target type's rules and {mdmap} lines go into this one engine once, so the
+    // master rows of the document and of all it generates are written together.
+    LinkPoster = std::make_unique<TProvideLink>();
+    LinkPoster->DataModule = DataModule;
+    LinkPoster->DatabaseName = DatabaseName;
+    LinkPoster->SourceStore = Store.get();
+    LinkPoster->UserName = Evaluator->GetVariable(QStringLiteral("UserName"));
+    LinkPoster->SourceApprovals = Approvals.get();
+    if (!LinkIdText.trimmed().isEmpty())
+        LinkPoster->SelectedLinks = TProvideLink::LinkIdList(LinkIdText);
+    else if (LinkIds)
+        LinkPoster->SelectedLinks = TProvideLink::LinkIdList(LinkIds->join(u','));
+    LinkPoster->SetTraceHook(trace);
+    LinkPoster->SetSourceTransId(transId);
+    LinkPoster->ShowSubFormTypes =
+        u',' + Evaluator->GetVariable(QStringLiteral("showsubform")).trimmed().toLower() + u',';
+    for (const auto &target : LinkPoster->Targets)
+        MDMap->UseForStore(*target->Store, target->TargetScript);
 
     // 12. Pictures and stock valuation.
     Pictures = std::make_unique<TImageDB>(DatabaseName, transId, DataModule);
@@ -346,7 +345,8 @@ void TDbCall::StoreDocument()
             RemoveMatches();
         else
             SaveMatches();
-        // Linked documents are written here with their engine.
+        // 4. Linked documents.
+        PostOrRemoveLinks(!Store->IsNewDocument);
         MDMap->UpdateMasters();
         FireEvent(QString(), QStringLiteral("aftersave"));
         CheckEventStatus(*Evaluator, QStringLiteral("aftersave"), false);
@@ -370,14 +370,25 @@ void TDbCall::StoreDocument()
 void TDbCall::PostLinksAndMasters()
 {
     LevelGuard levels(*this);
-    // Linked documents are re-posted here with their engine.
     try {
+        PostOrRemoveLinks(true);
         MDMap->UpdateMasters();
     } catch (...) {
         MDMap->ClearTargets();
         throw;
     }
     ResetDocument();
+}
+
+void TDbCall::PostOrRemoveLinks(bool updateExisting)
+{
+    LinkPoster->UpdateExisting = updateExisting;
+    if (Approvals->Mode == 1) {
+        if (!LinkPoster->UnpostLinks(Store->SavedMainRecordId))
+            throw EDatabaseError(QStringLiteral("Unable to delete link transaction"));
+    } else if (!LinkPoster->PostLinks(Store->SavedMainRecordId)) {
+        throw EDatabaseError(QStringLiteral("Not posted link transaction"));
+    }
 }
 
 void TDbCall::ResetDocument()

@@ -20,6 +20,7 @@
 class TApprovalManager;
 class TImageDB;
 class TMDMap;
+class TProvideLink;
 class TKorvexEVAL;
 class TMatchDoc;
 class TStoreData;
@@ -56,6 +57,7 @@ public:
     std::unique_ptr<TValidate> Validator;
     std::unique_ptr<TMDMap> MDMap;         // the master rows of the document
     std::unique_ptr<TApprovalManager> Approvals; // levels and operation rights; its Mode is the action
+    std::unique_ptr<TProvideLink> LinkPoster;   // the linked documents; their master rows gather in MDMap
     std::unique_ptr<TImageDB> Pictures;     // no picture controls: every operation does nothing
     std::unique_ptr<TValueStock> StockValuation;
     std::vector<TMatchRec> Matches;         // one per group map of the type, in MATCHDEF order
@@ -89,6 +91,8 @@ private:
     bool ValidateForSave();
     void Trace(const QString &line);
     void FreePipeline();
+    // Posts the linked documents of the saved or loaded document, or removes them on a rejection.
+    void PostOrRemoveLinks(bool updateExisting);
     // Checks and writes the group maps the document's level allows ("Improper match details" for a row whose
     // records cannot follow it); RemoveMatches deletes their records instead (reject).
     void SaveMatches();

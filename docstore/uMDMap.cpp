@@ -329,6 +329,17 @@ void TMDMap::LoadScript(const QStringList &lines)
     endBlock();
 }
 
+void TMDMap::UseForStore(TStoreData &store, const QStringList &script)
+{
+    const QString type = store.TransId.trimmed().toLower();
+    if (!m_loadedTypes.contains(type)) {
+        LoadUpdateDetails(store.TransId, store.AllDefinitions);
+        LoadScript(script);
+        m_loadedTypes << type;
+    }
+    store.MDMap = this;
+}
+
 void TMDMap::TraceDefinitions() const
 {
     Trace(QStringLiteral("#savelevel#"));

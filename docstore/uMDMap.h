@@ -93,6 +93,10 @@ public:
     // The "{mdmap" blocks of a script.
     void LoadScript(const QStringList &lines);
     void TraceDefinitions() const;
+    // The store posts through this map. The first store of a document type brings the type's UPDATEDETAILS rules
+    // and the "{mdmap" blocks of its script; a later store of the same type adds nothing, so one map gathers the
+    // master updates of a document and of all its link targets with each type's rules once.
+    void UseForStore(TStoreData &store, const QStringList &script);
 
     // Gathers every row of every definition of the type: forward for a save, reversed for a delete or cancel.
     void Post(const QString &transId, bool reverse);
@@ -122,4 +126,5 @@ private:
     QObject *Module();
 
     std::unique_ptr<QObject> m_ownModule;
+    QStringList m_loadedTypes; // lower case
 };

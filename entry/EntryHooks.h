@@ -5,12 +5,23 @@
 
 #include <functional>
 
+class QLabel;
+class TICManager;
+class TKorvexGrid;
+class TKorvexQueryDM;
+
 struct EntryHooks
 {
     // A drill-down window closed: tell its query window whether the document changed.
     std::function<void(QWidget *queryWindow, bool documentChanged)> RefreshAfterDocument;
     // Shows the query window again after the drill-down window it opened closed.
     std::function<void(QWidget *queryWindow)> ShowQueryWindow;
+    // Runs the IView of that name inside a document into the grid: its columns, headings and result rows, its SQL
+    // parameters and brace parts taken from the document's fields in the parent row through the manager (none in
+    // store mode). The queries belong to the data module; the picture marks rows.
+    std::function<void(TKorvexGrid *grid, const QString &queryName, int parentRow, TICManager *manager,
+                       QLabel *markPicture, TKorvexQueryDM *dataModule)>
+        RunDocumentQuery;
 
     static EntryHooks &Instance();
 };

@@ -228,6 +228,4 @@ void TICManager::UpdateTotalBars()
             grid->UpdateTotalBar();
 }
 
-void TICManager::SubFormGridCellEntered(TKorvexGrid *, const QString &, int, int) {}
-
 void TICManager::FillGridFromDefinition(TKorvexGrid *) {}

@@ -144,6 +144,11 @@ void Tprovidedata::FillControls()
         ShowMessage(m_validator->ValidationText);
     m_filledNumbers.clear();
     const int frameCount = int(Manager->FrameList().size());
+    // Each grid takes the store's rows at once: growing it row by row renumbers and resets it at every record.
+    for (int f = 1; f <= frameCount; ++f)
+        if (auto *grid = qobject_cast<TKorvexGrid *>(Manager->GetFrame(f));
+            grid && !Store->SubFrames.contains(QString::number(f)))
+            grid->SetRowCount(std::max(grid->RowCount(), Store->GetFrameRowCount(f) + 1));
     for (const std::unique_ptr<TFieldRec> &rec : Store->Fields) {
         TFieldRec &r = *rec;
         if (r.FrameNo > frameCount)
@@ -158,9 +163,7 @@ void Tprovidedata::FillControls()
             auto *grid = qobject_cast<TKorvexGrid *>(Manager->GetFrame(r.FrameNo));
             if (!grid)
                 continue;
-            if (r.Row < grid->RowCount())
-                grid->SetRowCount(std::max(grid->RowCount(), r.Row + 1));
-            else
+            if (r.Row >= grid->RowCount())
                 grid->AppendRow();
             const int col = grid->FindColumn(r.FieldName);
             if (col < 0)

@@ -2,7 +2,12 @@
 
 #include "docstore/ImageDB.h"
 #include "docstore/StoreFactory.h"
+#include "docstore/UApprovalManager.h"
+#include "docstore/uDbCall.h"
+#include "docstore/uMDMap.h"
+#include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
+#include "docstore/uValueStock.h"
 #include "entry/EntryHooks.h"
 #include "entry/ImageComp.h"
 #include "entry/UTDM.h"
@@ -14,6 +19,7 @@
 #include "foundation/uDebugForm.h"
 #include "foundation/uDispatch.h"
 #include "foundation/uKorvexIni.h"
+#include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
@@ -91,7 +97,9 @@ private:
 
 } // namespace
 
-TFRMGenInputForm::TFRMGenInputForm(TTDM *dataModule, QWidget *parent) : QWidget(parent), m_tdm(dataModule)
+TFRMGenInputForm::TFRMGenInputForm(TTDM *dataModule, QWidget *parent)
+    : QWidget(parent), m_tdm(dataModule), m_openDialog(std::make_unique<TFileDialog>()),
+      m_saveDialog(std::make_unique<TFileDialog>())
 {
     setObjectName(QStringLiteral("TFRMGenInputForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -130,6 +138,9 @@ TFRMGenInputForm::TFRMGenInputForm(TTDM *dataModule, QWidget *parent) : QWidget(
     layout->addStretch();
     pnlProgress = new QWidget(this);
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    pnlProgress->setGeometry(0, 52, 502, 24);
+    lblProgress = new QLabel(pnlProgress);
+    lblProgress->setGeometry(pnlProgress->rect());
     pnlProgress->hide();
     edModel = new QLineEdit(this);
     edModel->setObjectName(QStringLiteral("edModel"));
@@ -188,6 +199,12 @@ bool TFRMGenInputForm::InitManager()
         m_manager->OrderListValues = OrderListValues;
         if (TPDM *pdm = TPDM::Instance())
             m_manager->UserCategoryId = int(pdm->CategoryId);
+        // The model controls the manager copies for the edits and labels it makes.
+        edModel->setFont(QFont(QStringLiteral("Arial"), 8));
+        ApplyInputBoxSkin(edModel);
+        lblModel->setFont(QFont(QStringLiteral("Arial"), 9));
+        SetWidgetColours(lblModel, QColor(), Skin().LabelTextColor);
+        m_manager->Skin = &Skin();
         m_manager->ModelEdit = edModel;
         m_manager->ModelLabel = lblModel;
         m_manager->ModelCaption = SLBTransaction;
@@ -199,6 +216,14 @@ bool TFRMGenInputForm::InitManager()
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));
+        eval.OnLoadData = [this](double id) { return LoadDataFromScript(id); };
+        eval.OpenDialog = m_openDialog.get();
+        eval.SaveDialog = m_saveDialog.get();
+        m_stock = std::make_unique<TValueStock>();
+        m_stock->OwnerComponent = m_tdm;
+        m_stock->DatabaseName = m_tdm->DatabaseName();
+        m_stock->Reset(false);
+        eval.StockValuer = m_stock.get();
         return RegisterInitialVariables();
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Error in initializing the Frames"));
@@ -302,7 +327,9 @@ void TFRMGenInputForm::LoadDefinition()
     const QString storeClass = def->FieldByName(QStringLiteral("StoreClass")).AsString().trimmed().toLower();
     // An unknown class refuses the opening by name.
     m_store = CreateStore(storeClass, TransId, m_tdm->DatabaseName());
+    m_store->DataModule = m_tdm;
     m_store->TraceHook = [](const QString &line) { Trace(line); };
+    m_store->StatusPanel = [this](const QString &text) { lblProgress->setText(text); };
     if (HasColumn(def, "TrackChanges")) {
         m_store->TrackChanges = Text(def, "TrackChanges").toLower() == QLatin1String("t");
     } else {
@@ -323,12 +350,38 @@ void TFRMGenInputForm::LoadDefinition()
     m_store->SetMainTable(def->FieldByName(QStringLiteral("TableName")).AsString().section(u',', 0, 0));
     m_manager->Evaluator().RegisterVariable(QStringLiteral("ApprovalNo"), u'n', QString::number(m_store->ApprovalLevel));
     m_store->SetSiteNo(int(Current().SiteNo));
+    m_approvals = std::make_unique<TApprovalManager>();
+    m_approvals->Store = m_store.get();
+    m_approvals->DataModule = m_tdm;
+    m_approvals->DatabaseName = m_tdm->DatabaseName();
+    m_approvals->Evaluator = &m_manager->Evaluator();
+    m_approvals->SetTransId(TransId);
     m_transfer = std::make_unique<Tprovidedata>(m_tdm->DatabaseName());
     m_transfer->UseEvaluator(&m_manager->Evaluator());
     m_transfer->SetStore(m_store.get(), m_manager);
+    m_transfer->SetTransId(TransId);
+    m_links = std::make_unique<TProvideLink>();
+    m_links->DataModule = m_tdm;
+    m_links->DatabaseName = m_tdm->DatabaseName();
+    m_links->SourceStore = m_store.get();
+    m_links->SourceApprovals = m_approvals.get();
+    m_links->UserName = m_store->UserName;
+    m_links->StatusPanel = [this](const QString &text) { lblProgress->setText(text); };
+    m_links->SetTraceHook([](const QString &line) { Trace(line); });
+    m_links->SetSourceTransId(TransId);
+    m_links->ShowSubFormTypes =
+        u',' + m_manager->Evaluator().GetVariable(QStringLiteral("showsubform")).trimmed().toLower() + u',';
+    // One map gathers the master updates of the document and of all its link targets, each type's rules once.
+    m_mdmap = std::make_unique<TMDMap>();
+    m_mdmap->DatabaseName = m_tdm->DatabaseName();
+    m_mdmap->DataModule = m_tdm;
+    m_mdmap->TraceHook = [](const QString &line) { Trace(line); };
+    m_mdmap->UseForStore(*m_store, m_manager->Script());
+    for (const auto &target : m_links->Targets)
+        m_mdmap->UseForStore(*target->Store, target->TargetScript);
+    m_mdmap->TraceDefinitions();
     // The screen's scripts and next numbers work on the window's store.
     m_manager->Evaluator().BindStore(m_store.get());
-    m_transfer->SetTransId(TransId);
     m_images = std::make_unique<TImageDB>(m_tdm->DatabaseName(), TransId, m_tdm);
     for (const QPointer<TImageComp> &picture : m_manager->Pictures())
         if (picture) {
@@ -341,6 +394,10 @@ void TFRMGenInputForm::LoadDefinition()
     else if (move == QLatin1String("f"))
         MoveOnEnter = false;
     ApplyShowSubForm();
+    m_dbCall = std::make_unique<TDbCall>();
+    if (TPDM *pdm = TPDM::Instance())
+        m_dbCall->DataModule = pdm;
+    m_dbCall->DatabaseName = m_tdm->DatabaseName();
 }
 
 void TFRMGenInputForm::LoadSubForms()
@@ -351,6 +408,7 @@ void TFRMGenInputForm::LoadSubForms()
         subForms->SetSQL(QStringLiteral("select * from SUBFORMDEF where (LCase(frametype)='s') and LCase(transid) = :t"));
         subForms->ParamByName(QStringLiteral("t")).SetAsString(TransId.toLower());
         subForms->Open();
+        AddSubFrames(*m_store, *subForms);
     } catch (const Exception &) {
         ShowMessage(QStringLiteral("Subformdef table definition needs to be updated"));
     }
@@ -359,11 +417,23 @@ void TFRMGenInputForm::LoadSubForms()
 void TFRMGenInputForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A window restored by the window system is shown again, not opened again.
+    if (event->spontaneous())
+        return;
+    const TSkin &skin = Skin();
+    SetRoleColour(this, QPalette::Window, skin.FormColor);
+    SetWidgetColours(pnlTitle, skin.TitleBarColor, Qt::white);
+    SetWidgetColours(m_menubar, skin.ToolBarColor);
+    SetWidgetColours(pnlProgress, skin.ToolBarColor);
     if (!Embedded)
         FitToWorkArea(this);
     SLBCompany->setText(Current().CompanyName);
-    SLBTransaction->setText(Caption);
+    PrepareShownDocument();
     ApplyShowSubForm();
+    // A drill-down window shows the stored document it was given.
+    if (!IsNew)
+        LoadDocument();
+    Trace(QStringLiteral("#level=1#"));
     if (m_manager)
         m_manager->FocusFirstField();
 }
@@ -404,12 +474,19 @@ void TFRMGenInputForm::CloseWindow()
 
 void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
 {
+    m_dbCall.reset();
     if (m_manager)
         m_manager->Evaluator().BindStore(nullptr);
     m_transfer.reset();
     m_images.reset();
     m_pictureSources.clear();
+    m_links.reset();
+    m_approvals.reset();
     m_store.reset();
+    m_mdmap.reset();
+    if (m_manager)
+        m_manager->Evaluator().StockValuer = nullptr;
+    m_stock.reset();
     if (TQuery *q = m_tdm ? m_tdm->FindQuery(QStringLiteral("SubFormdef")) : nullptr)
         q->Close();
     if (m_manager) {

@@ -10,13 +10,22 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+class TQuery;
+class TfrmAmend;
+class TApprovalManager;
+class TDbCall;
+struct TFileDialog;
 class TICManager;
+class TMDMap;
+class TProvideLink;
 class TStoreData;
+class TValueStock;
 class TTDM;
 class Tprovidedata;
 class TImageDB;
@@ -59,6 +68,15 @@ public:
     TStoreData *Store() const { return m_store.get(); }
     Tprovidedata *Transfer() const { return m_transfer.get(); }
     TImageDB *Pictures() const { return m_images.get(); }
+    TApprovalManager *Approvals() const { return m_approvals.get(); }
+    TMDMap *MDMap() const { return m_mdmap.get(); }
+    TProvideLink *Links() const { return m_links.get(); }
+    TValueStock *StockValuation() const { return m_stock.get(); }
+    // The headless document of the type, for saves that scripts ask for.
+    TDbCall *HeadlessDocument() const { return m_dbCall.get(); }
+    // The file dialogs of the evaluator's "opendialog" and "savedialog".
+    TFileDialog *OpenDialog1() const { return m_openDialog.get(); }
+    TFileDialog *SaveDialog1() const { return m_saveDialog.get(); }
     QWidget *ToolBar() const { return m_menubar; }
 
     // Builds the window for the option; false after a refusal, whose message has been shown.
@@ -97,8 +115,51 @@ public:
     void ToolButtonClick(QObject *sender);
 
     // Saving (uGenInputFormSave.cpp).
+    // Reads the screen into the store and validates it for saving; raises on failure.
+    void GatherData();
+    // The linked documents of the saved document: posted, or removed by a rejecting save. A false answer fails
+    // the save.
+    virtual bool PostLinks();
+    virtual bool UnpostLinks();
+    // The steps of the save that later work fills; until then they do nothing or answer true.
+    virtual bool ValidateSubForms();
+    virtual void RemoveMatches();
+    virtual void ReapplyTemplate();
 
     // New, load, browse, search, copy-from, delete, cancel and amendments (uGenInputFormBrowse.cpp).
+    // The stored documents of the type in browse order: the caller's dataset (drill-down) or the window's own.
+    QPointer<TQuery> BrowseSet;
+    bool BrowseOpen = false;
+    // "id~name" entries of the CURRENCY table; the document's currency.
+    QStringList CurrencyList;
+    QString CurrencyName;
+    QString CurrencyId;
+    double ExchangeRate = 1;
+    // Set by "delete amendment" for its save: the last amendment is undone inside the save's transaction.
+    bool DeleteAmendmentFlag = false;
+    virtual void LoadDocumentAsCopy();
+    // The S_B and C_F actions with the action's caption, which names the SEARCHDETAILS row.
+    void SearchDocument(const QString &caption);
+    void CopyFromDocument(const QString &caption);
+    void SwitchDocumentType();
+    // A query window's dataset and the record it points at: the window loads that record when shown.
+    void SetBrowseRecord(TQuery *dataset, double recordId);
+    void UpdateTitle();
+    QString DocumentCurrencyName();
+    void SetDefaultCurrency();
+    void ApplyChosenCurrency(const QString &name, double rate, const QString &id);
+    void LoadCurrencyList();
+    // The data-seek action: showDialog shows the dialog modally and calls chosen with the record id picked in
+    // it; a chosen record is loaded once the dialog has closed.
+    void DataSeekDocument(const std::function<void(const std::function<void(double)> &chosen)> &showDialog);
+    void ViewAmendment();
+    void DeleteAmendment();
+    // Within the save transaction while DeleteAmendmentFlag is set: undoes the document's last amendment.
+    void RemoveLastAmendment();
+    // The script's "loaddata": true when it loaded the document of that id.
+    bool LoadDataFromScript(double recordId);
+    // What showing the window adds: the currency list, the title, the record a query window handed over.
+    void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
 
@@ -129,19 +190,46 @@ private:
     std::unique_ptr<TStoreData> m_store;
     std::unique_ptr<Tprovidedata> m_transfer;
     std::unique_ptr<TImageDB> m_images;
+    std::unique_ptr<TApprovalManager> m_approvals;
+    std::unique_ptr<TProvideLink> m_links;
+    std::unique_ptr<TMDMap> m_mdmap;
+    std::unique_ptr<TValueStock> m_stock;
+    std::unique_ptr<TDbCall> m_dbCall;
+    std::unique_ptr<TFileDialog> m_openDialog, m_saveDialog;
     std::vector<std::unique_ptr<IPictureSource>> m_pictureSources;
     QWidget *pnlTitle;
     QLabel *SLBTransaction;
     QLabel *SLBCompany;
     QWidget *m_menubar;
     QWidget *pnlProgress;
+    QLabel *lblProgress;    // the store's progress texts
     QLineEdit *edModel;
     QLabel *lblModel;
     bool m_closeConfirmed = false;
 
     // State of saving.
+    // What the save sets off after its commit: printing, then the next document or the stored one refreshed.
+    void AfterCommit(bool wasNew);
 
     // State of browsing, delete, cancel and amendments.
+    bool m_seekChosen = false;
+    QString m_searchCaption;
+    TfrmAmend *m_amendViewer = nullptr; // while "delete amendment" saves
+    bool m_loadWhenShown = false;
+    // After a committed delete or cancel: the next document, the browse set read again.
+    void MoveAfterRemoval(bool newWhenNoBrowseSet);
+    // Fires the event and applies its status variable: "_text" is shown, any other text but "t" raises.
+    void ApplyEventStatus(const QString &event);
+    bool CollectForRemoval();
+    // The store's delete or cancel, the master rows and the script's verdict on event, then last, in one
+    // transaction; false after a rollback, with the message in m_removalError.
+    bool RemoveInTransaction(const std::function<void()> &storePart, const QString &event,
+                             const std::function<void()> &last);
+    QString m_removalError;
+    // The window's link poster (made with the document type).
+    TProvideLink *LinkPoster();
+    // Deletes (or cancels) the documents the links of the shown document posted; raises when that fails.
+    void RemoveLinkedDocuments(bool cancel);
 
     // State of actions, keys and script services.
 

@@ -502,15 +502,13 @@ void TICManager::CreateFrames()
     m_frameInfo.clear();
     m_frameKinds = QString(FrameCount, u'N');
     m_allowedChange.clear();
+    LoadFrameKinds();
     if (!BuildFrames)
         return;     // only the frame kinds
     m_eval->FrameNames = FrameNames;
 
     const int items = FrameNames.isEmpty() ? 0 : int(FrameNames.count(u',')) + 1;
-    int normal = 0;
-    for (int n = 1; n <= items; ++n)
-        if (n > m_frameKinds.size() || m_frameKinds.at(n - 1) == u'N')
-            ++normal;
+    const int normal = m_normalFrameCount;
     const int windowHeight = Window ? Window->height() : 0;
     const int windowWidth = Window ? Window->width() : 0;
     const int h = normal > 0 ? (windowHeight - FramesTop) / normal : 0;
@@ -543,6 +541,7 @@ void TICManager::CreateFrames()
         m_evalFrames << AsGridFrame(frame);
         m_frameInfo.append(FrameInfo{frame, 0, 0, n, QString(), QString()});
     }
+    CreateFloatingFrames();
 }
 
 void TICManager::CreateFieldControls()
@@ -813,8 +812,6 @@ void TICManager::FrameMouseDown(QWidget *frame, Qt::KeyboardModifiers modifiers,
 // -- The field runtime behind the hooks ---------------------------------------------------------------------------
 // The events, focus moves, field queries and sub-form triggers of the field runtime work through these routines;
 // the screen builder binds every control to them.
-
-void TICManager::FieldChanged(QObject *, const QString &, int, int) {}
 
 
 // -- Layout -----------------------------------------------------------------------------------------------------

@@ -96,7 +96,9 @@ public:
     // Window hooks
     std::function<void(QObject *sender)> OnButtonClick;
     std::function<void(QWidget *grid)> OnGridExit;
-    std::function<void(const QString &fieldName)> OnInvokeSubForm;
+    // Opens the sub-form of the focused row (row, the action's caption or none, same-column flag) when it may be
+    // invoked; it leaves the sub-form's frame number and total field in SubFormFrameNo and SubFormTotalField.
+    std::function<void(int row, const QString &caption, bool sameColumn)> OnInvokeSubForm;
     std::function<void(int frameNo)> OnShowFillGrid;
     std::function<void()> OnSave;
 
@@ -210,6 +212,27 @@ public:
     QString EvalFindRecord(const QString &name, const QString &field, const QString &value);
     QString EvalGetSqlValue(const QString &sql, const QString &field);
     void ResetRefreshOnSaveQueries();
+
+    // Floating frames and sub-form triggers (ICManagerFrames.cpp). The frame kinds and the trigger lists come from
+    // SUBFORMDEF; a floating frame "Frame" + n is a scroll box over the window with a title panel and a button
+    // panel, moved and sized with the mouse, its place stored in its own SUBFORMDEF row.
+    void LoadFrameKinds();
+    void CreateFloatingFrames();
+    void ShowFieldDynamicFrame(const QString &fieldName);
+    void ShowDynamicFrame(const QString &frameName);
+    void CloseFloatingFrame(QObject *button);
+    void SaveFloatingFramePosition();
+    void ApplySubFormInvoke(TKorvexGrid *grid, const QString &columnName, bool silent, int row);
+    int NormalFrameCount() const { return m_normalFrameCount; }
+    int CurrentFloatingFrame() const { return m_floatingFrameNo; }
+    const QStringList &FloatingFrameTriggers() const { return m_floatingTriggers; }
+    const QStringList &SubFormTriggers() const { return m_subFormTriggers; }
+    const QStringList &SubFormOptions() const { return m_subFormOptions; }
+    // Left by the window's sub-form callback: the open sub-form's frame number and the field it totals.
+    int SubFormFrameNo = 0;
+    QString SubFormTotalField;
+    // False while an empty grid cell's sub-form trigger runs.
+    bool NormalMode = true;
 
 private:
     struct FrameInfo
@@ -333,6 +356,20 @@ private:
     QList<QPointer<QWidget>> m_controls;      // field controls and caption labels
     QList<QPointer<TImageComp>> m_pictures;
     QList<QPointer<TPageControl>> m_pageControls;
+
+    // State of floating frames and sub-form triggers.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void ShowFloatingFrame(int mode, const QString &name);
+    void PlaceFloatingButtons(int frameNo, bool dragging);
+    void FloatingMouse(QWidget *under, QEvent *event);
+    QWidget *FloatingBox(int frameNo) const;
+    QStringList m_floatingTriggers, m_subFormTriggers, m_subFormOptions;
+    int m_normalFrameCount = 0;
+    int m_floatingFrameNo = 0;
+    QString m_refocusField;
+    QPointer<QWidget> m_dragBox;
+    bool m_moving = false, m_sizingWidth = false, m_sizingHeight = false;
+    QPoint m_lastPos, m_startPos;
     TQuery *m_parameters = nullptr;
     TQuery *m_inputSql = nullptr;
     TQuery *m_rights = nullptr;

@@ -9,6 +9,9 @@
 #include "designer/ui/TSelection.h"
 #include "designer/ui/uEDocDesigner.h"
 #include "designer/ui/uMainForm.h"
+#include "designer/ui/TreeView.h"
+#include "designer/ui/uSaveAs.h"
+#include "foundation/uKorvexIni.h"
 
 #include <QAction>
 #include <cmath>
@@ -20,6 +23,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 class BuilderMainWindowTest : public BuilderFixture
@@ -404,6 +408,47 @@ TEST_F(BuilderMainWindowTest, CopyToAsksThenClosesTheEditorWithoutItsQuestion)
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Information View will be closed after this operation. Do you want to continue?"});
     EXPECT_EQ(copies, 11);
     EXPECT_TRUE(m_builder->IViewDesignerClosed);
+}
+
+TEST_F(BuilderMainWindowTest, TheCopyToDialogAndTheLibraryOpenFromTheirCommands)
+{
+    BuilderServices().ShowCopyTo = ShowCopyToDialog;
+    BuilderServices().CreateLibrary = CreateLibraryWindow;
+    TDesignerEDoc document;
+    document.TRANSID = QStringLiteral("SAL");
+    document.TRANSDESC = QStringLiteral("Sales");
+    m_log.Lists.Document = &document;
+    Start();
+    const QString project = ReadDataSourceFile();
+    Command("tbnNew");
+
+    // The dialog opens modal on the open document and the project's file; cancelled, nothing changes.
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *dialog = qobject_cast<TfrmSaveAs *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen << dialog->windowTitle() << dialog->edtUserName->text() << dialog->edtTransID->text() << dialog->edtTransDesc->text();
+        dialog->btnCancel->click();
+    });
+    m_dialogs.answer(mrYes);
+    Command("mnuSaveAs");
+    EXPECT_EQ(seen, (QStringList{"Copy To", project, "SAL", "Sales"}));
+    EXPECT_EQ(ReadDataSourceFile(), project);
+    EXPECT_EQ(m_builder->EditMode, "NOTHING");
+
+    // Without its data source the library says so, and stands below the bar.
+    m_dialogs.clear();
+    Command("mnuLibrary");
+    auto *library = m_builder->findChild<TFrmLibTree *>();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(Until([&] { return !m_dialogs.texts().isEmpty(); }));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"The library database \"libraryDB\" is not set up."});
+    EXPECT_EQ(library->windowTitle(), "Library");
+    EXPECT_EQ(library->geometry().top(), m_builder->frameGeometry().bottom() + 1);
+    QPointer<TFrmLibTree> closing(library);
+    library->close();
+    ASSERT_TRUE(Until([&] { return closing.isNull(); })) << "the window frees itself";
 }
 
 TEST_F(BuilderMainWindowTest, AccessControlIsRefusedWhileAnEditorIsOpenAndPlacedBelowTheBar)

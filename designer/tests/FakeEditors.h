@@ -69,6 +69,7 @@ public:
         m_copyTo = on;
         record(QStringLiteral("copy mode"));
     }
+    void SetTargetDatabaseName(const QString &db) override { record(QStringLiteral("target ") + db); }
     const TEditorContext &Context() const { return m_context; }
 
 protected:
@@ -134,6 +135,7 @@ public:
     void ShowObjectTreeView() override { m_tree = true; record(QStringLiteral("tree")); }
     bool ObjectTreeViewOpen() const override { return m_tree; }
     void CloseObjectTreeView() override { m_tree = false; record(QStringLiteral("tree freed")); }
+    QList<TReportComponent *> Components() override { return {}; }
 
 private:
     bool m_tree = false;

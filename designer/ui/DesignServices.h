@@ -12,7 +12,9 @@
 class DesignObject;
 class QWidget;
 class TDesignerEDoc;
+class TDesignerField;
 class TDesignerFrame;
+class TReportComponent;
 class TKorvexEVAL;
 
 // ---- The visual designer's links to the inspector
@@ -128,6 +130,7 @@ struct TDesignLists
     QList<DesignObject *> Selection;
     TDesignerEDoc *Document = nullptr;
     TEVAL *Evaluator = nullptr;
+    QList<TDesignerField *> RemovedFields;    // saved fields removed since the last save (Copy To drops their columns)
 };
 
 // What every document editor and the IView designer offer the main window.
@@ -137,8 +140,9 @@ public:
     virtual ~IDesignEditor() = default;
     // Closes the window as the user would: it may ask whether to save and stay open. Its real close calls OnClosed.
     virtual void CloseEditor() = 0;
-    // Copy To: the close that follows asks nothing.
+    // Copy To: saves go to the target database name and the close that follows asks nothing.
     virtual void SetCopyToMode(bool on) = 0;
+    virtual void SetTargetDatabaseName(const QString &databaseName) = 0;
 };
 
 // The visual designer window.
@@ -199,6 +203,8 @@ public:
     virtual void ShowObjectTreeView() = 0;
     virtual bool ObjectTreeViewOpen() const = 0;
     virtual void CloseObjectTreeView() = 0;
+    // The IView's model list (the header TReport among them), which Copy To gives a new name, folder and keys.
+    virtual QList<TReportComponent *> Components() = 0;
 };
 
 // What an editor is created with.
@@ -226,6 +232,94 @@ struct TDosConversionContext
     bool Chosen() const { return !TargetMaster1.isEmpty() || !TargetMaster2.isEmpty(); }
 };
 
+// ================================================================================================================
+// The library exchange engines and dialogs of the administration subsystem, as the library navigator drives them.
+// Each engine is configured through its public fields, then run. The navigator owns the engines it creates.
+// ================================================================================================================
+
+class QObject;
+
+// The library importer: copies a whole implementation user's definitions into the library under its group, or
+// removes the rows of one group from every table DEFTABLES lists.
+class TImportLib
+{
+public:
+    virtual ~TImportLib() = default;
+    QObject *Owner = nullptr;        // the designer data module
+    QString DatabaseName;            // "libraryDB"
+    QString GroupId;                 // the library group: the user name, in capitals
+    bool AskOverwrite = false;       // ask "Overwrite?" before an import
+    // Reads the other project's file, so it runs outside any transaction of the library connection.
+    virtual void ImportLibrary() = 0;
+    // Runs inside the caller's transaction on the library connection.
+    virtual void DeleteGroupRows() = 0;
+};
+
+// One row of the dependency walk: the key of the definition that needs it (empty for a requested one), its id and
+// its kind ("TRANSID" for documents, "QUERYMASTERID" for IViews, or another design table's key).
+struct TDependencyRow
+{
+    QString ParentKey;
+    QString Id;
+    QString Kind;
+};
+
+// The dependency resolver: walks DEPRELATION from the requested definitions ("<id>~TRANSID", "<id>~QUERYMASTERID").
+class TKorvexDependencies
+{
+public:
+    virtual ~TKorvexDependencies() = default;
+    QStringList RequestList;
+    QString GroupId;
+    QString SecondGroupId;           // empty from the navigator
+    QObject *Owner = nullptr;
+    QString DatabaseName;
+    bool IncludeInternal = true;     // internal dependencies too ("Dependencies +")
+    bool Restrict = true;            // menu rows included
+    QList<TDependencyRow> Results;   // filled by BuildDependencies
+    virtual void BuildDependencies() = 0;
+};
+
+// The exporter: stages the selected definitions (or a package file), renumbers their keys and writes them into a
+// database user's tables or into a package file.
+class TKorvexExport
+{
+public:
+    enum class Source { Library, PackageFile };
+    enum class Target { User, PackageFile };
+    virtual ~TKorvexExport() = default;
+    Source ExportSource = Source::Library;
+    QString SourceFile;
+    Target ExportTarget = Target::User;
+    QString TargetUser;
+    QString TargetFile;
+    const TKorvexDependencies *Dependencies = nullptr;   // the resolver of the last walk (library source)
+    QString GroupId;
+    bool Restrict = true;
+    QStringList RequestList;
+    QObject *Owner = nullptr;
+    QString DatabaseName;
+    // True when staged without duplicates (a file target: the package is written).
+    virtual bool PrepareExport() = 0;
+    virtual bool ImportPackage() = 0;
+    // Copies the staged rows into the target user's tables, inside the caller's transaction.
+    virtual void CommitExport() = 0;
+};
+
+// What the library navigator creates and shows of the administration subsystem.
+struct TLibraryServices
+{
+    std::function<std::unique_ptr<TImportLib>()> CreateImportLib;
+    std::function<std::unique_ptr<TKorvexDependencies>()> CreateDependencies;
+    std::function<std::unique_ptr<TKorvexExport>()> CreateExport;
+    // "Import From User" (TFrmUserPass), modal: the text of its user box, empty for no import.
+    std::function<QString(QWidget *parent)> ShowUserPass;
+    // The export dialog (TfrmExport), modal: sets the exporter's source and target; true when confirmed.
+    std::function<bool(QWidget *parent, TKorvexExport &exporter)> ShowExport;
+    // The "Duplicates Found" dialog (TfrmExportUserAction), modal, after a failed preparation.
+    std::function<void(QWidget *parent, TKorvexExport &exporter)> ShowExportUserAction;
+};
+
 struct TBuilderServices
 {
     // The shared pick-list dialog: the chosen index into items, or -1. listNo selects the remembered choice.
@@ -251,6 +345,8 @@ struct TBuilderServices
                        const TDesignLists &lists, QWidget *textInterface)> ShowDosToKorvexMap;
     // The Copy To dialog, modal, with the project connection as its target connection; iview: an IView is copied.
     std::function<void(QWidget *mainWindow, TFormwrightDM &dm, bool iview)> ShowCopyTo;
+    // The engines and dialogs the library navigator drives.
+    TLibraryServices Library;
 };
 
 // The services of the process, filled by the main block.

@@ -43,6 +43,7 @@ public:
             m_window->close();
     }
     void SetCopyToMode(bool on) override { m_window->CopyToMode = on; }
+    void SetTargetDatabaseName(const QString &databaseName) override { m_window->TargetDatabaseName = databaseName; }
     void StartNewDocument() override { m_window->StartNewDocument(); }
     void OpenDocument(const QString &transId) override
     {
@@ -54,7 +55,8 @@ public:
     TDesignLists Lists() override
     {
         TSelection &surface = m_window->Surface();
-        return {surface.AllObjects, surface.DataContainers, surface.Selection, &m_window->Document, &surface.Evaluator};
+        return {surface.AllObjects, surface.DataContainers, surface.Selection, &m_window->Document, &surface.Evaluator,
+                m_window->RemovedFields};
     }
     void SelectAll() override { m_window->Surface().SelectAll(true); }
     void ShowCoordinates(bool on) override { m_window->Surface().SetShowCoordinates(on); }

@@ -1,5 +1,6 @@
 // The headless document's master rows: the type's script blocks are loaded with the pipeline, a save writes what
 // it gathered, and a save that fails leaves nothing gathered for the next one.
+#include "docstore/StoreFactory.h"
 #include "docstore/tests/DbCallFixture.h"
 #include "docstore/uMDMap.h"
 #include "platform/Exception.h"
@@ -80,6 +81,32 @@ TEST_F(DbCallMastersTest, ResetDropsRowsGatheredForADocumentNotSaved)
     d->ResetDocument();
     EXPECT_TRUE(d->MDMap->Targets.empty());
     EXPECT_EQ(Qty("Bolt 1"), 1);
+}
+
+// One map serves a document and its link targets: a type met again adds no rules, so its rows post once.
+TEST_F(DbCallMastersTest, EachTypesRulesAreLoadedOnceForAllItsStores)
+{
+    auto d = Make();
+    TMDMap *map = d->MDMap.get();
+    ASSERT_EQ(map->Definitions.size(), 1u);
+    ASSERT_EQ(d->Store->MDMap, map);
+
+    // Two more stores of the same type, as two link targets of it would be.
+    std::vector<std::unique_ptr<TStoreData>> targets;
+    for (int i = 0; i < 2; ++i) {
+        targets.push_back(CreateStore(QString(), QStringLiteral("DC"), fx.DatabaseName));
+        targets.back()->SetTransId(QStringLiteral("DC"));
+        map->UseForStore(*targets.back(), d->ExpressionSet);
+        EXPECT_EQ(targets.back()->MDMap, map);
+    }
+    EXPECT_EQ(map->Definitions.size(), 1u);
+
+    TransactionGuard tx(fx.Db());
+    Fill(*d, QStringLiteral("Acme"), QStringLiteral("7"), 2);
+    d->SaveDocument();
+    ASSERT_EQ(d->ValidationText, QString());
+    tx.Commit();
+    EXPECT_EQ(fx.Value("select qty from ITEMQ where code = 'Bolt 2'").toDouble(), 2) << "posted once";
 }
 
 } // namespace
