@@ -10,6 +10,7 @@
 #include "platform/TQuery.h"
 #include "repository/UIntegrityCheck.h"
 #include "repository/UStoreProperty.h"
+#include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
 
 #include <QDir>
@@ -54,18 +55,7 @@ protected:
         TDatabase db(QStringLiteral("DemoCheck"));
         db.SetTemplateFile(root + QStringLiteral("/BIN/TARNSOURCE.mdb"));
         db.Open(company);
-        QStringList rows;
-        {
-            TQuery q(nullptr, db.DatabaseName());
-            q.SetSQL(sql);
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                QStringList cells;
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    cells << (q.Fields(i).IsNull() ? QStringLiteral("NULL") : q.Fields(i).AsString());
-                rows << cells.join(u'|');
-            }
-        }
+        const QStringList rows = BoundTexts(db.DatabaseName(), sql);
         db.Close();
         return rows;
     }

@@ -17,6 +17,7 @@
 #include "shell/UPassWordWindow.h"
 #include "shell/pMain.h"
 #include "shell/uBackground.h"
+#include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
 #include "testing/TryVerify.h"
 
@@ -137,20 +138,7 @@ protected:
     }
 
     // Rows of a statement on the company, as "a|b|c" texts.
-    QStringList Rows(const QString &sql) const
-    {
-        TQuery q(nullptr, m_pdm->DatabaseName);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList rows;
-        for (; !q.Eof(); q.Next()) {
-            QStringList cells;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                cells << (q.Fields(i).IsNull() ? QStringLiteral("NULL") : q.Fields(i).AsString());
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString &sql) const { return BoundTexts(m_pdm->DatabaseName, sql); }
 
     TestInstallation m_inst;
     TDemoInstallation m_demo;

@@ -9,7 +9,9 @@
 #include "entry/uICManager.h"
 #include "shell/GridTotalsBar.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTableView>
 
 namespace {
@@ -193,4 +195,79 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     KORVEX_TRY_VERIFY(guard.isNull() || !guard->isVisible());
     EXPECT_EQ(OpenWindows::Instance().Count(), 0);
     EXPECT_EQ(box->findText(QStringLiteral("Sales Invoice"), Qt::MatchFixedString), -1);
+}
+
+// Bad input into the invoice: each gives its message, what was typed elsewhere stays, and the corrected invoice
+// saves once.
+TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    Enter(s.remarks);
+    QTest::keyClicks(s.remarks, QStringLiteral("Call first"));
+
+    // A date that does not exist.
+    Enter(s.date);
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, QStringLiteral("31022024"));
+    Enter(s.customer->InnerEdit);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Date [InvoiceDate] : Invalid date/time"});
+    EXPECT_TRUE(s.date->hasFocus()) << "the focus goes back to the date";
+    EXPECT_EQ(s.date->text(), "31/02/2024") << "the typed text stays to be corrected";
+    m_dialogs.clear();
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, QStringLiteral("29022024"));
+
+    // A customer the list does not hold.
+    Enter(s.customer->InnerEdit);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("zz"));
+    QTest::keyClick(s.customer->InnerEdit, Qt::Key_Escape);
+    Enter(s.remarks);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Customer"});
+    EXPECT_EQ(s.customer->Text(), "");
+    m_dialogs.clear();
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("asha"));
+    Enter(s.remarks);
+    EXPECT_EQ(s.customer->Text(), "Asha Traders");
+    EXPECT_EQ(s.city->text(), "Pune");
+
+    // "12a" pasted into the quantity is refused whole; a quantity of 0 is refused when the cell is left.
+    Enter(s.lines->InnerGrid());
+    s.Keys(QStringLiteral("ce"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Cells(3, 1), "380.00");
+    QGuiApplication::clipboard()->setText(QStringLiteral("12a"));
+    s.Keys(QStringLiteral("1"));
+    s.Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_TRUE(m_dialogs.texts().first().startsWith("Qty [Qty] : ")) << m_dialogs.texts().first().toStdString();
+    auto *editor = qobject_cast<QLineEdit *>(s.lines->CellEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "1") << "refused whole";
+    m_dialogs.clear();
+    s.Key(Qt::Key_Backspace);
+    s.Keys(QStringLiteral("0"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Qty [Qty] - Cannot be left empty"});
+    EXPECT_EQ(s.lines->Col(), 2) << "the cursor stays on the quantity";
+    m_dialogs.clear();
+
+    // Nothing typed elsewhere was lost.
+    EXPECT_EQ(s.Header(), "SINV000001|29/02/2024|Asha Traders|Pune|Call first") << "the number shown is the next one";
+    EXPECT_EQ(s.lines->Cells(1, 1), "Cement Bag");
+
+    s.Keys(QStringLiteral("3"));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
+    Click(w, QStringLiteral("&Save"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, City, Remarks FROM SINVMAIN"),
+              QStringList{"SINV000001|2024-02-29|Pune|Call first"});
+    EXPECT_EQ(Rows("SELECT Qty, Amount FROM SINVLINES"), QStringList{"3|1140"});
 }
