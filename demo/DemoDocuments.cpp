@@ -41,12 +41,12 @@ std::unique_ptr<DemoDesign> Customers()
     auto d = std::make_unique<DemoDesign>(QStringLiteral("CUST"), QStringLiteral("Customers"), QString::number(MastersFolderId));
     TDesignerFrame *frame = d->AddFrame(QStringLiteral("Customer"), QStringLiteral("CUSTOMERS"), 400);
     TDesignerField *name = d->AddField(frame, QStringLiteral("CustomerName"), QStringLiteral("Customer Name"), Character, 50, 0,
-                                       QRect(130, 20, 20, 300));
+                                       QRect(130, 20, 300, 20));
     name->AllowEmpty = FalseText;
-    d->AddField(frame, QStringLiteral("City"), QStringLiteral("City"), Character, 30, 0, QRect(130, 50, 20, 200));
-    d->AddField(frame, QStringLiteral("CreditLimit"), QStringLiteral("Credit Limit"), Numeric, 12, 2, QRect(130, 80, 20, 140));
+    d->AddField(frame, QStringLiteral("City"), QStringLiteral("City"), Character, 30, 0, QRect(130, 50, 200, 20));
+    d->AddField(frame, QStringLiteral("CreditLimit"), QStringLiteral("Credit Limit"), Numeric, 12, 2, QRect(130, 80, 140, 20));
     d->AddField(frame, QStringLiteral("CustomerSince"), QStringLiteral("Customer Since"), DateType, 10, 0,
-                QRect(130, 110, 20, 100));
+                QRect(130, 110, 100, 20));
     return d;
 }
 
@@ -55,13 +55,13 @@ std::unique_ptr<DemoDesign> Items()
     auto d = std::make_unique<DemoDesign>(QStringLiteral("ITEM"), QStringLiteral("Items"), QString::number(MastersFolderId));
     TDesignerFrame *frame = d->AddFrame(QStringLiteral("Item"), QStringLiteral("ITEMS"), 400);
     TDesignerField *name = d->AddField(frame, QStringLiteral("ItemName"), QStringLiteral("Item Name"), Character, 50, 0,
-                                       QRect(130, 20, 20, 300));
+                                       QRect(130, 20, 300, 20));
     name->AllowEmpty = FalseText;
     TDesignerField *unit = d->AddField(frame, QStringLiteral("Unit"), QStringLiteral("Unit"), Character, 10, 0,
-                                       QRect(130, 50, 20, 120));
+                                       QRect(130, 50, 120, 20));
     unit->ModeOfEntry = QStringLiteral("From List");
     unit->FromListValues = {QStringLiteral("Nos"), QStringLiteral("Kg"), QStringLiteral("Box"), QStringLiteral("Litre")};
-    d->AddField(frame, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(130, 80, 20, 140));
+    d->AddField(frame, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(130, 80, 140, 20));
     return d;
 }
 
@@ -91,36 +91,36 @@ std::unique_ptr<DemoDesign> SalesInvoice()
     TDesignerFrame *lines = d->AddFrame(QStringLiteral("Lines"), QStringLiteral("SINVLINES"), 250, true);
 
     TDesignerField *number = d->AddField(header, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice No"), Character, 20, 0,
-                                         QRect(100, 15, 20, 160));
+                                         QRect(100, 15, 160, 20));
     number->ModeOfEntry = QStringLiteral("AutoGenerate");
     number->SequencePrefixes = {QStringLiteral("SINV")};
     number->SequenceDescriptions = {QStringLiteral("Sales invoices")};
     number->SequenceLastNumbers = {QStringLiteral("1")};
     number->SequenceActive = {QStringLiteral("T")};
     TDesignerField *date = d->AddField(header, QStringLiteral("InvoiceDate"), QStringLiteral("Date"), DateType, 10, 0,
-                                       QRect(420, 15, 20, 100));
+                                       QRect(470, 15, 100, 20));
     date->Expression = QStringLiteral("Date()");
     TDesignerField *customer = d->AddField(header, QStringLiteral("Customer"), QStringLiteral("Customer"), Character, 50, 0,
-                                           QRect(100, 45, 20, 260));
+                                           QRect(100, 45, 260, 20));
     LookUp(customer, QStringLiteral("Customers"), QStringLiteral("CUSTOMERS"), QStringLiteral("CustomerName"));
     customer->AllowEmpty = FalseText;
     TDesignerField *city = d->AddField(header, QStringLiteral("City"), QStringLiteral("City"), Character, 30, 0,
-                                       QRect(420, 45, 20, 200));
+                                       QRect(470, 45, 200, 20));
     FilledFrom(city, customer, QStringLiteral("City"));
     TDesignerField *remarks = d->AddField(header, QStringLiteral("Remarks"), QStringLiteral("Remarks"), Character, 200, 0,
-                                          QRect(100, 75, 60, 520));
+                                          QRect(100, 75, 520, 60));
     remarks->Multiline = TrueText;
 
     TDesignerField *item = d->AddField(lines, QStringLiteral("Item"), QStringLiteral("Item"), Character, 50, 0,
-                                       QRect(0, 0, 20, 260));
+                                       QRect(0, 0, 260, 20));
     LookUp(item, QStringLiteral("Items"), QStringLiteral("ITEMS"), QStringLiteral("ItemName"));
-    TDesignerField *qty = d->AddField(lines, QStringLiteral("Qty"), QStringLiteral("Qty"), Numeric, 10, 2, QRect(0, 0, 20, 100));
+    TDesignerField *qty = d->AddField(lines, QStringLiteral("Qty"), QStringLiteral("Qty"), Numeric, 10, 2, QRect(0, 0, 100, 20));
     qty->AllowEmpty = FalseText;
     qty->ValidateExpression = QStringLiteral("IIF(Qty > 0,{T},{Qty must be above 0})");
-    TDesignerField *rate = d->AddField(lines, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(0, 0, 20, 120));
+    TDesignerField *rate = d->AddField(lines, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(0, 0, 120, 20));
     FilledFrom(rate, item, QStringLiteral("Rate"));
     TDesignerField *amount = d->AddField(lines, QStringLiteral("Amount"), QStringLiteral("Amount"), Numeric, 12, 2,
-                                         QRect(0, 0, 20, 140));
+                                         QRect(0, 0, 140, 20));
     amount->ModeOfEntry = QStringLiteral("To Be Calculated");
     amount->Expression = QStringLiteral("Qty * Rate");
     amount->SetDataReadOnly(TrueText);
@@ -242,7 +242,7 @@ TDesignerFrame *DemoDesign::AddFrame(const QString &name, const QString &table, 
 TDesignerField *DemoDesign::AddField(TDesignerFrame *frame, const QString &name, const QString &caption, const QString &type,
                                      int width, int decimals, const QRect &at)
 {
-    // at holds top, left, height and width.
+    // at is the field's place in pixels of its frame: left, top, width, height.
     auto *field = Own(new TDesignerField(name, &Document), frame);
     field->DataType = type;
     field->DataWidth = width;

@@ -25,8 +25,8 @@ public:
 
     // A data container of that height in pixels of the 800-pixel-wide design.
     TDesignerFrame *AddFrame(const QString &name, const QString &table, int height, bool grid = false);
-    // A field at its place (top, left, height, width in pixels of its frame); a field outside a grid gets a label
-    // with the caption to its left.
+    // A field at its place in pixels of its frame (a grid column's width is its column's); a field outside a grid
+    // gets a label with the caption to its left.
     TDesignerField *AddField(TDesignerFrame *frame, const QString &name, const QString &caption, const QString &type,
                              int width, int decimals, const QRect &at);
     // The seven default buttons on the document's tool bar, as the designer places them on a new document.

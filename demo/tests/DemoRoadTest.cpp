@@ -7,6 +7,7 @@
 #include "entry/UFromListEdit.h"
 #include "entry/UKorvexGrid.h"
 #include "entry/uICManager.h"
+#include "entry/tests/RenderCheck.h"
 #include "shell/GridTotalsBar.h"
 
 #include <QClipboard>
@@ -156,6 +157,8 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
     EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "500.00");
     ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    // The window with the saved invoice, as a picture beside the test binary.
+    SaveAndCheck(w, QStringLiteral("demo-sales-invoice.png"));
 
     // A changed quantity changes that one row.
     Enter(s.lines->InnerGrid());
