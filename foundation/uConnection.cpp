@@ -347,6 +347,8 @@ RecordId LockRecord(const QString &lockName)
         } catch (const Exception &) {
             // As a rule another workstation holds the key.
             locks.Close();
+            if (ConnectionLimits().OnLockRetry)
+                ConnectionLimits().OnLockRetry(attempt + 1);
         }
     }
     return 0;

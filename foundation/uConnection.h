@@ -26,6 +26,8 @@ struct TConnectionLimits
     int ClaimRefreshMs = 3600 * 1000; // how often a running workstation rewrites its claim time
     // Test hook: called after a failed release attempt that is tried again, with the attempt's number.
     std::function<void(int attempt)> OnReleaseRetry;
+    // Test hook: called after each failed lock attempt, with the attempt's number.
+    std::function<void(int attempt)> OnLockRetry;
 };
 TConnectionLimits &ConnectionLimits();
 
