@@ -60,25 +60,6 @@ struct InvoiceScreen
     TKorvexGrid *lines;
 };
 
-// The action of the tool-bar button with that caption, run as the window's own operation: the tool bar's
-// dispatch of captions to operations is not part of the window yet (it closes the window only).
-void Click(TFRMGenInputForm *w, const QString &caption)
-{
-    const QString c = caption.toUpper().remove(u'&');
-    if (c == u"SAVE")
-        w->SaveCurrentDocument();
-    else if (c == u"NEW")
-        w->NewDocument();
-    else if (c == u"PRIOR")
-        w->GoPrior();
-    else if (c == u"NEXT")
-        w->GoNext();
-    else if (c == u"DELETE")
-        w->DeleteDocument();
-    else if (c == u"CLOSE")
-        w->CloseWindow();
-}
-
 void Enter(QWidget *w)
 {
     w->setFocus(Qt::TabFocusReason);
@@ -130,7 +111,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 
     // Save from the tool bar: the invoice's number is announced and the screen is ready for the next one.
-    Click(w, QStringLiteral("&Save"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
     m_dialogs.clear();
     EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, Customer, City, Remarks FROM SINVMAIN"),
@@ -150,8 +131,8 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     EXPECT_EQ(s.lines->Cells(1, 1), "");
 
     // New, then Prior shows the saved invoice.
-    Click(w, QStringLiteral("&New"));
-    Click(w, QStringLiteral("&Prior"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
     EXPECT_EQ(s.Header(), "SINV000001|15/03/2024|Bharat Stores|Mumbai|Urgent");
     EXPECT_EQ(s.Line(1), "Bolt M8|4.00|2.50|10.00");
     EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
@@ -168,7 +149,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(s.Line(1), "Bolt M8|5.00|2.50|12.50") << "the amount follows as the cursor passes it";
     EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "502.50");
-    Click(w, QStringLiteral("&Save"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
     m_dialogs.clear();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"1"});
@@ -178,7 +159,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
 
     // Delete, answered Yes, removes the rows and shows a new invoice.
     m_dialogs.answer(mrYes);
-    Click(w, QStringLiteral("&Delete"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Delete")), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList({"Deleted entries cannot be recovered proceed ?", "This is the last transaction."}));
     m_dialogs.clear();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"0"});
@@ -193,7 +174,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     EXPECT_EQ(OpenWindows::Instance().Count(), 1);
     QPointer<TFRMGenInputForm> guard(w);
     m_dialogs.answer(mrYes);
-    Click(w, QStringLiteral("&Close"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Close")), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to close?"});
     KORVEX_TRY_VERIFY(guard.isNull() || !guard->isVisible());
     EXPECT_EQ(OpenWindows::Instance().Count(), 0);
@@ -268,7 +249,7 @@ TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
     s.Key(Qt::Key_Tab);
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
-    Click(w, QStringLiteral("&Save"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
     EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, City, Remarks FROM SINVMAIN"),
               QStringList{"SINV000001|2024-02-29|Pune|Call first"});
