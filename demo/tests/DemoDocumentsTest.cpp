@@ -14,6 +14,7 @@
 #include "testing/TestInstallation.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,30 @@ TEST_F(DemoDocuments, ANewCompanyThatFailsIsNotMade)
         EXPECT_EQ(q.FieldByName(QStringLiteral("n")).AsInteger(), 0);
     }
     db.Close();
+}
+
+// The demo maker as ./run.sh starts it: a failure ends it with the message and status 1, and makes no company.
+TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
+{
+    QDir().mkpath(root + QStringLiteral("/BIN"));
+    const QString binTemplate = root + QStringLiteral("/BIN/TARNSOURCE.mdb");
+    TDatabase::CopyDatabaseFile(QStringLiteral(KORVEX_TEMPLATE_DB), binTemplate);
+    Exec(binTemplate, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SEQUENCE BEGIN SELECT RAISE(ABORT, 'sequence refused'); END"));
+    QProcess demo;
+    demo.start(QStringLiteral(KORVEX_DEMO_EXE), {root});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    EXPECT_EQ(demo.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(demo.readAllStandardError());
+    EXPECT_TRUE(error.contains("KorvexDemo: The document type Sales Invoice was not made")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(company));
+
+    Exec(binTemplate, QStringLiteral("DROP TRIGGER refuse"));
+    demo.start(QStringLiteral(KORVEX_DEMO_EXE), {root});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
+    EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
+              QStringList({"Customers", "Items", "Sales Invoice"}));
 }
 
 } // namespace
