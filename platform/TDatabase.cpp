@@ -174,6 +174,8 @@ void TDatabase::Close()
     }
     m_open = false;
     m_attached.clear();
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     m_lock.Release();
 }
 
@@ -250,7 +252,10 @@ void TDatabase::StartTransaction()
     requireConnected();
     if (InTransaction())
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_ownTransaction = true;
 }
 
 void TDatabase::Commit()
@@ -258,11 +263,39 @@ void TDatabase::Commit()
     requireConnected();
     if (!InTransaction())
         throw EDatabaseError(QStringLiteral("No transaction is active on %1").arg(m_name));
+    // A step may add another; each runs once. One that raises leaves the rest in place for a retried commit.
+    for (size_t i = 0; i < m_commitSteps.size(); ++i) {
+        const std::function<void()> step = m_commitSteps[i].second;
+        step();
+    }
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     exec(QStringLiteral("COMMIT"));
+}
+
+bool TDatabase::AddCommitStep(const QString &name, std::function<void()> step)
+{
+    if (!m_ownTransaction || !InTransaction())
+        return false;
+    if (!HasCommitStep(name))
+        m_commitSteps.emplace_back(name, std::move(step));
+    return true;
+}
+
+bool TDatabase::HasCommitStep(const QString &name) const
+{
+    if (!m_ownTransaction)
+        return false;
+    for (const auto &s : m_commitSteps)
+        if (s.first == name)
+            return true;
+    return false;
 }
 
 void TDatabase::Rollback()
 {
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     if (!m_open || !InTransaction()) {
         trace(QStringLiteral("# 3#Rollback: no transaction active on %1").arg(m_name));
         return;

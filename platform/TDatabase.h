@@ -12,6 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 struct sqlite3;
 class TQuery;
 
@@ -51,10 +55,18 @@ public:
     const QString &FilePath() const { return m_filePath; }
 
     void StartTransaction();
+    // Runs the commit steps of the transaction, then commits it. A step that raises fails the commit: nothing is
+    // committed, the transaction stays open for the caller's rollback.
     void Commit();
     // Accepts that SQLite already ended the transaction (after a busy, full or I/O error).
     void Rollback();
     bool InTransaction() const;
+
+    // A write deferred to the end of the transaction that StartTransaction began: the step runs inside it, just
+    // before its COMMIT, once however often it is added under its name. Answers false, keeping nothing, when no
+    // such transaction is active (none at all, or one begun by a statement of its own). Rollback drops the steps.
+    bool AddCommitStep(const QString &name, std::function<void()> step);
+    bool HasCommitStep(const QString &name) const;
 
     // Runs one statement of the Access dialect without parameters; answers the rows changed.
     int ExecSQL(const QString &sql);
@@ -99,4 +111,7 @@ private:
     QString m_preparing;
     CompanyLock m_lock;
     QList<TQuery *> m_queries;
+    // Whether the active transaction is the one StartTransaction began, and its commit steps in order.
+    bool m_ownTransaction = false;
+    std::vector<std::pair<QString, std::function<void()>>> m_commitSteps;
 };
