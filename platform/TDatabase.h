@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class TQuery;
 
 // The database stayed locked by another connection for the whole busy timeout.
@@ -77,6 +79,17 @@ public:
     void AttachCompany(const QString &alias, const QString &filePath);
     bool IsAttached(const QString &alias) const { return m_attached.contains(alias, Qt::CaseInsensitive); }
 
+    // The columns of a table of the main database as its catalogue lists them (PRAGMA table_info: name, declared
+    // type, place in the primary key, 0 when none); empty when there is no such table. Read once for each
+    // version of the schema: any change of a table or index, by this or another connection, reads them again.
+    struct TableColumn
+    {
+        QString name;
+        QString type;
+        int keyPosition = 0;
+    };
+    QList<TableColumn> MainTableColumns(const QString &table);
+
     // Writes the WAL into the database file and empties it.
     void Checkpoint();
 
@@ -111,6 +124,13 @@ private:
     QString m_preparing;
     CompanyLock m_lock;
     QList<TQuery *> m_queries;
+    // The main database's tables as last read, with the schema version they were read at, and the two statements
+    // that read them.
+    QHash<QString, QList<TableColumn>> m_mainTables;
+    int m_mainTablesVersion = -1;
+    sqlite3_stmt *m_schemaVersionStmt = nullptr;
+    sqlite3_stmt *m_tableInfoStmt = nullptr;
+    void finalizeCatalogueStatements();
     // Whether the active transaction is the one StartTransaction began, and its commit steps in order.
     bool m_ownTransaction = false;
     std::vector<std::pair<QString, std::function<void()>>> m_commitSteps;

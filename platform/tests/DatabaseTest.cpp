@@ -364,6 +364,26 @@ TEST_F(CompanyDb, CommitStepsRunOnceInsideTheTransactionJustBeforeItsCommit)
     EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(tablerecord) FROM RECORDLOCKS"), "step1");
 }
 
+TEST_F(CompanyDb, TableColumnsFollowEveryChangeOfTheSchema)
+{
+    auto names = [&](const QString &table) {
+        QStringList n;
+        for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
+            n << c.name + (c.keyPosition > 0 ? QStringLiteral("*") : QString());
+        return n.join(u',');
+    };
+    db->ExecSQL("CREATE TABLE KX (KXid Double PRIMARY KEY, a Text(10))");
+    EXPECT_EQ(names("kx"), "KXid*,a");
+    // A change by this connection, and one by another connection of the same file.
+    db->ExecSQL("ALTER TABLE KX ADD b Double");
+    EXPECT_EQ(names("KX"), "KXid*,a,b");
+    auto other = inst.Connect("Other", file);
+    other->ExecSQL("ALTER TABLE KX ADD c Text(5)");
+    EXPECT_EQ(names("KX"), "KXid*,a,b,c");
+    other->ExecSQL("DROP TABLE KX");
+    EXPECT_EQ(names("KX"), "");
+}
+
 TEST_F(CompanyDb, CopyAndDeleteTakeTheWholeDatabase)
 {
     // The row is still in the WAL of the open connection when the file is copied.
