@@ -7,6 +7,7 @@
 #include "foundation/uConnection.h"
 #include "platform/Clock.h"
 #include "platform/CompanyFile.h"
+#include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/TDatabase.h"
 #include "platform/SchemaCatalogue.h"
@@ -57,7 +58,7 @@ double NumberOf(const QString &text, bool *ok = nullptr)
             *ok = true;
         return 0;
     }
-    return t.toDouble(ok);
+    return DecimalToDouble(t, ok);
 }
 
 // A date text made only of separators and blanks is no date.

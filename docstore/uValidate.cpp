@@ -4,6 +4,7 @@
 #include "docstore/uValueStock.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
@@ -12,7 +13,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -27,7 +27,7 @@ double NumberOf(const QString &text)
     QString t = text.trimmed();
     t.remove(u',');
     bool ok = false;
-    const double d = t.toDouble(&ok);
+    const double d = DecimalToDouble(t, &ok);
     return ok ? d : 0;
 }
 
@@ -67,26 +67,6 @@ bool LocateText(TQuery &q, int column, const QString &text)
 }
 
 int g_nextTempId = 0;
-
-// QString::toDouble, read directly when the text is a plain decimal of digits, '-' and '.' only (the same number,
-// correctly rounded, and the same refusal of anything else).
-double ToDouble(const QString &text, bool *ok)
-{
-    char buffer[64];
-    const qsizetype n = text.size();
-    bool plain = n > 0 && n < qsizetype(sizeof buffer);
-    for (qsizetype i = 0; plain && i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        plain = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-        buffer[i] = char(c);
-    }
-    if (!plain)
-        return text.toDouble(ok);
-    double x = 0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + n, x);
-    *ok = ec == std::errc() && end == buffer + n;
-    return *ok ? x : 0;
-}
 
 } // namespace
 
@@ -845,7 +825,7 @@ QString TValidate::FormatNumber(const QString &text, int d)
     if (d < 0)
         return t.section(u'.', 0, 0);
     bool ok = false;
-    const double x = ToDouble(t, &ok);
+    const double x = DecimalToDouble(t, &ok);
     if (!ok)
         return text;
     const double r = RoundDecimals(d, std::fabs(x));

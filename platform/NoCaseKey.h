@@ -12,7 +12,7 @@ struct NoCaseKey
 
     friend bool operator==(const NoCaseKey &a, const NoCaseKey &b)
     {
-        return a.text.size() == b.text.size() && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+        return a.text.size() == b.text.size() && (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
     }
     static size_t Hash(const QString &text, size_t seed)
     {
