@@ -240,6 +240,10 @@ const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
     const bool templateIsMain = db->DialectOptions().templateIsMain;
     if (!m_translated || m_translatedSql != m_sql || m_translatedTemplateIsMain != templateIsMain) {
         m_translation = SqlDialect::Translate(m_sql, db->DialectOptions());
+        // Where each "?" takes its value from; -1 for a name that is no parameter (ParamByName says so).
+        m_translationSlots.clear();
+        for (const QString &p : m_translation.params)
+            m_translationSlots << paramIndex(p);
         m_translatedSql = m_sql;
         m_translatedTemplateIsMain = templateIsMain;
         m_translated = true;
@@ -247,11 +251,18 @@ const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
     return m_translation;
 }
 
-TParam &TQuery::ParamByName(const QString &name)
+int TQuery::paramIndex(const QString &name) const
 {
     for (qsizetype i = 0; i < m_paramNames.size(); ++i)
         if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return m_params[i];
+            return int(i);
+    return -1;
+}
+
+TParam &TQuery::ParamByName(const QString &name)
+{
+    if (const int i = paramIndex(name); i >= 0)
+        return m_params[i];
     raise(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
@@ -349,8 +360,8 @@ void TQuery::Open()
     TDatabase *db = database();
     const SqlDialect::Translation &tr = translation(db);
     QVariantList values;
-    for (const QString &p : tr.params)
-        values << ParamByName(p).Value();
+    for (qsizetype i = 0; i < tr.params.size(); ++i)
+        values << (m_translationSlots[i] >= 0 ? m_params[m_translationSlots[i]] : ParamByName(tr.params[i])).Value();
     run(tr.sql, values, true, tr.usesTemplate);
     m_state = State::Browse;
     db->attachQuery(this);
@@ -392,8 +403,8 @@ void TQuery::ExecSQL()
     if (tr.skipped)
         return;
     QVariantList values;
-    for (const QString &p : tr.params)
-        values << ParamByName(p).Value();
+    for (qsizetype i = 0; i < tr.params.size(); ++i)
+        values << (m_translationSlots[i] >= 0 ? m_params[m_translationSlots[i]] : ParamByName(tr.params[i])).Value();
     run(tr.sql, values, false, tr.usesTemplate);
 }
 

@@ -140,6 +140,7 @@ private:
 
     TDatabase *database() const;
     int fieldIndex(const QString &name) const;
+    int paramIndex(const QString &name) const;
     int requireField(const QString &name) const;
     const QVariant &cell(int column) const;
     void setCell(int column, const QVariant &v);
@@ -202,6 +203,7 @@ private:
     };
     std::vector<Prepared> m_prepared;
     SqlDialect::Translation m_translation;
+    QVector<int> m_translationSlots; // the parameter of each name of the translation
     QString m_translatedSql;
     bool m_translated = false;
     bool m_translatedTemplateIsMain = false;
