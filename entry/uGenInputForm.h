@@ -6,6 +6,7 @@
 //
 // OpenEntryDocument creates and opens a window without showing it; a failed opening shows its message and
 // answers nullptr: the window is neither shown nor in the open-window list.
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +15,10 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QTableView;
+class TQueryTableModel;
 class QLineEdit;
 class TQuery;
 class TfrmAmend;
@@ -206,6 +210,18 @@ public:
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
 
     // Entry templates and drafts (uGenInputFormTemplate.cpp).
+    // ShowTemplateList (ENTRY TEMPLATE and "Load"), DefineEntryTemplate, SaveDraft (SAVE TO FILE: the draft named
+    // by the "tempfilename" field) and LoadDraft (LOAD FROM FILE: a draft chosen in the dialog) are defined here.
+    // After the draft dialog's OK: a new document filled from the draft; "Unable to load" keeps the screen.
+    void LoadChosenDraft(const QString &name);
+    // Fills the screen from the template of that name and names it in the title.
+    void ApplyChosenTemplate(const QString &name);
+    // The template tool bar's buttons.
+    void EndTemplateDefinition();
+    void SaveEntryTemplate();
+    void EditTemplateExpression();
+    void DeleteEntryTemplate();
+    void NewEntryTemplate();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -283,6 +299,20 @@ private:
     // State of fill grid, data seek and bulk posting.
 
     // State of entry templates and drafts.
+    void BuildTemplatePanel();
+    void ShowTemplateButtons();
+    void HideTemplatePanel();
+    void ChooseListedTemplate();
+    // Moves the list to the next name beginning with the letter, searching on from the row after the current one.
+    void JumpToTemplate(QChar letter);
+    bool TemplateKey(QKeyEvent *event);
+    // Writes one TEMPLATEDEF row of the template: the row of that field and row number is updated, else added.
+    void WriteTemplateRow(const QString &name, const QString &field, qint64 exprId, const QString &value, int row);
+    QWidget *pnlEntryTemplate = nullptr;
+    QTableView *dbgEntryTemplate = nullptr;
+    TQueryTableModel *m_templateNames = nullptr;
+    // The rows of the template being saved: "field/row" lower-cased to TemplateDefId.
+    QHash<QString, double> m_templateRows;
 };
 
 // Creates the window's data module and the window and opens the option; the window is not shown. Top, Left,

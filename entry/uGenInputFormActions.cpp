@@ -662,10 +662,6 @@ void TFRMGenInputForm::RunSubFormAction(const QString &) {}
 void TFRMGenInputForm::ShowDynamicFrame(const QString &) {}
 void TFRMGenInputForm::BulkPostAction(const QString &) {}
 void TFRMGenInputForm::ShowDataSeek(const QString &) {}
-void TFRMGenInputForm::ShowTemplateList() {}
-void TFRMGenInputForm::DefineEntryTemplate() {}
-void TFRMGenInputForm::SaveDraft() {}
-void TFRMGenInputForm::LoadDraft() {}
 void TFRMGenInputForm::EditPrintSettings() {}
 void TFRMGenInputForm::ShowHistory(const QString &transId, const QString &table, double recordId)
 {

@@ -58,7 +58,6 @@ bool TFRMGenInputForm::UnpostLinks()
 // Until their work is built these steps do nothing or answer success.
 bool TFRMGenInputForm::ValidateSubForms() { return true; }
 void TFRMGenInputForm::RemoveMatches() {}
-void TFRMGenInputForm::ReapplyTemplate() {}
 
 void TFRMGenInputForm::GatherData()
 {
@@ -99,6 +98,11 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     Trace(QStringLiteral("# 1#Saving"));
     if (!m_store || !m_transfer)
         return false;
+    // While templates are defined the screen is a template: a save writes it as one, never as a document.
+    if (TemplateMode) {
+        SaveEntryTemplate();
+        return false;
+    }
     if (m_store->IsCancelled) {
         ShowMessage(QStringLiteral("Can not save the Cancelled Document"));
         return false;
