@@ -159,7 +159,8 @@ public:
     void RemoveLastAmendment();
     // The script's "loaddata": true when it loaded the document of that id.
     bool LoadDataFromScript(double recordId);
-    // What showing the window adds: the currency list, the title, the record a query window handed over.
+    // What showing the window adds: the currency list, the title, and the new document's currency or the stored
+    // document (the record a query window handed over) loaded.
     void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
@@ -251,7 +252,6 @@ private:
     bool m_seekChosen = false;
     QString m_searchCaption;
     TfrmAmend *m_amendViewer = nullptr; // while "delete amendment" saves
-    bool m_loadWhenShown = false;
     // After a committed delete or cancel: the next document, the browse set read again.
     void MoveAfterRemoval(bool newWhenNoBrowseSet);
     // Fires the event and applies its status variable: "_text" is shown, any other text but "t" raises.

@@ -180,6 +180,7 @@ void TFRMGenInputForm::AfterCommit(bool wasNew)
     if (!templateName.isEmpty()) {
         TemplateName = templateName;
         ReapplyTemplate();
+        UpdateTitle();
     }
     if (!wasNew)
         m_manager->ResetRefreshOnSaveQueries();
