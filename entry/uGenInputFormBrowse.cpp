@@ -382,6 +382,8 @@ bool RunSearch(TFRMGenInputForm *window, const QString &caption)
     dialog->Manager = window->Manager();
     dialog->TransId = window->TransId;
     dialog->setWindowTitle(caption);
+    // Where the document's "placeform" calls put this dialog.
+    window->PlaceDialog(dialog.get());
     dialog->Execute(caption);
     if (dialog->Found) {
         window->RecordId = CurrentRowId(window->BrowseSet, MainIdField(window->Store()));

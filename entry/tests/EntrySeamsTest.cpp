@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -336,4 +337,24 @@ TEST_F(EntryAmendmentSeams, AnAmendmentOnScreenRefusesTheChangingActionsUntilNew
     w->RunEntryAction("SAVE", "ASBSave");
     EXPECT_EQ(Stored(), (QStringList{"DOC-1", "DOC-2"})) << m_dialogs.texts().join('|').toStdString();
     EXPECT_EQ(eval.GetVariable("clicks").toDouble(), 1);
+}
+
+TEST_F(EntrySeams, TheSearchDialogIsPlacedWhereTheScriptSaid)
+{
+    docs.Exec("INSERT INTO SEARCHDETAILS (SearchDetailsId, TransId, SearchCaption, SourceTable, SourceField, DataType) "
+              "VALUES (1, 'SD', 'Find', 'SDMAIN', 'DocNo', 'c')");
+    Script({"{onformload}", "x := placeform({Find}, {left=30,top=40})", "x := placeform({ FIND }, {width=400,,height=9})"});
+    SeamWindow *w = OpenSeam();
+    ASSERT_NE(w, nullptr);
+    QRect placed;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            placed = QRect(d->pos(), d->size());
+            d->reject();
+        }
+    });
+    w->RunEntryAction("FIND", "S_BFind");
+    EXPECT_EQ(placed.topLeft(), QPoint(30, 40));
+    EXPECT_EQ(placed.width(), 400) << "the later call applied too, up to its first empty item";
+    EXPECT_EQ(placed.height(), 130);
 }
