@@ -337,6 +337,16 @@ TEST_F(EntryAmendmentSeams, AnAmendmentOnScreenRefusesTheChangingActionsUntilNew
     w->RunEntryAction("SAVE", "ASBSave");
     EXPECT_EQ(Stored(), (QStringList{"DOC-1", "DOC-2"})) << m_dialogs.texts().join('|').toStdString();
     EXPECT_EQ(eval.GetVariable("clicks").toDouble(), 1);
+
+    // "delete amendment" saves in save mode whatever operation ran before, and undoes the amendment.
+    w->RecordId = id;
+    w->IsNew = false;
+    w->LoadDocument();
+    w->Approvals()->Mode = 1;
+    w->RunEntryAction("DELETE AMENDMENT", "ASBDeleteAmendment");
+    EXPECT_EQ(w->Approvals()->Mode, 4);
+    EXPECT_EQ(docs.Rows("SELECT Remarks FROM SDDETAIL WHERE SDMAINid = :m", {{"m", id}}), QStringList{"first"})
+        << m_dialogs.texts().join('|').toStdString();
 }
 
 TEST_F(EntrySeams, TheSearchDialogIsPlacedWhereTheScriptSaid)
