@@ -180,12 +180,14 @@ public:
     void ExternalSave(const QString &name);
     virtual void ShowAddAccount();
     virtual void SetCurrency();
+    // Runs the approval operation (0 approve, 1 reject, 2 pending, 3 send) on the window's approval manager, which
+    // raises for an approved or rejected document; answers whether the type has approval levels, in which case
+    // the operation's floating frame is shown and its OK saves.
+    virtual bool ProcessApproval(int operation);
     bool eventFilter(QObject *watched, QEvent *event) override;
     QStringList PlacementList;
     // Work of other parts of the window, reached from the actions; each does nothing until it is built.
     virtual void ShowFillGridAction(const QString &caption, int mode);
-    // Runs the approval operation; answers whether the type has approval levels (its frame was shown then).
-    virtual bool ProcessApproval(int operation);
     virtual void RunSubFormAction(const QString &caption);
     virtual void ShowDynamicFrame(const QString &caption);
     virtual void BulkPostAction(const QString &caption);
