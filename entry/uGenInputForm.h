@@ -163,7 +163,8 @@ public:
     void RemoveLastAmendment();
     // The script's "loaddata": true when it loaded the document of that id.
     bool LoadDataFromScript(double recordId);
-    // What showing the window adds: the currency list, the title, the record a query window handed over.
+    // What showing the window adds: the currency list, the title, and the new document's currency or the stored
+    // document (the record a query window handed over) loaded.
     void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
@@ -183,12 +184,14 @@ public:
     void ExternalSave(const QString &name);
     virtual void ShowAddAccount();
     virtual void SetCurrency();
+    // Runs the approval operation (0 approve, 1 reject, 2 pending, 3 send) on the window's approval manager, which
+    // raises for an approved or rejected document; answers whether the type has approval levels, in which case
+    // the operation's floating frame is shown and its OK saves.
+    virtual bool ProcessApproval(int operation);
     bool eventFilter(QObject *watched, QEvent *event) override;
     QStringList PlacementList;
     // Work of other parts of the window, reached from the actions; each does nothing until it is built.
     virtual void ShowFillGridAction(const QString &caption, int mode);
-    // Runs the approval operation; answers whether the type has approval levels (its frame was shown then).
-    virtual bool ProcessApproval(int operation);
     virtual void RunSubFormAction(const QString &caption);
     virtual void ShowDynamicFrame(const QString &caption);
     virtual void BulkPostAction(const QString &caption);
@@ -267,7 +270,6 @@ private:
     bool m_seekChosen = false;
     QString m_searchCaption;
     TfrmAmend *m_amendViewer = nullptr; // while "delete amendment" saves
-    bool m_loadWhenShown = false;
     // After a committed delete or cancel: the next document, the browse set read again.
     void MoveAfterRemoval(bool newWhenNoBrowseSet);
     // Fires the event and applies its status variable: "_text" is shown, any other text but "t" raises.

@@ -165,7 +165,6 @@ void TFRMGenInputForm::SetBrowseRecord(TQuery *dataset, double recordId)
     FromQuery = true;
     BrowseSet = dataset;
     BrowseOpen = dataset && dataset->Active();
-    m_loadWhenShown = true;
 }
 
 void TFRMGenInputForm::PrepareShownDocument()
@@ -176,11 +175,12 @@ void TFRMGenInputForm::PrepareShownDocument()
         ShowMessage(e.Message());
     }
     UpdateTitle();
-    if (!m_loadWhenShown)
-        return;
-    m_loadWhenShown = false;
+    // A new document gets the company's currency; a stored one (the record a query window handed over) is loaded.
     try {
-        LoadDocument();
+        if (IsNew)
+            SetDefaultCurrency();
+        else
+            LoadDocument();
     } catch (const Exception &e) {
         ShowMessage(e.Message());
     }
@@ -382,6 +382,8 @@ bool RunSearch(TFRMGenInputForm *window, const QString &caption)
     dialog->Manager = window->Manager();
     dialog->TransId = window->TransId;
     dialog->setWindowTitle(caption);
+    // Where the document's "placeform" calls put this dialog.
+    window->PlaceDialog(dialog.get());
     dialog->Execute(caption);
     if (dialog->Found) {
         window->RecordId = CurrentRowId(window->BrowseSet, MainIdField(window->Store()));
@@ -607,15 +609,13 @@ void TFRMGenInputForm::DeleteDocument()
     // A new document has nothing stored: RecordId may still name the document shown before, which stays.
     if (IsNew)
         return;
+    // The window's own manager: it reads the operations the document was granted, which the removal of its
+    // linked documents then takes back.
     try {
-        TApprovalManager approvals;
-        approvals.Store = m_store.get();
-        approvals.DataModule = m_tdm;
-        approvals.DatabaseName = m_tdm->DatabaseName();
-        approvals.Evaluator = &m_manager->Evaluator();
-        approvals.SetTransId(TransId);
-        approvals.Mode = 5;
-        approvals.ProcessSave();
+        if (m_approvals) {
+            m_approvals->Mode = 5;
+            m_approvals->ProcessSave();
+        }
     } catch (const Exception &e) {
         ShowMessage(e.Message());
         return;
@@ -639,9 +639,12 @@ bool TFRMGenInputForm::DeleteStoredDocument()
     }
     if (MessageDlg(QStringLiteral("Deleted entries cannot be recovered proceed ?"), TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
         return false;
+    const bool cancelled = m_store->IsCancelled;
     const bool deleted = RemoveInTransaction(
-        [this] {
+        [this, cancelled] {
             m_store->Delete(RecordId);
+            if (!cancelled)
+                RemoveMatches();
             RemoveLinkedDocuments(false);
         },
         QStringLiteral("afterdelete"), [this] { m_images->Delete(RecordId); });
@@ -686,6 +689,7 @@ bool TFRMGenInputForm::CancelStoredDocument()
     if (!RemoveInTransaction(
             [this] {
                 m_store->Cancel();
+                RemoveMatches();
                 RemoveLinkedDocuments(true);
             },
             QStringLiteral("aftercancel"), {})) {
@@ -750,6 +754,8 @@ void TFRMGenInputForm::DeleteAmendment()
     if (!m_store || !m_manager || IsNew)
         return;
     m_manager->FireEvent(QStringLiteral("delete amendment"), QStringLiteral("onclick"));
+    if (m_approvals)
+        m_approvals->Mode = 4;
     m_amendViewer = new TfrmAmend(this);
     m_amendViewer->Manager = m_manager;
     m_amendViewer->RecordId = RecordId;

@@ -184,6 +184,7 @@ void TFRMGenInputForm::AfterCommit(bool wasNew)
     if (!templateName.isEmpty()) {
         TemplateName = templateName;
         ReapplyTemplate();
+        UpdateTitle();
     }
     if (!wasNew)
         m_manager->ResetRefreshOnSaveQueries();
