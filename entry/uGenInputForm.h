@@ -168,6 +168,13 @@ public:
     // Sub-forms and group maps (uGenInputFormMatch.cpp).
 
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
+    // F_B and F_M (mode 0), F_Q (mode 1) and the screen's automatic fill: runs the fill-grid window for the
+    // definition named by the caption.
+    virtual void ShowFillGridAction(const QString &caption, int mode);
+    // B_P: posts the grid rows as documents of other types by the bulk-post definition named by the caption.
+    virtual void BulkPostAction(const QString &caption);
+    // D_S: the data-seek dialog of the seek named by the caption.
+    virtual void ShowDataSeek(const QString &caption);
 
     // Entry templates and drafts (uGenInputFormTemplate.cpp).
 
@@ -238,6 +245,8 @@ private:
     // State of sub-forms and group maps.
 
     // State of fill grid, data seek and bulk posting.
+    // Places a fill-grid or data-seek dialog before it is shown; the tool-bar placement when it is bound.
+    std::function<void(QWidget *dialog)> m_placeDialog;
 
     // State of entry templates and drafts.
 };
