@@ -108,7 +108,7 @@ void TTransPost::PostToTargets()
         ShowProgress(QStringLiteral("Preparing to post to ") + m_targetType);
         CreateTargetDocument(m_targetType);
         GroupRows();
-        for (int g = 0; g < Groups.size(); ++g) {
+            for (int g = 0; g < Groups.size(); ++g) {
             ShowProgress(QStringLiteral("Posting ") + QString::number(Groups.size() - g));
             bool saved = false;
             try {
@@ -301,6 +301,9 @@ bool TTransPost::SaveTarget()
         WriteLines({QStringLiteral("[Message start]"), QStringLiteral("Transaction Details : ") + m_target->TransId,
                     m_target->HeaderText, QStringLiteral("Error Message :"), e.Message(), QStringLiteral(" ")});
         m_target->ResetDocument();
+        // A save that failed midway leaves its tables' datasets in insert state; the next target starts on
+        // closed ones.
+        m_target->Store->CloseTables();
         return false;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The sales docket with a second grid for the fill, seek and bulk-post tests: frame 4 "Lines" (Item, Qty) gains a
 // group column Grp and a RepeatCount column; frame 5 "Picked" (SDPICKED, a grid tabbed with Lines) has PItem,
-// PQty and PDouble, whose expression doubles PQty. A STOCK table offers items to pick.
+// PQty and PDouble, whose expression doubles PQty, and PGrp, PLine and TargetTransid for bulk posting. DocNo may not
+// be empty. A STOCK table offers items to pick.
 #include "entry/tests/DocumentWindowFixture.h"
 
 #include "designer/DesignObjects.h"
@@ -39,6 +40,10 @@ protected:
         TDesignerField *d = add(new TDesignerField(QStringLiteral("PDouble"), &docs.doc), picked, QStringLiteral("Numeric"), 10);
         d->Decimals = 2;
         d->Expression = QStringLiteral("PQty*2");
+        add(new TDesignerField(QStringLiteral("PGrp"), &docs.doc), picked, QStringLiteral("Character"), 10);
+        add(new TDesignerField(QStringLiteral("PLine"), &docs.doc), picked, QStringLiteral("Character"), 10);
+        add(new TDesignerField(QStringLiteral("TargetTransid"), &docs.doc), picked, QStringLiteral("Character"), 5);
+        docs.docNo->AllowEmpty = FalseText;
         docs.doc.Layout.PressPanel(docs.linesSplit, QPoint(1, 1));
         docs.doc.Layout.AddFrame(picked);
     }
