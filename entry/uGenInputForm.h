@@ -204,13 +204,8 @@ public:
     // Sub-forms and group maps (uGenInputFormMatch.cpp).
 
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
-    // F_B and F_M (mode 0), F_Q (mode 1) and the screen's automatic fill: runs the fill-grid window for the
-    // definition named by the caption.
-    virtual void ShowFillGridAction(const QString &caption, int mode);
-    // B_P: posts the grid rows as documents of other types by the bulk-post definition named by the caption.
-    virtual void BulkPostAction(const QString &caption);
-    // D_S: the data-seek dialog of the seek named by the caption.
-    virtual void ShowDataSeek(const QString &caption);
+    // ShowFillGridAction (F_B and F_M mode 0, F_Q mode 1, the screen's automatic fill), BulkPostAction (B_P) and
+    // ShowDataSeek (D_S), declared with the actions above, are defined there.
 
     // Entry templates and drafts (uGenInputFormTemplate.cpp).
 
@@ -288,8 +283,6 @@ private:
     // State of sub-forms and group maps.
 
     // State of fill grid, data seek and bulk posting.
-    // Places a fill-grid or data-seek dialog before it is shown; the tool-bar placement when it is bound.
-    std::function<void(QWidget *dialog)> m_placeDialog;
 
     // State of entry templates and drafts.
 };

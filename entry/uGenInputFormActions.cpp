@@ -656,12 +656,9 @@ void TFRMGenInputForm::SetCurrency()
 
 // -- Work of other parts of the window ----------------------------------------------------------------------------
 
-void TFRMGenInputForm::ShowFillGridAction(const QString &, int) {}
 bool TFRMGenInputForm::ProcessApproval(int) { return false; }
 void TFRMGenInputForm::RunSubFormAction(const QString &) {}
 void TFRMGenInputForm::ShowDynamicFrame(const QString &) {}
-void TFRMGenInputForm::BulkPostAction(const QString &) {}
-void TFRMGenInputForm::ShowDataSeek(const QString &) {}
 void TFRMGenInputForm::ShowTemplateList() {}
 void TFRMGenInputForm::DefineEntryTemplate() {}
 void TFRMGenInputForm::SaveDraft() {}

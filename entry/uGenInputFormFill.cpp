@@ -13,21 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/TDatabase.h"
 
-#include <QApplication>
 #include <QLabel>
-
-namespace {
-
-// The grid frame holding the focus and its current row; none outside the screen's grids.
-TKorvexGrid *FocusedGridFrame(TICManager *manager)
-{
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
-        if (auto *grid = qobject_cast<TKorvexGrid *>(w))
-            return manager->FrameIndexOf(grid) > 0 ? grid : nullptr;
-    return nullptr;
-}
-
-} // namespace
 
 void TFRMGenInputForm::ShowFillGridAction(const QString &caption, int mode)
 {
@@ -36,7 +22,7 @@ void TFRMGenInputForm::ShowFillGridAction(const QString &caption, int mode)
     TFrmFillGrid form(this);
     form.Manager = m_manager;
     form.DatabaseName = m_tdm->DatabaseName();
-    form.PlaceDialog = m_placeDialog;
+    form.PlaceDialog = [this](QWidget *dialog) { PlaceDialog(dialog); };
     try {
         form.ShowFillGrid(caption, mode);
     } catch (const std::exception &e) {
@@ -78,7 +64,7 @@ void TFRMGenInputForm::ShowDataSeek(const QString &caption)
 {
     if (!m_manager)
         return;
-    TKorvexGrid *grid = FocusedGridFrame(m_manager);
+    auto *grid = static_cast<TKorvexGrid *>(FocusedGrid(nullptr));
     const int row = grid ? std::max(grid->Row(), 1) : 1;
     DataSeekDocument([&](const std::function<void(double)> &chosen) {
         TfrmDataSeek dialog(this);
@@ -91,8 +77,7 @@ void TFRMGenInputForm::ShowDataSeek(const QString &caption)
         dialog.TransId = TransId;
         dialog.MainTableName = m_store ? m_store->MainTable : QString();
         dialog.RecordChosen = chosen;
-        if (m_placeDialog)
-            m_placeDialog(&dialog);
+        PlaceDialog(&dialog);
         try {
             dialog.ConfigureSeek(caption);
             dialog.exec();

@@ -190,10 +190,13 @@ protected:
 TEST_F(GridFill, EnteringAnEmptyGridFillsItThroughItsAutomaticDefinitionAndAFilledOneNothing)
 {
     FillGridRow("Pick", 5, 0, "f", "t");
+    w->Manager()->SetFieldValue("DocNo", 0, "D-1");    // the number may not stay empty when the focus leaves it
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     Target()->InnerGrid()->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+    EXPECT_TRUE(Target()->InnerGrid()->hasFocus());
     EXPECT_EQ(RowsOf(Target(), {"PItem"}), QStringList({"Bolt", "Nut", "Washer"}));
     w->findChild<QWidget *>("DocNo")->setFocus();
     QApplication::processEvents();
