@@ -1,5 +1,6 @@
 #include "entry/uDataSeek.h"
 
+#include "entry/EntryGuard.h"
 #include "entry/UFromListEdit.h"
 #include "entry/uICManager.h"
 #include "expr/UKorvexEVAL.h"
@@ -47,7 +48,7 @@ TfrmDataSeek::TfrmDataSeek(QWidget *parent) : QDialog(parent)
     btnGo->setGeometry(568, 16, 32, 21);
     btnGo->setAutoDefault(false);
     connect(btnGo, &QPushButton::clicked, this, [this] { GoChecked(); });
-    connect(cbSearchFor, &QComboBox::activated, this, [this] { cbSearchForExit(); });
+    connect(cbSearchFor, &QComboBox::activated, this, Guarded([this] { cbSearchForExit(); }));
 }
 
 TfrmDataSeek::~TfrmDataSeek()

@@ -90,10 +90,17 @@ TEST_F(FillGrid, MarkingOneRowMarksTheRowsOfItsKeyAndOkCopiesThemInOrder)
     EXPECT_EQ(RowsOf(Grid(w, 5), {"PItem", "PQty"}), QStringList({"Nut|2.00", "Nut B|3.00", "Nut C|4.00"}));
 }
 
-TEST_F(FillGrid, CancelCopiesNothing)
+TEST_F(FillGrid, FindAndSearchAgainMoveToTheNextCellWithTheTextAndCancelCopiesNothing)
 {
     FillGridRow("Pick", 5, 0, "t");
-    WhenModal([](QDialog *d) {
+    WhenModal([this](QDialog *d) {
+        auto *sg = d->findChild<QTableWidget *>("SgSourceGrid");
+        sg->setCurrentCell(0, 2);
+        m_dialogs.answerInput("T");
+        QTest::keyClick(sg, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QPoint(sg->currentRow(), sg->currentColumn()), QPoint(1, 2));     // Nut
+        QTest::keyClick(sg, Qt::Key_F3);
+        EXPECT_EQ(QPoint(sg->currentRow(), sg->currentColumn()), QPoint(0, 2));     // round to Bolt
         static_cast<TFrmFillGrid *>(d)->ToggleAll();
         QTest::mouseClick(d->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
     });
