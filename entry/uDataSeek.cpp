@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -37,6 +38,7 @@ TfrmDataSeek::TfrmDataSeek(QWidget *parent) : QDialog(parent)
     cbSearchFor = new QComboBox(this);
     cbSearchFor->setObjectName(QStringLiteral("cbSearchFor"));
     cbSearchFor->setGeometry(88, 16, 200, 21);
+    cbSearchFor->installEventFilter(this);
     auto *equals = new QLabel(QStringLiteral("="), this);
     QFont big = equals->font();
     big.setPointSize(14);
@@ -178,6 +180,7 @@ void TfrmDataSeek::SetupLookup()
     if (m_gridHeight != u"0")
         flValue->DropHeight = m_gridHeight.toInt();
     flValue->show();
+    flValue->InnerEdit->installEventFilter(this);
     setTabOrder(cbSearchFor, flValue);
     m_order = m_query->FieldNames();
 }
@@ -283,25 +286,39 @@ void TfrmDataSeek::GoChecked()
     }
 }
 
-void TfrmDataSeek::keyPressEvent(QKeyEvent *event)
+bool TfrmDataSeek::PreviewKey(int key)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        QWidget *focus = focusWidget();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget *focus = QApplication::focusWidget();
         if (flValue && focus && (focus == flValue || flValue->isAncestorOf(focus))) {
             GoChecked();
-            return;
+            return true;
         }
         if (focus == cbSearchFor) {
-            cbSearchForExit();
+            RunGuarded([this] { cbSearchForExit(); });
             if (flValue)
                 flValue->setFocus();
-            return;
+            return true;
         }
-        return;
+        return false;
     }
-    if (event->key() == Qt::Key_Escape) {
+    if (key == Qt::Key_Escape) {
         reject();
-        return;
+        return true;
     }
-    QDialog::keyPressEvent(event);
+    return false;
+}
+
+bool TfrmDataSeek::eventFilter(QObject *watched, QEvent *event)
+{
+    // Key preview: the dialog sees Enter and Escape before the control with the focus.
+    if (event->type() == QEvent::KeyPress && PreviewKey(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmDataSeek::keyPressEvent(QKeyEvent *event)
+{
+    if (!PreviewKey(event->key()))
+        QDialog::keyPressEvent(event);
 }

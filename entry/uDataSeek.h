@@ -54,10 +54,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void SetupLookup();
     void GoChecked();
+    // Enter and Escape as the dialog handles them; true when handled.
+    bool PreviewKey(int key);
     void ParseMapString();
     QString IniKey() const;
 

@@ -92,6 +92,32 @@ TEST_F(DataSeek, WithoutMapTheChosenRowsIdLoadsThatDocument)
     EXPECT_EQ(w->RecordId, IdOf("D-2"));
 }
 
+TEST_F(DataSeek, EnterInTheComboMovesToTheLookUpFieldAndEnterThereIsGo)
+{
+    SaveNew(w, "D-1");
+    SaveNew(w, "D-2");
+    w->NewDocument();
+    WhenModal([](QDialog *d) {
+        auto *seek = static_cast<TfrmDataSeek *>(d);
+        seek->cbSearchFor->setFocus();
+        QTest::keyClick(seek->cbSearchFor, Qt::Key_Return);
+        ASSERT_TRUE(seek->flValue->InnerEdit->hasFocus());
+        ASSERT_TRUE(seek->LookupQuery()->Locate("DocNo", "D-1"));
+        QTest::keyClick(seek->flValue->InnerEdit, Qt::Key_Return);
+        EXPECT_FALSE(seek->isVisible());
+    });
+    w->ShowDataSeek("Find Docket");
+    EXPECT_EQ(Shown(w), "D-1");
+    // Escape closes without effect.
+    WhenModal([](QDialog *d) {
+        static_cast<TfrmDataSeek *>(d)->LookupQuery()->Locate("DocNo", "D-2");
+        QTest::keyClick(static_cast<TfrmDataSeek *>(d)->cbSearchFor, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    });
+    w->ShowDataSeek("Find Docket");
+    EXPECT_EQ(Shown(w), "D-1");
+}
+
 TEST_F(DataSeek, WithoutTheIdColumnNothingLoads)
 {
     SaveNew(w, "D-1");
