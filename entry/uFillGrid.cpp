@@ -415,6 +415,12 @@ void TFrmFillGrid::LoadResultGrid()
             SgSourceGrid->setItem(r, c, new QTableWidgetItem(QString()));
     if (!names.isEmpty())
         SgSourceGrid->setColumnHidden(0, true);
+    // The rows of each key, so that marking one marks them all.
+    m_keyRows.clear();
+    for (int r = 1; r <= SgSourceGrid->rowCount(); ++r) {
+        const QTableWidgetItem *key = names.isEmpty() ? nullptr : SgSourceGrid->item(r - 1, 0);
+        m_keyRows[key ? key->text() : QString()] << r;
+    }
     MarkedRows.clear();
 }
 
@@ -471,15 +477,9 @@ void TFrmFillGrid::ToggleMark(int row)
         return;
     }
     const int markCol = MarkColumn();
-    auto cell = [this](int r, int c) {
-        const QTableWidgetItem *item = SgSourceGrid->item(r - 1, c);
-        return item ? item->text() : QString();
-    };
+    const QTableWidgetItem *keyItem = SgSourceGrid->item(row - 1, 0);
     const bool marked = MarkedRows.contains(QString::number(row));
-    const QString key = cell(row, 0);
-    for (int r = 1; r <= SgSourceGrid->rowCount(); ++r) {
-        if (cell(r, 0) != key)
-            continue;
+    for (int r : m_keyRows.value(keyItem ? keyItem->text() : QString())) {
         if (markCol >= 0 && SgSourceGrid->item(r - 1, markCol))
             SgSourceGrid->item(r - 1, markCol)->setText(marked ? QString() : Mark);
         MarkedRows.removeAll(QString::number(r));

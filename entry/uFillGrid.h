@@ -8,6 +8,7 @@
 //
 // The filter typed in the window is evaluated on the loaded rows, never added to the SQL.
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -92,6 +93,7 @@ private:
     TQuery *m_definition = nullptr, *m_map = nullptr, *m_result = nullptr, *m_inputSql = nullptr;
     QVector<QVector<QVariant>> m_rows;          // the result's rows as loaded
     QVector<int> m_shown;                       // the rows shown, as indexes into m_rows
+    QHash<QString, QList<int>> m_keyRows;       // the shown rows (from 1) of each key
     int m_targetFrameNo = 0;
     bool m_validateRows = true;
     QString m_lastFind;
