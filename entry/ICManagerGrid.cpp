@@ -228,4 +228,3 @@ void TICManager::UpdateTotalBars()
             grid->UpdateTotalBar();
 }
 
-void TICManager::FillGridFromDefinition(TKorvexGrid *) {}

@@ -214,6 +214,7 @@ bool TFRMGenInputForm::InitManager()
         m_manager->Window = this;
         m_manager->OnSave = [this] { SaveCurrentDocument(); };
         m_manager->OnButtonClick = [this](QObject *sender) { ToolButtonClick(sender); };
+        m_manager->OnShowFillGrid = [this](const QString &name, bool fromQuery) { ShowFillGridAction(name, fromQuery ? 1 : 0); };
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));

@@ -211,6 +211,8 @@ public:
     // Sub-forms and group maps (uGenInputFormMatch.cpp).
 
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
+    // ShowFillGridAction (F_B and F_M mode 0, F_Q mode 1, the screen's automatic fill), BulkPostAction (B_P) and
+    // ShowDataSeek (D_S), declared with the actions above, are defined there.
 
     // Entry templates and drafts (uGenInputFormTemplate.cpp).
     // ShowTemplateList (ENTRY TEMPLATE and "Load"), DefineEntryTemplate, SaveDraft (SAVE TO FILE: the draft named

@@ -681,11 +681,8 @@ bool TFRMGenInputForm::ProcessApproval(int operation)
 
 // -- Work of other parts of the window ----------------------------------------------------------------------------
 
-void TFRMGenInputForm::ShowFillGridAction(const QString &, int) {}
 void TFRMGenInputForm::RunSubFormAction(const QString &) {}
 void TFRMGenInputForm::ShowDynamicFrame(const QString &) {}
-void TFRMGenInputForm::BulkPostAction(const QString &) {}
-void TFRMGenInputForm::ShowDataSeek(const QString &) {}
 void TFRMGenInputForm::EditPrintSettings() {}
 void TFRMGenInputForm::ShowHistory(const QString &transId, const QString &table, double recordId)
 {

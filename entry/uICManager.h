@@ -99,7 +99,8 @@ public:
     // Opens the sub-form of the focused row (row, the action's caption or none, same-column flag) when it may be
     // invoked; it leaves the sub-form's frame number and total field in SubFormFrameNo and SubFormTotalField.
     std::function<void(int row, const QString &caption, bool sameColumn)> OnInvokeSubForm;
-    std::function<void(int frameNo)> OnShowFillGrid;
+    // Opens the fill-grid window for the definition (its name, whether its source is a query window).
+    std::function<void(const QString &name, bool fromQuery)> OnShowFillGrid;
     std::function<void()> OnSave;
 
     // Loads and builds the screen of a document type; the same id (trimmed, any case) does nothing.
@@ -149,6 +150,7 @@ public:
     TQuery *OpenListValues(const QString &fieldName, bool *created);
     void SubFormGridCellEntered(TKorvexGrid *grid, const QString &columnName, int row, int flag);
     void FillGridFromDefinition(TKorvexGrid *grid);
+    void FillGridGrouped(int frameNo);
 
     // Focus and navigation
     void FocusFirstField();

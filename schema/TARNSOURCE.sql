@@ -163,6 +163,10 @@ CREATE TABLE FILLGRID (FillGridiD Double, TransiD Text(5), Name Text(50), Parent
   pleft Double, pwidth Double, GroupField Text(64));
 CREATE TABLE SQLGRIDMAP (SQLGridmapid Double, OptionName Text(50), Transid Text(5), SourceFieldName Text(64),
   TargetfieldName Text(64), CollateType Text(20));
+CREATE TABLE BULKPOSTDEF (BulkPostDefid Double, DefinitionName Text(50), Transid Text(5), GroupField Text(64),
+  DetailGroupfield Text(64), TargetTransid Text(5), Frameno Integer);
+CREATE TABLE BulkPostMap (BulkPostMapid Double, BulkPostDefid Double, SourceField Text(64), TargetField Text(64),
+  MapToId Text(1));
 CREATE TABLE MATCHDEF (QueryMasterId Double, MatchDefid Double, MatchName Text(50), Heading1 Text(100),
   Heading2 Text(100), Transid Text(5), ControlField Text(64), ValidateField1 Text(64), ValidateField2 Text(64),
   FrameNo Integer, ParentFrameno Integer, MatchTransid Text(5), IdField Text(64), DateFieldName Text(64),
