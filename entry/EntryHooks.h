@@ -5,10 +5,12 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class TICManager;
 class TKorvexGrid;
 class TKorvexQueryDM;
+class TMatchDoc;
 
 struct EntryHooks
 {
@@ -22,6 +24,10 @@ struct EntryHooks
     std::function<void(TKorvexGrid *grid, const QString &queryName, int parentRow, TICManager *manager,
                        QLabel *markPicture, TKorvexQueryDM *dataModule)>
         RunDocumentQuery;
+
+    // Creates the match form of the group map for the row and prepares it: the form when it is to be shown (the
+    // window then shows it modally and frees it), none when it declined the row. Without it no form is shown.
+    std::function<QDialog *(TICManager *manager, QObject *dataModule, TMatchDoc *match, int row)> PrepareMatchForm;
 
     static EntryHooks &Instance();
 };

@@ -56,8 +56,6 @@ bool TFRMGenInputForm::UnpostLinks()
 }
 
 // Until their work is built these steps do nothing or answer success.
-bool TFRMGenInputForm::ValidateSubForms() { return true; }
-void TFRMGenInputForm::RemoveMatches() {}
 void TFRMGenInputForm::ReapplyTemplate() {}
 
 void TFRMGenInputForm::GatherData()
