@@ -114,6 +114,14 @@ TKorvexGrid *GridOfWidget(QWidget *w)
     return nullptr;
 }
 
+// The control with the focus: the application's, else the window's own focus child, which keeps it while a modal
+// window that just closed hands the activation back.
+QWidget *FocusedControl(QWidget *window)
+{
+    QWidget *w = QApplication::focusWidget();
+    return w ? w : window->focusWidget();
+}
+
 } // namespace
 
 TFRMGenInputForm::MatchState &TFRMGenInputForm::Matches()
@@ -215,7 +223,7 @@ bool TFRMGenInputForm::IsSubFormAllowed(QWidget *control, const QString &caption
 
 void TFRMGenInputForm::InvokeSubForm(int row, const QString &caption, bool sameColumn)
 {
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = FocusedControl(this);
     if (!focused || !m_manager || !m_store)
         return;
     Trace(QStringLiteral("# 1#Invoking Sub form ") + caption);
@@ -271,7 +279,7 @@ void TFRMGenInputForm::InvokeSubForm(int row, const QString &caption, bool sameC
                 RefreshInvokeTotal(grid, row);
         }
     }
-    if (TKorvexGrid *g = GridOfWidget(QApplication::focusWidget()))
+    if (TKorvexGrid *g = GridOfWidget(FocusedControl(this)))
         m_manager->Evaluator().RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(g->FrameNo));
     Trace(QStringLiteral("#level=1#"));
 }
@@ -314,7 +322,7 @@ void TFRMGenInputForm::RefreshInvokeTotal(TKorvexGrid *grid, int row)
 
 void TFRMGenInputForm::RunSubFormAction(const QString &caption)
 {
-    TKorvexGrid *grid = GridOfWidget(QApplication::focusWidget());
+    TKorvexGrid *grid = GridOfWidget(FocusedControl(this));
     if (!grid) {
         InvokeSubForm(1, caption, true);
         return;
@@ -663,7 +671,7 @@ void TFRMGenInputForm::ShowMatchFormForRow(int row, bool forced)
     match->CollectRow(row);
     form->setWindowTitle(match->MatchName);
     form->exec();
-    if (TKorvexGrid *g = GridOfWidget(QApplication::focusWidget()))
+    if (TKorvexGrid *g = GridOfWidget(FocusedControl(this)))
         m_manager->Evaluator().RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(g->FrameNo));
 }
 
