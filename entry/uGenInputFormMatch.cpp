@@ -367,8 +367,8 @@ void TFRMGenInputForm::GridFrameExit(QWidget *widget)
     if (!grid || !m_manager || !m_store)
         return;
     // Only when the focus has really left the grid, not for its cell editor.
-    QWidget *editor = grid->CellEditor();
-    if (editor && (editor->isVisible() || QApplication::focusWidget() == editor))
+    QWidget *now = QApplication::focusWidget();
+    if (now && (now == grid || grid->isAncestorOf(now)))
         return;
     if (SubFormSet()) {
         bool pop = false;
@@ -604,7 +604,9 @@ void TFRMGenInputForm::LoadMatchDefinitions()
     m_manager->Evaluator().OnGetAdjustedAmount = CurrentGroupMapAdjustedAmount;
     if (m_links)
         m_links->AddMatchLinks(links);
+    // The walk over the new objects leaves the last one current.
     TMatchDoc *last = s.Docs.back().Doc.get();
+    s.Current = last;
     m_transfer->Validator().MatchDocDeleteRow = [last](int frame, int row) {
         if (frame == last->MatchFrameNo)
             last->DeleteRow(row);
