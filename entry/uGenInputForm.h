@@ -196,6 +196,8 @@ public:
     void MatchGridRows(TKorvexGrid *grid);
     // A new document: every group map forgets its entries.
     void ClearMatches();
+    // After a save rolled back: the group maps' entries as that save found them.
+    void RestoreMatches();
     int MatchDocCount() const;
     TMatchDoc *CurrentMatch() const;
 

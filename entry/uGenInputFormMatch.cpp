@@ -38,6 +38,8 @@ struct TFRMGenInputForm::MatchState
     };
     std::vector<Entry> Docs;
     TMatchDoc *Current = nullptr;
+    // The entries as the running save found them, put back when it rolls back.
+    std::vector<TMatchSnapshot> Snapshots;
     TCallSubForm SubForms;
 
     void Clear()
@@ -47,6 +49,7 @@ struct TFRMGenInputForm::MatchState
                 SetCurrentGroupMap(nullptr);
         Docs.clear();
         Current = nullptr;
+        Snapshots.clear();
     }
     ~MatchState() { Clear(); }
 };
@@ -461,6 +464,9 @@ void TFRMGenInputForm::DropStaleSubFormRows()
 
 bool TFRMGenInputForm::ValidateSubForms()
 {
+    // A new save: what an earlier one found is no longer its to restore.
+    if (m_matchState)
+        m_matchState->Snapshots.clear();
     Trace(QStringLiteral("#savelevel#"));
     struct Level
     {
@@ -702,6 +708,9 @@ bool TFRMGenInputForm::ValidateGroupMaps()
     if (s.Docs.empty())
         return true;
     Trace(QStringLiteral("# 2#Validating for group map posting"));
+    s.Snapshots.clear();
+    for (const MatchState::Entry &e : s.Docs)
+        s.Snapshots.push_back(e.Doc->Snapshot());
     for (MatchState::Entry &e : s.Docs) {
         TMatchDoc &m = *e.Doc;
         s.Current = &m;
@@ -729,6 +738,15 @@ bool TFRMGenInputForm::ValidateGroupMaps()
             m.Clear();
     }
     return true;
+}
+
+void TFRMGenInputForm::RestoreMatches()
+{
+    if (!m_matchState || m_matchState->Snapshots.size() != m_matchState->Docs.size())
+        return;
+    for (size_t i = 0; i < m_matchState->Docs.size(); ++i)
+        m_matchState->Docs[i].Doc->Restore(m_matchState->Snapshots[i]);
+    m_matchState->Snapshots.clear();
 }
 
 void TFRMGenInputForm::RemoveMatches()

@@ -150,6 +150,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
             m_store->Restore(*snapshot);
             RestoreTargets(*m_mdmap, targetsBefore);
         }
+        RestoreMatches();
         ShowMessage(e.Message());
         return false;
     }

@@ -87,7 +87,18 @@ protected:
         QTest::qWait(20);
     }
 
-    QStringList Records() { return docs.Rows("select item, qty from MTMAIN order by item"); }
+    // Another document's record, second in the group of the item's record; the stored document is loaded again.
+    void AddLaterRecord(TFRMGenInputForm *w, const QString &item)
+    {
+        docs.Exec("insert into MTMAIN (MTMAINid, parentdocid, groupno, grouporder, item, qty, transid, MatchDefId) select "
+                  "99, 424242, groupno, 2, item, 1, transid, MatchDefId from MTMAIN where item = :i",
+                  {{"i", item}});
+        w->RecordId = IdOf(QStringLiteral("D1"));
+        w->IsNew = false;
+        w->LoadDocument();
+    }
+
+    QStringList Records() { return docs.Rows("select item, qty from MTMAIN order by item, qty"); }
 
     QStringList prepared, titles;
     bool decline = false;
@@ -140,6 +151,42 @@ TEST_F(GroupMaps, SaveWritesTheRowsRecordsAndDeleteRemovesThemAll)
     ASSERT_TRUE(w->DeleteStoredDocument()) << m_dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(Records(), QStringList());
     EXPECT_EQ(Stored(), QStringList());
+}
+
+TEST_F(GroupMaps, ARowThatNoLongerMatchesFailsTheSaveAndRollsItBack)
+{
+    AddGroupMap(QStringLiteral("f"));
+    TFRMGenInputForm *w = Typed({{"Bolt", "4"}});
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    // Another document's record follows in the group of the line's record: the line can no longer shrink.
+    AddLaterRecord(w, QStringLiteral("Bolt"));
+    w->Manager()->SetFieldValue(QStringLiteral("Qty"), 1, QStringLiteral("2"));
+    m_dialogs.clear();
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Improper match details"});
+    EXPECT_EQ(docs.Rows("select Qty from SDLINES"), QStringList{"4"});
+    EXPECT_EQ(docs.Rows("select item, qty, grouporder from MTMAIN order by grouporder"), (QStringList{"Bolt|4|1", "Bolt|1|2"}));
+}
+
+TEST_F(GroupMaps, ASaveRefusedAfterTheMapsWereWrittenLeavesThemAsBeforeForTheNextSave)
+{
+    AddGroupMap(QStringLiteral("f"));
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', :e, 0)",
+              {{"e", QStringLiteral("{aftersave}\r\naftersavestatus := verdict")}});
+    TFRMGenInputForm *w = Typed({{"Bolt", "4"}, {"Nut", "3"}});
+    TKorvexEVAL &eval = w->Manager()->Evaluator();
+    eval.RegisterVariable(QStringLiteral("verdict"), u'c', QString());
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    // A later record in the Bolt line's group: its grown amount goes to an adjustment record of its own.
+    AddLaterRecord(w, QStringLiteral("Bolt"));
+    w->Manager()->SetFieldValue(QStringLiteral("Qty"), 1, QStringLiteral("6"));
+    eval.RegisterVariable(QStringLiteral("verdict"), u'c', QStringLiteral("no"));
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(Records(), (QStringList{"Bolt|1", "Bolt|4", "Nut|3"}));
+    eval.RegisterVariable(QStringLiteral("verdict"), u'c', QString());
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(Records(), (QStringList{"Bolt|1", "Bolt|2", "Bolt|4", "Nut|3"})) << "one adjustment, by the save that commits";
 }
 
 } // namespace

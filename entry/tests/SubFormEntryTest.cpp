@@ -280,4 +280,85 @@ TEST_F(EntrySubForms, ChangedParentKeyDropsItsSubRowsAndLoadingStampsTheKeys)
     EXPECT_EQ(docs.Rows("select Bill from SDBILLS order by Bill"), QStringList{"N1"});
 }
 
+// The document links to a new document of its own type with the same number and grid lines; the target's sub-form
+// "Bills" is due for the lines whose Qty is not 2.
+class LinkedSubForms : public EntrySubForms
+{
+protected:
+    void SetUp() override
+    {
+        EntrySubForms::SetUp();
+        docs.Exec("insert into REPEXPR (Exprid, Expression) values (94, 'IIF(Qty=2,{f},{t})')");
+        Def(QStringLiteral("ControlExprn = 94, ValidateExprn1 = 0"));
+        docs.Exec("INSERT INTO LINKENTRYDOC (LinkentryDocid, LinkdefName, SourceTransid, TargetTransid, Selected, "
+                  "BasedonFrame, ActualBasedonFrame) VALUES (1, 'Copy', 'SD', 'SD', 'T', 0, 0)");
+        int id = 0;
+        for (const auto &[field, row] : {std::pair{"DocNo", 1}, {"Item", 0}, {"Qty", 0}})
+            docs.Exec("INSERT INTO LINKENTRYDOCDETAIL (LinkEntryDocDetailid, LinkEntryDocid, SourceTransid, SourceFieldName, "
+                      "SourceRowNo, TargetFieldName, TargetRowno, RowOrder) VALUES (:k, 1, 'SD', :f, :r, :f, :r, :k)",
+                      {{"k", ++id}, {"f", QString::fromLatin1(field)}, {"r", row}});
+    }
+
+    TFRMGenInputForm *Source()
+    {
+        TFRMGenInputForm *w = Typed({QStringLiteral("Bolt"), QStringLiteral("Nut"), QStringLiteral("Washer")});
+        w->Manager()->Evaluator().RegisterVariable(QStringLiteral("showsubform"), u'c', QStringLiteral("SD"));
+        w->ApplyShowSubForm();
+        return w;
+    }
+
+    QStringList TargetBills()
+    {
+        return docs.Rows("select b.Bill, b.Amt from SDBILLS b join SDMAIN m on m.SDMAINid = b.SDMAINId "
+                         "where m.T1SourceId > 0 order by b.Bill");
+    }
+};
+
+TEST_F(LinkedSubForms, DueSubFormsOfTheTargetAreShownRowByRowAndTheirRowsSavedWithIt)
+{
+    TFRMGenInputForm *w = Source();
+    Driver driver([](TFrmSubFormMain *f) {
+        EXPECT_TRUE(f->StoreMode);
+        EXPECT_EQ(f->Manager, nullptr);
+        if (f->ParentRow != 1)
+            return; // cancelled: the next showing follows
+        f->KorvexGrid()->SetCells(1, 1, QStringLiteral("T1"));
+        f->KorvexGrid()->SetCells(2, 1, QStringLiteral("25"));
+        QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(driver.shown, (QStringList{"1/Bolt", "3/Washer"}));
+    EXPECT_EQ(TargetBills(), QStringList{"T1|25"});
+    EXPECT_EQ(docs.Rows("select count(*) from SDMAIN"), QStringList{"2"});
+}
+
+TEST_F(LinkedSubForms, ConditionZeroOrAMissingKeyRecord)
+{
+    Def(QStringLiteral("IdField = 'Missing'"));
+    {
+        TFRMGenInputForm *w = Source();
+        Driver driver;
+        ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(driver.shown, (QStringList{"1/", "3/"})) << "no key record: empty parent ids";
+        delete w;
+    }
+    Def(QStringLiteral("ControlExprn = 0"));
+    TFRMGenInputForm *w = Source();
+    w->Manager()->SetFieldValue(QStringLiteral("DocNo"), 0, QStringLiteral("D2"));
+    Driver driver;
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(driver.shown, QStringList());
+}
+
+TEST_F(LinkedSubForms, AnErrorOpeningATargetsSubFormRollsTheSourceBack)
+{
+    Def(QStringLiteral("ValidateColumn1 = 'Nope'"));
+    TFRMGenInputForm *w = Source();
+    Driver driver;
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"No Value for Validate Column"});
+    EXPECT_EQ(Stored(), QStringList());
+    EXPECT_EQ(driver.shown, QStringList());
+}
+
 } // namespace
