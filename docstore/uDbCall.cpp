@@ -154,6 +154,7 @@ void TDbCall::BuildPipeline(const QString &transId)
     Store->OptionName = OptionName;
     Store->UserName = Evaluator->GetVariable(QStringLiteral("UserName"));
     Store->TraceHook = trace;
+    Store->TraceDetail = [this] { return bool(TraceHook); };
     Store->SetTransId(transId);
     Store->AsGrids = FieldText(*def, "AsGrids");
     const QString tableName = FieldText(*def, "TableName");

@@ -7,6 +7,7 @@
 #include "foundation/uConnection.h"
 #include "platform/Clock.h"
 #include "platform/CompanyFile.h"
+#include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/TDatabase.h"
 #include "platform/SchemaCatalogue.h"
@@ -40,6 +41,13 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Whether the name is the table's row-number column ("<table>row").
+bool IsRowColumn(const QString &name, const QString &table)
+{
+    return name.size() == table.size() + 3 && name.startsWith(table, Qt::CaseInsensitive)
+           && name.endsWith(QLatin1String("row"), Qt::CaseInsensitive);
+}
+
 // Numbers of the store's arithmetic: "," separators dropped, an empty text is 0.
 double NumberOf(const QString &text, bool *ok = nullptr)
 {
@@ -50,7 +58,7 @@ double NumberOf(const QString &text, bool *ok = nullptr)
             *ok = true;
         return 0;
     }
-    return t.toDouble(ok);
+    return DecimalToDouble(t, ok);
 }
 
 // A date text made only of separators and blanks is no date.
@@ -91,11 +99,6 @@ class ENumberingError : public EDatabaseError
 public:
     using EDatabaseError::EDatabaseError;
 };
-
-QString Lower(const QString &s)
-{
-    return s.toLower();
-}
 
 } // namespace
 
@@ -143,7 +146,10 @@ void TStoreData::RebuildIndex() const
 {
     m_byNameRow.clear();
     m_byNameTableRow.clear();
+    m_byNameRow.reserve(qsizetype(Fields.size()));
+    m_byNameTableRow.reserve(qsizetype(Fields.size()));
     m_indexDirty = false;
+    m_indexShared = false;
     for (int i = 0; i < int(Fields.size()); ++i)
         IndexAppended(i);
 }
@@ -153,13 +159,13 @@ void TStoreData::IndexAppended(int position) const
     if (m_indexDirty)
         return;
     const TFieldRec &r = *Fields[size_t(position)];
-    const QString name = Lower(r.FieldName);
-    const Key short_{name, r.Row};
-    if (!m_byNameRow.contains(short_))
-        m_byNameRow.insert(short_, position);
-    const Key full{name + u'\x1f' + Lower(r.SaveTable), r.Row};
-    if (!m_byNameTableRow.contains(full))
-        m_byNameTableRow.insert(full, position);
+    // The first record of a key is the one found. The index holds positions + 1: a new entry starts at 0.
+    for (int *at : {&m_byNameRow[Key{r.FieldName, QString(), r.Row}], &m_byNameTableRow[Key{r.FieldName, r.SaveTable, r.Row}]}) {
+        if (*at == 0)
+            *at = position + 1;
+        else
+            m_indexShared = true;
+    }
 }
 
 int TStoreData::Lookup(const QHash<Key, int> &hash, const QString &name, const QString *table, int row) const
@@ -167,11 +173,10 @@ int TStoreData::Lookup(const QHash<Key, int> &hash, const QString &name, const Q
     for (int pass = 0; pass < 2; ++pass) {
         if (m_indexDirty)
             RebuildIndex();
-        const QString key = table ? Lower(name) + u'\x1f' + Lower(*table) : Lower(name);
-        const auto it = hash.constFind(Key{key, row});
+        const auto it = hash.constFind(Key{name, table ? *table : QString(), row});
         if (it == hash.constEnd())
             return -1;
-        const int i = it.value();
+        const int i = it.value() - 1;
         if (i < int(Fields.size())) {
             const TFieldRec &r = *Fields[size_t(i)];
             if (r.Row == row && SameName(r.FieldName, name) && (!table || SameName(r.SaveTable, *table)))
@@ -217,10 +222,23 @@ int TStoreData::IndexOfFieldOfRecord(const QString &name, const QString &table, 
 
 const TFieldDef *TStoreData::Definition(const QString &name) const
 {
-    for (const TFieldDef &d : AllDefinitions)
-        if (SameName(d.Name, name))
-            return &d;
-    return nullptr;
+    if (m_definitionIndexOf != AllDefinitions.data() || m_definitionIndexSize != AllDefinitions.size()) {
+        m_definitionIndex.clear();
+        for (int i = 0; i < int(AllDefinitions.size()); ++i)
+            if (const auto key = NoCaseKey{AllDefinitions[size_t(i)].Name}; !m_definitionIndex.contains(key))
+                m_definitionIndex.insert(key, i);
+        m_definitionIndexOf = AllDefinitions.data();
+        m_definitionIndexSize = AllDefinitions.size();
+    }
+    const auto it = m_definitionIndex.constFind(NoCaseKey{name});
+    if (it == m_definitionIndex.constEnd())
+        return nullptr;
+    const TFieldDef &d = AllDefinitions[size_t(it.value())];
+    if (SameName(d.Name, name))
+        return &d;
+    // A definition renamed in place since: the list decides.
+    m_definitionIndexOf = nullptr;
+    return Definition(name);
 }
 
 namespace {
@@ -621,28 +639,53 @@ void TStoreData::CloseTables()
 
 void TStoreData::SortSaveOrder()
 {
-    std::stable_sort(Fields.begin(), Fields.end(), [](const auto &a, const auto &b) {
-        if (a->TableKind != b->TableKind)
-            return a->TableKind < b->TableKind;
-        if (a->SaveTable != b->SaveTable)
-            return a->SaveTable < b->SaveTable;
-        if (a->Row != b->Row)
-            return a->Row < b->Row;
-        return a->RecordId < b->RecordId;
+    Reorder([](const TFieldRec &a, const TFieldRec &b) {
+        if (a.TableKind != b.TableKind)
+            return a.TableKind < b.TableKind;
+        if (a.SaveTable != b.SaveTable)
+            return a.SaveTable < b.SaveTable;
+        if (a.Row != b.Row)
+            return a.Row < b.Row;
+        return a.RecordId < b.RecordId;
     });
-    Invalidate();
 }
 
 void TStoreData::SortFrameOrder()
 {
-    std::stable_sort(Fields.begin(), Fields.end(), [](const auto &a, const auto &b) {
-        if (a->FrameNo != b->FrameNo)
-            return a->FrameNo < b->FrameNo;
-        if (a->Row != b->Row)
-            return a->Row < b->Row;
-        return a->Order < b->Order;
+    Reorder([](const TFieldRec &a, const TFieldRec &b) {
+        if (a.FrameNo != b.FrameNo)
+            return a.FrameNo < b.FrameNo;
+        if (a.Row != b.Row)
+            return a.Row < b.Row;
+        return a.Order < b.Order;
     });
-    Invalidate();
+}
+
+void TStoreData::Reorder(const std::function<bool(const TFieldRec &, const TFieldRec &)> &before)
+{
+    const size_t n = Fields.size();
+    std::vector<int> order(n);
+    for (size_t k = 0; k < n; ++k)
+        order[k] = int(k);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return before(*Fields[size_t(a)], *Fields[size_t(b)]); });
+    std::vector<std::unique_ptr<TFieldRec>> sorted;
+    sorted.reserve(n);
+    std::vector<int> moved(n);
+    for (size_t k = 0; k < n; ++k) {
+        moved[size_t(order[k])] = int(k);
+        sorted.push_back(std::move(Fields[size_t(order[k])]));
+    }
+    Fields = std::move(sorted);
+    // The index follows the records to their new places. Where two records share a key, which one comes first
+    // may have changed: the index is built again.
+    if (m_indexDirty || m_indexShared) {
+        Invalidate();
+        return;
+    }
+    for (QHash<Key, int> *hash : {&m_byNameRow, &m_byNameTableRow})
+        for (auto it = hash->begin(); it != hash->end(); ++it)
+            if (it.value() > 0 && it.value() <= int(n))
+                it.value() = moved[size_t(it.value() - 1)] + 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1239,11 +1282,13 @@ void TStoreData::Save()
             continue;
         if (r.SaveTable != CurrentTable) {
             if (pending) {
-                Trace(QStringLiteral("# 3#Posting record"));
+                if (Tracing())
+                    Trace(QStringLiteral("# 3#Posting record"));
                 PostRecord();
             }
             CurrentTable = r.SaveTable;
-            Trace(QStringLiteral("# 2#Saving to table ") + CurrentTable);
+            if (Tracing())
+                Trace(QStringLiteral("# 2#Saving to table ") + CurrentTable);
             m_table = OpenTable(CurrentTable, nullptr, true);
             if (!m_table)
                 Raise(CurrentTable + QStringLiteral(" Component not found in DataModule"));
@@ -1256,7 +1301,8 @@ void TStoreData::Save()
             }
         } else if (r.Row != currentRow) {
             PostRecord();
-            ShowStatus(QStringLiteral("Storing row no. ") + QString::number(r.Row));
+            if (StatusPanel)
+                ShowStatus(QStringLiteral("Storing row no. ") + QString::number(r.Row));
             BeginRow(i);
             currentRow = r.Row;
         }
@@ -1328,7 +1374,7 @@ void TStoreData::WriteField(const TFieldRec &r)
         }
     } else if (r.IsKey) {
         v = r.IdValue;
-    } else if (SameName(r.FieldName, r.SaveTable + QStringLiteral("row"))) {
+    } else if (IsRowColumn(r.FieldName, r.SaveTable)) {
         v = r.Row;
     } else if (r.FieldType == u'n') {
         bool ok = false;
@@ -1339,7 +1385,8 @@ void TStoreData::WriteField(const TFieldRec &r)
     } else {
         v = r.Value;
     }
-    Trace(QStringLiteral("# 4#") + r.FieldName + QStringLiteral(" = ") + v.toString());
+    if (Tracing())
+        Trace(QStringLiteral("# 4#") + r.FieldName + QStringLiteral(" = ") + v.toString());
     t.FieldByName(r.FieldName).SetValue(v);
 }
 
@@ -1350,9 +1397,10 @@ void TStoreData::BeginRow(int index)
     const QString idColumn = CurrentTable + QStringLiteral("id");
     const bool isMain = SameName(CurrentTable, MainTable);
     if (r.RecordId != 0) {
-        Trace(QStringLiteral("# 3#Modifying Record ") + IdText(r.RecordId) + QStringLiteral("To store data from Frame ")
-              + QString::number(r.FrameNo) + QStringLiteral(", Row ") + QString::number(r.Row)
-              + QStringLiteral(" Parent Row ") + QString::number(r.ParentRow));
+        if (Tracing())
+            Trace(QStringLiteral("# 3#Modifying Record ") + IdText(r.RecordId) + QStringLiteral("To store data from Frame ")
+                  + QString::number(r.FrameNo) + QStringLiteral(", Row ") + QString::number(r.Row)
+                  + QStringLiteral(" Parent Row ") + QString::number(r.ParentRow));
         CurrentRecordId = r.RecordId;
         if (t.Locate(idColumn, qint64(std::llround(r.RecordId)))) {
             t.Edit();
@@ -1366,9 +1414,10 @@ void TStoreData::BeginRow(int index)
     } else {
         const int i = IndexOfFieldInTable(idColumn, r.SaveTable, r.Row);
         CurrentRecordId = i >= 0 ? NumberOf(Fields[size_t(i)]->Value) : 0;
-        Trace(QStringLiteral("# 3#Adding new record to store data from Frame ") + QString::number(r.FrameNo)
-              + QStringLiteral(", Row ") + QString::number(r.Row) + QStringLiteral(" Parent Row ")
-              + QString::number(r.ParentRow));
+        if (Tracing())
+            Trace(QStringLiteral("# 3#Adding new record to store data from Frame ") + QString::number(r.FrameNo)
+                  + QStringLiteral(", Row ") + QString::number(r.Row) + QStringLiteral(" Parent Row ")
+                  + QString::number(r.ParentRow));
         AppendRecord();
         if (isMain)
             IsNewDocument = true;
@@ -1409,7 +1458,8 @@ void TStoreData::WriteStandardColumns(int index)
     if (t.HasField(QStringLiteral("parentrow")))
         t.FieldByName(QStringLiteral("parentrow")).SetValue(r.ParentRow);
     if (t.HasField(QStringLiteral("SiteNo"))) {
-        Trace(QStringLiteral("# 4#SiteNo ") + QString::number(SiteNo));
+        if (Tracing())
+            Trace(QStringLiteral("# 4#SiteNo ") + QString::number(SiteNo));
         t.FieldByName(QStringLiteral("SiteNo")).SetValue(SiteNo);
     }
 }
@@ -1429,7 +1479,8 @@ void TStoreData::AppendRecord()
             t.FieldByName(c.name).SetValue(0);
     if (CurrentRecordId == 0)
         CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
-    Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
+    if (Tracing())
+        Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
     t.FieldByName(CurrentTable + QStringLiteral("id")).SetValue(qint64(std::llround(CurrentRecordId)));
     if (m_firstRecordOfSave && t.HasField(QStringLiteral("Approval")))
         t.FieldByName(QStringLiteral("Approval")).SetValue(ApprovalLevel);
@@ -1872,12 +1923,26 @@ void TStoreData::WriteHistory(bool whole)
               + QStringLiteral(" (MODIFIEDDATE, recordid, USERNAME, fieldname, modno, frameno, parentrow, tablerecid, "
                                "idvalue, oldidvalue, rowno, newvalue, delflag, oldvalue, transdeleted) values (:md, :rid, "
                                ":un, :fn, :mn, :fr, :pr, :tr, :iv, :oiv, :rn, :nv, :df, :ov, :td)"));
+    // The parameters stay while the text does: looked up once. The ones every row shares are set once.
+    TParam &fn = q->ParamByName(QStringLiteral("fn")), &fr = q->ParamByName(QStringLiteral("fr")),
+           &pr = q->ParamByName(QStringLiteral("pr")), &tr = q->ParamByName(QStringLiteral("tr")),
+           &iv = q->ParamByName(QStringLiteral("iv")), &oiv = q->ParamByName(QStringLiteral("oiv")),
+           &rn = q->ParamByName(QStringLiteral("rn")), &nv = q->ParamByName(QStringLiteral("nv")),
+           &df = q->ParamByName(QStringLiteral("df")), &ov = q->ParamByName(QStringLiteral("ov"));
+    q->ParamByName(QStringLiteral("md")).SetAsString(now);
+    q->ParamByName(QStringLiteral("rid")).SetValue(qint64(std::llround(SavedMainRecordId)));
+    q->ParamByName(QStringLiteral("un")).SetAsString(UserName);
+    q->ParamByName(QStringLiteral("mn")).SetAsInteger(modNo);
+    q->ParamByName(QStringLiteral("td")).SetAsString(whole ? QStringLiteral("T") : QStringLiteral("F"));
     for (const auto &r : Fields) {
+        const bool deleted = r->Row == -1;
+        // The same text is the same value, number or not.
+        if (!whole && !deleted && r->Value == r->OldValue)
+            continue;
         if (r->SaveTable.isEmpty() || DerivedFields.contains(r->FieldName.toLower()))
             continue;
-        if (SameName(r->FieldName, r->SaveTable + QStringLiteral("row")))
+        if (IsRowColumn(r->FieldName, r->SaveTable))
             continue;
-        const bool deleted = r->Row == -1;
         bool write = whole;
         if (!write && deleted)
             write = !r->OldValue.isEmpty() && !(r->FieldType == u'n' && NumberOf(r->OldValue) == 0);
@@ -1887,21 +1952,16 @@ void TStoreData::WriteHistory(bool whole)
             write = r->Value != r->OldValue;
         if (!write)
             continue;
-        q->ParamByName(QStringLiteral("md")).SetAsString(now);
-        q->ParamByName(QStringLiteral("rid")).SetValue(qint64(std::llround(SavedMainRecordId)));
-        q->ParamByName(QStringLiteral("un")).SetAsString(UserName);
-        q->ParamByName(QStringLiteral("fn")).SetAsString(r->FieldName);
-        q->ParamByName(QStringLiteral("mn")).SetAsInteger(modNo);
-        q->ParamByName(QStringLiteral("fr")).SetAsInteger(r->FrameNo);
-        q->ParamByName(QStringLiteral("pr")).SetAsInteger(r->ParentRow == -1 ? r->DeletedParentRow : r->ParentRow);
-        q->ParamByName(QStringLiteral("tr")).SetValue(qint64(std::llround(r->RecordId)));
-        q->ParamByName(QStringLiteral("iv")).SetAsFloat(r->IdValue);
-        q->ParamByName(QStringLiteral("oiv")).SetAsFloat(r->OldIdValue);
-        q->ParamByName(QStringLiteral("rn")).SetAsInteger(deleted ? r->DeletedRow : r->Row);
-        q->ParamByName(QStringLiteral("nv")).SetAsString(deleted ? QString() : fit(r->Value, newLength));
-        q->ParamByName(QStringLiteral("df")).SetAsString(deleted ? QStringLiteral("t") : QStringLiteral("f"));
-        q->ParamByName(QStringLiteral("ov")).SetAsString(fit(r->OldValue, oldLength));
-        q->ParamByName(QStringLiteral("td")).SetAsString(whole ? QStringLiteral("T") : QStringLiteral("F"));
+        fn.SetAsString(r->FieldName);
+        fr.SetAsInteger(r->FrameNo);
+        pr.SetAsInteger(r->ParentRow == -1 ? r->DeletedParentRow : r->ParentRow);
+        tr.SetValue(qint64(std::llround(r->RecordId)));
+        iv.SetAsFloat(r->IdValue);
+        oiv.SetAsFloat(r->OldIdValue);
+        rn.SetAsInteger(deleted ? r->DeletedRow : r->Row);
+        nv.SetAsString(deleted ? QString() : fit(r->Value, newLength));
+        df.SetAsString(deleted ? QStringLiteral("t") : QStringLiteral("f"));
+        ov.SetAsString(fit(r->OldValue, oldLength));
         q->ExecSQL();
     }
 }

@@ -9,6 +9,7 @@
 // value is bound. Row, FieldName and SaveTable of a record are changed only through the store's operations: the
 // look-ups by (name, row) and (name, table, row) use an index kept with the records.
 #include "expr/DocServices.h"
+#include "platform/NoCaseKey.h"
 #include "platform/SchemaCatalogue.h"
 
 #include <QHash>
@@ -107,6 +108,9 @@ public:
     TMDMap *MDMap = nullptr;    // the master-detail engine that Save, Delete, Cancel and DeleteRow feed; may be null
     std::function<void(const QString &)> StatusPanel; // progress texts ("Getting lock for ...")
     std::function<void(const QString &)> TraceHook;
+    // Whether the hook's owner reads the detail lines (the level lines always go to it); every line when unset.
+    std::function<bool()> TraceDetail;
+    bool Tracing() const { return TraceHook && (!TraceDetail || TraceDetail()); }
     bool CheckGuards = true;
     QStringList DerivedFields;
     bool NoHistory = false;
@@ -286,20 +290,35 @@ protected:
     std::unique_ptr<QObject> m_ownModule;
 
 private:
+    // A record's name (and save table) and row, matched without regard to case.
     struct Key
     {
         QString name;
+        QString table;
         int row;
-        bool operator==(const Key &o) const { return row == o.row && name == o.name; }
+        bool operator==(const Key &o) const
+        {
+            return row == o.row && NoCaseKey{name} == NoCaseKey{o.name} && NoCaseKey{table} == NoCaseKey{o.table};
+        }
     };
-    friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.name, k.row); }
+    friend size_t qHash(const Key &k, size_t seed)
+    {
+        return qHashMulti(seed, NoCaseKey::Hash(k.name, 0), NoCaseKey::Hash(k.table, 0), k.row);
+    }
 
     void Invalidate() { m_indexDirty = true; }
+    // Sorts the records (stable) and keeps the index up to date.
+    void Reorder(const std::function<bool(const TFieldRec &, const TFieldRec &)> &before);
     void RebuildIndex() const;
     void IndexAppended(int position) const;
     int Lookup(const QHash<Key, int> &hash, const QString &name, const QString *table, int row) const;
 
+    // The definitions by name, rebuilt when the list of definitions was replaced.
+    mutable QHash<NoCaseKey, int> m_definitionIndex;
+    mutable const TFieldDef *m_definitionIndexOf = nullptr;
+    mutable size_t m_definitionIndexSize = 0;
     mutable bool m_indexDirty = true;
+    mutable bool m_indexShared = false; // two records have one key
     mutable QHash<Key, int> m_byNameRow;
     mutable QHash<Key, int> m_byNameTableRow;
     QHash<QPair<int, int>, double> m_rowIds;

@@ -4,6 +4,7 @@
 #include "docstore/uValueStock.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
@@ -26,15 +27,14 @@ double NumberOf(const QString &text)
     QString t = text.trimmed();
     t.remove(u',');
     bool ok = false;
-    const double d = t.toDouble(&ok);
+    const double d = DecimalToDouble(t, &ok);
     return ok ? d : 0;
 }
 
 bool IsPlaceholder(const QString &value)
 {
-    const QString v = value.toLower();
-    return v == QLatin1String("sourcerecordid") || v == QLatin1String("parentrecordid")
-           || v == QLatin1String("primaryrecordid");
+    return SameName(value, QStringLiteral("sourcerecordid")) || SameName(value, QStringLiteral("parentrecordid"))
+           || SameName(value, QStringLiteral("primaryrecordid"));
 }
 
 bool IsYes(const QString &flag)
@@ -580,7 +580,8 @@ bool TValidate::Validate()
         int rows = Store->GetFrameRowCount(frame);
         const QString validRow = QStringLiteral("validrow") + QString::number(frame);
         for (int row = 1; ok && row <= rows;) {
-            Trace(QStringLiteral("# 2#Frame No ") + QString::number(frame) + QStringLiteral(", Row ") + QString::number(row));
+            if (Store->Tracing())
+                Trace(QStringLiteral("# 2#Frame No ") + QString::number(frame) + QStringLiteral(", Row ") + QString::number(row));
             if (saving && !RowHasData(frame, row)) {
                 DeleteRow(frame, row);
                 rows = Store->GetFrameRowCount(frame);
@@ -622,7 +623,8 @@ bool TValidate::Validate()
 bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
 {
     m_frame = def.frameno;
-    Status(QStringLiteral("Filling dependent : ") + def.name + (grid ? QStringLiteral(" Row No. ") + QString::number(row) : QString()));
+    if (Store->StatusPanel)
+        Status(QStringLiteral("Filling dependent : ") + def.name + (grid ? QStringLiteral(" Row No. ") + QString::number(row) : QString()));
     Evaluator->RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(def.frameno));
     Evaluator->RegisterVariable(QStringLiteral("ActiveRow"), u'n', QString::number(row));
     Evaluator->RegisterVariable(QStringLiteral("activefield"), u'c', def.name);
@@ -639,8 +641,10 @@ bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
         LoadParentRowVariables(def.frameno, rec->ParentRow);
     }
     Evaluator->RegisterVariable(def.name, def.type, value);
-    Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" = ") + value
-          + (id > 0 ? QStringLiteral(" Id = ") + QString::number(qint64(std::llround(id))) : QString()));
+    const bool tracing = Store->Tracing();
+    if (tracing)
+        Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" = ") + value
+              + (id > 0 ? QStringLiteral(" Id = ") + QString::number(qint64(std::llround(id))) : QString()));
     const QString before = value;
     m_fillError.clear();
     if (FillField(def, row, value, id, hasValue)) {
@@ -652,7 +656,7 @@ bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
         Store->StoreField(def.name, def.type, def.savetablename, QString(), QString(), row, 0, 0, def.frameno, 0,
                           def.sourcekey);
     }
-    if (value != before)
+    if (tracing && value != before)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" after validation = ") + value);
     Evaluator->RegisterVariable(def.name, def.type, value);
     QString message = CheckField(def, row, value, id);
@@ -691,7 +695,7 @@ bool TValidate::FillField(const TFieldData &def, int row, QString &value, double
 {
     const QString &mode = def.modeofentry;
     bool produced = false;
-    auto fq = m_fieldQueries.find(def.name.toLower());
+    auto fq = m_fieldQueries.isEmpty() ? m_fieldQueries.end() : m_fieldQueries.find(def.name.toLower());
     FieldQueryOf *own = fq == m_fieldQueries.end() ? nullptr : &*fq;
     const bool fromMode = mode.startsWith(QLatin1String("from")) && !mode.startsWith(QLatin1String("from list"));
     if (Calculate) {
@@ -826,7 +830,7 @@ QString TValidate::FormatNumber(const QString &text, int d)
     if (d < 0)
         return t.section(u'.', 0, 0);
     bool ok = false;
-    const double x = t.toDouble(&ok);
+    const double x = DecimalToDouble(t, &ok);
     if (!ok)
         return text;
     const double r = RoundDecimals(d, std::fabs(x));
@@ -872,12 +876,13 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
 {
     if (!ValidateFields || !Calculate)
         return {};
-    const QString named = def.caption + QStringLiteral(" [") + def.name + u']';
+    // The field as messages name it; built only for a message.
+    const auto named = [&def] { return def.caption + QStringLiteral(" [") + def.name + u']'; };
     if (def.validateexpr >= 0) {
         const QString result = Evaluator->RunPrepared(def.validateexpr) ? Evaluator->Result.toString() : QStringLiteral("f");
         const QString lower = result.toLower();
         if (lower == QLatin1String("f") || lower == QLatin1String("_f"))
-            return QStringLiteral("Invalid input ") + named;
+            return QStringLiteral("Invalid input ") + named();
         if (lower.startsWith(u'_'))
             return {};
         if (lower != QLatin1String("t"))
@@ -900,12 +905,12 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
             duplicate = CheckDuplicateInTable(def, row, value, id);
         }
         if (duplicate)
-            return QStringLiteral("Duplicate values are not allowed for ") + named;
+            return QStringLiteral("Duplicate values are not allowed for ") + named();
     }
     if (!def.Empty) {
         const bool empty = def.type == u'n' ? NumberOf(value) == 0 : IsEmptyValue(value, QString(def.type)) == u"T";
         if (empty)
-            return named + QStringLiteral(" cannot be left empty.");
+            return named() + QStringLiteral(" cannot be left empty.");
     }
     if (!def.savetablename.isEmpty()) {
         bool fits = true;
@@ -924,7 +929,7 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
                 fits = point < 0 && n.size() <= def.width;
         }
         if (!fits)
-            return named + QStringLiteral(" : value exceeds defined width");
+            return named() + QStringLiteral(" : value exceeds defined width");
     }
     return {};
 }

@@ -24,6 +24,12 @@ struct EntryHooks
     std::function<void(TKorvexGrid *grid, const QString &queryName, int parentRow, TICManager *manager,
                        QLabel *markPicture, TKorvexQueryDM *dataModule)>
         RunDocumentQuery;
+    // The grid-search window on a grid of an entry window or dialog: Ctrl+F opens it, F3 searches again. Unset
+    // while the search window does not exist.
+    std::function<void(QWidget *grid)> ShowGridSearch;
+    std::function<void(QWidget *grid)> GridSearchNext;
+    // Shows the IView of a caption modally for a row of the entry screen.
+    std::function<void(const QString &caption, QObject *manager, int row)> ShowQueryModal;
 
     // Creates the match form of the group map for the row and prepares it: the form when it is to be shown (the
     // window then shows it modally and frees it), none when it declined the row. Without it no form is shown.

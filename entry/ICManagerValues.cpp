@@ -383,6 +383,8 @@ bool TICManager::IsEntryChanged()
             const double b = StripSeparators(rec.Value).trimmed().toDouble();
             if (a != b)
                 return true;
+        } else if (rec.FieldType.toLower() == u'd' && IsDateTextEmpty(screen) && IsDateTextEmpty(rec.Value)) {
+            continue;   // an empty date field shows its mask
         } else if (screen != rec.Value) {
             return true;
         }

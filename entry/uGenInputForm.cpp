@@ -178,6 +178,7 @@ bool TFRMGenInputForm::OpenOption(const QString &optionName)
         LoadDefinitionValues();
         m_manager->SetTransId(TransId);
         LoadDefinition();
+        BindGridRowCommands();
         LoadMatchDefinitions();
         // The store's definition makes every field a variable of the evaluator, empty; the caller's values
         // go back on top, so that the opening script reads what the caller handed even under a field's name.
@@ -226,6 +227,7 @@ bool TFRMGenInputForm::InitManager()
         m_stock->DatabaseName = m_tdm->DatabaseName();
         m_stock->Reset(false);
         eval.StockValuer = m_stock.get();
+        InstallScriptServices();
         return RegisterInitialVariables();
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Error in initializing the Frames"));

@@ -155,8 +155,8 @@ public:
     // The data-seek action: showDialog shows the dialog modally and calls chosen with the record id picked in
     // it; a chosen record is loaded once the dialog has closed.
     void DataSeekDocument(const std::function<void(const std::function<void(double)> &chosen)> &showDialog);
-    void ViewAmendment();
-    void DeleteAmendment();
+    virtual void ViewAmendment();
+    virtual void DeleteAmendment();
     // Within the save transaction while DeleteAmendmentFlag is set: undoes the document's last amendment.
     void RemoveLastAmendment();
     // The script's "loaddata": true when it loaded the document of that id.
@@ -165,6 +165,41 @@ public:
     void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
+    // Installs the script services on the screen's evaluator and the key preview; called once the manager exists.
+    void InstallScriptServices();
+    virtual void RunPrintAction(const QString &caption);
+    void InsertGridRow();
+    void DeleteGridRow();
+    // Binds "Insert Row" and "Delete Row" of every grid frame's popup menu; called once the screen is built.
+    void BindGridRowCommands();
+    void ShowRowQuery(const QString &caption);
+    void OpenWordPadDocument(const QString &name);
+    void ExecuteOption(const QString &caption);
+    void EnableButton(const QString &caption, const QString &flag);
+    void PlaceForm(const QString &caption, const QString &placement);
+    void PlaceDialog(QWidget *dialog);
+    void ExternalSave(const QString &name);
+    virtual void ShowAddAccount();
+    virtual void SetCurrency();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QStringList PlacementList;
+    // Work of other parts of the window, reached from the actions; each does nothing until it is built.
+    virtual void ShowFillGridAction(const QString &caption, int mode);
+    // Runs the approval operation; answers whether the type has approval levels (its frame was shown then).
+    virtual bool ProcessApproval(int operation);
+    virtual void RunSubFormAction(const QString &caption);
+    virtual void ShowDynamicFrame(const QString &caption);
+    virtual void BulkPostAction(const QString &caption);
+    virtual void ShowDataSeek(const QString &caption);
+    virtual void ShowTemplateList();
+    virtual void DefineEntryTemplate();
+    virtual void SaveDraft();
+    virtual void LoadDraft();
+    virtual void EditPrintSettings();
+    virtual void ShowHistory(const QString &transId, const QString &table, double recordId);
+    virtual void ApplyCurrency(const QString &name, double rate, double currencyId);
+    virtual void MatchInsertRow(int frame, int row);
+    virtual void MatchDeleteRow(int frame, int row);
 
     // Floating frames and sub-form triggers (uGenInputFormFrames.cpp).
 
@@ -177,8 +212,6 @@ public:
     bool IsSubFormAllowed(QWidget *control, const QString &caption);
     // The manager's sub-form callback: shows the sub-form of the row modally when it is allowed.
     void InvokeSubForm(int row, const QString &caption, bool sameColumn);
-    // The S_F action: the focused row's cells are run first.
-    void RunSubFormAction(const QString &caption);
     // The exit handler of every grid frame: always-pop sub-forms and match forms of the rows.
     void GridFrameExit(QWidget *grid);
     void PopSubFormRows();
@@ -266,6 +299,13 @@ private:
     void RemoveLinkedDocuments(bool cancel);
 
     // State of actions, keys and script services.
+    QWidget *FocusedGrid(int *frameNo) const;
+    // The focused grid frame for a row command; none (after a beep) when its frame may not change.
+    QWidget *RowCommandGrid(int *frameNo);
+    void RunOnclick(const QString &caption);
+    const QEvent *m_lastKeyEvent = nullptr;
+    QPointer<QObject> m_lastKeyReceiver;
+    QPointer<QWidget> m_popupGrid;      // the grid whose popup menu runs a row command
 
     // State of floating frames and sub-form triggers.
 

@@ -678,6 +678,7 @@ void TFRMGenInputForm::ShowMatchFormForRow(int row, bool forced)
         return;
     match->CollectRow(row);
     form->setWindowTitle(match->MatchName);
+    PlaceDialog(form.get());
     form->exec();
     if (TKorvexGrid *g = GridOfWidget(FocusedControl(this)))
         m_manager->Evaluator().RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(g->FrameNo));

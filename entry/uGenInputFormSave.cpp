@@ -170,12 +170,8 @@ void TFRMGenInputForm::AfterCommit(bool wasNew)
     }
     const QString templateName = TemplateName;
     if (wasNew) {
-        // The saved document leaves the store and the screen before the next one is prepared.
-        m_store->Clear();
+        // The saved document's kept numbers are spent; NewDocument clears the store and the screen.
         m_store->KeptSequenceFields.clear();
-        m_manager->ClearEntry(true);
-        m_manager->ClearPictures();
-        IsNew = true;
         NewDocument();
     } else {
         RefreshMatchData();

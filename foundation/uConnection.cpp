@@ -57,6 +57,18 @@ void abandonGate(TDatabase &db)
     db.ExecSQL(QStringLiteral("RELEASE connectgate"));
 }
 
+// The commit step that writes the counter of the identifiers a transaction drew. The write lock is held since
+// the transaction began, so the claim checked at its first identifier still holds; if it does not (a savepoint
+// rolled back to undid it), nothing may be committed with identifiers of a number this run no longer holds.
+const QString CounterCommitStep = QStringLiteral("IdCounter");
+
+void saveCounterAtCommit()
+{
+    if (!SaveConnectionCounter())
+        throw Exception(QStringLiteral("Connection number %1 was taken over by another workstation; the save is not committed.")
+                            .arg(Current().ConnectNo));
+}
+
 // Rewrites the claim time every ClaimRefreshMs while a number is held; the timer belongs to the data module.
 QTimer *refreshTimer(TPDM &pdm)
 {
@@ -279,8 +291,15 @@ RecordId GenerateRecordId(const QString &ignored, int mode)
             + (v.NewGen ? QString::number(v.IdCounter) : padded(v.IdCounter, 9));
         const RecordId id = digits.toLongLong();
         v.IdCounter += 1;
-        if (SaveConnectionCounter())
+        // Inside a save the counter is written once more just before the commit: the identifiers drawn since
+        // are seen by no one before it, and a rollback drops them together with the counter.
+        TDatabase &db = connectedPDM().KorvexDB;
+        if (db.HasCommitStep(CounterCommitStep))
             return id;
+        if (SaveConnectionCounter()) {
+            db.AddCommitStep(CounterCommitStep, saveCounterAtCommit);
+            return id;
+        }
         // Another workstation took the number over as abandoned and draws its identifiers now: none of them
         // may be handed out here, so this run goes on with a number of its own.
         const RecordId lost = v.ConnectNo;
@@ -347,6 +366,8 @@ RecordId LockRecord(const QString &lockName)
         } catch (const Exception &) {
             // As a rule another workstation holds the key.
             locks.Close();
+            if (ConnectionLimits().OnLockRetry)
+                ConnectionLimits().OnLockRetry(attempt + 1);
         }
     }
     return 0;

@@ -26,6 +26,8 @@ struct TConnectionLimits
     int ClaimRefreshMs = 3600 * 1000; // how often a running workstation rewrites its claim time
     // Test hook: called after a failed release attempt that is tried again, with the attempt's number.
     std::function<void(int attempt)> OnReleaseRetry;
+    // Test hook: called after each failed lock attempt, with the attempt's number.
+    std::function<void(int attempt)> OnLockRetry;
 };
 TConnectionLimits &ConnectionLimits();
 
@@ -46,6 +48,8 @@ bool RefreshConnectionClaim();
 // mode 1: a temporary identifier (connection number in 3 digits, run counter in 5), nothing written.
 // Other modes: a permanent identifier (site, connection number in 4 digits, counter in 9 digits, or without
 // leading zeros when NewGen is set); the counter is saved in the own row before the identifier is answered.
+// Inside a transaction begun by TDatabase::StartTransaction it is saved at the first identifier and then once
+// more just before the commit (a commit step), not at every identifier; a claim lost by then fails the commit.
 // When another workstation has taken the number over, a new number is claimed first and the identifier comes
 // from it; when none can be claimed, Exception is raised.
 RecordId GenerateRecordId(const QString &ignored, int mode);

@@ -15,25 +15,32 @@ QList<SchemaCatalogue::Column> SchemaCatalogue::Columns(const QString &databaseN
         throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(databaseName));
     if (!SqlDialect::IsValidIdent(table) || (!schema.isEmpty() && !SqlDialect::IsValidIdent(schema)))
         return {};
+    auto column = [](const QString &name, const QString &type) {
+        Column c{name, type, 0};
+        const qsizetype open = c.type.indexOf(u'(');
+        if (open > 0)
+            c.length = c.type.mid(open + 1, c.type.indexOf(u')', open) - open - 1).trimmed().toInt();
+        return c;
+    };
+    if (schema.isEmpty()) {
+        QList<Column> columns;
+        for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
+            columns.append(column(c.name, c.type));
+        return columns;
+    }
     QSqlQuery q(db->Connection());
     q.setForwardOnly(true);
     // The schema is a checked name; the table is bound. Without a schema only the company's own database counts:
     // SQLite would otherwise also look in the attached template and companies.
-    const QString sql = QStringLiteral("SELECT name, type FROM pragma_table_info(?, '%1')")
-                            .arg(schema.isEmpty() ? QStringLiteral("main") : schema);
+    const QString sql = QStringLiteral("SELECT name, type FROM pragma_table_info(?, '%1')").arg(schema);
     if (!q.prepare(sql))
         throw EDatabaseError(q.lastError().text());
     q.addBindValue(table);
     if (!q.exec())
         throw EDatabaseError(q.lastError().text());
     QList<Column> columns;
-    while (q.next()) {
-        Column c{q.value(0).toString(), q.value(1).toString(), 0};
-        const qsizetype open = c.type.indexOf(u'(');
-        if (open > 0)
-            c.length = c.type.mid(open + 1, c.type.indexOf(u')', open) - open - 1).trimmed().toInt();
-        columns.append(c);
-    }
+    while (q.next())
+        columns.append(column(q.value(0).toString(), q.value(1).toString()));
     return columns;
 }
 

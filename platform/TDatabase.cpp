@@ -165,6 +165,7 @@ void TDatabase::Close()
     for (TQuery *q : queries)
         q->Close();
     m_queries.clear();
+    finalizeCatalogueStatements();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -174,6 +175,8 @@ void TDatabase::Close()
     }
     m_open = false;
     m_attached.clear();
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     m_lock.Release();
 }
 
@@ -250,7 +253,10 @@ void TDatabase::StartTransaction()
     requireConnected();
     if (InTransaction())
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_ownTransaction = true;
 }
 
 void TDatabase::Commit()
@@ -258,11 +264,39 @@ void TDatabase::Commit()
     requireConnected();
     if (!InTransaction())
         throw EDatabaseError(QStringLiteral("No transaction is active on %1").arg(m_name));
+    // A step may add another; each runs once. One that raises leaves the rest in place for a retried commit.
+    for (size_t i = 0; i < m_commitSteps.size(); ++i) {
+        const std::function<void()> step = m_commitSteps[i].second;
+        step();
+    }
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     exec(QStringLiteral("COMMIT"));
+}
+
+bool TDatabase::AddCommitStep(const QString &name, std::function<void()> step)
+{
+    if (!m_ownTransaction || !InTransaction())
+        return false;
+    if (!HasCommitStep(name))
+        m_commitSteps.emplace_back(name, std::move(step));
+    return true;
+}
+
+bool TDatabase::HasCommitStep(const QString &name) const
+{
+    if (!m_ownTransaction)
+        return false;
+    for (const auto &s : m_commitSteps)
+        if (s.first == name)
+            return true;
+    return false;
 }
 
 void TDatabase::Rollback()
 {
+    m_commitSteps.clear();
+    m_ownTransaction = false;
     if (!m_open || !InTransaction()) {
         trace(QStringLiteral("# 3#Rollback: no transaction active on %1").arg(m_name));
         return;
@@ -287,6 +321,61 @@ int TDatabase::ExecSQL(const QString &sql)
     q.SetSQL(sql);
     q.ExecSQL();
     return q.RowsAffected();
+}
+
+void TDatabase::finalizeCatalogueStatements()
+{
+    sqlite3_finalize(m_schemaVersionStmt);
+    sqlite3_finalize(m_tableInfoStmt);
+    m_schemaVersionStmt = m_tableInfoStmt = nullptr;
+    m_mainTables.clear();
+    m_mainTablesVersion = -1;
+}
+
+QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)
+{
+    requireConnected();
+    sqlite3 *h = Handle();
+    auto fail = [&](const char *what) -> void {
+        throw EDatabaseError(QStringLiteral("Cannot read the %1 of %2: %3").arg(QLatin1String(what), m_name, QString::fromUtf8(sqlite3_errmsg(h))));
+    };
+    auto prepare = [&](sqlite3_stmt *&stmt, const char *sql) {
+        if (!stmt && sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            fail("catalogue");
+    };
+    prepare(m_schemaVersionStmt, "PRAGMA main.schema_version");
+    prepare(m_tableInfoStmt, "SELECT name, type, pk FROM pragma_table_info(?1, 'main')");
+    // Both statements are reset at once, so that they hold no read lock.
+    const int step = sqlite3_step(m_schemaVersionStmt);
+    const int version = step == SQLITE_ROW ? sqlite3_column_int(m_schemaVersionStmt, 0) : -1;
+    sqlite3_reset(m_schemaVersionStmt);
+    if (step != SQLITE_ROW)
+        fail("schema version");
+    if (version != m_mainTablesVersion) {
+        m_mainTables.clear();
+        m_mainTablesVersion = version;
+    }
+    const QString key = table.toUpper();
+    const auto cached = m_mainTables.constFind(key);
+    if (cached != m_mainTables.constEnd())
+        return *cached;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(m_tableInfoStmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QList<TableColumn> columns;
+    int rc;
+    while ((rc = sqlite3_step(m_tableInfoStmt)) == SQLITE_ROW) {
+        auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_tableInfoStmt, c)),
+                                     sqlite3_column_bytes(m_tableInfoStmt, c));
+        };
+        columns.append({text(0), text(1), sqlite3_column_int(m_tableInfoStmt, 2)});
+    }
+    sqlite3_reset(m_tableInfoStmt);
+    sqlite3_clear_bindings(m_tableInfoStmt);
+    if (rc != SQLITE_DONE)
+        fail("columns");
+    m_mainTables.insert(key, columns);
+    return columns;
 }
 
 void TDatabase::Checkpoint()

@@ -7,12 +7,18 @@
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 struct sqlite3;
+struct sqlite3_stmt;
 class TQuery;
 
 // The database stayed locked by another connection for the whole busy timeout.
@@ -51,10 +57,18 @@ public:
     const QString &FilePath() const { return m_filePath; }
 
     void StartTransaction();
+    // Runs the commit steps of the transaction, then commits it. A step that raises fails the commit: nothing is
+    // committed, the transaction stays open for the caller's rollback.
     void Commit();
     // Accepts that SQLite already ended the transaction (after a busy, full or I/O error).
     void Rollback();
     bool InTransaction() const;
+
+    // A write deferred to the end of the transaction that StartTransaction began: the step runs inside it, just
+    // before its COMMIT, once however often it is added under its name. Answers false, keeping nothing, when no
+    // such transaction is active (none at all, or one begun by a statement of its own). Rollback drops the steps.
+    bool AddCommitStep(const QString &name, std::function<void()> step);
+    bool HasCommitStep(const QString &name) const;
 
     // Runs one statement of the Access dialect without parameters; answers the rows changed.
     int ExecSQL(const QString &sql);
@@ -64,6 +78,17 @@ public:
     // the template's are, so a table missing from this company never resolves into the other one.
     void AttachCompany(const QString &alias, const QString &filePath);
     bool IsAttached(const QString &alias) const { return m_attached.contains(alias, Qt::CaseInsensitive); }
+
+    // The columns of a table of the main database as its catalogue lists them (PRAGMA table_info: name, declared
+    // type, place in the primary key, 0 when none); empty when there is no such table. Read once for each
+    // version of the schema: any change of a table or index, by this or another connection, reads them again.
+    struct TableColumn
+    {
+        QString name;
+        QString type;
+        int keyPosition = 0;
+    };
+    QList<TableColumn> MainTableColumns(const QString &table);
 
     // Writes the WAL into the database file and empties it.
     void Checkpoint();
@@ -99,4 +124,14 @@ private:
     QString m_preparing;
     CompanyLock m_lock;
     QList<TQuery *> m_queries;
+    // The main database's tables as last read, with the schema version they were read at, and the two statements
+    // that read them.
+    QHash<QString, QList<TableColumn>> m_mainTables;
+    int m_mainTablesVersion = -1;
+    sqlite3_stmt *m_schemaVersionStmt = nullptr;
+    sqlite3_stmt *m_tableInfoStmt = nullptr;
+    void finalizeCatalogueStatements();
+    // Whether the active transaction is the one StartTransaction began, and its commit steps in order.
+    bool m_ownTransaction = false;
+    std::vector<std::pair<QString, std::function<void()>>> m_commitSteps;
 };

@@ -218,6 +218,10 @@ const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
     const bool templateIsMain = db->DialectOptions().templateIsMain;
     if (!m_translated || m_translatedSql != m_sql || m_translatedTemplateIsMain != templateIsMain) {
         m_translation = SqlDialect::Translate(m_sql, db->DialectOptions());
+        // Where each "?" takes its value from; -1 for a name that is no parameter (ParamByName says so).
+        m_translationSlots.clear();
+        for (const QString &p : m_translation.params)
+            m_translationSlots << paramIndex(p);
         m_translatedSql = m_sql;
         m_translatedTemplateIsMain = templateIsMain;
         m_translated = true;
@@ -225,11 +229,18 @@ const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
     return m_translation;
 }
 
-TParam &TQuery::ParamByName(const QString &name)
+int TQuery::paramIndex(const QString &name) const
 {
     for (qsizetype i = 0; i < m_paramNames.size(); ++i)
         if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return m_params[i];
+            return int(i);
+    return -1;
+}
+
+TParam &TQuery::ParamByName(const QString &name)
+{
+    if (const int i = paramIndex(name); i >= 0)
+        return m_params[i];
     raise(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
@@ -300,6 +311,7 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
         m_fieldNames.clear();
         for (int i = 0; i < rec.count(); ++i)
             m_fieldNames << rec.fieldName(i);
+        fieldsChanged();
         m_rows.clear();
         while (q.next()) {
             QVector<QVariant> row(rec.count());
@@ -326,8 +338,8 @@ void TQuery::Open()
     TDatabase *db = database();
     const SqlDialect::Translation &tr = translation(db);
     QVariantList values;
-    for (const QString &p : tr.params)
-        values << ParamByName(p).Value();
+    for (qsizetype i = 0; i < tr.params.size(); ++i)
+        values << (m_translationSlots[i] >= 0 ? m_params[m_translationSlots[i]] : ParamByName(tr.params[i])).Value();
     run(tr.sql, values, true, tr.usesTemplate);
     m_state = State::Browse;
     db->attachQuery(this);
@@ -345,6 +357,7 @@ void TQuery::Close()
     }
     m_state = State::Inactive;
     m_fieldNames.clear();
+    fieldsChanged();
     m_rows.clear();
     m_visible.clear();
     m_pos = 0;
@@ -368,8 +381,8 @@ void TQuery::ExecSQL()
     if (tr.skipped)
         return;
     QVariantList values;
-    for (const QString &p : tr.params)
-        values << ParamByName(p).Value();
+    for (qsizetype i = 0; i < tr.params.size(); ++i)
+        values << (m_translationSlots[i] >= 0 ? m_params[m_translationSlots[i]] : ParamByName(tr.params[i])).Value();
     run(tr.sql, values, false, tr.usesTemplate);
 }
 
@@ -455,12 +468,26 @@ int TQuery::RecNo() const
     return m_visible.isEmpty() ? 0 : m_pos + 1;
 }
 
+void TQuery::fieldsChanged()
+{
+    m_fieldIndex.clear();
+    m_fieldIndexBuilt = false;
+    m_postState = State::Inactive;
+    m_postAssigned.clear();
+    m_postSql.clear();
+}
+
 int TQuery::fieldIndex(const QString &name) const
 {
-    for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
-        if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    if (!m_fieldIndexBuilt) {
+        m_fieldIndex.reserve(m_fieldNames.size());
+        // The first of two fields of one name is the one found.
+        for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
+            if (const NoCaseKey key{m_fieldNames[i]}; !m_fieldIndex.contains(key))
+                m_fieldIndex.insert(key, int(i));
+        m_fieldIndexBuilt = true;
+    }
+    return m_fieldIndex.value(NoCaseKey{name}, -1);
 }
 
 int TQuery::requireField(const QString &name) const
@@ -549,13 +576,21 @@ void TQuery::ClearFilter()
 
 void TQuery::prepareLive(bool needKey)
 {
-    QString schema, table;
-    if (!SqlDialect::SingleTable(m_sql, &schema, &table))
+    // The table of the text, found once while the text stays.
+    if (!m_singleTableKnown || m_singleTableSql != m_sql) {
+        m_singleTableOk = SqlDialect::SingleTable(m_sql, &m_singleSchema, &m_singleTable);
+        m_singleTableSql = m_sql;
+        m_singleTableKnown = true;
+    }
+    if (!m_singleTableOk)
         raise(QStringLiteral("The query is read-only: only a query over one table can be edited"));
+    QString schema = m_singleSchema;
+    const QString &table = m_singleTable;
     TDatabase *db = database();
     if (db->DialectOptions().templateIsMain && schema.compare(QLatin1String("TARNSOURCE"), Qt::CaseInsensitive) == 0)
         schema = QStringLiteral("main");
     if (schema != m_liveSchema || table != m_liveTable || m_tableColumns.isEmpty()) {
+        fieldsChanged();
         m_liveSchema = schema;
         m_liveTable = table;
         m_tableColumns.clear();
@@ -565,14 +600,20 @@ void TQuery::prepareLive(bool needKey)
         QSqlQuery q(db->Connection());
         QMap<int, QString> pk;
         QString keyType;
-        if (q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table)))) {
-            while (q.next()) {
-                m_tableColumns << q.value(1).toString();
-                if (q.value(5).toInt() > 0) {
-                    pk.insert(q.value(5).toInt(), q.value(1).toString());
-                    keyType = q.value(2).toString();
-                }
+        auto column = [&](const QString &name, const QString &type, int keyPosition) {
+            m_tableColumns << name;
+            if (keyPosition > 0) {
+                pk.insert(keyPosition, name);
+                keyType = type;
             }
+        };
+        if (schema.isEmpty()) {
+            // The company's own tables, as the catalogue of the current schema lists them.
+            for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
+                column(c.name, c.type, c.keyPosition);
+        } else if (q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table)))) {
+            while (q.next())
+                column(q.value(1).toString(), q.value(2).toString(), q.value(5).toInt());
         }
         if (m_tableColumns.isEmpty())
             raise(QStringLiteral("Table '%1' not found").arg(table));
@@ -645,7 +686,7 @@ void TQuery::Post()
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         raise(QStringLiteral("Dataset not in edit or insert mode"));
-    const QString target = (m_liveSchema.isEmpty() ? QString() : quoteName(m_liveSchema) + u'.') + quoteName(m_liveTable);
+    auto targetText = [&] { return (m_liveSchema.isEmpty() ? QString() : quoteName(m_liveSchema) + u'.') + quoteName(m_liveTable); };
     auto tableColumn = [&](int field) {
         for (const QString &c : m_tableColumns)
             if (c.compare(m_fieldNames[field], Qt::CaseInsensitive) == 0)
@@ -653,19 +694,26 @@ void TQuery::Post()
         raise(QStringLiteral("Field '%1' is not a column of table '%2'").arg(m_fieldNames[field], m_liveTable));
     };
 
+    // The same fields assigned in the same state make the same statement: it is built once.
+    const bool sameStatement = m_postState == m_state && m_postAssigned == m_assigned;
     QStringList cols;
     QVariantList values;
     if (m_state == State::Insert) {
         for (int i = 0; i < m_fieldNames.size(); ++i) {
             if (!m_assigned[i])
                 continue;
-            cols << quoteName(tableColumn(i));
+            if (!sameStatement)
+                cols << quoteName(tableColumn(i));
             values << m_buffer[i];
         }
-        const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
-        run(sql, values, false, liveOnTemplate());
+        if (!sameStatement) {
+            m_postSql = cols.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(targetText())
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(targetText(), cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
+            m_postState = m_state;
+            m_postAssigned = m_assigned;
+        }
+        run(m_postSql, values, false, liveOnTemplate());
         // A key that SQLite numbered itself (INTEGER PRIMARY KEY) is taken into the new row.
         if (m_rowidKey && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
             m_buffer[fieldIndex(m_keyColumns.first())] = m_lastInsertId;
@@ -682,17 +730,23 @@ void TQuery::Post()
         for (int i = 0; i < m_fieldNames.size(); ++i) {
             if (!m_assigned[i])
                 continue;
-            cols << quoteName(tableColumn(i)) + QStringLiteral(" = ?");
+            if (!sameStatement)
+                cols << quoteName(tableColumn(i)) + QStringLiteral(" = ?");
             values << m_buffer[i];
         }
-        if (!cols.isEmpty()) {
+        if (!values.isEmpty()) {
             QStringList where;
             for (const QString &k : m_keyColumns) {
-                where << quoteName(k) + QStringLiteral(" IS ?");
+                if (!sameStatement)
+                    where << quoteName(k) + QStringLiteral(" IS ?");
                 values << row[fieldIndex(k)];
             }
-            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, cols.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))), values,
-                false, liveOnTemplate());
+            if (!sameStatement) {
+                m_postSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(targetText(), cols.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+                m_postState = m_state;
+                m_postAssigned = m_assigned;
+            }
+            run(m_postSql, values, false, liveOnTemplate());
             if (m_rowsAffected == 0)
                 raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
             row = m_buffer;

@@ -3,9 +3,11 @@
 // Open/ExecSQL, a cursor over the fetched rows (First/Next/Eof, Locate, Filter), fields by name, and live
 // editing of single-table queries (Append/Edit/Post/Cancel/Delete) written as bound INSERT/UPDATE/DELETE keyed
 // by the table's primary key, else a unique column. Values are bound, never pasted into the SQL text.
+#include "platform/NoCaseKey.h"
 #include "platform/SqlDialect.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -138,6 +140,7 @@ private:
 
     TDatabase *database() const;
     int fieldIndex(const QString &name) const;
+    int paramIndex(const QString &name) const;
     int requireField(const QString &name) const;
     const QVariant &cell(int column) const;
     void setCell(int column, const QVariant &v);
@@ -150,6 +153,7 @@ private:
     // templateAccess: the statement names the attached template, which it may then read and write.
     void run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess);
     bool liveOnTemplate() const; // the live table is the attached template's
+    void fieldsChanged();        // the fields or the live table changed: the look-ups below are built again
     [[noreturn]] void raise(const QString &message) const;
 
     QString m_databaseName;
@@ -178,6 +182,16 @@ private:
     bool m_rowidKey = false; // the key is the table's INTEGER PRIMARY KEY (SQLite's row number)
     QVector<QVariant> m_buffer;
     QVector<bool> m_assigned;
+    // The fields by name, built at the first look-up after the fields changed.
+    mutable QHash<NoCaseKey, int> m_fieldIndex;
+    mutable bool m_fieldIndexBuilt = false;
+    // The table a live query edits, as found in its text.
+    QString m_singleTableSql, m_singleSchema, m_singleTable;
+    bool m_singleTableKnown = false, m_singleTableOk = false;
+    // The statement of the last post, kept while the same fields are assigned in the same state.
+    State m_postState = State::Inactive;
+    QVector<bool> m_postAssigned;
+    QString m_postSql;
     TDatabase *m_attachedTo = nullptr;
 
     // The last statements this query ran, kept prepared on their connection (most recent last).
@@ -189,6 +203,7 @@ private:
     };
     std::vector<Prepared> m_prepared;
     SqlDialect::Translation m_translation;
+    QVector<int> m_translationSlots; // the parameter of each name of the translation
     QString m_translatedSql;
     bool m_translated = false;
     bool m_translatedTemplateIsMain = false;

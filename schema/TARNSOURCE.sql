@@ -17,7 +17,9 @@ CREATE TABLE CONTROL (controlid Double PRIMARY KEY, siteno Double, newgen Text(1
   PFNO Text(25), ESINO Text(25), PTAXNO Text(25), ESIAPPLICABLE Text(1), PFAPPLICABLE Text(1), PTAXAPPLICABLE Text(1));
 CREATE TABLE CURRENCY (currencyid Double PRIMARY KEY, maincurr Text(30), subcurr Text(30), curdecimal Integer,
   currid Double, siteno Double, controlid Double, Country Text(50), currep Text(20), symbol Text(10), subsymbol Text(10));
-CREATE TABLE CRATE (currid Double PRIMARY KEY, ratedt Date, currencyid Double, exrate Double, Currname Text(30));
+-- Exchange rates: one row per currency, date and rate recorded.
+CREATE TABLE CRATE (crateid Double PRIMARY KEY, currid Double, ratedt Date, currencyid Double, exrate Double,
+  Currname Text(30), modifiedon Date);
 -- The account master is a tree: path id (two characters of codes 1 to 255 per level, compared by code), level,
 -- parent and ancestors (MPARENTk holds the ancestor at level k), sibling flags, last child, descendant count,
 -- status ("a" account, "g" group), statement side, order, the tree window's flags and the standard columns of a
@@ -223,12 +225,20 @@ CREATE TABLE VBPSchedule (VBPScheduleId Double PRIMARY KEY, MasterId Double, MNa
 CREATE TABLE VerticalBal (VerticalBalanceId Double PRIMARY KEY, Mid Double, SchNo Integer);
 CREATE TABLE VerticalPl (VerticalPlId Double PRIMARY KEY, Mid Double, ScheduleNo Integer);
 
+-- Print formats of document types: the layouts, the page settings kept per format and the remembered selection.
+CREATE TABLE DOCTABLE (DocTableid Double PRIMARY KEY, DocType Text(5), DocName Text(100), OptionName Text(100),
+  printfilepath Text(255), PrintDocFormat Memo, PrintDocFormatText Memo, BarCodeFormat Memo,
+  BarCodeDataSavePath Text(255), BarCodeDataSaveFileExt Text(10), ShowPrinterDialog Text(1), PaperSize Text(50),
+  PaperSource Text(50), PaperOrientation Text(20), NoOfCopies Integer, CustomPaperWidth Double,
+  CustomPaperLength Double, LeftMargin Double, RightMargin Double, TopMargin Double, BottomMargin Double,
+  SaveSelection Text(1));
+
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,
   yearendvchid) VALUES (1, 1, 'F', 'F', '5.8', '', 1, '1', 'Db', 'Cr', 0);
 INSERT INTO CURRENCY (currencyid, maincurr, subcurr, curdecimal, currid, siteno, controlid, Country, currep, symbol,
   subsymbol) VALUES (1, 'Rupees', 'Paise', 2, 1, 1, 1, 'INDIA', 'Lakhs', 'Rs.', 'Ps.');
-INSERT INTO CRATE (currid, ratedt, currencyid, exrate, Currname) VALUES (1, NULL, 1, 1, 'Rupees');
+INSERT INTO CRATE (crateid, currid, ratedt, currencyid, exrate, Currname) VALUES (1, 1, NULL, 1, 1, 'Rupees');
 INSERT INTO MASTER (MASTERID, NATIVECURRENCY, SLN, MODIFIEDON, MONTHNO) VALUES (1, 1, 1, NULL, NULL);
 INSERT INTO PRODCONTROL (country) VALUES (1);
 INSERT INTO DUAL (DUMMY) VALUES ('X');

@@ -960,8 +960,11 @@ TEST_F(StoreDataTest, LoadingRunsNoStatementPerRow)
 
 TEST_F(StoreDataTest, SavingReadsEachTablesColumnsOnce)
 {
-    // The catalogue reads of a save of a new document, counted on the connection: the same for 1 and 20 lines.
-    auto catalogueReads = [&](int rows) {
+    // The catalogue reads of a save of a new document, counted on the connection: the same for 1 and 20 lines
+    // after a change of the schema, none while the schema stays as it was.
+    auto catalogueReads = [&](int rows, bool schemaChanged) {
+        if (schemaChanged)
+            fx.Exec(QStringLiteral("Create Index IX_SIDTL_item%1 ON SIDTL (item)").arg(rows));
         auto s = fx.MakeStore(QStringLiteral("SI"));
         s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("doc %1").arg(rows));
         for (int row = 1; row <= rows; ++row) {
@@ -982,9 +985,10 @@ TEST_F(StoreDataTest, SavingReadsEachTablesColumnsOnce)
         EXPECT_EQ(fx.Value(QStringLiteral("select count(*) from SIDTL where SIMAINId = :m"), {{"m", id}}).toInt(), rows);
         return count;
     };
-    const int one = catalogueReads(1);
+    const int one = catalogueReads(1, true);
     EXPECT_GT(one, 0);
-    EXPECT_EQ(catalogueReads(20), one);
+    EXPECT_EQ(catalogueReads(20, true), one);
+    EXPECT_EQ(catalogueReads(3, false), 0);
 }
 
 

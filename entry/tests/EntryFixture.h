@@ -2,6 +2,7 @@
 // Field controls on a real, active window: controls placed by hand, the screen's evaluator, scripted dialogs,
 // and (for the list tests) a company database made by the system's own code.
 #include "entry/KorvexEdit.h"
+#include "entry/tests/RenderCheck.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/CurrentValues.h"
 #include "platform/ScriptedDialogs.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -28,6 +31,17 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
 }
 
+// Deletes every window a test left open.
+inline void DeleteTopLevelWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+}
+
 class EntryFixture : public ::testing::Test
 {
 protected:
@@ -43,15 +57,7 @@ protected:
         start->setGeometry(300, 280, 60, 24);
     }
 
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
-    }
+    void TearDown() override { DeleteTopLevelWindows(); }
 
     template <class T>
     T *Add(const QString &name, int x, int y, int w = 140, int h = 24)

@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
 #include "testing/AgentProcess.h"
 #include "testing/TestInstallation.h"
 
@@ -388,6 +389,45 @@ TEST_F(ConnectionTest, NumberTakenOverDuringASaveIsReplacedInsideItsTransaction)
         EXPECT_EQ(Value("SELECT claimtoken FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "another run");
         ReleaseConnection();
     }
+}
+
+// Inside a save the counter is written at its first identifier and just before its commit.
+TEST_F(ConnectionTest, SaveWritesItsCounterBeforeItsCommitAndALostClaimFailsTheCommit)
+{
+    Clock::setFixed(Now);
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    TDatabase &db = m_pdm->KorvexDB;
+    auto lastNumber = [&] { return Value("SELECT LastNumber FROM CONNECTINFO WHERE ConnectNo = 1").toLongLong(); };
+
+    // Rolled back: the counter stays where it was, the identifiers drawn are never handed out again.
+    db.StartTransaction();
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000000);
+    EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000001);
+    db.Rollback();
+    EXPECT_EQ(lastNumber(), 0);
+
+    // Saves in a row continue the numbers, and each commit carries its last counter.
+    for (const RecordId first : {RecordId(10001000000002), RecordId(10001000000005)}) {
+        TransactionGuard save(db);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(GenerateRecordId(QString(), 0), first + i);
+        save.Commit();
+        EXPECT_EQ(lastNumber(), first - 10001000000000 + 3);
+    }
+
+    // The claim lost inside the save (as a savepoint rolled back to could undo it): nothing is committed.
+    {
+        TransactionGuard save(db);
+        EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000008);
+        db.ExecSQL("UPDATE CONNECTINFO SET claimtoken = 'another run' WHERE ConnectNo = 1");
+        EXPECT_EQ(GenerateRecordId(QString(), 0), 10001000000009);
+        EXPECT_THROW(save.Commit(), Exception);
+        EXPECT_TRUE(db.InTransaction());
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(lastNumber(), 8);
+    EXPECT_NE(Value("SELECT claimtoken FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "another run");
 }
 
 TEST_F(ConnectionTest, RunningWorkstationRefreshesItsClaimSoItIsNeverTakenForDead)

@@ -313,6 +313,77 @@ TEST_F(CompanyDb, FailedStatementLeavesTheTransactionForItsRollback)
     EXPECT_NO_THROW(db->Rollback());
 }
 
+TEST_F(CompanyDb, CommitStepsRunOnceInsideTheTransactionJustBeforeItsCommit)
+{
+    int runs = 0;
+    auto insert = [&](int lockNo) {
+        return [this, &runs, lockNo] {
+            ++runs;
+            db->ExecSQL(QStringLiteral("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (%1, 'step%1')").arg(lockNo));
+        };
+    };
+    // Only a transaction that StartTransaction began takes steps.
+    EXPECT_FALSE(db->AddCommitStep("a", insert(1)));
+    db->ExecSQL("BEGIN IMMEDIATE");
+    EXPECT_FALSE(db->AddCommitStep("a", insert(1)));
+    db->ExecSQL("ROLLBACK");
+
+    {
+        TransactionGuard save(*db);
+        EXPECT_TRUE(db->AddCommitStep("a", insert(1)));
+        EXPECT_TRUE(db->AddCommitStep("a", insert(2))) << "a second step of the same name is not added";
+        EXPECT_TRUE(db->HasCommitStep("a"));
+        EXPECT_EQ(runs, 0);
+        save.Commit();
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(db->HasCommitStep("a"));
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(tablerecord) FROM RECORDLOCKS"), "step1");
+
+    // A step that raises fails the commit: nothing of the transaction is committed.
+    try {
+        TransactionGuard save(*db);
+        db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (3, 'row3')");
+        db->AddCommitStep("fails", [] { throw EDatabaseError(QStringLiteral("lost")); });
+        save.Commit();
+        ADD_FAILURE() << "the commit went through";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), "lost");
+    }
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(tablerecord) FROM RECORDLOCKS"), "step1");
+
+    // A rollback drops the steps: the next transaction commits without them.
+    db->StartTransaction();
+    db->AddCommitStep("a", insert(4));
+    db->Rollback();
+    db->StartTransaction();
+    EXPECT_FALSE(db->HasCommitStep("a"));
+    db->Commit();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(tablerecord) FROM RECORDLOCKS"), "step1");
+}
+
+TEST_F(CompanyDb, TableColumnsFollowEveryChangeOfTheSchema)
+{
+    auto names = [&](const QString &table) {
+        QStringList n;
+        for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
+            n << c.name + (c.keyPosition > 0 ? QStringLiteral("*") : QString());
+        return n.join(u',');
+    };
+    db->ExecSQL("CREATE TABLE KX (KXid Double PRIMARY KEY, a Text(10))");
+    EXPECT_EQ(names("kx"), "KXid*,a");
+    // A change by this connection, and one by another connection of the same file.
+    db->ExecSQL("ALTER TABLE KX ADD b Double");
+    EXPECT_EQ(names("KX"), "KXid*,a,b");
+    auto other = inst.Connect("Other", file);
+    other->ExecSQL("ALTER TABLE KX ADD c Text(5)");
+    EXPECT_EQ(names("KX"), "KXid*,a,b,c");
+    other->ExecSQL("DROP TABLE KX");
+    EXPECT_EQ(names("KX"), "");
+}
+
 TEST_F(CompanyDb, CopyAndDeleteTakeTheWholeDatabase)
 {
     // The row is still in the WAL of the open connection when the file is copied.

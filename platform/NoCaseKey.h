@@ -1,0 +1,36 @@
+#pragma once
+// A name as a hash key that matches in any case, as QString::compare(Qt::CaseInsensitive) does, without building
+// a lower-cased copy for every look-up. The hash folds each character as that comparison does; a character whose
+// fold is no ASCII letter or digit is left out of the hash (so that equal names always hash alike), the comparison
+// still decides.
+#include <QHashFunctions>
+#include <QString>
+
+struct NoCaseKey
+{
+    QString text;
+
+    friend bool operator==(const NoCaseKey &a, const NoCaseKey &b)
+    {
+        return a.text.size() == b.text.size() && (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
+    }
+    static size_t Hash(const QString &text, size_t seed)
+    {
+        size_t h = size_t(text.size());
+        for (const QChar ch : text) {
+            char32_t c = ch.unicode();
+            if (c >= 0x80) {
+                if (ch.isSurrogate())
+                    continue;
+                c = QChar::toCaseFolded(c);
+                if (c >= 0x80)
+                    continue;
+            }
+            if (c >= U'A' && c <= U'Z')
+                c += U'a' - U'A';
+            h = h * 31 + c;
+        }
+        return qHash(h, seed);
+    }
+    friend size_t qHash(const NoCaseKey &k, size_t seed = 0) noexcept { return Hash(k.text, seed); }
+};
