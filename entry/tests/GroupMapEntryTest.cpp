@@ -136,6 +136,28 @@ TEST_F(GroupMaps, LeavingTheGridShowsTheFormForEachRowThatDoesNotMatch)
     EXPECT_EQ(prepared.last(), QStringLiteral("bills:2"));
 }
 
+TEST_F(GroupMaps, AnExecuteOptionWhileTheRowsAreRunForTheFormIsIgnored)
+{
+    AddGroupMap(QStringLiteral("t"));
+    docs.Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, Transid) "
+              "SELECT 201, KorvexFunctionsId, '&Save', '', TreeOrder || '01', 'SD' FROM KORVEXFUNCTIONS "
+              "WHERE Transid = 'SD' AND NodeType = 'E'");
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', :e, 0)",
+              {{"e", QStringLiteral("{onexit qty}\r\nx := executeoption({Save})")}});
+    TFRMGenInputForm *w = Typed({{"Bolt", "4"}});
+    w->Manager()->FireEvent(QStringLiteral("Qty"), QStringLiteral("onexit"));
+    ASSERT_EQ(Stored(), QStringList{"D1"}) << "the script saves when the window is not busy";
+    w->NewDocument();
+    w->Manager()->SetFieldValue(QStringLiteral("DocNo"), 0, QStringLiteral("D2"));
+    w->Manager()->SetFieldValue(QStringLiteral("Item"), 1, QStringLiteral("Nut"));
+    w->Manager()->SetFieldValue(QStringLiteral("Qty"), 1, QStringLiteral("2"));
+    prepared.clear();
+    w->MatchGridRows(Lines(w));
+    EXPECT_EQ(prepared, QStringList{"bills:1"});
+    EXPECT_EQ(Stored(), QStringList{"D1"});
+}
+
 TEST_F(GroupMaps, SaveWritesTheRowsRecordsAndDeleteRemovesThemAll)
 {
     AddGroupMap(QStringLiteral("f"));
