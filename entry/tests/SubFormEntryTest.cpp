@@ -173,6 +173,28 @@ INSTANTIATE_TEST_SUITE_P(
         TotalCase{"no_rows_value_zero", "f", 93, {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(EntrySubForms, TheFirstFailingDefinitionEndsTheCheck)
+{
+    // A second sub-form of the lines (frame 6, its Cost totalled), failing as well.
+    docs.Exec("insert into SUBFORMDEF (SubformDefid, Transid, Name, FrameNo, FrameType, InvokeFrame, InvokeField, "
+              "ValidateColumn1, ValidateExprn1, AllowPartial, Basedonframe, ControlExprn, SaveTableName) values (702, 'SD', "
+              "'Costs', 6, 's', 4, 'Item', 'Cost', 92, 'f', 4, 90, 'SDCOSTS')");
+    TFRMGenInputForm *w = Typed({QStringLiteral("Bolt")}, {{1, "B1", "40", ""}});
+    w->Store()->StoreField(QStringLiteral("Cost"), u'n', QStringLiteral("SDCOSTS"), QStringLiteral("70"), QString(), 1, 0, 0,
+                           6, 0, false);
+    w->Store()->SetFieldParentRow(QStringLiteral("Cost"), 1, 1);
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{Short, QStringLiteral("SubForm Validataion  Failed ")}));
+    // The first passing, the second's failure still fails the save.
+    AddBills(w, {{1, "B2", "60", ""}});
+    m_dialogs.clear();
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(),
+              (QStringList{QStringLiteral("Total value entered in Cost does not match with value in Lines at row No : 1"),
+                           QStringLiteral("SubForm Validataion  Failed ")}));
+    EXPECT_EQ(Stored(), QStringList());
+}
+
 TEST_F(EntrySubForms, WithoutConditionTheTotalsAreNeverComparedNorTheSubFormShown)
 {
     Def(QStringLiteral("ControlExprn = 0"));
