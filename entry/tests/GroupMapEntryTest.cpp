@@ -158,6 +158,25 @@ TEST_F(GroupMaps, AnExecuteOptionWhileTheRowsAreRunForTheFormIsIgnored)
     EXPECT_EQ(Stored(), QStringList{"D1"});
 }
 
+TEST_F(GroupMaps, AUserWhoseLevelDoesNotAllowTheMapSavesWithoutIt)
+{
+    AddGroupMap(QStringLiteral("f"));
+    // The user's category approves at level 1; the group map's operation belongs to level 2.
+    docs.Exec("insert into KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) values (777, 'Managers', 1)");
+    docs.Exec("insert into APPROVALDEF (APPROVALDEFID, USERINFOID, TRANSID, NAME, LEVELNO, APPROVALCONDITION) values "
+              "(1, :u, 'SD', 'Clerks', 1, 0), (2, 777, 'SD', 'Managers', 2, 0)",
+              {{"u", double(Current().CurCategoryId)}});
+    docs.Exec("insert into OPERATIONDEF (OPERATIONDEFID, APPROVALDEFID, OPERATIONTYPE, TRANSID, DEFINITIONID) values "
+              "(11, 2, 'm', 'SD', 7)");
+    docs.Exec("Create Table SDOPERATIONS (SDOPERATIONSID Number, SDMAINid Number, OperationType Text(1), DefinitionId "
+              "Double, UserID Double)");
+    TFRMGenInputForm *w = Typed({{"Bolt", "4"}});
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(Stored(), QStringList{"D1"});
+    EXPECT_EQ(Records(), QStringList());
+    EXPECT_EQ(docs.Rows("select count(*) from SDOPERATIONS"), QStringList{"0"});
+}
+
 TEST_F(GroupMaps, SaveWritesTheRowsRecordsAndDeleteRemovesThemAll)
 {
     AddGroupMap(QStringLiteral("f"));
