@@ -3,7 +3,8 @@
 // target whose type asks for its sub-forms, the poster hands over the target's validator, store and sub-form
 // definitions; ShowSubForms then shows, definition by definition and parent row by parent row, every sub-form whose
 // condition answers "t", modally and in store mode: each window reads and writes the target's store and takes its
-// expressions from the target's validator.
+// expressions from the target's validator, whose evaluator holds the values of the parent row (a selection
+// sub-form's view takes its parameters from them).
 //
 // Errors while a sub-form opens are not caught: they end the run and fail the poster's save. What the user does in
 // a sub-form (Cancel included) does not stop the run.

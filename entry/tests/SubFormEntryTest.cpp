@@ -354,6 +354,21 @@ TEST_F(LinkedSubForms, DueSubFormsOfTheTargetAreShownRowByRowAndTheirRowsSavedWi
     EXPECT_EQ(docs.Rows("select count(*) from SDMAIN"), QStringList{"2"});
 }
 
+TEST_F(LinkedSubForms, ASelectionSubFormsViewReadsTheParentRowOfTheTargetStore)
+{
+    Def(QStringLiteral("Queryname = 'Open bills', LinkField = 'Bill'"));
+    QStringList asked;
+    EntryHooks::Instance().RunDocumentQuery = [&](TKorvexGrid *grid, const QString &query, int row, TICManager *manager,
+                                                  QLabel *, TKorvexQueryDM *) {
+        asked << QStringLiteral("%1 %2:%3%4").arg(query).arg(row).arg(grid->Parser->GetVariable(QStringLiteral("Item")),
+                                                                   manager ? QStringLiteral(" with manager") : QString());
+    };
+    TFRMGenInputForm *w = Source();
+    Driver driver;
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(asked, (QStringList{"Open bills 1:Bolt", "Open bills 3:Washer"}));
+}
+
 TEST_F(LinkedSubForms, ConditionZeroOrAMissingKeyRecord)
 {
     Def(QStringLiteral("IdField = 'Missing'"));
