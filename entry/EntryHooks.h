@@ -20,7 +20,8 @@ struct EntryHooks
     std::function<void(QWidget *queryWindow)> ShowQueryWindow;
     // Runs the IView of that name inside a document into the grid: its columns, headings and result rows, its SQL
     // parameters and brace parts taken from the document's fields in the parent row through the manager; in store
-    // mode (no manager) from the variables of the grid's evaluator, which hold the parent row's values. The queries belong to the data module; the picture marks rows.
+    // mode (no manager) from the variables of the grid's evaluator, which hold the parent row's values. The
+    // queries belong to the data module; the picture marks rows.
     std::function<void(TKorvexGrid *grid, const QString &queryName, int parentRow, TICManager *manager,
                        QLabel *markPicture, TKorvexQueryDM *dataModule)>
         RunDocumentQuery;
