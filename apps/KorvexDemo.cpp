@@ -1,6 +1,7 @@
 // Makes the demo installation once: KorvexDemo <root> [template database]. Prints how to sign in when it made the
-// company, and otherwise where that was written.
-#include "foundation/DemoInstallation.h"
+// company, and otherwise where that was written. A run also gives the company the demo's document types it lacks;
+// when that fails the company stays as it was and the program ends with the message and status 1.
+#include "demo/DemoDocuments.h"
 #include "platform/Exception.h"
 
 #include <QGuiApplication>
@@ -19,7 +20,7 @@ int main(int argc, char **argv)
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString templateFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KORVEX_TEMPLATE_DB);
     try {
-        const TDemoInstallation demo = MakeDemoInstallation(root, templateFile);
+        const TDemoInstallation demo = MakeDemoCompany(root, templateFile);
         std::printf("Demo installation: %s\n", qPrintable(demo.Root));
         if (demo.Made)
             std::printf("Project: %s   User: %s   Password: %s\n(also written to %s, readable by you only)\n",
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
             std::printf("How to sign in was written to %s when the installation was made.\n", qPrintable(demo.SignInFile));
     } catch (const Exception &e) {
         std::fprintf(stderr, "KorvexDemo: %s\n", qPrintable(e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "KorvexDemo: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -37,6 +37,7 @@ public:
     int FrameNo = 0;
     QString FieldCaption;
     QString Expression;
+    qint64 ExprId = 0;              // the REPEXPR id of Expression; 0 when none
     QString ValidateExpr;
     QString ModeOfEntry;            // trimmed and upper-cased by the builder
     bool CanBeEmpty = true;

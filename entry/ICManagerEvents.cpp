@@ -85,13 +85,6 @@ void TICManager::HookEvaluator()
     e.OnRefreshFrame = [this](int n) { EvalRefreshFrame(n); };
 }
 
-void TICManager::DeleteDraft(const QString &) {}
-
-bool TICManager::EvalLoadDraft(const QString &)
-{
-    return false;
-}
-
 // -- Events -------------------------------------------------------------------------------------------------------
 
 void TICManager::FireEvent(const QString &fieldName, const QString &eventName)

@@ -981,16 +981,23 @@ void TKorvexGrid::ClearCellIds()
     m_leftRow = 0;
 }
 
-void TKorvexGrid::SetCellTemplate(int col, int row, const QString &expression)
+void TKorvexGrid::SetCellTemplate(int col, int row, const QString &expression, qint64 exprId)
 {
     const quint64 key = CellKey(col, row);
     const auto it = m_templateIndex.constFind(key);
     if (it != m_templateIndex.constEnd()) {
         m_templates[*it].expression = expression;
+        m_templates[*it].exprId = exprId;
         return;
     }
     m_templateIndex.insert(key, int(m_templates.size()));
-    m_templates.append({col, row, expression});
+    m_templates.append({col, row, expression, exprId});
+}
+
+qint64 TKorvexGrid::GetCellTemplateId(int col, int row) const
+{
+    const int t = GetCellTemplateIndex(col, row);
+    return t >= 0 ? m_templates.at(t).exprId : 0;
 }
 
 void TKorvexGrid::ClearCellTemplates()

@@ -240,7 +240,9 @@ public:
     double GetCellId(int col, int row) const override;
     void SetCellId(int col, int row, double id);
     void ClearCellIds();
-    void SetCellTemplate(int col, int row, const QString &expression);
+    void SetCellTemplate(int col, int row, const QString &expression, qint64 exprId = 0);
+    // The REPEXPR id of the cell's template expression; 0 when the cell has none.
+    qint64 GetCellTemplateId(int col, int row) const;
     void ClearCellTemplates();
     int GetCellTemplateIndex(int col, int row) const;
     void UpdateTotalBar();
@@ -326,6 +328,7 @@ private:
     {
         int col, row;
         QString expression;
+        qint64 exprId = 0;
     };
 
     ColumnDef &column(int n);

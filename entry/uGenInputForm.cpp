@@ -432,11 +432,9 @@ void TFRMGenInputForm::showEvent(QShowEvent *event)
     if (!Embedded)
         FitToWorkArea(this);
     SLBCompany->setText(Current().CompanyName);
-    PrepareShownDocument();
     ApplyShowSubForm();
-    // A drill-down window shows the stored document it was given.
-    if (!IsNew)
-        LoadDocument();
+    // The currency list, then the new document's currency or the stored document a drill-down window was given.
+    PrepareShownDocument();
     Trace(QStringLiteral("#level=1#"));
     if (m_manager)
         m_manager->FocusFirstField();

@@ -6,6 +6,7 @@
 //
 // OpenEntryDocument creates and opens a window without showing it; a failed opening shows its message and
 // answers nullptr: the window is neither shown nor in the open-window list.
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +15,10 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QTableView;
+class TQueryTableModel;
 class QLineEdit;
 class TQuery;
 class TfrmAmend;
@@ -161,7 +165,8 @@ public:
     void RemoveLastAmendment();
     // The script's "loaddata": true when it loaded the document of that id.
     bool LoadDataFromScript(double recordId);
-    // What showing the window adds: the currency list, the title, the record a query window handed over.
+    // What showing the window adds: the currency list, the title, and the new document's currency or the stored
+    // document (the record a query window handed over) loaded.
     void PrepareShownDocument();
 
     // Actions, keys and script services (uGenInputFormActions.cpp).
@@ -181,12 +186,14 @@ public:
     void ExternalSave(const QString &name);
     virtual void ShowAddAccount();
     virtual void SetCurrency();
+    // Runs the approval operation (0 approve, 1 reject, 2 pending, 3 send) on the window's approval manager, which
+    // raises for an approved or rejected document; answers whether the type has approval levels, in which case
+    // the operation's floating frame is shown and its OK saves.
+    virtual bool ProcessApproval(int operation);
     bool eventFilter(QObject *watched, QEvent *event) override;
     QStringList PlacementList;
     // Work of other parts of the window, reached from the actions; each does nothing until it is built.
     virtual void ShowFillGridAction(const QString &caption, int mode);
-    // Runs the approval operation; answers whether the type has approval levels (its frame was shown then).
-    virtual bool ProcessApproval(int operation);
     virtual void RunSubFormAction(const QString &caption);
     virtual void ShowDynamicFrame(const QString &caption);
     virtual void BulkPostAction(const QString &caption);
@@ -237,6 +244,18 @@ public:
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
 
     // Entry templates and drafts (uGenInputFormTemplate.cpp).
+    // ShowTemplateList (ENTRY TEMPLATE and "Load"), DefineEntryTemplate, SaveDraft (SAVE TO FILE: the draft named
+    // by the "tempfilename" field) and LoadDraft (LOAD FROM FILE: a draft chosen in the dialog) are defined here.
+    // After the draft dialog's OK: a new document filled from the draft; "Unable to load" keeps the screen.
+    void LoadChosenDraft(const QString &name);
+    // Fills the screen from the template of that name and names it in the title.
+    void ApplyChosenTemplate(const QString &name);
+    // The template tool bar's buttons.
+    void EndTemplateDefinition();
+    void SaveEntryTemplate();
+    void EditTemplateExpression();
+    void DeleteEntryTemplate();
+    void NewEntryTemplate();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -282,7 +301,6 @@ private:
     bool m_seekChosen = false;
     QString m_searchCaption;
     TfrmAmend *m_amendViewer = nullptr; // while "delete amendment" saves
-    bool m_loadWhenShown = false;
     // After a committed delete or cancel: the next document, the browse set read again.
     void MoveAfterRemoval(bool newWhenNoBrowseSet);
     // Fires the event and applies its status variable: "_text" is shown, any other text but "t" raises.
@@ -324,6 +342,20 @@ private:
     // State of fill grid, data seek and bulk posting.
 
     // State of entry templates and drafts.
+    void BuildTemplatePanel();
+    void ShowTemplateButtons();
+    void HideTemplatePanel();
+    void ChooseListedTemplate();
+    // Moves the list to the next name beginning with the letter, searching on from the row after the current one.
+    void JumpToTemplate(QChar letter);
+    bool TemplateKey(QKeyEvent *event);
+    // Writes one TEMPLATEDEF row of the template: the row of that field and row number is updated, else added.
+    void WriteTemplateRow(const QString &name, const QString &field, qint64 exprId, const QString &value, int row);
+    QWidget *pnlEntryTemplate = nullptr;
+    QTableView *dbgEntryTemplate = nullptr;
+    TQueryTableModel *m_templateNames = nullptr;
+    // The rows of the template being saved: "field/row" lower-cased to TemplateDefId.
+    QHash<QString, double> m_templateRows;
 };
 
 // Creates the window's data module and the window and opens the option; the window is not shown. Top, Left,

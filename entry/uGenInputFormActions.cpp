@@ -3,6 +3,7 @@
 #include "entry/uGenInputForm.h"
 #include "entry/uViewHistory.h"
 
+#include "docstore/UApprovalManager.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
 #include "entry/EntryGuard.h"
@@ -116,7 +117,8 @@ void TFRMGenInputForm::ToolButtonClick(QObject *sender)
     QString caption = source->property("text").toString().trimmed().toUpper();
     if (const int amp = int(caption.indexOf(u'&')); amp >= 0)
         caption.remove(amp, 1);
-    RunEntryAction(caption, source->objectName());
+    // An action's error (the approval manager's refusal, a load that fails) is shown; it never leaves the click.
+    RunGuarded([&] { RunEntryAction(caption, source->objectName()); });
 }
 
 void TFRMGenInputForm::RunOnclick(const QString &caption)
@@ -150,6 +152,13 @@ void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &con
         m_manager->Evaluator().RegisterVariable(variable, u'c', path);
     };
     auto approval = [this](int operation) { ProcessApproval(operation); };
+    // SAVE, and approving a type without levels: a plain save, never the removal of an amendment.
+    auto save = [this] {
+        if (m_approvals)
+            m_approvals->Mode = 4;
+        DeleteAmendmentFlag = false;
+        SaveCurrentDocument();
+    };
     const QList<CodeAction> codeTable{
         {{"F_B", "F_M"}, true, [&] { ShowFillGridAction(caption, 0); }},
         {{"F_Q"}, true, [&] { ShowFillGridAction(caption, 1); }},
@@ -158,7 +167,7 @@ void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &con
         {{"A_A"}, true, [&] {
              // Without approval levels approving is saving.
              if (!ProcessApproval(0))
-                 SaveCurrentDocument();
+                 save();
          }},
         {{"A_R"}, true, [&] { approval(1); }},
         {{"A_K"}, true, [&] { approval(2); }},
@@ -214,7 +223,7 @@ void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &con
         std::function<void()> run;
     };
     const QList<CaptionAction> captionTable{
-        {{"SAVE"}, true, [&] { SaveCurrentDocument(); }},
+        {{"SAVE"}, true, save},
         {{"PRINT", "DOS PRINT", "PREVIEW", "DOS PREVIEW", "PRINT SETTINGS"}, true, [&] { RunPrintAction(caption); }},
         {{"SEQUENCE"}, true, [&] { ShowSequences(); }},
         {{"CLOSE"}, true, [&] { CloseWindow(); }},
@@ -269,6 +278,7 @@ void TFRMGenInputForm::RunPrintAction(const QString &caption)
     }
     if (IsNew || (m_manager && m_manager->IsEntryChanged())) {
         PrintMode = QStringLiteral("print");
+        DeleteAmendmentFlag = false;
         SaveCurrentDocument();
         PrintMode = QStringLiteral("noprint");
     } else {
@@ -462,7 +472,7 @@ void TFRMGenInputForm::ExecuteOption(const QString &caption)
 {
     if (Busy || !m_manager)
         return;
-    RunEntryAction(caption.trimmed().toUpper(), m_manager->ActionCodeOf(caption));
+    RunGuarded([&] { RunEntryAction(caption.trimmed().toUpper(), m_manager->ActionCodeOf(caption)); });
 }
 
 void TFRMGenInputForm::EnableButton(const QString &caption, const QString &flag)
@@ -654,17 +664,27 @@ void TFRMGenInputForm::SetCurrency()
     dialog.ShowCurrencySelection(date);
 }
 
+bool TFRMGenInputForm::ProcessApproval(int operation)
+{
+    if (!m_approvals)
+        return false;
+    // The manager refuses an approved or rejected document by raising; the operation then stops here.
+    m_approvals->Mode = operation;
+    m_approvals->ProcessSave();
+    if (!m_approvals->HasLevels)
+        return false;
+    // The operation's floating frame; its OK saves the document under this operation.
+    if (m_manager && !m_approvals->SubFormName.isEmpty())
+        m_manager->ShowDynamicFrame(m_approvals->SubFormName);
+    return true;
+}
+
 // -- Work of other parts of the window ----------------------------------------------------------------------------
 
 void TFRMGenInputForm::ShowFillGridAction(const QString &, int) {}
-bool TFRMGenInputForm::ProcessApproval(int) { return false; }
 void TFRMGenInputForm::ShowDynamicFrame(const QString &) {}
 void TFRMGenInputForm::BulkPostAction(const QString &) {}
 void TFRMGenInputForm::ShowDataSeek(const QString &) {}
-void TFRMGenInputForm::ShowTemplateList() {}
-void TFRMGenInputForm::DefineEntryTemplate() {}
-void TFRMGenInputForm::SaveDraft() {}
-void TFRMGenInputForm::LoadDraft() {}
 void TFRMGenInputForm::EditPrintSettings() {}
 void TFRMGenInputForm::ShowHistory(const QString &transId, const QString &table, double recordId)
 {

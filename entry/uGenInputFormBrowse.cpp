@@ -168,7 +168,6 @@ void TFRMGenInputForm::SetBrowseRecord(TQuery *dataset, double recordId)
     FromQuery = true;
     BrowseSet = dataset;
     BrowseOpen = dataset && dataset->Active();
-    m_loadWhenShown = true;
 }
 
 void TFRMGenInputForm::PrepareShownDocument()
@@ -179,11 +178,12 @@ void TFRMGenInputForm::PrepareShownDocument()
         ShowMessage(e.Message());
     }
     UpdateTitle();
-    if (!m_loadWhenShown)
-        return;
-    m_loadWhenShown = false;
+    // A new document gets the company's currency; a stored one (the record a query window handed over) is loaded.
     try {
-        LoadDocument();
+        if (IsNew)
+            SetDefaultCurrency();
+        else
+            LoadDocument();
     } catch (const Exception &e) {
         ShowMessage(e.Message());
     }
@@ -385,6 +385,8 @@ bool RunSearch(TFRMGenInputForm *window, const QString &caption)
     dialog->Manager = window->Manager();
     dialog->TransId = window->TransId;
     dialog->setWindowTitle(caption);
+    // Where the document's "placeform" calls put this dialog.
+    window->PlaceDialog(dialog.get());
     dialog->Execute(caption);
     if (dialog->Found) {
         window->RecordId = CurrentRowId(window->BrowseSet, MainIdField(window->Store()));
@@ -610,15 +612,13 @@ void TFRMGenInputForm::DeleteDocument()
     // A new document has nothing stored: RecordId may still name the document shown before, which stays.
     if (IsNew)
         return;
+    // The window's own manager: it reads the operations the document was granted, which the removal of its
+    // linked documents then takes back.
     try {
-        TApprovalManager approvals;
-        approvals.Store = m_store.get();
-        approvals.DataModule = m_tdm;
-        approvals.DatabaseName = m_tdm->DatabaseName();
-        approvals.Evaluator = &m_manager->Evaluator();
-        approvals.SetTransId(TransId);
-        approvals.Mode = 5;
-        approvals.ProcessSave();
+        if (m_approvals) {
+            m_approvals->Mode = 5;
+            m_approvals->ProcessSave();
+        }
     } catch (const Exception &e) {
         ShowMessage(e.Message());
         return;
@@ -642,10 +642,12 @@ bool TFRMGenInputForm::DeleteStoredDocument()
     }
     if (MessageDlg(QStringLiteral("Deleted entries cannot be recovered proceed ?"), TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
         return false;
+    const bool cancelled = m_store->IsCancelled;
     const bool deleted = RemoveInTransaction(
-        [this] {
+        [this, cancelled] {
             m_store->Delete(RecordId);
-            RemoveMatches();
+            if (!cancelled)
+                RemoveMatches();
             RemoveLinkedDocuments(false);
         },
         QStringLiteral("afterdelete"), [this] { m_images->Delete(RecordId); });
@@ -755,6 +757,8 @@ void TFRMGenInputForm::DeleteAmendment()
     if (!m_store || !m_manager || IsNew)
         return;
     m_manager->FireEvent(QStringLiteral("delete amendment"), QStringLiteral("onclick"));
+    if (m_approvals)
+        m_approvals->Mode = 4;
     m_amendViewer = new TfrmAmend(this);
     m_amendViewer->Manager = m_manager;
     m_amendViewer->RecordId = RecordId;

@@ -56,7 +56,6 @@ bool TFRMGenInputForm::UnpostLinks()
 }
 
 // Until their work is built these steps do nothing or answer success.
-void TFRMGenInputForm::ReapplyTemplate() {}
 
 void TFRMGenInputForm::GatherData()
 {
@@ -97,6 +96,11 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     Trace(QStringLiteral("# 1#Saving"));
     if (!m_store || !m_transfer)
         return false;
+    // While templates are defined the screen is a template: a save writes it as one, never as a document.
+    if (TemplateMode) {
+        SaveEntryTemplate();
+        return false;
+    }
     if (m_store->IsCancelled) {
         ShowMessage(QStringLiteral("Can not save the Cancelled Document"));
         return false;
@@ -179,6 +183,7 @@ void TFRMGenInputForm::AfterCommit(bool wasNew)
     if (!templateName.isEmpty()) {
         TemplateName = templateName;
         ReapplyTemplate();
+        UpdateTitle();
     }
     if (!wasNew)
         m_manager->ResetRefreshOnSaveQueries();

@@ -657,6 +657,7 @@ QWidget *TICManager::CreateEditField(TQuery &row, QWidget *frame, const QString 
     field->ModeOfEntry = mode;
     field->FrameNo = frameNo;
     field->Expression = expression;
+    field->ExprId = expression.isEmpty() ? 0 : IdColumn(row, QStringLiteral("Exprn"));
     field->ValidateExpr = LoadExpression(IdColumn(row, QStringLiteral("ValidateExpr")));
     field->SetCarry = Flag(row, QStringLiteral("SetCarry"));
     field->CanBeEmpty = Flag(row, QStringLiteral("Empty"));

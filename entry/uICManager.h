@@ -164,9 +164,20 @@ public:
     void EvalResetActiveComp();
     bool EvalRefreshField(const QString &name);
     bool EvalRefreshFrame(int frameNo);
-    // Drafts: filled by the entry window's draft routines.
+    // Entry templates and drafts (ICManagerDrafts.cpp). A template's rows fill the cleared entry; a draft is the
+    // text of every field value kept under a name in FNMK_TEMPTABLE.
+    void ApplyTemplate(const QString &templateName);
+    void SetTemplateExpression(const QString &fieldName, int row, qint64 exprId, const QString &expression);
+    // The draft text of the entry as it stands.
+    QString DraftText();
+    void SaveDraft(const QString &name);
+    // False when there is no draft of that name or it belongs to another document type; the entry is then unchanged.
+    // beforeFill runs once the draft is accepted, before the entry is cleared and filled.
+    bool LoadDraft(const QString &name, const std::function<void()> &beforeFill = {});
     void DeleteDraft(const QString &name);
     bool EvalLoadDraft(const QString &name);
+    // The closed work query "ICWorkQuery" with that SQL.
+    TQuery *PrepareWorkQuery(const QString &sql);
 
     // Field values. Each read leaves the record id, the type letter and the decimals of the field it read.
     QString GetFieldValue(const QString &name, int row);

@@ -158,6 +158,9 @@ public:
     int VariableCount() const { return int(m_vars.size()); }
 
     void RegisterFunction(const QString &Name, QChar TypeLetter);
+    // The registered functions, in the order of registration.
+    int FunctionCount() const { return int(m_functions.size()); }
+    const TFunctions &FunctionAt(int Index) const { return m_functions[size_t(Index)]; }
     // Runs a function on its argument texts. The base class runs the built-ins; an unknown name answers empty.
     virtual QString CallFunction(const QString &Name, const TParamArray &Args, int Reserved);
     // Asked for every completed token outside a literal: when it names a variable, puts the variable's value (or,

@@ -65,11 +65,10 @@ struct MenuRow
     const char *treeOrder;
 };
 
-// A few menu rows: two folders of options and the company functions.
+// A few menu rows: the folders of the masters and reports, and the company functions. The documents' own rows
+// are written with their definitions, by the step that makes them.
 const MenuRow DemoMenu[] = {
     {1, 0, "Masters", "F", "", "A"},
-    {2, 1, "Customers", "E", "entry", "AA"},
-    {3, 1, "Items", "E", "entry", "AB"},
     {4, 0, "Reports", "F", "", "B"},
     {5, 4, "Trial Balance", "Q", "query", "BA"},
     {6, 4, "Day Book", "Q", "query", "BB"},
@@ -122,7 +121,7 @@ void fillCompany(const QDate &yearStart)
 } // namespace
 
 TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString &templateFile, const QString &password,
-                                       int passwordIterations)
+                                       int passwordIterations, const DemoCompanyStep &completeCompany)
 {
     TDemoInstallation demo;
     demo.Root = QDir(rootFolder).absolutePath() + QLatin1Char('/');
@@ -149,41 +148,81 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
 
     demo.CompanyFile = data + demo.Company + QString::fromLatin1(CompanyFileExtension);
     const bool newCompany = !QFileInfo(demo.CompanyFile).isFile();
+    QString hash;
     if (newCompany) {
-        TDatabase::CopyDatabaseFile(binTemplate, demo.CompanyFile);
         demo.Password = password.isEmpty() ? randomPassword() : password;
+        hash = HashPassword(demo.Password, passwordIterations);
     }
+    // With a further step the company is completed on a copy that replaces it only when every step succeeded, so
+    // a failure leaves the company as it was (or, for a new one, not there).
+    const QString work = completeCompany ? data + demo.Company + QStringLiteral("-making") + QString::fromLatin1(CompanyFileExtension)
+                                         : demo.CompanyFile;
+    auto dropWork = [&] {
+        if (work == demo.CompanyFile && !newCompany)
+            return;
+        try {
+            TDatabase::DeleteDatabaseFile(work);
+        } catch (...) {
+            // The failure that led here is the one reported.
+        }
+    };
 
     // The financial year that holds today, from April to March.
     const QDate today = Clock::today();
     const QDate yearStart(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
-    {
+    try {
+        if (newCompany || work != demo.CompanyFile)
+            TDatabase::CopyDatabaseFile(newCompany ? binTemplate : demo.CompanyFile, work);
+        {
+            TDatabase db(SetupDb);
+            db.SetTemplateFile(binTemplate);
+            db.Open(work);
+            db.StartTransaction();
+            try {
+                if (newCompany) {
+                    fillCompany(yearStart);
+                    exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
+                         {hash});
+                }
+                addMenuRows();
+                // The date format company creation writes; Edit Company refuses to save a company without one.
+                exec(QStringLiteral("UPDATE CONTROL SET dateformat = :f WHERE dateformat IS NULL OR Trim(dateformat) = ''"),
+                     {ShortDateFormat});
+                db.Commit();
+            } catch (...) {
+                db.Rollback();
+                throw;
+            }
+            db.Close();
+        }
+        if (completeCompany) {
+            completeCompany(work);
+            TDatabase::CopyDatabaseFile(work, demo.CompanyFile);
+            TDatabase::DeleteDatabaseFile(work);
+        }
+    } catch (...) {
+        dropWork();
+        throw;
+    }
+
+    // The company list row and the template's password come last: a company that failed is not listed.
+    if (newCompany) {
         TDatabase db(SetupDb);
         db.SetTemplateFile(binTemplate);
         db.Open(demo.CompanyFile);
         db.StartTransaction();
         try {
-            if (newCompany) {
-                fillCompany(yearStart);
-                exec(QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) "
-                                    "VALUES (:id, :name, :st, :ed)"),
-                     {demo.Company, QStringLiteral("Demo Company"), yearStart, yearStart.addYears(1).addDays(-1)});
-                const QString hash = HashPassword(demo.Password, passwordIterations);
-                exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"), {hash});
-                // Companies created in the demo start from its template: the same sign-in opens them.
-                exec(QStringLiteral("UPDATE TARNSOURCE.KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
-                     {hash});
-            }
-            addMenuRows();
-            // The date format company creation writes; Edit Company refuses to save a company without one.
-            exec(QStringLiteral("UPDATE CONTROL SET dateformat = :f WHERE dateformat IS NULL OR Trim(dateformat) = ''"),
-                 {ShortDateFormat});
+            exec(QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) "
+                                "VALUES (:id, :name, :st, :ed)"),
+                 {demo.Company, QStringLiteral("Demo Company"), yearStart, yearStart.addYears(1).addDays(-1)});
+            // Companies created in the demo start from its template: the same sign-in opens them.
+            exec(QStringLiteral("UPDATE TARNSOURCE.KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
+                 {hash});
             db.Commit();
         } catch (...) {
             db.Rollback();
             db.Close();
-            if (newCompany)
-                TDatabase::DeleteDatabaseFile(demo.CompanyFile);
+            TDatabase::DeleteDatabaseFile(demo.CompanyFile);
             throw;
         }
         db.Close();

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct TDemoInstallation
 {
     QString Root;        // with a trailing "/"
@@ -19,9 +21,15 @@ struct TDemoInstallation
     QString SignInFile;  // "<root>demo-signin.txt": how to sign in, readable by the owner only
 };
 
+// A further step that completes the company (its document types, made by a layer above this one), given the
+// company file to work on; it raises on failure.
+using DemoCompanyStep = std::function<void(const QString &companyFile)>;
+
 // Makes the installation, or completes one made before (folders, template, branding, data source, the demo menu
 // rows and date format a company needs). A company it makes gets the password, or a random one of 8 letters and
 // digits when it is empty, which is also written to SignInFile. Throws Exception when a folder or file cannot be
-// made.
+// made. With completeCompany the company work runs on a copy of the company file that replaces it only when the
+// step succeeded: a failure raises with the company as it was before the run, and a new company is not made.
 TDemoInstallation MakeDemoInstallation(const QString &root, const QString &templateFile, const QString &password = QString(),
-                                       int passwordIterations = DefaultPasswordIterations);
+                                       int passwordIterations = DefaultPasswordIterations,
+                                       const DemoCompanyStep &completeCompany = {});

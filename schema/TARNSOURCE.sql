@@ -186,6 +186,11 @@ CREATE TABLE OPERATIONDEF (OPERATIONDEFID Double, APPROVALDEFID Double, OPERATIO
 CREATE TABLE ENTRYDOCCONTROL (TransId Text(5), UserId Double, EntryDocControlId Double, FieldName Text(64),
   FrameName Text(50), FrameNo Integer, ReadOnly Text(1), Visible Text(1));
 CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
+-- Entry templates: one row per field value (grid fields: per row) of a named template of a document type.
+CREATE TABLE TEMPLATEDEF (TemplateDefId Double PRIMARY KEY, Name Text(30), TransId Text(5), FieldName Text(64),
+  RowNo Integer, FieldValue Memo, Exprn Integer);
+-- Drafts of unfinished entries: the name and the lines of field values.
+CREATE TABLE FNMK_TEMPTABLE (TEMPFILENAME Text(100) PRIMARY KEY, FIELDVALUES Memo);
 -- Pictures of documents: one row per picture control, keyed by the document's main record id.
 CREATE TABLE [IMAGE] (RECORDID Double, EXTENSION Text(4), TRANSID Text(5), FIELDNAME Text(64), [IMAGE] LongBinary);
 CREATE INDEX IMAGE_RECORDID ON [IMAGE] (RECORDID);

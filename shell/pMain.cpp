@@ -125,6 +125,8 @@ TKorvexForm::TKorvexForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
 
 TKorvexForm::~TKorvexForm()
 {
+    // The tool bar shown here belongs to an open window: it goes home before the main bar's parts are freed.
+    SendToolBarHome();
     delete m_explorer.data();
     delete m_backdrop.data();
     delete m_debug.data();

@@ -30,6 +30,20 @@ QList<QVariantMap> BoundRows(const QString &databaseName, const QString &sql, co
     return rows;
 }
 
+QStringList BoundTexts(const QString &databaseName, const QString &sql, const QVariantMap &params)
+{
+    auto q = BoundQuery(databaseName, sql, params);
+    q->Open();
+    QStringList rows;
+    for (; !q->Eof(); q->Next()) {
+        QStringList cells;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            cells << (q->Fields(i).IsNull() ? QStringLiteral("NULL") : q->Fields(i).AsString());
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
 QVariant BoundValue(const QString &databaseName, const QString &sql, const QVariantMap &params)
 {
     auto q = BoundQuery(databaseName, sql, params);

@@ -1,5 +1,6 @@
 // The entry window's save with what it sets off: the master rows of the grid lines (an ITEMQ quantity per item),
 // linked documents, approvals; a failure inside the save, a stored document saved again, and loading it back.
+#include "entry/tests/ApprovalLevels.h"
 #include "entry/tests/EntryWindowFixture.h"
 
 #include "docstore/ImageDB.h"
@@ -231,13 +232,7 @@ TEST_F(EntrySave, AStoredDocumentSavedAfterAFailureDeletesItsRemovedRowAndRevers
 TEST_F(EntrySave, TheApprovalDecisionComesBeforeTheSave)
 {
     // Two levels: the signed-in user's category is the first.
-    for (int level : {1, 2}) {
-        docs.Exec("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) VALUES (:k, :n, 1)",
-                  {{"k", 100 + level}, {"n", QStringLiteral("Level %1").arg(level)}});
-        docs.Exec("INSERT INTO APPROVALDEF (APPROVALDEFID, USERINFOID, TRANSID, NAME, LEVELNO, APPROVALCONDITION) "
-                  "VALUES (:a, :u, 'SD', :n, :l, 0)",
-                  {{"a", level}, {"u", 100 + level}, {"n", QStringLiteral("Level %1").arg(level)}, {"l", level}});
-    }
+    AddApprovalLevels(docs, 2);
     Run("Create Table SDOPERATIONS (SDOPERATIONSID Number, SDMAINid Number, OperationType Text(1), DefinitionId Double, "
         "UserID Double)");
     Current().CurCategoryId = 101;

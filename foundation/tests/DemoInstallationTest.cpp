@@ -62,7 +62,7 @@ TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
         TMakeMainMenu menu;
         menu.UserName = "korvex";
         menu.LoadMenuRows();
-        EXPECT_EQ(menu.Nodes.size(), 11);
+        EXPECT_EQ(menu.Nodes.size(), 9);
         QStringList captions;
         for (const TFunctionNodeRec &rec : menu.Nodes)
             captions << rec.Caption;

@@ -32,6 +32,19 @@ protected:
         // Hashes that a test stores (a password change) take few rounds; stored counts are checked as stored.
         StoredPasswordIterations() = 1000;
         m_demo = MakeDemoInstallation(m_inst.Root(), QStringLiteral(KORVEX_TEMPLATE_DB), QString::fromLatin1(Password), 1000);
+        // Two plain entry options under "Masters" for the menu tests (the demo's document types are made above
+        // the shell).
+        {
+            TDatabase db(QStringLiteral("ShellFixtureSetup"));
+            db.Open(m_demo.CompanyFile);
+            db.ExecSQL(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
+                                      "MenuItem, TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (2, 1, 'Customers', 'E', "
+                                      "'entry', 'T', 'AA', 'AA', 'F', 'F')"));
+            db.ExecSQL(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
+                                      "MenuItem, TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (3, 1, 'Items', 'E', "
+                                      "'entry', 'T', 'AB', 'AB', 'F', 'F')"));
+            db.Close();
+        }
         QDir::setCurrent(m_inst.BinPath());
         m_dialogs.installAsService();
         m_launcher.installAsService();

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 #include "repository/UStoreProperty.h"
+#include "testing/BoundSql.h"
 #include "testing/RecordingSaveProgress.h"
 
 #include <QDir>
@@ -138,35 +139,12 @@ void DocumentTypeFixture::Save()
     // The value list of Unit is written by the definition writer itself.
 }
 
-namespace {
-
-void Prepare(TQuery &q, const QString &sql, const QVariantMap &params)
-{
-    q.SetSQL(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-}
-
-} // namespace
-
 void DocumentTypeFixture::Exec(const QString &sql, const QVariantMap &params)
 {
-    TQuery q(nullptr, DatabaseName);
-    Prepare(q, sql, params);
-    q.ExecSQL();
+    ExecBound(DatabaseName, sql, params);
 }
 
 QStringList DocumentTypeFixture::Rows(const QString &sql, const QVariantMap &params)
 {
-    TQuery q(nullptr, DatabaseName);
-    Prepare(q, sql, params);
-    q.Open();
-    QStringList rows;
-    for (; !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            cells << (q.Fields(i).IsNull() ? QStringLiteral("NULL") : q.Fields(i).AsString());
-        rows << cells.join(u'|');
-    }
-    return rows;
+    return BoundTexts(DatabaseName, sql, params);
 }

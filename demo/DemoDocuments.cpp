@@ -1,0 +1,386 @@
+#include "demo/DemoDocuments.h"
+
+#include "docstore/uDbCall.h"
+#include "docstore/uStoreData.h"
+#include "foundation/CurrentValues.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "platform/Exception.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
+#include "repository/ISaveProgress.h"
+#include "repository/UStoreProperty.h"
+
+#include <QObject>
+
+namespace {
+
+const QString Character = QStringLiteral("Character");
+const QString Numeric = QStringLiteral("Numeric");
+const QString DateType = QStringLiteral("Date");
+constexpr int DesignWidth = 800;
+
+// The writer's messages, kept for the error of a failed save.
+class SaveMessages : public ISaveProgress
+{
+public:
+    QStringList Lines;
+    void AddMessage(const QString &text) override { Lines << text; }
+    void ShowDocumentName(const QString &) override {}
+    void ShowStatus(const QString &status, const QString &detail, const QString &message) override
+    {
+        if (!message.trimmed().isEmpty())
+            Lines << (status + QStringLiteral(" ") + detail.trimmed() + QStringLiteral(" ") + message).simplified();
+    }
+    void SetKnownErrors(const QStringList &) override {}
+};
+
+std::unique_ptr<DemoDesign> Customers()
+{
+    auto d = std::make_unique<DemoDesign>(QStringLiteral("CUST"), QStringLiteral("Customers"), QString::number(MastersFolderId));
+    TDesignerFrame *frame = d->AddFrame(QStringLiteral("Customer"), QStringLiteral("CUSTOMERS"), 400);
+    TDesignerField *name = d->AddField(frame, QStringLiteral("CustomerName"), QStringLiteral("Customer Name"), Character, 50, 0,
+                                       QRect(130, 20, 300, 20));
+    name->AllowEmpty = FalseText;
+    d->AddField(frame, QStringLiteral("City"), QStringLiteral("City"), Character, 30, 0, QRect(130, 50, 200, 20));
+    d->AddField(frame, QStringLiteral("CreditLimit"), QStringLiteral("Credit Limit"), Numeric, 12, 2, QRect(130, 80, 140, 20));
+    d->AddField(frame, QStringLiteral("CustomerSince"), QStringLiteral("Customer Since"), DateType, 10, 0,
+                QRect(130, 110, 100, 20));
+    return d;
+}
+
+std::unique_ptr<DemoDesign> Items()
+{
+    auto d = std::make_unique<DemoDesign>(QStringLiteral("ITEM"), QStringLiteral("Items"), QString::number(MastersFolderId));
+    TDesignerFrame *frame = d->AddFrame(QStringLiteral("Item"), QStringLiteral("ITEMS"), 400);
+    TDesignerField *name = d->AddField(frame, QStringLiteral("ItemName"), QStringLiteral("Item Name"), Character, 50, 0,
+                                       QRect(130, 20, 300, 20));
+    name->AllowEmpty = FalseText;
+    TDesignerField *unit = d->AddField(frame, QStringLiteral("Unit"), QStringLiteral("Unit"), Character, 10, 0,
+                                       QRect(130, 50, 120, 20));
+    unit->ModeOfEntry = QStringLiteral("From List");
+    unit->FromListValues = {QStringLiteral("Nos"), QStringLiteral("Kg"), QStringLiteral("Box"), QStringLiteral("Litre")};
+    d->AddField(frame, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(130, 80, 140, 20));
+    return d;
+}
+
+// A look-up over a master's main table: the field keeps the master row's id, its name column is shown.
+void LookUp(TDesignerField *field, const QString &master, const QString &table, const QString &sourceField)
+{
+    field->ModeOfEntry = QStringLiteral("From ") + master;
+    field->SourceTable = table;
+    field->SourceField = sourceField;
+    field->SourceKey = TrueText;
+}
+
+// A field filled from the chosen row of another field's look-up.
+void FilledFrom(TDesignerField *field, const TDesignerField *lookUp, const QString &sourceField)
+{
+    field->ModeOfEntry = lookUp->ModeOfEntry;
+    field->SourceTable = lookUp->SourceTable;
+    field->SourceField = sourceField;
+    field->LinkField = lookUp->Name;
+}
+
+std::unique_ptr<DemoDesign> SalesInvoice()
+{
+    auto d = std::make_unique<DemoDesign>(QStringLiteral("SINV"), QStringLiteral("Sales Invoice"),
+                                          QString::number(TransactionsFolderId));
+    TDesignerFrame *header = d->AddFrame(QStringLiteral("Header"), QStringLiteral("SINVMAIN"), 150);
+    TDesignerFrame *lines = d->AddFrame(QStringLiteral("Lines"), QStringLiteral("SINVLINES"), 250, true);
+
+    TDesignerField *number = d->AddField(header, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice No"), Character, 20, 0,
+                                         QRect(100, 15, 160, 20));
+    number->ModeOfEntry = QStringLiteral("AutoGenerate");
+    number->SequencePrefixes = {QStringLiteral("SINV")};
+    number->SequenceDescriptions = {QStringLiteral("Sales invoices")};
+    number->SequenceLastNumbers = {QStringLiteral("1")};
+    number->SequenceActive = {QStringLiteral("T")};
+    TDesignerField *date = d->AddField(header, QStringLiteral("InvoiceDate"), QStringLiteral("Date"), DateType, 10, 0,
+                                       QRect(470, 15, 100, 20));
+    date->Expression = QStringLiteral("Date()");
+    TDesignerField *customer = d->AddField(header, QStringLiteral("Customer"), QStringLiteral("Customer"), Character, 50, 0,
+                                           QRect(100, 45, 260, 20));
+    LookUp(customer, QStringLiteral("Customers"), QStringLiteral("CUSTOMERS"), QStringLiteral("CustomerName"));
+    customer->AllowEmpty = FalseText;
+    TDesignerField *city = d->AddField(header, QStringLiteral("City"), QStringLiteral("City"), Character, 30, 0,
+                                       QRect(470, 45, 200, 20));
+    FilledFrom(city, customer, QStringLiteral("City"));
+    TDesignerField *remarks = d->AddField(header, QStringLiteral("Remarks"), QStringLiteral("Remarks"), Character, 200, 0,
+                                          QRect(100, 75, 520, 60));
+    remarks->Multiline = TrueText;
+
+    TDesignerField *item = d->AddField(lines, QStringLiteral("Item"), QStringLiteral("Item"), Character, 50, 0,
+                                       QRect(0, 0, 260, 20));
+    LookUp(item, QStringLiteral("Items"), QStringLiteral("ITEMS"), QStringLiteral("ItemName"));
+    TDesignerField *qty = d->AddField(lines, QStringLiteral("Qty"), QStringLiteral("Qty"), Numeric, 10, 2, QRect(0, 0, 100, 20));
+    qty->AllowEmpty = FalseText;
+    qty->ValidateExpression = QStringLiteral("IIF(Qty > 0,{T},{Qty must be above 0})");
+    TDesignerField *rate = d->AddField(lines, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(0, 0, 120, 20));
+    FilledFrom(rate, item, QStringLiteral("Rate"));
+    TDesignerField *amount = d->AddField(lines, QStringLiteral("Amount"), QStringLiteral("Amount"), Numeric, 12, 2,
+                                         QRect(0, 0, 140, 20));
+    amount->ModeOfEntry = QStringLiteral("To Be Calculated");
+    amount->Expression = QStringLiteral("Qty * Rate");
+    amount->SetDataReadOnly(TrueText);
+
+    // After a save the window names the number the invoice was given.
+    d->Document.EXPRESSIONSET = QStringLiteral("{aftersave}\r\ndisplayfieldname := {InvoiceNo}");
+    return d;
+}
+
+bool HasType(const QString &databaseName, const QString &transId)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT TRANSID FROM TRANSDEFMASTER WHERE UCase(Trim(TRANSID)) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(transId.toUpper());
+    q.Open();
+    return !q.Eof();
+}
+
+void Save(DemoDesign &design, const QString &databaseName, QObject *owner)
+{
+    SaveMessages messages;
+    TStoreProperty store;
+    store.Objects = design.Objects;
+    store.Frames = design.Frames;
+    for (const auto &panel : design.Document.Layout.Panels)
+        store.SplitPanels << panel.get();
+    store.Document = &design.Document;
+    store.DatabaseName = databaseName;
+    store.Owner = owner;
+    store.Progress = &messages;
+    store.ListSchemaChanges();
+    if (!store.SaveDocument())
+        throw Exception(QStringLiteral("The document type %1 was not made: %2")
+                            .arg(design.Document.TRANSDESC, messages.Lines.join(QStringLiteral("; "))));
+    store.MarkSaved();
+}
+
+// Documents of one type entered through the headless document, each in its own transaction.
+void Enter(const QString &databaseName, const QString &transId, const QStringList &fields, const QList<QStringList> &rows)
+{
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    TDbCall call;
+    call.DatabaseName = databaseName;
+    call.SetTransId(transId);
+    for (const QStringList &row : rows) {
+        TransactionGuard transaction(*db);
+        for (int i = 0; i < fields.size(); ++i)
+            call.Store->StoreFieldByName(fields.at(i), 1, row.value(i));
+        call.SaveDocument();
+        if (!call.ValidationText.isEmpty())
+            throw Exception(QStringLiteral("%1 was not entered: %2").arg(row.value(0), call.ValidationText));
+        transaction.Commit();
+        call.ResetDocument();
+    }
+}
+
+// The invoices' folder, after the folders of the demo menu.
+void AddTransactionsFolder(const QString &databaseName)
+{
+    TQuery present(nullptr, databaseName);
+    present.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = :id"));
+    present.ParamByName(QStringLiteral("id")).SetAsInteger(TransactionsFolderId);
+    present.Open();
+    if (!present.Eof())
+        return;
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, MenuItem, "
+                            "TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, 0, 'Transactions', 'F', '', 'T', 'D', "
+                            "'D', 'F', 'F')"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(TransactionsFolderId);
+    q.ExecSQL();
+}
+
+// The rows of an older demo that stood for the masters before they had types.
+void DropHandMadeRows(const QString &databaseName)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId IN (2, 3) AND ParentId = :folder "
+                            "AND (Transid IS NULL OR Trim(Transid) = '') AND Caption IN ('Customers', 'Items')"));
+    q.ParamByName(QStringLiteral("folder")).SetAsInteger(MastersFolderId);
+    q.ExecSQL();
+}
+
+} // namespace
+
+DemoDesign::DemoDesign(const QString &transId, const QString &description, const QString &folderId)
+{
+    Document.TRANSID = transId;
+    Document.Name = transId;
+    Document.TRANSDESC = description;
+    Document.FOLDER = folderId;
+    Document.Bounds = QRect(0, 0, DesignWidth, 400);
+    ToolBar.Bounds = QRect(0, 0, DesignWidth, 30);
+}
+
+template <class T>
+T *DemoDesign::Own(T *object, DesignObject *parent)
+{
+    object->Parent = parent;
+    m_owned.emplace_back(object);
+    return object;
+}
+
+TDesignerFrame *DemoDesign::AddFrame(const QString &name, const QString &table, int height, bool grid)
+{
+    auto *frame = Own(new TDesignerFrame(name, &Document), &Document);
+    frame->SetCaption(name);
+    frame->TABLENAME = table;
+    frame->Bounds = QRect(0, 0, DesignWidth, height);
+    if (grid)
+        frame->SetAsGrid(TrueText);
+    Frames << frame;
+    Objects << frame;
+    return frame;
+}
+
+TDesignerField *DemoDesign::AddField(TDesignerFrame *frame, const QString &name, const QString &caption, const QString &type,
+                                     int width, int decimals, const QRect &at)
+{
+    // at is the field's place in pixels of its frame: left, top, width, height.
+    auto *field = Own(new TDesignerField(name, &Document), frame);
+    field->DataType = type;
+    field->DataWidth = width;
+    field->Decimals = decimals;
+    field->SetLabelCaption(caption);
+    field->SavedTop = at.top();
+    field->SavedLeft = at.left();
+    field->SavedHeight = at.height();
+    field->SavedWidth = at.width();
+    field->Bounds = QRect(at.left(), at.top(), at.width(), at.height());
+    Objects << field;
+    if (!frame->IsGrid()) {
+        auto *label = Own(new TDesignerLabel(QStringLiteral("lbl") + name, field), frame);
+        label->CAPTION = caption;
+        label->Bounds = QRect(std::max(0, at.left() - 100), at.top(), 95, 20);
+        field->Label = label;
+        Objects << label;
+    }
+    return field;
+}
+
+void DemoDesign::AddDefaultButtons()
+{
+    static const std::pair<const char *, const char *> Buttons[] = {
+        {"btnNew", "&New"},       {"btnSave", "&Save"},       {"btnPrior", "&Prior"}, {"btnNext", "Nex&t"},
+        {"btnDelete", "&Delete"}, {"btnOptions", "&Options"}, {"btnClose", "&Close"}};
+    int n = 0;
+    for (const auto &[name, caption] : Buttons) {
+        auto *button = Own(new TDesignerButton(QStringLiteral("Button") + QString::number(n + 1)), nullptr);
+        button->PlaceOn(&ToolBar);
+        button->ControlName = QLatin1String(name);
+        button->CAPTION = QLatin1String(caption);
+        button->Bounds = QRect(n * 65, 0, 65, 20);
+        button->Order = n + 1;
+        Objects << button;
+        ++n;
+    }
+}
+
+void DemoDesign::LayOut()
+{
+    ScreenLayout &layout = Document.Layout;
+    layout.Size = Document.Bounds.size();
+    QList<SplitPanelInfo *> panels{&layout.CreateRootPanel()};
+    // Each split cuts the lowest area below the frame it keeps.
+    for (int i = 0; i + 1 < Frames.size(); ++i) {
+        layout.PressPanel(panels.last(), QPoint(DesignWidth / 2, Frames.at(i)->Bounds.height()));
+        panels << layout.SplitHorizontal();
+    }
+    for (int i = 0; i < Frames.size(); ++i) {
+        layout.PressPanel(panels.at(i), QPoint(1, 1));
+        layout.AddFrame(Frames.at(i));
+    }
+}
+
+TDesignerField *DemoDesign::Field(const QString &name) const
+{
+    for (DesignObject *object : Objects)
+        if (object->Kind() == DesignKind::Field && object->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<TDesignerField *>(object);
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
+{
+    std::vector<std::unique_ptr<DemoDesign>> designs;
+    designs.push_back(Customers());
+    designs.push_back(Items());
+    designs.push_back(SalesInvoice());
+    for (auto &d : designs) {
+        d->AddDefaultButtons();
+        d->LayOut();
+    }
+    return designs;
+}
+
+QStringList MakeDemoDocuments(const QString &databaseName)
+{
+    QObject owner;
+    QStringList made;
+    DropHandMadeRows(databaseName);
+    AddTransactionsFolder(databaseName);
+    for (auto &design : DemoDocumentDesigns()) {
+        if (HasType(databaseName, design->Document.TRANSID))
+            continue;
+        Save(*design, databaseName, &owner);
+        made << design->Document.TRANSDESC;
+    }
+    if (made.contains(QStringLiteral("Customers")))
+        Enter(databaseName, QStringLiteral("CUST"), {QStringLiteral("CustomerName"), QStringLiteral("City"),
+                                                     QStringLiteral("CreditLimit"), QStringLiteral("CustomerSince")},
+              {{QStringLiteral("Asha Traders"), QStringLiteral("Pune"), QStringLiteral("50000"), QStringLiteral("01/04/2023")},
+               {QStringLiteral("Bharat Stores"), QStringLiteral("Mumbai"), QStringLiteral("75000"), QStringLiteral("15/06/2022")},
+               {QStringLiteral("City Mart"), QStringLiteral("Chennai"), QStringLiteral("30000"), QStringLiteral("01/01/2024")}});
+    if (made.contains(QStringLiteral("Items")))
+        Enter(databaseName, QStringLiteral("ITEM"), {QStringLiteral("ItemName"), QStringLiteral("Unit"), QStringLiteral("Rate")},
+              {{QStringLiteral("Bolt M8"), QStringLiteral("Nos"), QStringLiteral("2.50")},
+               {QStringLiteral("Cement Bag"), QStringLiteral("Kg"), QStringLiteral("380.00")},
+               {QStringLiteral("Paint 1L"), QStringLiteral("Litre"), QStringLiteral("245.00")}});
+    return made;
+}
+
+void CompleteDemoCompany(const QString &companyFile)
+{
+    // A module of its own, made the instance while it works, so that the connection number and record ids are
+    // this company's; the process's values are given back afterwards.
+    const CurrentValues saved = Current();
+    TPDM *before = TPDM::Instance();
+    {
+        TPDM pdm(nullptr, QStringLiteral("DemoDocuments"));
+        TPDM::SetInstance(&pdm);
+        struct Restore
+        {
+            TPDM *before;
+            const CurrentValues &saved;
+            ~Restore()
+            {
+                TPDM::SetInstance(before);
+                SetCurrent(saved);
+            }
+        } restore{before, saved};
+        if (!pdm.Connect(QStringLiteral("DEMO"), companyFile))
+            throw Exception(QStringLiteral("Cannot connect to %1").arg(companyFile));
+        if (!RegisterConnection())
+            throw Exception(QStringLiteral("No connection number in %1").arg(companyFile));
+        try {
+            MakeDemoDocuments(pdm.DatabaseName);
+        } catch (...) {
+            ReleaseConnection();
+            throw;
+        }
+        ReleaseConnection();
+        pdm.KorvexDB.Close();
+    }
+}
+
+TDemoInstallation MakeDemoCompany(const QString &root, const QString &templateFile, const QString &password,
+                                  int passwordIterations)
+{
+    return MakeDemoInstallation(root, templateFile, password, passwordIterations, CompleteDemoCompany);
+}

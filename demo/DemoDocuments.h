@@ -1,0 +1,68 @@
+#pragma once
+// The demo company's document types, made as a designer makes them: design objects saved by the definition
+// writer, whose save creates the physical tables and the menu rows. "Customers" and "Items" (folder "Masters")
+// are masters of one frame each; "Sales Invoice" (folder "Transactions") has a header and a grid of lines with
+// look-ups over both masters. Each type has the designer's seven default buttons.
+//
+// A type the company already holds is left as it is, with its documents; a type made by this run gets a few
+// documents entered through the headless document, so that the look-ups have rows.
+#include "designer/DesignObjects.h"
+#include "foundation/DemoInstallation.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One document type's design objects, owned by it.
+class DemoDesign
+{
+public:
+    explicit DemoDesign(const QString &transId, const QString &description, const QString &folderId);
+    DemoDesign(const DemoDesign &) = delete;
+    DemoDesign &operator=(const DemoDesign &) = delete;
+
+    // A data container of that height in pixels of the 800-pixel-wide design.
+    TDesignerFrame *AddFrame(const QString &name, const QString &table, int height, bool grid = false);
+    // A field at its place in pixels of its frame (a grid column's width is its column's); a field outside a grid
+    // gets a label with the caption to its left.
+    TDesignerField *AddField(TDesignerFrame *frame, const QString &name, const QString &caption, const QString &type,
+                             int width, int decimals, const QRect &at);
+    // The seven default buttons on the document's tool bar, as the designer places them on a new document.
+    void AddDefaultButtons();
+    // Splits the screen into one area per frame, top to bottom, each as high as its frame.
+    void LayOut();
+    TDesignerField *Field(const QString &name) const;
+
+    TDesignerEDoc Document;
+    TDesignerToolBar ToolBar{true};
+    QList<DesignObject *> Objects;   // every saved object in the order the writer expects
+    QList<TDesignerFrame *> Frames;
+
+private:
+    template <class T>
+    T *Own(T *object, DesignObject *parent);
+
+    std::vector<std::unique_ptr<DesignObject>> m_owned;
+};
+
+// The three designs, in the order they must be saved (the invoice looks up the masters).
+std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();
+
+// The menu folders the designs are saved under (rows of the demo menu).
+inline constexpr int MastersFolderId = 1;
+inline constexpr int TransactionsFolderId = 12;
+
+// Makes the missing types on an open connection of the company and enters the documents of the masters it made.
+// The writer's own menu rows replace the hand-made rows of an older demo ("Customers", "Items" without a type).
+// Answers the descriptions of the types made. A failed save raises Exception with the writer's messages.
+QStringList MakeDemoDocuments(const QString &databaseName);
+
+// The company step of the demo installation: connects to the company file as the runtime does (with a
+// connection number for the documents' record ids), runs MakeDemoDocuments and disconnects.
+void CompleteDemoCompany(const QString &companyFile);
+
+// The demo installation with its document types: MakeDemoInstallation with CompleteDemoCompany as its step.
+TDemoInstallation MakeDemoCompany(const QString &root, const QString &templateFile, const QString &password = QString(),
+                                  int passwordIterations = DefaultPasswordIterations);

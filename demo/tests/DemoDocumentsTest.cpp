@@ -1,0 +1,245 @@
+// The demo company's document types made through the definition writer: what the writer stored, the integrity
+// check over the designs, a second run that changes nothing, and a failure that leaves the company as it was.
+#include "demo/DemoDocuments.h"
+
+#include "expr/UParse.h"
+#include "foundation/CurrentValues.h"
+#include "platform/Exception.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "repository/UIntegrityCheck.h"
+#include "repository/UStoreProperty.h"
+#include "testing/BoundSql.h"
+#include "testing/TestInstallation.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+namespace {
+
+class DemoDocuments : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = Current();
+        // A failed save writes its journal into the working folder.
+        m_savedFolder = QDir::currentPath();
+        QDir::setCurrent(inst.Root());
+        m_dialogs.installAsService();
+        root = inst.Root() + QStringLiteral("demo/Fennmark/Korvex");
+        company = root + QStringLiteral("/DATA/DEMO.mdb");
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_savedFolder);
+        SetCurrent(m_saved);
+    }
+
+    // Rows of a statement on the company, as "a|b|c" texts.
+    QStringList Rows(const QString &sql) const
+    {
+        TDatabase db(QStringLiteral("DemoCheck"));
+        db.SetTemplateFile(root + QStringLiteral("/BIN/TARNSOURCE.mdb"));
+        db.Open(company);
+        const QStringList rows = BoundTexts(db.DatabaseName(), sql);
+        db.Close();
+        return rows;
+    }
+
+    // Statements in SQLite's own dialect (a trigger's body holds several).
+    void Exec(const QString &file, const QString &sql) const
+    {
+        TDatabase db(QStringLiteral("DemoCheck"));
+        db.Open(file);
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db.Handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        db.Close();
+    }
+
+    // Everything a run could change: the design rows, the menu, the sequences, the documents (the workstation's
+    // connection claim is bookkeeping of every run).
+    QStringList Dump() const
+    {
+        QStringList all;
+        for (const char *table : {"TRANSDEFMASTER", "[PARAMETERS]", "FRAMEDETAILS", "KORVEXFUNCTIONS", "SEQUENCE", "INPUTSQL",
+                                  "FROMLISTVALUES", "EXPRSET"})
+            all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
+        for (const char *table : {"CUSTOMERS", "ITEMS", "SINVMAIN", "SINVLINES"})
+            if (!Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table))).isEmpty())
+                all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
+        return all;
+    }
+
+    TestInstallation inst;
+    ScriptedDialogs m_dialogs;
+    QString root, company;
+
+private:
+    CurrentValues m_saved;
+    QString m_savedFolder;
+};
+
+TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
+{
+    const TDemoInstallation demo = MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
+    ASSERT_TRUE(demo.Made);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
+    EXPECT_EQ(Rows("SELECT TRANSID, TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSID"),
+              QStringList({"CUST|Customers", "ITEM|Items", "SINV|Sales Invoice"}));
+    // The documents' rows sit under their folders; the buttons under the documents, in the designer's order.
+    EXPECT_EQ(Rows("SELECT f.Caption, p.Caption, f.OptionType FROM KORVEXFUNCTIONS f JOIN KORVEXFUNCTIONS p "
+                   "ON p.KorvexFunctionsId = f.ParentId WHERE f.NodeType = 'E' AND f.Transid IS NOT NULL ORDER BY f.Caption"),
+              QStringList({"Customers|Masters|Entry", "Items|Masters|Entry", "Sales Invoice|Transactions|Entry"}));
+    EXPECT_EQ(Rows("SELECT Caption FROM KORVEXFUNCTIONS WHERE NodeType = 'B' AND Transid = 'SINV' ORDER BY TreeOrder"),
+              QStringList({"&New", "&Save", "&Prior", "Nex&t", "&Delete", "&Options", "&Close"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption IN ('Customers', 'Items')"), QStringList{"2"});
+    // The masters hold the entered rows; the look-ups select from them.
+    EXPECT_EQ(Rows("SELECT CustomerName, City, CreditLimit FROM CUSTOMERS ORDER BY CustomerName"),
+              QStringList({"Asha Traders|Pune|50000", "Bharat Stores|Mumbai|75000", "City Mart|Chennai|30000"}));
+    EXPECT_EQ(Rows("SELECT ItemName, Unit, Rate FROM ITEMS ORDER BY ItemName"),
+              QStringList({"Bolt M8|Nos|2.5", "Cement Bag|Kg|380", "Paint 1L|Litre|245"}));
+    EXPECT_EQ(Rows("SELECT COUNT(DISTINCT CUSTOMERSid) FROM CUSTOMERS"), QStringList{"3"});
+    EXPECT_EQ(Rows("SELECT FieldName, Trim(SqlText) FROM INPUTSQL WHERE TransId = 'SINV' ORDER BY FieldName"),
+              QStringList({"Customer|Select CUSTOMERSid ,  CustomerName, City from CUSTOMERS",
+                           "Item|Select ITEMSid ,  ItemName, Rate from ITEMS"}));
+    EXPECT_EQ(Rows("SELECT FieldName, Prefix, LastNo, ActiveSequence FROM SEQUENCE WHERE TransType = 'SINV'"),
+              QStringList{"InvoiceNo|SINV|1|T"});
+    EXPECT_EQ(Rows("SELECT FromListValue FROM FROMLISTVALUES WHERE TransType = 'ITEM' ORDER BY FromListValue"),
+              QStringList({"Box", "Kg", "Litre", "Nos"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN").value(0), "0");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+}
+
+// The designs pass the designer's own check, once the masters they look up are stored.
+TEST_F(DemoDocuments, DesignsPassTheIntegrityCheck)
+{
+    MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
+    TDatabase db(QStringLiteral("DemoCheck"));
+    db.SetTemplateFile(root + QStringLiteral("/BIN/TARNSOURCE.mdb"));
+    db.Open(company);
+    for (auto &design : DemoDocumentDesigns()) {
+        SCOPED_TRACE(design->Document.TRANSDESC.toStdString());
+        TStoreProperty sql;   // the look-up SQL a save generates
+        sql.Objects = design->Objects;
+        sql.BuildLookupSQL();
+        TEVAL eval;
+        for (DesignObject *o : design->Objects)
+            if (o->Kind() == DesignKind::Field) {
+                const auto *f = static_cast<TDesignerField *>(o);
+                eval.RegisterVariable(f->Name, f->DataType.at(0).toLower(), f->DataType.startsWith(u'N') ? "1" : "");
+            }
+        QObject owner;
+        TIntegrityCheck check(&owner, true, db.DatabaseName());
+        check.Objects = design->Objects;
+        check.Objects.prepend(&design->Document);
+        check.Frames = design->Frames;
+        check.Document = &design->Document;
+        check.Evaluator = &eval;
+        EXPECT_TRUE(check.CheckValidity());
+        QStringList messages;
+        for (const auto &m : check.Messages)
+            messages << m->Category + u'|' + m->ObjectName + u'|' + m->Message;
+        EXPECT_EQ(messages, QStringList());
+    }
+    db.Close();
+}
+
+TEST_F(DemoDocuments, ASecondRunChangesNothingAndKeepsTheDocuments)
+{
+    MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
+    Exec(company, QStringLiteral("UPDATE CUSTOMERS SET City = 'Nagpur' WHERE CustomerName = 'City Mart'"));
+    const QStringList before = Dump();
+    const TDemoInstallation again = MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
+    EXPECT_FALSE(again.Made);
+    EXPECT_EQ(Dump(), before);
+}
+
+// A save that fails half-way (the invoice's sequence row refused, after the masters were saved) leaves an older
+// demo as it was, hand-made menu rows included; the next good run replaces those rows by the writer's.
+TEST_F(DemoDocuments, AFailureLeavesTheCompanyAsItWas)
+{
+    MakeDemoInstallation(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
+    Exec(company, QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
+                                 "MenuItem, TreeOrder, CTreeOrder, Hidden) VALUES (2, 1, 'Customers', 'E', 'entry', 'T', "
+                                 "'AA', 'AA', 'F'), (3, 1, 'Items', 'E', 'entry', 'T', 'AB', 'AB', 'F')"));
+    Exec(company, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SEQUENCE BEGIN SELECT RAISE(ABORT, 'sequence refused'); END"));
+    const QStringList before = Dump();
+    try {
+        MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
+        ADD_FAILURE() << "the failed save was not reported";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains("Sales Invoice")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Dump(), before);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
+
+    Exec(company, QStringLiteral("DROP TRIGGER refuse"));
+    MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
+    EXPECT_EQ(Rows("SELECT Caption, Transid FROM KORVEXFUNCTIONS WHERE Caption IN ('Customers', 'Items') ORDER BY Caption"),
+              QStringList({"Customers|CUST", "Items|ITEM"}));
+}
+
+// A new company whose types fail is not made: no file, no list row, no sign-in file.
+TEST_F(DemoDocuments, ANewCompanyThatFailsIsNotMade)
+{
+    QDir().mkpath(root + QStringLiteral("/BIN"));
+    const QString binTemplate = root + QStringLiteral("/BIN/TARNSOURCE.mdb");
+    TDatabase::CopyDatabaseFile(QStringLiteral(KORVEX_TEMPLATE_DB), binTemplate);
+    Exec(binTemplate, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SEQUENCE BEGIN SELECT RAISE(ABORT, 'sequence refused'); END"));
+    EXPECT_THROW(MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000), Exception);
+    EXPECT_FALSE(QFileInfo::exists(company));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/demo-signin.txt")));
+    TDatabase db(QStringLiteral("DemoCheck"));
+    db.Open(binTemplate);
+    {
+        TQuery q(nullptr, db.DatabaseName());
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) AS n FROM COMPANY WHERE COMPANYID = 'DEMO'"));
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("n")).AsInteger(), 0);
+    }
+    db.Close();
+}
+
+// The demo maker as ./run.sh starts it: a failure ends it with the message and status 1, and makes no company.
+TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
+{
+    QDir().mkpath(root + QStringLiteral("/BIN"));
+    const QString binTemplate = root + QStringLiteral("/BIN/TARNSOURCE.mdb");
+    TDatabase::CopyDatabaseFile(QStringLiteral(KORVEX_TEMPLATE_DB), binTemplate);
+    Exec(binTemplate, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SEQUENCE BEGIN SELECT RAISE(ABORT, 'sequence refused'); END"));
+    QProcess demo;
+    demo.start(QStringLiteral(KORVEX_DEMO_EXE), {root});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    EXPECT_EQ(demo.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(demo.readAllStandardError());
+    EXPECT_TRUE(error.contains("KorvexDemo: The document type Sales Invoice was not made")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(company));
+
+    Exec(binTemplate, QStringLiteral("DROP TRIGGER refuse"));
+    demo.start(QStringLiteral(KORVEX_DEMO_EXE), {root});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
+    EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
+              QStringList({"Customers", "Items", "Sales Invoice"}));
+}
+
+} // namespace

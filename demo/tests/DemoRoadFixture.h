@@ -1,0 +1,154 @@
+#pragma once
+// The demo installation as a user meets it: the demo company with its document types, the runtime's main bar
+// signed in as the demo's top user, and the entry window that the menu explorer opens.
+#include "demo/DemoDocuments.h"
+
+#include "entry/uGenInputForm.h"
+#include "foundation/CurrentValues.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "foundation/uDispatch.h"
+#include "platform/RecordingLauncher.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
+#include "shell/ShellGlobals.h"
+#include "shell/UPassWordWindow.h"
+#include "shell/pMain.h"
+#include "shell/uBackground.h"
+#include "testing/BoundSql.h"
+#include "testing/TestInstallation.h"
+#include "testing/TryVerify.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+class DemoRoad : public ::testing::Test
+{
+protected:
+    static constexpr const char *Password = "Demo1234";
+
+    void SetUp() override
+    {
+        m_saved = Current();
+        m_savedFolder = QDir::currentPath();
+        StoredPasswordIterations() = 1000;
+        m_demo = MakeDemoCompany(m_inst.Root() + QStringLiteral("demo/Fennmark/Korvex"), QStringLiteral(KORVEX_TEMPLATE_DB),
+                                 QString::fromLatin1(Password), 1000);
+        QDir::setCurrent(m_demo.Root + QStringLiteral("BIN"));
+        m_dialogs.installAsService();
+        m_launcher.installAsService();
+        SetTerminateHook([this] { ++m_terminated; });
+        ClearOptionHandlers();
+        m_pdm = std::make_unique<TPDM>();
+        RegisterEntryHandlers();
+    }
+
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isWindow() && !w->parentWidget() && w != m_form.get())
+                windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        m_form.reset();
+        if (m_pdm && m_pdm->KorvexDB.Connected())
+            ReleaseConnection();
+        m_pdm.reset();
+        OpenWindows::Instance().Clear();
+        ClearOptionHandlers();
+        SetTerminateHook({});
+        StoredPasswordIterations() = DefaultPasswordIterations;
+        QDir::setCurrent(m_savedFolder);
+        SetCurrent(m_saved);
+    }
+
+    template <typename T>
+    static T *Child(QWidget *w, const QString &name)
+    {
+        T *c = w ? w->findChild<T *>(name) : nullptr;
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+
+    // From the start of the main bar to the shown menu tree, signed in as the demo's top user.
+    void SignIn()
+    {
+        m_form = std::make_unique<TKorvexForm>();
+        m_form->show();
+        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->LoginForm() && m_form->LoginForm()->isVisible(), 5000);
+        TFPassWord *login = m_form->LoginForm();
+        Child<QLineEdit>(login, QStringLiteral("editProject"))->setText(QStringLiteral("DEMO"));
+        Child<QLineEdit>(login, QStringLiteral("EditUserName"))->setText(QStringLiteral("korvex"));
+        Child<QLineEdit>(login, QStringLiteral("EditUserPassword"))->setText(QString::fromLatin1(Password));
+        QTest::mouseClick(Child<QPushButton>(login, QStringLiteral("PassWordOkBtn")), Qt::LeftButton);
+        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+    }
+
+    // Double-clicks the menu option as the window system delivers it and waits for its entry window.
+    TFRMGenInputForm *OpenOption(const QString &caption)
+    {
+        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
+        if (!tree)
+            return nullptr;
+        tree->expandAll();
+        const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1) << caption.toStdString();
+        if (found.isEmpty())
+            return nullptr;
+        tree->scrollToItem(found.first());
+        const QPoint at = tree->visualItemRect(found.first()).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        TFRMGenInputForm *w = NewestEntryWindow();
+        if (w)
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+
+    // The tool-bar button of the window with that caption.
+    static QToolButton *ToolButton(TFRMGenInputForm *w, const QString &caption)
+    {
+        for (QWidget *b : w->ToolButtons)
+            if (auto *t = qobject_cast<QToolButton *>(b); t && t->text() == caption)
+                return t;
+        ADD_FAILURE() << "no tool button " << caption.toStdString();
+        return nullptr;
+    }
+
+    // Rows of a statement on the company, as "a|b|c" texts.
+    QStringList Rows(const QString &sql) const { return BoundTexts(m_pdm->DatabaseName, sql); }
+
+    TestInstallation m_inst;
+    TDemoInstallation m_demo;
+    ScriptedDialogs m_dialogs;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<TPDM> m_pdm;
+    std::unique_ptr<TKorvexForm> m_form;
+    int m_terminated = 0;
+
+private:
+    CurrentValues m_saved;
+    QString m_savedFolder;
+};

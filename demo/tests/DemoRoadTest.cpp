@@ -1,0 +1,257 @@
+// The demo's "Sales Invoice" entered, saved, reloaded, changed and deleted through the main bar and the entry
+// window, as a user does it with the keyboard and the mouse.
+#include "demo/tests/DemoRoadFixture.h"
+
+#include "entry/KorvexEdit.h"
+#include "entry/KorvexMemo.h"
+#include "entry/UFromListEdit.h"
+#include "entry/UKorvexGrid.h"
+#include "entry/uICManager.h"
+#include "entry/tests/RenderCheck.h"
+#include "shell/GridTotalsBar.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QTableView>
+
+namespace {
+
+// The invoice screen's controls.
+struct InvoiceScreen
+{
+    explicit InvoiceScreen(TFRMGenInputForm *w)
+        : window(w)
+        , number(w->findChild<TKorvexEdit *>(QStringLiteral("InvoiceNo")))
+        , date(w->findChild<TKorvexEdit *>(QStringLiteral("InvoiceDate")))
+        , customer(w->findChild<TFromListEdit *>(QStringLiteral("Customer")))
+        , city(w->findChild<TKorvexEdit *>(QStringLiteral("City")))
+        , remarks(w->findChild<TKorvexMemo *>(QStringLiteral("Remarks")))
+        , lines(qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2)))
+    {
+    }
+    bool Complete() const { return number && date && customer && city && remarks && lines; }
+
+    // Keys into the grid's current cell, one at a time, as its editor takes them.
+    void Keys(const QString &text) const
+    {
+        for (QChar c : text)
+            QTest::keyClicks(Target(), QString(c));
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { QTest::keyClick(Target(), key, mods); }
+    QWidget *Target() const { return lines->CellEditor() ? lines->CellEditor() : static_cast<QWidget *>(lines->InnerGrid()); }
+
+    // Row r of the grid as "item|qty|rate|amount".
+    QString Line(int r) const
+    {
+        return QStringList{lines->Cells(1, r), lines->Cells(2, r), lines->Cells(3, r), lines->Cells(4, r)}.join(u'|');
+    }
+    QString Header() const
+    {
+        return QStringList{number->text(), date->text(), customer->Text(), city->text(), remarks->toPlainText()}.join(u'|');
+    }
+
+    TFRMGenInputForm *window;
+    TKorvexEdit *number;
+    TKorvexEdit *date;
+    TFromListEdit *customer;
+    TKorvexEdit *city;
+    TKorvexMemo *remarks;
+    TKorvexGrid *lines;
+};
+
+void Enter(QWidget *w)
+{
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+
+    // The date through its mask, the customer by type-ahead (the city follows).
+    Enter(s.date);
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, QStringLiteral("15032024"));
+    EXPECT_EQ(s.date->text(), "15/03/2024");
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("bha"));
+    EXPECT_TRUE(s.customer->ListVisible());
+    Enter(s.remarks);
+    EXPECT_EQ(s.customer->Text(), "Bharat Stores") << "leaving takes the list's row";
+    EXPECT_EQ(s.city->text(), "Mumbai");
+    QTest::keyClicks(s.remarks, QStringLiteral("Urgent"));
+
+    // Two lines by item look-up and quantity: the rate fills, the amount and the totals follow.
+    Enter(s.lines->InnerGrid());
+    EXPECT_EQ(s.lines->Col(), 1);
+    s.Keys(QStringLiteral("bo"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Cells(3, 1), "2.50");
+    s.Keys(QStringLiteral("4"));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Row(), 2) << "the calculated amount is passed over";
+    s.Keys(QStringLiteral("pa"));
+    s.Key(Qt::Key_Tab);
+    s.Keys(QStringLiteral("2"));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.Line(1), "Bolt M8|4.00|2.50|10.00");
+    EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
+    EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "500.00");
+    EXPECT_EQ(s.lines->KorvexBar()->PanelText(2), "6.00");
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+
+    // Save from the tool bar: the invoice's number is announced and the screen is ready for the next one.
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    m_dialogs.clear();
+    EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, Customer, City, Remarks FROM SINVMAIN"),
+              QStringList{"SINV000001|2024-03-15|" + Rows("SELECT CUSTOMERSid FROM CUSTOMERS WHERE CustomerName = 'Bharat Stores'").value(0)
+                          + "|Mumbai|Urgent"});
+    EXPECT_EQ(Rows("SELECT l.Item, l.Qty, l.Rate, l.Amount FROM SINVLINES l JOIN SINVMAIN m ON m.SINVMAINid = l.SINVMAINId "
+                   "ORDER BY l.SINVLINESid"),
+              QStringList({Rows("SELECT ITEMSid FROM ITEMS WHERE ItemName = 'Bolt M8'").value(0) + "|4|2.5|10",
+                           Rows("SELECT ITEMSid FROM ITEMS WHERE ItemName = 'Paint 1L'").value(0) + "|2|245|490"}));
+    // The standard columns: the record's site and who saved it.
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES WHERE SiteNo = 1 AND UserName = 'korvex' AND ModifiedOn IS NOT NULL"),
+              QStringList{"2"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN WHERE SINVMAINid IS NULL OR SINVMAINid = 0"), QStringList{"0"});
+    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"2"});
+    const QStringList lineIds = Rows("SELECT SINVLINESid FROM SINVLINES ORDER BY SINVLINESid");
+    EXPECT_EQ(s.customer->Text(), "");
+    EXPECT_EQ(s.lines->Cells(1, 1), "");
+
+    // New, then Prior shows the saved invoice.
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(s.Header(), "SINV000001|15/03/2024|Bharat Stores|Mumbai|Urgent");
+    EXPECT_EQ(s.Line(1), "Bolt M8|4.00|2.50|10.00");
+    EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
+    EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "500.00");
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    // The window with the saved invoice, as a picture beside the test binary.
+    SaveAndCheck(w, QStringLiteral("demo-sales-invoice.png"));
+
+    // A changed quantity changes that one row.
+    Enter(s.lines->InnerGrid());
+    s.lines->SelectCell(2, 1);
+    s.Keys(QStringLiteral("5"));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.Line(1), "Bolt M8|5.00|2.50|12.50") << "the amount follows as the cursor passes it";
+    EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "502.50");
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    m_dialogs.clear();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"1"});
+    EXPECT_EQ(Rows("SELECT Qty, Amount FROM SINVLINES ORDER BY SINVLINESid"), QStringList({"5|12.5", "2|490"}));
+    EXPECT_EQ(Rows("SELECT SINVLINESid FROM SINVLINES ORDER BY SINVLINESid"), lineIds) << "the rows are the same rows";
+    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"2"});
+
+    // Delete, answered Yes, removes the rows and shows a new invoice.
+    m_dialogs.answer(mrYes);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Delete")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList({"Deleted entries cannot be recovered proceed ?", "This is the last transaction."}));
+    m_dialogs.clear();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"0"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES"), QStringList{"0"});
+    EXPECT_TRUE(w->IsNew);
+    EXPECT_EQ(s.customer->Text(), "");
+    EXPECT_EQ(s.lines->Cells(1, 1), "");
+
+    // Close, answered Yes, takes the window out of the switch box.
+    auto *box = Child<QComboBox>(m_form.get(), QStringLiteral("cboSwitch"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(OpenWindows::Instance().Count(), 1);
+    QPointer<TFRMGenInputForm> guard(w);
+    m_dialogs.answer(mrYes);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Close")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to close?"});
+    KORVEX_TRY_VERIFY(guard.isNull() || !guard->isVisible());
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+    EXPECT_EQ(box->findText(QStringLiteral("Sales Invoice"), Qt::MatchFixedString), -1);
+}
+
+// Bad input into the invoice: each gives its message, what was typed elsewhere stays, and the corrected invoice
+// saves once.
+TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    Enter(s.remarks);
+    QTest::keyClicks(s.remarks, QStringLiteral("Call first"));
+
+    // A date that does not exist.
+    Enter(s.date);
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, QStringLiteral("31022024"));
+    Enter(s.customer->InnerEdit);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Date [InvoiceDate] : Invalid date/time"});
+    EXPECT_TRUE(s.date->hasFocus()) << "the focus goes back to the date";
+    EXPECT_EQ(s.date->text(), "31/02/2024") << "the typed text stays to be corrected";
+    m_dialogs.clear();
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, QStringLiteral("29022024"));
+
+    // A customer the list does not hold.
+    Enter(s.customer->InnerEdit);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("zz"));
+    QTest::keyClick(s.customer->InnerEdit, Qt::Key_Escape);
+    Enter(s.remarks);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Customer"});
+    EXPECT_EQ(s.customer->Text(), "");
+    m_dialogs.clear();
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("asha"));
+    Enter(s.remarks);
+    EXPECT_EQ(s.customer->Text(), "Asha Traders");
+    EXPECT_EQ(s.city->text(), "Pune");
+
+    // "12a" pasted into the quantity is refused whole; a quantity of 0 is refused when the cell is left.
+    Enter(s.lines->InnerGrid());
+    s.Keys(QStringLiteral("ce"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Cells(3, 1), "380.00");
+    QGuiApplication::clipboard()->setText(QStringLiteral("12a"));
+    s.Keys(QStringLiteral("1"));
+    s.Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_TRUE(m_dialogs.texts().first().startsWith("Qty [Qty] : ")) << m_dialogs.texts().first().toStdString();
+    auto *editor = qobject_cast<QLineEdit *>(s.lines->CellEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "1") << "refused whole";
+    m_dialogs.clear();
+    s.Key(Qt::Key_Backspace);
+    s.Keys(QStringLiteral("0"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Qty [Qty] - Cannot be left empty"});
+    EXPECT_EQ(s.lines->Col(), 2) << "the cursor stays on the quantity";
+    m_dialogs.clear();
+
+    // Nothing typed elsewhere was lost.
+    EXPECT_EQ(s.Header(), "SINV000001|29/02/2024|Asha Traders|Pune|Call first") << "the number shown is the next one";
+    EXPECT_EQ(s.lines->Cells(1, 1), "Cement Bag");
+
+    s.Keys(QStringLiteral("3"));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, City, Remarks FROM SINVMAIN"),
+              QStringList{"SINV000001|2024-02-29|Pune|Call first"});
+    EXPECT_EQ(Rows("SELECT Qty, Amount FROM SINVLINES"), QStringList{"3|1140"});
+}
