@@ -738,6 +738,8 @@ bool TFRMGenInputForm::ValidateGroupMaps()
         if (IsNew)
             m.Clear();
     }
+    // getadjustedamount asks the map last worked on.
+    SetCurrentGroupMap(s.Current);
     return true;
 }
 
@@ -765,6 +767,8 @@ void TFRMGenInputForm::RemoveMatches()
         m.Save();
         m.Clear();
     }
+    if (s.Current)
+        SetCurrentGroupMap(s.Current);
 }
 
 void TFRMGenInputForm::RefreshMatchData()
