@@ -244,7 +244,6 @@ void TFRMGenInputForm::InvokeSubForm(int row, const QString &caption, bool sameC
     const QString queryName = Text(set, "Queryname");
     const QString name = caption.trimmed().isEmpty() ? Text(set, "Name") : caption;
     const bool invokeOnChange = IsTrue(set, "InvokeOnChange");
-    const QString invokeField = Text(set, "InvokeField");
     {
         auto form = std::make_unique<TFrmSubFormMain>(this);
         auto *dm = new TKorvexQueryDM(m_tdm->DatabaseName(), form.get());
@@ -276,11 +275,8 @@ void TFRMGenInputForm::InvokeSubForm(int row, const QString &caption, bool sameC
             return;
         }
         form->exec();
-        if (invokeOnChange && grid && !invokeField.trimmed().isEmpty()) {
-            const int keep = grid->FindColumn(invokeField.trimmed());
-            if (keep >= 0)
-                RefreshInvokeTotal(grid, row);
-        }
+        if (invokeOnChange)
+            RefreshInvokeTotal(grid, row);
     }
     if (TKorvexGrid *g = GridOfWidget(FocusedControl(this)))
         m_manager->Evaluator().RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(g->FrameNo));
