@@ -352,6 +352,11 @@ void TValidate::BindFieldQuery(FieldQueryOf &fq, int row)
     ::BindQueryParams(q, fq.Sql.SqlTemplate, *m_values, row, [this](const QString &l) { Trace(l); });
 }
 
+void TValidate::BindLookupQuery(TQuery &query, int row)
+{
+    ::BindQueryParams(query, QString(), *m_values, row, [this](const QString &l) { Trace(l); });
+}
+
 void TValidate::BindQueryParams(int row)
 {
     if (m_current && m_current->Query)
@@ -385,7 +390,7 @@ QString TValidate::FieldValueForSql(const QString &name, int row)
     if (i < 0)
         i = Store->IndexOfField(name, 1);
     if (i < 0)
-        return {};
+        return SubFormMode ? Evaluator->GetVariable(name) : QString();
     Store->LastIdValue = Store->Fields[size_t(i)]->IdValue;
     return Store->Fields[size_t(i)]->Value;
 }

@@ -69,6 +69,8 @@ public:
     // Rebuilds and binds the current field query for the row, and opens it when a value changed.
     void BindQueryParams(int row);
     QString GetRepExpression(double id);
+    // A sub-form's look-up query: its parameters bound from the document's values of the row, then opened.
+    void BindLookupQuery(TQuery &query, int row);
 
     // The evaluator's hooks.
     void GetSqlValue(const QString &sql, const QString &column, QString &value);
@@ -95,6 +97,8 @@ public:
     // The group map whose entries follow the rows this validation deletes (frame, row); empty when none.
     std::function<void(int frame, int row)> MatchDocDeleteRow;
     QString SubTypeField, FrameNames;
+    // On while a linked document's sub-forms are shown: a field that the store lacks is read from the evaluator.
+    bool SubFormMode = false;
 
 private:
     class StoreValues;

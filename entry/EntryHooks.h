@@ -5,10 +5,12 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class TICManager;
 class TKorvexGrid;
 class TKorvexQueryDM;
+class TMatchDoc;
 
 struct EntryHooks
 {
@@ -17,8 +19,9 @@ struct EntryHooks
     // Shows the query window again after the drill-down window it opened closed.
     std::function<void(QWidget *queryWindow)> ShowQueryWindow;
     // Runs the IView of that name inside a document into the grid: its columns, headings and result rows, its SQL
-    // parameters and brace parts taken from the document's fields in the parent row through the manager (none in
-    // store mode). The queries belong to the data module; the picture marks rows.
+    // parameters and brace parts taken from the document's fields in the parent row through the manager; in store
+    // mode (no manager) from the variables of the grid's evaluator, which hold the parent row's values. The
+    // queries belong to the data module; the picture marks rows.
     std::function<void(TKorvexGrid *grid, const QString &queryName, int parentRow, TICManager *manager,
                        QLabel *markPicture, TKorvexQueryDM *dataModule)>
         RunDocumentQuery;
@@ -28,6 +31,10 @@ struct EntryHooks
     std::function<void(QWidget *grid)> GridSearchNext;
     // Shows the IView of a caption modally for a row of the entry screen.
     std::function<void(const QString &caption, QObject *manager, int row)> ShowQueryModal;
+
+    // Creates the match form of the group map for the row and prepares it: the form when it is to be shown (the
+    // window then shows it modally and frees it), none when it declined the row. Without it no form is shown.
+    std::function<QDialog *(TICManager *manager, QObject *dataModule, TMatchDoc *match, int row)> PrepareMatchForm;
 
     static EntryHooks &Instance();
 };

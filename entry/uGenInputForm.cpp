@@ -215,6 +215,8 @@ bool TFRMGenInputForm::InitManager()
         m_manager->OnSave = [this] { SaveCurrentDocument(); };
         m_manager->OnButtonClick = [this](QObject *sender) { ToolButtonClick(sender); };
         m_manager->OnShowFillGrid = [this](const QString &name, bool fromQuery) { ShowFillGridAction(name, fromQuery ? 1 : 0); };
+        m_manager->OnGridExit = [this](QWidget *grid) { GridFrameExit(grid); };
+        m_manager->OnInvokeSubForm = [this](int row, const QString &caption, bool same) { InvokeSubForm(row, caption, same); };
         TKorvexEVAL &eval = m_manager->Evaluator();
         eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
         eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));

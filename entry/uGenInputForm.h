@@ -34,7 +34,9 @@ class TTDM;
 class Tprovidedata;
 class TImageDB;
 class IPictureSource;
-struct TFileDialog;
+class TMatchDoc;
+class TKorvexGrid;
+class TFrmSubFormMain;
 
 class TFRMGenInputForm : public QWidget
 {
@@ -209,6 +211,35 @@ public:
     // Floating frames and sub-form triggers (uGenInputFormFrames.cpp).
 
     // Sub-forms and group maps (uGenInputFormMatch.cpp).
+    // Leaves the type's sub-form definitions on the one that the grid's current column (or the caption) names;
+    // raises "SubForm is not assigned" when the type has no definitions query.
+    bool LocateSubFormDefinition(TKorvexGrid *grid, const QString &caption);
+    // Whether the current definition's condition lets its sub-form open; a grid that no definition fits raises
+    // "Invoke field or Invoke frame is wrong".
+    bool IsSubFormAllowed(QWidget *control, const QString &caption);
+    // The manager's sub-form callback: shows the sub-form of the row modally when it is allowed.
+    void InvokeSubForm(int row, const QString &caption, bool sameColumn);
+    // The exit handler of every grid frame: always-pop sub-forms and match forms of the rows.
+    void GridFrameExit(QWidget *grid);
+    void PopSubFormRows();
+    // After loading: every sub-form row carries its parent row's key in "<IdField>_IdField".
+    void LoadSubFormIds();
+    void DropStaleSubFormRows();
+    bool CheckSubFormTotals(int row);
+    // The totals of a sub-form column under the parent row, in ten-thousandths: one per GroupField value in order
+    // of first appearance, else one; none when the row has no sub-form rows.
+    QList<qint64> SumSubFormColumn(int frame, int row, const QString &column);
+    // The M_B and M_M actions: the match form of the group map the caption names (else the first).
+    virtual void ShowMatchForm(const QString &caption);
+    TMatchDoc *FindMatchDoc(const QString &name);
+    void ShowMatchFormForRow(int row, bool forced);
+    void MatchGridRows(TKorvexGrid *grid);
+    // A new document: every group map forgets its entries.
+    void ClearMatches();
+    // After a save rolled back: the group maps' entries as that save found them.
+    void RestoreMatches();
+    int MatchDocCount() const;
+    TMatchDoc *CurrentMatch() const;
 
     // Fill grid, data seek and bulk posting (uGenInputFormFill.cpp).
     // ShowFillGridAction (F_B and F_M mode 0, F_Q mode 1, the screen's automatic fill), BulkPostAction (B_P) and
@@ -299,6 +330,16 @@ private:
     // State of floating frames and sub-form triggers.
 
     // State of sub-forms and group maps.
+    struct MatchState;
+    std::unique_ptr<MatchState, void (*)(MatchState *)> m_matchState{nullptr, nullptr};
+    MatchState &Matches();
+    TQuery *SubFormSet() const;
+    TKorvexGrid *GridOfFrame(int frameNo) const;
+    void PassSubFormParentKey(TFrmSubFormMain &form, int row);
+    void RefreshInvokeTotal(TKorvexGrid *grid, int row);
+    // Runs the enter and exit processing of every cell of the row with Busy set, then registers the row's cells.
+    void RunRowCells(TKorvexGrid &grid, int row, int fromCol);
+    bool SubFormCondition() const;
 
     // State of fill grid, data seek and bulk posting.
 

@@ -163,7 +163,7 @@ void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &con
         {{"F_B", "F_M"}, true, [&] { ShowFillGridAction(caption, 0); }},
         {{"F_Q"}, true, [&] { ShowFillGridAction(caption, 1); }},
         {{"R_B", "R_M"}, true, [&] { ShowRowQuery(caption); }},
-        {{"M_B", "M_M"}, true, [&] { ShowMatchForm(); }},
+        {{"M_B", "M_M"}, true, [&] { ShowMatchForm(caption); }},
         {{"A_A"}, true, [&] {
              // Without approval levels approving is saving.
              if (!ProcessApproval(0))
@@ -681,8 +681,11 @@ bool TFRMGenInputForm::ProcessApproval(int operation)
 
 // -- Work of other parts of the window ----------------------------------------------------------------------------
 
-void TFRMGenInputForm::RunSubFormAction(const QString &) {}
-void TFRMGenInputForm::ShowDynamicFrame(const QString &) {}
+void TFRMGenInputForm::ShowDynamicFrame(const QString &caption)
+{
+    if (m_manager)
+        m_manager->ShowDynamicFrame(caption);
+}
 void TFRMGenInputForm::EditPrintSettings() {}
 void TFRMGenInputForm::ShowHistory(const QString &transId, const QString &table, double recordId)
 {

@@ -94,6 +94,7 @@ void TFRMGenInputForm::NewDocument()
         return;
     m_manager->SetValidation(false);
     m_store->Clear();
+    ClearMatches();
     m_manager->ClearEntry(true);
     m_manager->ClearPictures();
     m_manager->ShowNextNumbers(QString(), true);
@@ -124,6 +125,7 @@ void TFRMGenInputForm::LoadDocument()
     eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', m_store->ChildDoc);
     eval.RegisterVariable(QStringLiteral("recordid"), u'n', QString::number(RecordId, 'f', 0));
     m_transfer->FillControls();
+    LoadSubFormIds();
     RefreshMatchData();
     CurrencyName = DocumentCurrencyName();
     UpdateTitle();
@@ -140,6 +142,7 @@ void TFRMGenInputForm::LoadDocumentAsCopy()
     eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', m_store->ChildDoc);
     eval.RegisterVariable(QStringLiteral("recordid"), u'n', QString::number(RecordId, 'f', 0));
     m_transfer->FillControls();
+    LoadSubFormIds();
     // Without record ids the next save stores a new document.
     m_store->ResetRecordIds();
     m_manager->ShowNextNumbers(QString(), true);

@@ -56,8 +56,6 @@ bool TFRMGenInputForm::UnpostLinks()
 }
 
 // Until their work is built these steps do nothing or answer success.
-bool TFRMGenInputForm::ValidateSubForms() { return true; }
-void TFRMGenInputForm::RemoveMatches() {}
 
 void TFRMGenInputForm::GatherData()
 {
@@ -156,6 +154,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
             m_store->Restore(*snapshot);
             RestoreTargets(*m_mdmap, targetsBefore);
         }
+        RestoreMatches();
         ShowMessage(e.Message());
         return false;
     }

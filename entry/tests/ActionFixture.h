@@ -36,6 +36,7 @@ public:
     void PrintCurrentDocument() override { Record("Print:" + PrintMode); }
     void ShowSequences() override { Record("ShowSequences"); }
     void ShowMatchForm() override { Record("ShowMatchForm"); }
+    void ShowMatchForm(const QString &) override { Record("ShowMatchForm"); }
     void SearchDocument() override { Record("SearchDocument"); }
     void CopyFromDocument() override { Record("CopyFromDocument"); }
     bool SaveCurrentDocument() override
