@@ -333,6 +333,12 @@ void TCreatePhysicalTable::WalkFields()
                 && f.empty.startsWith(u'F', Qt::CaseInsensitive))
                 AddForeignKey(f);
         }
+        // Every new document of the type looks its number up in this column to keep numbers unique.
+        if (text("ModeOfEntry").trimmed().compare(QLatin1String("autogenerate"), Qt::CaseInsensitive) == 0
+            && HasColumn(f.table, f.name))
+            Exec(QStringLiteral("Create Index IF NOT EXISTS [IX_") + f.table + u'_' + f.name + QStringLiteral("] ON [")
+                     + f.table + QStringLiteral("] (") + f.name + u')',
+                 {f.table, f.name});
         Status(QStringLiteral("Linking..."), f.table + u'.' + f.name, QStringLiteral("Creating Physical Link"));
     }
 }

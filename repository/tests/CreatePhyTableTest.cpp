@@ -278,3 +278,17 @@ TEST_F(PhyTableTest, RequiredSourceKeyGetsForeignKeyNamedByTableAndColumn)
     EXPECT_EQ(ColumnType("SIMAIN", "agent"), "REAL");
     EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
 }
+
+TEST_F(PhyTableTest, AutogenerateNumberColumnIsIndexedForTheUniquenessLookUp)
+{
+    AddContainer("SI", 1, "SIMAIN");
+    AddField("SI", 1, {"DocNo", "C", 20, 0, "SIMAIN"});
+    AddField("SI", 1, {"Remark", "C", 20, 0, "SIMAIN"});
+    UpdateField("SI", "DocNo", "ModeOfEntry = 'AutoGenerate'");
+    Build("SI");
+    Build("SI"); // a second run keeps the one index
+
+    EXPECT_EQ(Value("select group_concat(name) from pragma_index_info('IX_simain_docno')").toString(), "docno");
+    EXPECT_EQ(Value("select count(*) from pragma_index_list('SIMAIN') where name like 'IX_%'").toInt(), 1)
+        << "a field that is typed in gets no index";
+}
