@@ -134,7 +134,7 @@ TEST_F(MenuTest, RowsEachUserMaySee)
 
 TEST_F(MenuTest, OnlyTheTopUserSeesEveryRowAndOtherUsersWithoutAPositionNone)
 {
-    // The reading of positions the runtime keeps: the Part's "position 0 sees all" would hand every option to a
+    // The reading of positions the runtime keeps: reading "position 0 sees all" would hand every option to a
     // malformed user row.
     Insert({
         {1, 0, "Masters", "F", Order({1}), "TTTTT"},

@@ -64,7 +64,7 @@ TEST_F(SideRowsTest, EveryMapKindWritesItsRows)
               (QStringList{"SO|T|DocNo|0|InvNo|1||0|||1", "SO|F|Qty|0|InvQty|2|5|0|Grp|Ctl|0"}));
     EXPECT_EQ(led->MatchToIds, (QStringList{"true", "False"}));
 
-    // Purposes against their map rows; the rows of each map in the Part's order, in object order.
+    // Purposes against their map rows; the rows of each map in their written order, in object order.
     EXPECT_EQ(Rows("select p.PURPOSE from PURPOSE p, UPDATEDETAILS u where p.DEFID = u.Updatedetailsid"),
               QStringList{"Stock update"});
     const QString inserted = InsertedTables(store->Journal());
