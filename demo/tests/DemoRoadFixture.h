@@ -17,6 +17,7 @@
 #include "shell/UPassWordWindow.h"
 #include "shell/pMain.h"
 #include "shell/uBackground.h"
+#include "shell/tests/RuntimeTest.h"
 #include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
 #include "testing/TryVerify.h"
@@ -42,45 +43,25 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
 }
 
-class DemoRoad : public ::testing::Test
+class DemoRoad : public RuntimeTest
 {
 protected:
     static constexpr const char *Password = "Demo1234";
 
     void SetUp() override
     {
-        m_saved = Current();
-        m_savedFolder = QDir::currentPath();
-        StoredPasswordIterations() = 1000;
+        KeepState();
         m_demo = MakeDemoCompany(m_inst.Root() + QStringLiteral("demo/Fennmark/Korvex"), QStringLiteral(KORVEX_TEMPLATE_DB),
                                  QString::fromLatin1(Password), 1000);
-        QDir::setCurrent(m_demo.Root + QStringLiteral("BIN"));
-        m_dialogs.installAsService();
-        m_launcher.installAsService();
-        SetTerminateHook([this] { ++m_terminated; });
-        ClearOptionHandlers();
-        m_pdm = std::make_unique<TPDM>();
+        StartRuntime(m_demo.Root + QStringLiteral("BIN"));
         RegisterEntryHandlers();
     }
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isWindow() && !w->parentWidget() && w != m_form.get())
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
+        DeleteTopLevelWindows([this](QWidget *w) { return w->isWindow() && !w->parentWidget() && w != m_form.get(); });
         m_form.reset();
-        if (m_pdm && m_pdm->KorvexDB.Connected())
-            ReleaseConnection();
-        m_pdm.reset();
-        OpenWindows::Instance().Clear();
-        ClearOptionHandlers();
-        SetTerminateHook({});
-        StoredPasswordIterations() = DefaultPasswordIterations;
-        QDir::setCurrent(m_savedFolder);
-        SetCurrent(m_saved);
+        EndRuntime();
     }
 
     template <typename T>
@@ -140,15 +121,5 @@ protected:
     // Rows of a statement on the company, as "a|b|c" texts.
     QStringList Rows(const QString &sql) const { return BoundTexts(m_pdm->DatabaseName, sql); }
 
-    TestInstallation m_inst;
-    TDemoInstallation m_demo;
-    ScriptedDialogs m_dialogs;
-    RecordingLauncher m_launcher;
-    std::unique_ptr<TPDM> m_pdm;
     std::unique_ptr<TKorvexForm> m_form;
-    int m_terminated = 0;
-
-private:
-    CurrentValues m_saved;
-    QString m_savedFolder;
 };
