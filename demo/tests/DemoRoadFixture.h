@@ -17,6 +17,7 @@
 #include "shell/UPassWordWindow.h"
 #include "shell/pMain.h"
 #include "shell/uBackground.h"
+#include "shell/tests/MainFormDriver.h"
 #include "shell/tests/RuntimeTest.h"
 #include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
@@ -75,15 +76,7 @@ protected:
     // From the start of the main bar to the shown menu tree, signed in as the demo's top user.
     void SignIn()
     {
-        m_form = std::make_unique<TKorvexForm>();
-        m_form->show();
-        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->LoginForm() && m_form->LoginForm()->isVisible(), 5000);
-        TFPassWord *login = m_form->LoginForm();
-        Child<QLineEdit>(login, QStringLiteral("editProject"))->setText(QStringLiteral("DEMO"));
-        Child<QLineEdit>(login, QStringLiteral("EditUserName"))->setText(QStringLiteral("korvex"));
-        Child<QLineEdit>(login, QStringLiteral("EditUserPassword"))->setText(QString::fromLatin1(Password));
-        QTest::mouseClick(Child<QPushButton>(login, QStringLiteral("PassWordOkBtn")), Qt::LeftButton);
-        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+        SignInMainForm(m_form, QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
     }
 
     // Double-clicks the menu option as the window system delivers it and waits for its entry window.
@@ -97,11 +90,7 @@ protected:
         EXPECT_EQ(found.size(), 1) << caption.toStdString();
         if (found.isEmpty())
             return nullptr;
-        tree->scrollToItem(found.first());
-        const QPoint at = tree->visualItemRect(found.first()).center();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        DoubleClickItem(tree, found.first());
         TFRMGenInputForm *w = NewestEntryWindow();
         if (w)
             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
