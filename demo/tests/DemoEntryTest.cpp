@@ -12,6 +12,7 @@
 #include "foundation/uConnection.h"
 #include "foundation/uDispatch.h"
 #include "platform/ScriptedDialogs.h"
+#include "testing/DataModuleSession.h"
 #include "testing/TestInstallation.h"
 
 #include <QApplication>
@@ -34,25 +35,17 @@ protected:
                                  QStringLiteral("Demo1234"), 1000);
         QDir::setCurrent(m_demo.Root + QStringLiteral("BIN"));
         m_pdm = std::make_unique<TPDM>();
-        ASSERT_TRUE(m_pdm->Connect(QStringLiteral("DEMO"), m_demo.CompanyFile));
-        ASSERT_TRUE(RegisterConnection());
+        ASSERT_TRUE(SignInCompany(*m_pdm, QStringLiteral("DEMO"), m_demo.CompanyFile));
         ClearOptionHandlers();
         RegisterEntryHandlers();
     }
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
+        DeleteTopLevelWindows();
         OpenWindows::Instance().Clear();
         ClearOptionHandlers();
-        if (m_pdm && m_pdm->KorvexDB.Connected())
-            ReleaseConnection();
-        m_pdm.reset();
+        EndDataModule(m_pdm);
         QDir::setCurrent(m_savedFolder);
         SetCurrent(m_saved);
     }

@@ -17,6 +17,8 @@
 #include "shell/UPassWordWindow.h"
 #include "shell/pMain.h"
 #include "shell/uBackground.h"
+#include "shell/tests/MainFormDriver.h"
+#include "shell/tests/RuntimeTest.h"
 #include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
 #include "testing/TryVerify.h"
@@ -42,45 +44,25 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
 }
 
-class DemoRoad : public ::testing::Test
+class DemoRoad : public RuntimeTest
 {
 protected:
     static constexpr const char *Password = "Demo1234";
 
     void SetUp() override
     {
-        m_saved = Current();
-        m_savedFolder = QDir::currentPath();
-        StoredPasswordIterations() = 1000;
+        KeepState();
         m_demo = MakeDemoCompany(m_inst.Root() + QStringLiteral("demo/Fennmark/Korvex"), QStringLiteral(KORVEX_TEMPLATE_DB),
                                  QString::fromLatin1(Password), 1000);
-        QDir::setCurrent(m_demo.Root + QStringLiteral("BIN"));
-        m_dialogs.installAsService();
-        m_launcher.installAsService();
-        SetTerminateHook([this] { ++m_terminated; });
-        ClearOptionHandlers();
-        m_pdm = std::make_unique<TPDM>();
+        StartRuntime(m_demo.Root + QStringLiteral("BIN"));
         RegisterEntryHandlers();
     }
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isWindow() && !w->parentWidget() && w != m_form.get())
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
+        DeleteTopLevelWindows([this](QWidget *w) { return w->isWindow() && !w->parentWidget() && w != m_form.get(); });
         m_form.reset();
-        if (m_pdm && m_pdm->KorvexDB.Connected())
-            ReleaseConnection();
-        m_pdm.reset();
-        OpenWindows::Instance().Clear();
-        ClearOptionHandlers();
-        SetTerminateHook({});
-        StoredPasswordIterations() = DefaultPasswordIterations;
-        QDir::setCurrent(m_savedFolder);
-        SetCurrent(m_saved);
+        EndRuntime();
     }
 
     template <typename T>
@@ -94,15 +76,7 @@ protected:
     // From the start of the main bar to the shown menu tree, signed in as the demo's top user.
     void SignIn()
     {
-        m_form = std::make_unique<TKorvexForm>();
-        m_form->show();
-        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->LoginForm() && m_form->LoginForm()->isVisible(), 5000);
-        TFPassWord *login = m_form->LoginForm();
-        Child<QLineEdit>(login, QStringLiteral("editProject"))->setText(QStringLiteral("DEMO"));
-        Child<QLineEdit>(login, QStringLiteral("EditUserName"))->setText(QStringLiteral("korvex"));
-        Child<QLineEdit>(login, QStringLiteral("EditUserPassword"))->setText(QString::fromLatin1(Password));
-        QTest::mouseClick(Child<QPushButton>(login, QStringLiteral("PassWordOkBtn")), Qt::LeftButton);
-        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+        SignInMainForm(m_form, QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
     }
 
     // Double-clicks the menu option as the window system delivers it and waits for its entry window.
@@ -116,11 +90,7 @@ protected:
         EXPECT_EQ(found.size(), 1) << caption.toStdString();
         if (found.isEmpty())
             return nullptr;
-        tree->scrollToItem(found.first());
-        const QPoint at = tree->visualItemRect(found.first()).center();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        DoubleClickItem(tree, found.first());
         TFRMGenInputForm *w = NewestEntryWindow();
         if (w)
             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
@@ -140,15 +110,5 @@ protected:
     // Rows of a statement on the company, as "a|b|c" texts.
     QStringList Rows(const QString &sql) const { return BoundTexts(m_pdm->DatabaseName, sql); }
 
-    TestInstallation m_inst;
-    TDemoInstallation m_demo;
-    ScriptedDialogs m_dialogs;
-    RecordingLauncher m_launcher;
-    std::unique_ptr<TPDM> m_pdm;
     std::unique_ptr<TKorvexForm> m_form;
-    int m_terminated = 0;
-
-private:
-    CurrentValues m_saved;
-    QString m_savedFolder;
 };

@@ -3,6 +3,7 @@
 // on a connection of its own, documents saved through a window as a user saves them, and modal dialogs driven
 // once they are active.
 #include "entry/tests/EntryFixture.h"
+#include "entry/tests/ModalDriver.h"
 
 #include "docstore/uStoreData.h"
 #include "entry/EntryHooks.h"
@@ -33,25 +34,17 @@ protected:
         m_saved = Current();
         m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("DocumentWindowPDM"));
         TPDM::SetInstance(m_pdm.get());
-        ASSERT_TRUE(m_pdm->Connect(QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))));
-        ASSERT_TRUE(RegisterConnection());
+        ASSERT_TRUE(SignInCompany(*m_pdm, QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))));
     }
 
     void TearDown() override
     {
-        m_modal.stop();
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFRMGenInputForm *>(w))
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
+        m_modal.Stop();
+        DeleteTopLevelWindows([](QWidget *w) { return qobject_cast<TFRMGenInputForm *>(w) != nullptr; });
         OpenWindows::Instance().Clear();
         EntryHooks::Instance() = {};
-        if (m_pdm && m_pdm->KorvexDB.Connected())
-            ReleaseConnection();
+        EndDataModule(m_pdm);
         TPDM::SetInstance(nullptr);
-        m_pdm.reset();
         SetCurrent(m_saved);
     }
 
@@ -103,31 +96,12 @@ protected:
         return out;
     }
 
-    // Drives the modal dialog that the next call opens, once it is active; a dialog still shown afterwards is
-    // rejected so that nothing waits.
-    void WhenModal(std::function<void(QDialog *)> drive)
-    {
-        m_modal.setSingleShot(true);
-        m_modal.disconnect();
-        QObject::connect(&m_modal, &QTimer::timeout, [drive] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "no modal dialog";
-                return;
-            }
-            d->activateWindow();
-            if (!QTest::qWaitForWindowActive(d))
-                ADD_FAILURE() << "the dialog did not become active";
-            drive(d);
-            if (d->isVisible())
-                d->reject();
-        });
-        m_modal.start(0);
-    }
+    // Drives the modal dialog that the next call opens, once it is active.
+    void WhenModal(std::function<void(QDialog *)> drive) { m_modal.When(std::move(drive)); }
 
     DocumentTypeFixture docs;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<TPDM> m_pdm;
     CurrentValues m_saved;
-    QTimer m_modal;
+    ModalDriver m_modal;
 };

@@ -8,6 +8,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "testing/DataModuleSession.h"
 #include "testing/TestInstallation.h"
 
 #include <QApplication>
@@ -31,15 +32,14 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
 }
 
-// Deletes every window a test left open.
-inline void DeleteTopLevelWindows()
+// Shows the window and waits until it is the active one, as the user meets it.
+inline ::testing::AssertionResult ShownActive(QWidget *window)
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (!w->parentWidget())
-            windows << w;
-    for (const QPointer<QWidget> &w : windows)
-        delete w.data();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return ::testing::AssertionFailure() << window->objectName().toStdString() << " did not become active";
+    return ::testing::AssertionSuccess();
 }
 
 class EntryFixture : public ::testing::Test
@@ -80,9 +80,7 @@ protected:
 
     void ShowWindow()
     {
-        m_window->show();
-        m_window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+        ASSERT_TRUE(ShownActive(m_window));
     }
 
     // Focus moves the way the user moves it.

@@ -31,27 +31,19 @@ protected:
         m_saved = Current();
         m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("EntryWindowPDM"));
         TPDM::SetInstance(m_pdm.get());
-        ASSERT_TRUE(m_pdm->Connect(QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))));
-        ASSERT_TRUE(RegisterConnection());
+        ASSERT_TRUE(SignInCompany(*m_pdm, QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))));
         ClearOptionHandlers();
         RegisterEntryHandlers();
     }
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFRMGenInputForm *>(w))
-                windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
+        DeleteTopLevelWindows([](QWidget *w) { return qobject_cast<TFRMGenInputForm *>(w) != nullptr; });
         OpenWindows::Instance().Clear();
         ClearOptionHandlers();
         EntryHooks::Instance() = {};
-        if (m_pdm && m_pdm->KorvexDB.Connected())
-            ReleaseConnection();
+        EndDataModule(m_pdm);
         TPDM::SetInstance(nullptr);
-        m_pdm.reset();
         SetCurrent(m_saved);
     }
 

@@ -1,5 +1,6 @@
 // The field runtime on the built screen of a document type saved through the definition writer: script events,
 // the walk over fields the user cannot enter, frame moves, the screen functions, and field values by name.
+#include "entry/tests/DocketScreen.h"
 #include "entry/tests/EntryFixture.h"
 
 #include "docstore/uStoreData.h"
@@ -41,23 +42,8 @@ protected:
     // The screen as the entry window opens it, shown and active.
     void Open()
     {
-        auto *tdm = new TTDM(DocumentTypeFixture::DatabaseName, window);
-        TQuery *def = tdm->Query(QStringLiteral("TransDefMaster"));
-        def->SetSQL(QStringLiteral("Select * from TRANSDEFMASTER where UCase(Transid) = 'SD'"));
-        def->Open();
-        manager = new TICManager(window);
-        manager->DataModule = tdm;
-        manager->DatabaseName = DocumentTypeFixture::DatabaseName;
-        manager->Window = window;
-        manager->FramesTop = 30;
-        manager->WorkArea = QRect(QPoint(0, 0), window->size());
-        manager->FrameNames = def->FieldByName(QStringLiteral("FrameNames")).AsString();
-        manager->FrameCount = int(def->FieldByName(QStringLiteral("FrameCount")).AsInteger());
-        manager->AsGrids = def->FieldByName(QStringLiteral("AsGrids")).AsString();
-        manager->SetTransId(DocumentTypeFixture::TransId);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        manager = BuildDocketScreen(window);
+        ASSERT_TRUE(ShownActive(window));
     }
 
     void Install(const QString &script)
@@ -502,15 +488,7 @@ protected:
         FieldRuntime::SetUp();
         docs.Build();
         // A second grid, a tab beside the lines, with one column.
-        auto *codes = new TDesignerFrame(QStringLiteral("Codes"));
-        codes->Parent = &docs.doc;
-        codes->SetCaption(QStringLiteral("Codes"));
-        codes->TABLENAME = QStringLiteral("SDCODES");
-        codes->Bounds = QRect(0, 0, 800, 96);
-        codes->SetAsGrid(TrueText);
-        docs.objects.emplace_back(codes);
-        docs.objectList << codes;
-        docs.frameList << codes;
+        TDesignerFrame *codes = docs.AddGridFrame(QStringLiteral("Codes"), QStringLiteral("SDCODES"));
         auto *code = new TDesignerField(QStringLiteral("Code"), &docs.doc);
         code->Parent = codes;
         code->DataType = QStringLiteral("Character");

@@ -25,15 +25,7 @@ protected:
         };
         add(new TDesignerField(QStringLiteral("Grp"), &docs.doc), docs.lines, QStringLiteral("Character"), 10);
         add(new TDesignerField(QStringLiteral("RepeatCount"), &docs.doc), docs.lines, QStringLiteral("Numeric"), 3);
-        auto *picked = new TDesignerFrame(QStringLiteral("Picked"));
-        picked->Parent = &docs.doc;
-        picked->SetCaption(QStringLiteral("Picked"));
-        picked->TABLENAME = QStringLiteral("SDPICKED");
-        picked->Bounds = QRect(0, 0, 800, 96);
-        picked->SetAsGrid(TrueText);
-        docs.objects.emplace_back(picked);
-        docs.objectList << picked;
-        docs.frameList << picked;
+        TDesignerFrame *picked = docs.AddGridFrame(QStringLiteral("Picked"), QStringLiteral("SDPICKED"));
         add(new TDesignerField(QStringLiteral("PItem"), &docs.doc), picked, QStringLiteral("Character"), 30);
         TDesignerField *q = add(new TDesignerField(QStringLiteral("PQty"), &docs.doc), picked, QStringLiteral("Numeric"), 10);
         q->Decimals = 2;

@@ -94,9 +94,7 @@ protected:
     void Build()
     {
         manager = BuildDocketScreen(window, [this](TICManager &m) { m.OnSave = [this] { ++saves; }; });
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(ShownActive(window));
     }
 
     template <class T = QWidget>

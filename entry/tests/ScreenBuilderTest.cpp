@@ -83,9 +83,7 @@ protected:
 
     void Show()
     {
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(ShownActive(window));
     }
 
     template <class T = QWidget>

@@ -2,6 +2,7 @@
 // through the grid, keys that stay distinct across connections, the switches of the pick-list dialog, and the
 // pick-list field seeing its new values after the dialog closes.
 #include "entry/tests/EntryFixture.h"
+#include "entry/tests/ModalDriver.h"
 
 #include "entry/UFromListEdit.h"
 #include "entry/UProEditForm.h"
@@ -52,26 +53,8 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    // Drives the modal dialog that the next call opens, once it is active; the timer goes with the test.
-    void WhenModal(std::function<void(QDialog *)> drive)
-    {
-        m_modal.setSingleShot(true);
-        m_modal.disconnect();
-        QObject::connect(&m_modal, &QTimer::timeout, [drive] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "no modal dialog";
-                return;
-            }
-            d->activateWindow();
-            if (!QTest::qWaitForWindowActive(d) || !QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }))
-                ADD_FAILURE() << "the dialog did not become active";
-            drive(d);
-            if (d->isVisible())
-                d->reject();
-        });
-        m_modal.start(0);
-    }
+    // Drives the modal dialog that the next call opens, once it is active.
+    void WhenModal(std::function<void(QDialog *)> drive) { m_modal.When(std::move(drive)); }
 
     // A shown grid dialog of the "unit" list of "SO" on that connection.
     std::unique_ptr<TProGridForm> GridForm(const QString &database = QString::fromLatin1(DbName))
@@ -87,7 +70,7 @@ protected:
         return form;
     }
 
-    QTimer m_modal;
+    ModalDriver m_modal;
 };
 
 TEST_F(ValueList, EachDialogFiltersItsOwnWay)

@@ -16,6 +16,7 @@
 #include "shell/uBackground.h"
 #include "shell/uChangePasswordWindow.h"
 #include "shell/uDebugFormWindow.h"
+#include "shell/tests/MainFormDriver.h"
 #include "testing/TryVerify.h"
 
 #include <QComboBox>
@@ -55,16 +56,6 @@ QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &caption)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-void doubleClick(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    tree->scrollToItem(item);
-    const QPoint at = tree->visualItemRect(item).center();
-    // A double click as the window system delivers it: press, release, double click, release.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
-}
-
 bool manyColours(const QImage &image)
 {
     QSet<QRgb> colours;
@@ -80,30 +71,12 @@ class MainFormTest : public ShellFixture
 {
 protected:
     // Shows the main bar and waits for the login form.
-    TFPassWord *Start()
-    {
-        m_form = std::make_unique<TKorvexForm>();
-        m_form->show();
-        if (!QTest::qWaitFor([this] { return m_form->LoginForm() && m_form->LoginForm()->isVisible(); }, 5000))
-            return nullptr;
-        return m_form->LoginForm();
-    }
-
-    void TypeLogin(TFPassWord *login, const QString &project, const QString &user, const QString &password)
-    {
-        child<QLineEdit>(login, "editProject")->setText(project);
-        child<QLineEdit>(login, "EditUserName")->setText(user);
-        child<QLineEdit>(login, "EditUserPassword")->setText(password);
-        QTest::mouseClick(child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
-    }
+    TFPassWord *Start() { return StartMainForm(m_form); }
 
     // A sign-in from the start to the shown menu tree.
     void SignIn(const QString &user = QStringLiteral("korvex"), const QString &password = QString::fromLatin1(Password))
     {
-        TFPassWord *login = Start();
-        ASSERT_NE(login, nullptr);
-        TypeLogin(login, QStringLiteral("DEMO"), user, password);
-        KORVEX_TRY_VERIFY_WITH_TIMEOUT(m_form->Explorer() && m_form->Explorer()->isVisible(), 5000);
+        SignInMainForm(m_form, QStringLiteral("DEMO"), user, password);
     }
 
     QTreeWidget *Tree() { return child<QTreeWidget>(m_form->Explorer(), "tvwFunction"); }
@@ -364,7 +337,7 @@ TEST_F(MainFormTest, SwitchPanelFollowsTheOpenWindows)
     // An option whose window is open is refused.
     QTreeWidget *tree = Tree();
     tree->expandAll();
-    doubleClick(tree, findItem(tree, "Customers"));
+    DoubleClickItem(tree, findItem(tree, "Customers"));
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Option already loaded"});
 
     m_form->CloseOpenWindow(&second);
@@ -385,8 +358,8 @@ TEST_F(MainFormTest, OptionsReachTheDispatcherWithTheirMenuPath)
     QTreeWidget *tree = Tree();
     tree->expandAll();
 
-    doubleClick(tree, findItem(tree, "Items"));
-    doubleClick(tree, findItem(tree, "Reports"));
+    DoubleClickItem(tree, findItem(tree, "Items"));
+    DoubleClickItem(tree, findItem(tree, "Reports"));
     EXPECT_TRUE(m_form->Explorer()->OptionOpened);
 
     // The option box: Go opens the chosen option, Find selects it in the tree.
@@ -684,7 +657,7 @@ protected:
         tree->expandAll();
         QTreeWidgetItem *item = findItem(tree, QStringLiteral("Select Company"));
         ASSERT_NE(item, nullptr);
-        doubleClick(tree, item);
+        DoubleClickItem(tree, item);
     }
 
     QStringList TopFolders()
@@ -917,10 +890,10 @@ TEST_F(MainFormTest, AnOptionsErrorIsShownAndTheExplorerGoesOn)
     SignIn();
     QTreeWidget *tree = Tree();
     tree->expandAll();
-    doubleClick(tree, findItem(tree, "Items"));
+    DoubleClickItem(tree, findItem(tree, "Items"));
     EXPECT_EQ(m_dialogs.texts(), QStringList{"no such table: ITEMS"});
     // The same explorer answers the next option.
-    doubleClick(tree, findItem(tree, "Customers"));
+    DoubleClickItem(tree, findItem(tree, "Customers"));
     EXPECT_EQ(opened, QStringList{"customers"});
     EXPECT_TRUE(m_form->Explorer()->isVisible());
     EXPECT_EQ(m_terminated, 0);
@@ -969,8 +942,8 @@ TEST_F(MainFormTest, DestroyedWindowNeitherBlocksItsOptionNorStaysInTheSwitchBox
 
     QTreeWidget *tree = Tree();
     tree->expandAll();
-    doubleClick(tree, findItem(tree, "Customers"));
-    doubleClick(tree, findItem(tree, "Items"));
+    DoubleClickItem(tree, findItem(tree, "Customers"));
+    DoubleClickItem(tree, findItem(tree, "Items"));
     EXPECT_EQ(opened, QStringList{"customers"});
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Option already loaded"}) << "the living window still counts";
     m_form->CloseOpenWindow(&kept);
@@ -1048,7 +1021,7 @@ TEST_F(MainFormTest, TheDemosEditCompanySaves)
         });
         QTreeWidget *tree = Tree();
         tree->expandAll();
-        doubleClick(tree, findItem(tree, "Edit Company"));
+        DoubleClickItem(tree, findItem(tree, "Edit Company"));
         EXPECT_TRUE(script.Done());
     }
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Company Updated."});
@@ -1079,7 +1052,7 @@ TEST_F(MainFormTest, TheDemoMakesSwitchesToAndDeletesASecondCompany)
             child<QLineEdit>(w, "edtCompanyName")->setText("Second Company");
             QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
         });
-        doubleClick(tree, findItem(tree, "Create Company"));
+        DoubleClickItem(tree, findItem(tree, "Create Company"));
         EXPECT_TRUE(script.Done());
     }
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Company created."});

@@ -12,6 +12,7 @@
 #include "platform/TQuery.h"
 #include "foundation/DemoInstallation.h"
 #include "shell/ShellGlobals.h"
+#include "shell/tests/RuntimeTest.h"
 #include "testing/TestInstallation.h"
 
 #include <QApplication>
@@ -20,17 +21,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class ShellFixture : public ::testing::Test
+class ShellFixture : public RuntimeTest
 {
 protected:
     static constexpr const char *Password = "Secret1";
 
     void SetUp() override
     {
-        m_saved = Current();
-        m_savedFolder = QDir::currentPath();
-        // Hashes that a test stores (a password change) take few rounds; stored counts are checked as stored.
-        StoredPasswordIterations() = 1000;
+        KeepState();
         m_demo = MakeDemoInstallation(m_inst.Root(), QStringLiteral(KORVEX_TEMPLATE_DB), QString::fromLatin1(Password), 1000);
         // Two plain entry options under "Masters" for the menu tests (the demo's document types are made above
         // the shell).
@@ -45,29 +43,14 @@ protected:
                                       "'entry', 'T', 'AB', 'AB', 'F', 'F')"));
             db.Close();
         }
-        QDir::setCurrent(m_inst.BinPath());
-        m_dialogs.installAsService();
-        m_launcher.installAsService();
-        SetTerminateHook([this] { ++m_terminated; });
-        ClearOptionHandlers();
-        m_pdm = std::make_unique<TPDM>();
+        StartRuntime(m_inst.BinPath());
     }
 
     void TearDown() override
     {
         // Every window of a test goes before the data module and the installation.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isWindow() && !w->parentWidget())
-                delete w;
-        if (m_pdm && m_pdm->KorvexDB.Connected())
-            ReleaseConnection();
-        m_pdm.reset();
-        OpenWindows::Instance().Clear();
-        ClearOptionHandlers();
-        SetTerminateHook({});
-        StoredPasswordIterations() = DefaultPasswordIterations;
-        QDir::setCurrent(m_savedFolder);
-        SetCurrent(m_saved);
+        DeleteTopLevelWindows([](QWidget *w) { return w->isWindow() && !w->parentWidget(); });
+        EndRuntime();
     }
 
     // The active state of this run's CONNECTINFO row.
@@ -88,14 +71,4 @@ protected:
         return int(q.FieldByName(QStringLiteral("n")).AsInteger());
     }
 
-    TestInstallation m_inst;
-    TDemoInstallation m_demo;
-    ScriptedDialogs m_dialogs;
-    RecordingLauncher m_launcher;
-    std::unique_ptr<TPDM> m_pdm;
-    int m_terminated = 0;
-
-private:
-    CurrentValues m_saved;
-    QString m_savedFolder;
 };

@@ -45,6 +45,21 @@ public:
         Save();
     }
 
+    // A further grid frame of the document on that table, 800 x 96 like the lines; the test places it in the layout.
+    TDesignerFrame *AddGridFrame(const QString &name, const QString &table)
+    {
+        auto *f = new TDesignerFrame(name);
+        f->Parent = &doc;
+        f->SetCaption(name);
+        f->TABLENAME = table;
+        f->Bounds = QRect(0, 0, 800, 96);
+        f->SetAsGrid(TrueText);
+        objects.emplace_back(f);
+        objectList << f;
+        frameList << f;
+        return f;
+    }
+
     TDatabase &Db() { return *m_db; }
     TestInstallation &Installation() { return m_inst; }
 
