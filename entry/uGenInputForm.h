@@ -128,7 +128,7 @@ public:
     // the save.
     virtual bool PostLinks();
     virtual bool UnpostLinks();
-    // The steps of the save that later work fills; until then they do nothing or answer true.
+    // The save's sub-form, group-map and template steps (defined with their areas).
     virtual bool ValidateSubForms();
     virtual void RemoveMatches();
     virtual void ReapplyTemplate();
@@ -192,7 +192,8 @@ public:
     virtual bool ProcessApproval(int operation);
     bool eventFilter(QObject *watched, QEvent *event) override;
     QStringList PlacementList;
-    // Work of other parts of the window, reached from the actions; each does nothing until it is built.
+    // Work of other parts of the window, reached from the actions (defined with their areas; the print settings
+    // do nothing while the window has no printing).
     virtual void ShowFillGridAction(const QString &caption, int mode);
     virtual void RunSubFormAction(const QString &caption);
     virtual void ShowDynamicFrame(const QString &caption);

@@ -695,5 +695,3 @@ void TFRMGenInputForm::ApplyCurrency(const QString &name, double rate, double cu
 {
     ApplyChosenCurrency(name, rate, QString::number(currencyId, 'g', 15));
 }
-void TFRMGenInputForm::MatchInsertRow(int, int) {}
-void TFRMGenInputForm::MatchDeleteRow(int, int) {}

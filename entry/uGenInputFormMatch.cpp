@@ -615,6 +615,23 @@ void TFRMGenInputForm::LoadMatchDefinitions()
     };
 }
 
+// A grid row opened or deleted on the screen moves the entries of the group maps of that frame with it.
+void TFRMGenInputForm::MatchInsertRow(int frame, int row)
+{
+    if (m_matchState)
+        for (const MatchState::Entry &e : m_matchState->Docs)
+            if (e.Doc->MatchFrameNo == frame)
+                e.Doc->InsertRow(row);
+}
+
+void TFRMGenInputForm::MatchDeleteRow(int frame, int row)
+{
+    if (m_matchState)
+        for (const MatchState::Entry &e : m_matchState->Docs)
+            if (e.Doc->MatchFrameNo == frame)
+                e.Doc->DeleteRow(row);
+}
+
 int TFRMGenInputForm::MatchDocCount() const
 {
     return m_matchState ? int(m_matchState->Docs.size()) : 0;

@@ -231,3 +231,23 @@ TEST_F(GroupMaps, ASaveRefusedAfterTheMapsWereWrittenLeavesThemAsBeforeForTheNex
 }
 
 } // namespace
+
+TEST_F(GroupMaps, DeletingAGridRowDropsItsRecordAndKeepsTheLaterRowsOwn)
+{
+    AddGroupMap(QStringLiteral("f"));
+    TFRMGenInputForm *w = Typed({{"Bolt", "4"}, {"Nut", "3"}, {"Washer", "2"}});
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    w->RecordId = IdOf(QStringLiteral("D1"));
+    w->IsNew = false;
+    w->LoadDocument();
+
+    TKorvexGrid *g = Lines(w);
+    g->SelectCell(g->FindColumn(QStringLiteral("Item")), 2);
+    g->InnerGrid()->setFocus();
+    ASSERT_TRUE(g->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(w->Manager()->GetFieldValue(QStringLiteral("Item"), 2), QStringLiteral("Washer"));
+    m_dialogs.clear();
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(Records(), (QStringList{"Bolt|4", "Washer|2"}));
+}
