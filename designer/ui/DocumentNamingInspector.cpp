@@ -33,11 +33,10 @@ QString DocumentNamingInspector::FirstFreeName(const QString &databaseName, cons
     q.Open();
     for (; !q.Eof(); q.Next())
         taken.insert(q.Fields(0).AsString().toUpper());
-    QString candidate;
-    for (int n = 1; n <= 99; ++n) {
-        candidate = word + QString::number(n);
+    // Counting goes on past 99: a taken name would be saved over the other document of that name.
+    for (int n = 1;; ++n) {
+        const QString candidate = word + QString::number(n);
         if (!taken.contains(candidate.toUpper()))
-            break;
+            return candidate;
     }
-    return candidate;
 }

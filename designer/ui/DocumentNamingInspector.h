@@ -1,7 +1,7 @@
 #pragma once
-// The inspector the visual designer works with while no property grid exists: it names new documents by the
-// inspector's rule (NewTransId, NewTransDesc) and answers the shared lists it was given; everything else does
-// nothing.
+// An inspector without a property grid: it names a new document with the first "word + n" that TRANSDEFMASTER
+// does not hold (NewTransId, NewTransDesc) and answers the object lists of the design surface it is attached to;
+// it reads and sets no properties.
 #include "designer/ui/DesignServices.h"
 
 class DocumentNamingInspector : public IInspector
@@ -30,8 +30,8 @@ public:
     QString NewTransId() override;
     QString NewTransDesc() override;
 
-    // The first text word + n (n = 1 to 99) whose capitals are not among the upper-cased values of that
-    // TRANSDEFMASTER column; word + 99 when all are taken.
+    // The first text word + n (n = 1, 2, ...) whose capitals are not among the upper-cased values of that
+    // TRANSDEFMASTER column.
     static QString FirstFreeName(const QString &databaseName, const QString &word, const QString &column);
 
 protected:
