@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int Documents = 1000;
+// KORVEX_BENCH_DOCUMENTS runs fewer documents (for a profile under a slow tool).
+const int Documents = qEnvironmentVariableIsSet("KORVEX_BENCH_DOCUMENTS") ? qEnvironmentVariableIntValue("KORVEX_BENCH_DOCUMENTS") : 1000;
 constexpr int Lines = 50;
 
 std::map<std::string, double> g_seconds;   // the duration of each run

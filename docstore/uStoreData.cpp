@@ -38,7 +38,7 @@ QString IdText(double id)
 
 bool SameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 // Whether the name is the table's row-number column ("<table>row").
@@ -133,10 +133,24 @@ void TStoreData::ShowStatus(const QString &text) const
 
 TQuery *TStoreData::WorkQuery(const QString &name)
 {
+    // The query found before is taken while it is still the data module's query of that name.
+    if (const QPointer<TQuery> known = m_workQueries.value(name); known && known->parent() == DataModule
+        && known->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        return known;
     TQuery *q = TQuery::GetQuery(name, m_databaseName, DataModule);
     if (!m_usedQueries.contains(q))
         m_usedQueries.append(q);
+    m_workQueries.insert(name, q);
     return q;
+}
+
+bool TStoreData::IsSubFrame(int frame) const
+{
+    // The frame numbers are texts of whole numbers; compared as numbers, no text is made per call.
+    for (const QString &sub : SubFrames)
+        if (bool ok = false; sub.toInt(&ok) == frame && ok && sub == QString::number(frame))
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -144,10 +158,13 @@ TQuery *TStoreData::WorkQuery(const QString &name)
 
 void TStoreData::RebuildIndex() const
 {
+    // Room for as many records as the index held before: a document filled anew after a clear grows to the
+    // size of the last one without growing the tables step by step.
+    const qsizetype room = qMax(qsizetype(Fields.size()), m_byNameTableRow.size());
     m_byNameRow.clear();
     m_byNameTableRow.clear();
-    m_byNameRow.reserve(qsizetype(Fields.size()));
-    m_byNameTableRow.reserve(qsizetype(Fields.size()));
+    m_byNameRow.reserve(room);
+    m_byNameTableRow.reserve(room);
     m_indexDirty = false;
     m_indexShared = false;
     for (int i = 0; i < int(Fields.size()); ++i)
@@ -1201,8 +1218,15 @@ QString TStoreData::NowText(bool server) const
 {
     if (!ModifiedOnText.isEmpty())
         return ModifiedOnText;
-    const QDateTime at = server && TPDM::Instance() ? TPDM::Instance()->ServerNow() : Clock::now();
-    return SqlDialect::IsoDateTime(at);
+    auto now = [server] {
+        return SqlDialect::IsoDateTime(server && TPDM::Instance() ? TPDM::Instance()->ServerNow() : Clock::now());
+    };
+    if (!m_saving)
+        return now();
+    QString &text = m_saveNow[server ? 1 : 0];
+    if (text.isEmpty())
+        text = now();
+    return text;
 }
 
 void TStoreData::CheckNames() const
@@ -1222,6 +1246,28 @@ void TStoreData::CheckNames() const
         check(r->SaveTable);
         check(r->FieldName);
     }
+}
+
+TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
+{
+    TableSlots *pos = &m_freshSlots;
+    if (m_saving) {
+        pos = &m_savedTableSlots[TablePrefix.trimmed().toUpper() + u'|' + CurrentTable.toUpper()];
+        if (!pos->fieldNames.isEmpty() && pos->fieldNames == t.FieldNames())
+            return *pos;
+    }
+    *pos = TableSlots();
+    pos->fieldNames = t.FieldNames();
+    auto at = [&](const QString &name) { return t.HasField(name) ? int(t.FieldNames().indexOf(t.FieldByName(name).FieldName())) : -1; };
+    pos->approval = at(QStringLiteral("Approval"));
+    pos->userName = at(QStringLiteral("UserName"));
+    pos->modifiedOn = at(QStringLiteral("ModifiedOn"));
+    pos->parentRow = at(QStringLiteral("parentrow"));
+    pos->siteNo = at(QStringLiteral("SiteNo"));
+    pos->laTemplateId = at(QStringLiteral("LATemplateId"));
+    pos->t1SourceId = at(QStringLiteral("T1SourceId"));
+    pos->cancel = at(QStringLiteral("cancel"));
+    return *pos;
 }
 
 QList<SchemaCatalogue::Column> TStoreData::TableColumns(const QString &table, const QString &schema)
@@ -1263,6 +1309,9 @@ void TStoreData::Save()
         {
             store->m_saving = false;
             store->m_savedTableColumns.clear();
+            store->m_savedTableSlots.clear();
+            store->m_saveNow[0].clear();
+            store->m_saveNow[1].clear();
         }
     } saving(this);
     CurrentTable.clear();
@@ -1440,10 +1489,11 @@ void TStoreData::WriteStandardColumns(int index)
         t.FieldByName(QStringLiteral("ApprovalStatus")).SetValue(status);
         t.FieldByName(QStringLiteral("MaxApproved")).SetValue(ApprovalLevel);
     }
-    if (t.HasField(QStringLiteral("UserName")))
-        t.FieldByName(QStringLiteral("UserName")).SetValue(UserName);
-    if (t.HasField(QStringLiteral("ModifiedOn")))
-        t.FieldByName(QStringLiteral("ModifiedOn")).SetValue(NowText(true));
+    const TableSlots &pos = SlotsOf(t);
+    if (pos.userName >= 0)
+        t.Fields(pos.userName).SetValue(UserName);
+    if (pos.modifiedOn >= 0)
+        t.Fields(pos.modifiedOn).SetValue(NowText(true));
     const int sub = int(SubFrames.indexOf(QString::number(r.FrameNo)));
     if (sub >= 0 && r.ParentRow != 0) {
         const int own = IndexOfFieldInTable(QStringLiteral("parentrecordid"), r.SaveTable, r.Row);
@@ -1455,12 +1505,12 @@ void TStoreData::WriteStandardColumns(int index)
         }
         t.FieldByName(QStringLiteral("ParentRecordid")).SetValue(qint64(std::llround(parentId)));
     }
-    if (t.HasField(QStringLiteral("parentrow")))
-        t.FieldByName(QStringLiteral("parentrow")).SetValue(r.ParentRow);
-    if (t.HasField(QStringLiteral("SiteNo"))) {
+    if (pos.parentRow >= 0)
+        t.Fields(pos.parentRow).SetValue(r.ParentRow);
+    if (pos.siteNo >= 0) {
         if (Tracing())
             Trace(QStringLiteral("# 4#SiteNo ") + QString::number(SiteNo));
-        t.FieldByName(QStringLiteral("SiteNo")).SetValue(SiteNo);
+        t.Fields(pos.siteNo).SetValue(SiteNo);
     }
 }
 
@@ -1470,30 +1520,40 @@ void TStoreData::AppendRecord()
     if (!t.Active())
         t.Open();
     t.Append();
-    QString prefix = TablePrefix.trimmed();
-    if (prefix.endsWith(u'.'))
-        prefix.chop(1);
-    const QString schema = prefix.isEmpty() ? QString() : CompanySchema(prefix);
-    for (const SchemaCatalogue::Column &c : TableColumns(CurrentTable, schema))
-        if (SchemaCatalogue::IsNumericType(c.type) && t.HasField(c.name))
-            t.FieldByName(c.name).SetValue(0);
+    TableSlots &pos = SlotsOf(t);
+    if (!pos.numericKnown) {
+        for (const SchemaCatalogue::Column &c : TableColumns(CurrentTable, CurrentSchema()))
+            if (SchemaCatalogue::IsNumericType(c.type) && t.HasField(c.name))
+                pos.numeric << int(t.FieldNames().indexOf(t.FieldByName(c.name).FieldName()));
+        pos.numericKnown = true;
+    }
+    for (const int c : std::as_const(pos.numeric))
+        t.Fields(c).SetValue(0);
     if (CurrentRecordId == 0)
         CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
     if (Tracing())
         Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
     t.FieldByName(CurrentTable + QStringLiteral("id")).SetValue(qint64(std::llround(CurrentRecordId)));
-    if (m_firstRecordOfSave && t.HasField(QStringLiteral("Approval")))
-        t.FieldByName(QStringLiteral("Approval")).SetValue(ApprovalLevel);
+    if (m_firstRecordOfSave && pos.approval >= 0)
+        t.Fields(pos.approval).SetValue(ApprovalLevel);
     if (!SameName(CurrentTable, MainTable))
         t.FieldByName(MainTable + QStringLiteral("ID")).SetValue(qint64(std::llround(MainRecordId)));
-    if (t.HasField(QStringLiteral("LATemplateId"))) {
+    if (pos.laTemplateId >= 0) {
         Trace(QStringLiteral("# 4#LATemplateId ") + IdText(LATemplateId));
         Trace(QStringLiteral("# 4#T1SourceId ") + IdText(SourceRecordId));
-        t.FieldByName(QStringLiteral("LATemplateId")).SetValue(qint64(std::llround(LATemplateId)));
+        t.Fields(pos.laTemplateId).SetValue(qint64(std::llround(LATemplateId)));
         t.FieldByName(QStringLiteral("T1SourceId")).SetValue(qint64(std::llround(SourceRecordId)));
     }
-    if (t.HasField(QStringLiteral("cancel")))
-        t.FieldByName(QStringLiteral("cancel")).SetValue(QStringLiteral("F"));
+    if (pos.cancel >= 0)
+        t.Fields(pos.cancel).SetValue(QStringLiteral("F"));
+}
+
+QString TStoreData::CurrentSchema() const
+{
+    QString prefix = TablePrefix.trimmed();
+    if (prefix.endsWith(u'.'))
+        prefix.chop(1);
+    return prefix.isEmpty() ? QString() : CompanySchema(prefix);
 }
 
 void TStoreData::PostRecord()

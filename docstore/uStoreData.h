@@ -19,6 +19,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -246,7 +247,7 @@ public:
 protected:
     void Trace(const QString &line) const;
     const TFieldDef *Definition(const QString &name) const;
-    bool IsSubFrame(int frame) const { return SubFrames.contains(QString::number(frame)); }
+    bool IsSubFrame(int frame) const;
     // The schema of another company named by data: "Unknown company <value>" unless the company list holds it.
     QString CompanySchema(const QString &value) const;
     void AddRowId(int frame, int row, double recordId, const QString &table);
@@ -284,9 +285,27 @@ protected:
     QList<SchemaCatalogue::Column> TableColumns(const QString &table, const QString &schema = {});
     bool m_saving = false;
     QHash<QString, QList<SchemaCatalogue::Column>> m_savedTableColumns;
+    // The fields written on every record of a table, as positions among its query's fields (-1 when the query has
+    // none of that name): found once per table while Save runs, again when the query's field list is another one.
+    struct TableSlots
+    {
+        QStringList fieldNames; // the field list the positions are for
+        bool numericKnown = false;
+        QVector<int> numeric;   // the table's numeric columns among the fields
+        int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1,
+            t1SourceId = -1, cancel = -1;
+    };
+    TableSlots &SlotsOf(TQuery &t);
+    // The schema of the company the table prefix names, "" for the company's own tables.
+    QString CurrentSchema() const;
+    QHash<QString, TableSlots> m_savedTableSlots;
+    TableSlots m_freshSlots;
+    // The time of the save that runs, by clock (workstation, server): every record of one save has the same.
+    mutable QString m_saveNow[2];
     int m_loadingOrder = 0;
     bool m_historyOpen = false;
     QList<QPointer<TQuery>> m_usedQueries; // every query and table the store opened, for CloseTables
+    QHash<QString, QPointer<TQuery>> m_workQueries; // WorkQuery's answers by name
     std::unique_ptr<QObject> m_ownModule;
 
 private:
@@ -296,10 +315,11 @@ private:
         QString name;
         QString table;
         int row;
-        bool operator==(const Key &o) const
+        static bool Same(const QString &a, const QString &b)
         {
-            return row == o.row && NoCaseKey{name} == NoCaseKey{o.name} && NoCaseKey{table} == NoCaseKey{o.table};
+            return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
         }
+        bool operator==(const Key &o) const { return row == o.row && Same(name, o.name) && Same(table, o.table); }
     };
     friend size_t qHash(const Key &k, size_t seed)
     {

@@ -788,14 +788,40 @@ void SqlDialect::Trace(const QString &line)
         write(line);
 }
 
+namespace {
+// Writes the number as exactly that many digits, zero-filled, at the text's position.
+void PutDigits(QChar *at, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        at[i] = QChar(u'0' + value % 10);
+}
+} // namespace
+
+// The common four-digit years are formatted by hand (a save writes the time on every record); others by Qt.
 QString SqlDialect::IsoDate(const QDate &d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text(10, u'-');
+    QChar *c = text.data();
+    PutDigits(c, d.year(), 4);
+    PutDigits(c + 5, d.month(), 2);
+    PutDigits(c + 8, d.day(), 2);
+    return text;
 }
 
 QString SqlDialect::IsoDateTime(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate d = dt.date();
+    if (!dt.isValid() || d.year() < 1000 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QTime t = dt.time();
+    QString text = IsoDate(d) + QStringLiteral(" 00:00:00");
+    QChar *c = text.data() + 11;
+    PutDigits(c, t.hour(), 2);
+    PutDigits(c + 3, t.minute(), 2);
+    PutDigits(c + 6, t.second(), 2);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

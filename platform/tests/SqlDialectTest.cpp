@@ -361,3 +361,25 @@ TEST(SqlDialect, SingleTableQueriesAreRecognised)
 }
 
 } // namespace
+
+// Stored dates and times are ISO text, whatever the year.
+TEST(SqlDialect, IsoTextOfDatesAndTimes)
+{
+    const struct
+    {
+        QDateTime at;
+        const char *text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 1, 5), QTime(0, 0, 0)), "2026-01-05 00:00:00"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), "1999-12-31 23:59:59"},
+        {QDateTime(QDate(1000, 2, 9), QTime(7, 8, 9)), "1000-02-09 07:08:09"},
+        {QDateTime(QDate(999, 3, 4), QTime(1, 2, 3)), "0999-03-04 01:02:03"},
+        {QDateTime(QDate(10000, 1, 1), QTime(12, 0, 0)), "10000-01-01 12:00:00"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SqlDialect::IsoDateTime(c.at), QLatin1String(c.text));
+        EXPECT_EQ(SqlDialect::IsoDate(c.at.date()), QString::fromLatin1(c.text).left(QString::fromLatin1(c.text).indexOf(u' ')));
+    }
+    EXPECT_EQ(SqlDialect::IsoDateTime(QDateTime()), QString());
+    EXPECT_EQ(SqlDialect::IsoDate(QDate()), QString());
+}
