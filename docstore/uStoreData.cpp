@@ -708,10 +708,36 @@ void TStoreData::Reorder(const std::function<bool(const TFieldRec &, const TFiel
 // ---------------------------------------------------------------------------------------------------------------
 // Row-id table: frame (3), row (5), record id (15), table.
 
+namespace {
+// Appends the number's digits, then blanks up to the width (a longer number is kept whole).
+void AppendLeftJustified(QString &line, qint64 value, int width)
+{
+    char16_t digits[24];
+    int n = 0;
+    quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[n++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        digits[n++] = u'-';
+    for (int i = n - 1; i >= 0; --i)
+        line += QChar(digits[i]);
+    for (int i = n; i < width; ++i)
+        line += u' ';
+}
+} // namespace
+
 void TStoreData::AddRowId(int frame, int row, double recordId, const QString &table)
 {
-    RowIdTable.append(QString::number(frame).leftJustified(3) + QString::number(row).leftJustified(5)
-                      + IdText(recordId).leftJustified(15) + table);
+    // frame (3), row (5) and record id (15), each left-justified, then the table.
+    QString line;
+    line.reserve(23 + table.size());
+    AppendLeftJustified(line, frame, 3);
+    AppendLeftJustified(line, row, 5);
+    AppendLeftJustified(line, qint64(std::llround(recordId)), 15);
+    line += table;
+    RowIdTable.append(line);
     const QPair<int, int> fr{frame, row};
     if (!m_rowIds.contains(fr))
         m_rowIds.insert(fr, recordId);
@@ -1252,7 +1278,14 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
 {
     TableSlots *pos = &m_freshSlots;
     if (m_saving) {
-        pos = &m_savedTableSlots[TablePrefix.trimmed().toUpper() + u'|' + CurrentTable.toUpper()];
+        // Most records of a save follow one of the same table: the last answer is checked first.
+        if (m_lastSlots && m_lastSlotsQuery == &t && m_lastSlotsTable == CurrentTable)
+            pos = m_lastSlots;
+        else
+            pos = &m_savedTableSlots[TablePrefix.trimmed().toUpper() + u'|' + CurrentTable.toUpper()];
+        m_lastSlots = pos;
+        m_lastSlotsQuery = &t;
+        m_lastSlotsTable = CurrentTable;
         if (!pos->fieldNames.isEmpty() && pos->fieldNames == t.FieldNames())
             return *pos;
     }
@@ -1310,6 +1343,8 @@ void TStoreData::Save()
             store->m_saving = false;
             store->m_savedTableColumns.clear();
             store->m_savedTableSlots.clear();
+            store->m_lastSlots = nullptr;
+            store->m_lastSlotsQuery = nullptr;
             store->m_saveNow[0].clear();
             store->m_saveNow[1].clear();
         }

@@ -22,6 +22,7 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -298,7 +299,10 @@ protected:
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.
     QString CurrentSchema() const;
-    QHash<QString, TableSlots> m_savedTableSlots;
+    std::map<QString, TableSlots> m_savedTableSlots;
+    TableSlots *m_lastSlots = nullptr; // the last answer of SlotsOf, for the query and table below
+    const TQuery *m_lastSlotsQuery = nullptr;
+    QString m_lastSlotsTable;
     TableSlots m_freshSlots;
     // The time of the save that runs, by clock (workstation, server): every record of one save has the same.
     mutable QString m_saveNow[2];
