@@ -681,10 +681,20 @@ void TStoreData::SortFrameOrder()
 void TStoreData::Reorder(const std::function<bool(const TFieldRec &, const TFieldRec &)> &before)
 {
     const size_t n = Fields.size();
+    // A document is mostly filled and loaded in its order: the records in order up front stay as they are, only
+    // the rest is sorted and merged in (stable, so the same order as sorting the whole).
+    size_t inOrder = 1;
+    while (inOrder < n && !before(*Fields[inOrder], *Fields[inOrder - 1]))
+        ++inOrder;
+    if (inOrder >= n)
+        return;
     std::vector<int> order(n);
     for (size_t k = 0; k < n; ++k)
         order[k] = int(k);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return before(*Fields[size_t(a)], *Fields[size_t(b)]); });
+    const auto less = [&](int a, int b) { return before(*Fields[size_t(a)], *Fields[size_t(b)]); };
+    const auto middle = order.begin() + qsizetype(inOrder);
+    std::stable_sort(middle, order.end(), less);
+    std::inplace_merge(order.begin(), middle, order.end(), less);
     std::vector<std::unique_ptr<TFieldRec>> sorted;
     sorted.reserve(n);
     std::vector<int> moved(n);
@@ -1444,12 +1454,11 @@ void TStoreData::WriteField(const TFieldRec &r)
     if (r.RecordId <= 0 && IsSequenceField(r.FieldName) && !IsKeptSequenceField(r.FieldName))
         const_cast<TFieldRec &>(r).Value = GetNextSequenceNo(r.FieldName, false);
     QVariant v;
-    if (r.Value == u"primaryrecordid" || r.Value == u"sourcerecordid" || r.Value == u"parentrecordid") {
-        const double id = r.Value == u"primaryrecordid" ? PrimaryRecordId
-                          : r.Value == u"sourcerecordid" ? SourceRecordId
-                                                         : ParentRecordId;
+    static constexpr QLatin1StringView primary("primaryrecordid"), source("sourcerecordid"), parent("parentrecordid");
+    if (r.Value == primary || r.Value == source || r.Value == parent) {
+        const double id = r.Value == primary ? PrimaryRecordId : r.Value == source ? SourceRecordId : ParentRecordId;
         v = qint64(std::llround(id));
-        if (r.Value != u"parentrecordid") {
+        if (r.Value != parent) {
             TFieldRec &w = const_cast<TFieldRec &>(r);
             if (w.IsKey)
                 w.IdValue = id;

@@ -395,6 +395,40 @@ TEST_F(StoreDataTest, SaveOrderAndFrameOrder)
     }
 }
 
+// The save order is a stable sort however much of the list is already in order.
+TEST_F(StoreDataTest, SaveOrderIsStableWithPartlyOrderedRecords)
+{
+    for (const int inOrder : {0, 5, 30, 59}) {
+        auto s = fx.MakeStore(QStringLiteral("SI"));
+        struct Rec
+        {
+            QChar kind;
+            QString table;
+            int row;
+            QString name;
+        };
+        std::vector<Rec> recs;
+        unsigned seed = 7;
+        for (int k = 0; k < 60; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int pick = k < inOrder ? k / 20 : int(seed >> 16) % 3;
+            const QString table = QStringList{QStringLiteral("SIMAIN"), QStringLiteral("SIDETAIL"), QStringLiteral("SISERIAL")}[pick];
+            const int row = k < inOrder ? 1 + k % 20 : 1 + int(seed >> 20) % 4;
+            const QString name = QStringLiteral("f%1").arg(k);
+            s->StoreField(name, u'c', table, QStringLiteral("v"), QString(), row, 0, 0, pick == 0 ? 0 : pick == 1 ? 2 : 3, 0, false);
+            recs.push_back({s->Fields.back()->TableKind, s->Fields.back()->SaveTable, row, name});
+        }
+        std::stable_sort(recs.begin(), recs.end(), [](const Rec &a, const Rec &b) {
+            return std::tie(a.kind, a.table, a.row) < std::tie(b.kind, b.table, b.row);
+        });
+        s->SortSaveOrder();
+        ASSERT_EQ(s->Fields.size(), recs.size());
+        for (size_t k = 0; k < recs.size(); ++k)
+            EXPECT_EQ(s->Fields[k]->FieldName, recs[k].name) << inOrder << " at " << k;
+        EXPECT_EQ(s->IndexOfField(recs.back().name, recs.back().row), int(recs.size()) - 1) << "the index follows";
+    }
+}
+
 TEST_F(StoreDataTest, AnOptionLeavesOutTheFieldsAndFramesItMaps)
 {
     fx.Exec(QStringLiteral("insert into OPTSTRUCTMAP (OptStructMapid, Transid, OptionName, FieldName, FrameNo, OptTransid) "
