@@ -88,20 +88,31 @@ std::unique_ptr<TDbCall> MakeDocument()
     return d;
 }
 
+// The names of the header's and the grid's fields, as a screen knows them.
+QStringList Names(const char *pattern, int from, int to)
+{
+    QStringList names;
+    for (int i = from; i <= to; ++i)
+        names << QString::fromLatin1(pattern).arg(i);
+    return names;
+}
+
 void OursNew(benchmark::State &state)
 {
     auto d = MakeDocument();
+    const QStringList head = Names("h%1", 1, 9), grid = Names("g%1", 3, 10);
+    const QString item = QStringLiteral("item"), qty = QStringLiteral("qty");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int doc = 1; doc <= Documents; ++doc) {
             TransactionGuard tx(g_fx->Db());
             for (int i = 1; i <= 9; ++i)
-                d->Store->StoreFieldByName(QStringLiteral("h%1").arg(i), 1, HeaderValue(i, doc));
+                d->Store->StoreFieldByName(head[i - 1], 1, HeaderValue(i, doc));
             for (int row = 1; row <= Lines; ++row) {
-                d->Store->StoreFieldByName(QStringLiteral("item"), row, QStringLiteral("item %1").arg(row));
-                d->Store->StoreFieldByName(QStringLiteral("qty"), row, QString::number(row));
+                d->Store->StoreFieldByName(item, row, QStringLiteral("item %1").arg(row));
+                d->Store->StoreFieldByName(qty, row, QString::number(row));
                 for (int i = 3; i <= 10; ++i)
-                    d->Store->StoreFieldByName(QStringLiteral("g%1").arg(i), row, LineValue(i, doc, row));
+                    d->Store->StoreFieldByName(grid[i - 3], row, LineValue(i, doc, row));
             }
             d->SaveDocument();
             if (!d->ValidationText.isEmpty())
@@ -119,6 +130,7 @@ void OursNew(benchmark::State &state)
 void OursEdit(benchmark::State &state)
 {
     auto d = MakeDocument();
+    const QString qty = QStringLiteral("qty");
     for (auto _ : state) {
         double saving = 0;
         for (double id : g_ids) {
@@ -126,7 +138,7 @@ void OursEdit(benchmark::State &state)
             const auto start = std::chrono::steady_clock::now();
             TransactionGuard tx(g_fx->Db());
             for (int row = 1; row <= Lines; ++row)
-                d->Store->StoreFieldByName(QStringLiteral("qty"), row, QString::number(row + 1000));
+                d->Store->StoreFieldByName(qty, row, QString::number(row + 1000));
             d->SaveDocument();
             if (!d->ValidationText.isEmpty())
                 throw std::runtime_error(d->ValidationText.toStdString());
