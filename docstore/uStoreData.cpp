@@ -1606,9 +1606,9 @@ void TStoreData::PostRecord()
     const QString name = t.objectName();
     const QString idColumn = name + QStringLiteral("id");
     const QVariant id = t.FieldByName(idColumn).Value();
+    // The record's values for a retry, copied when an attempt fails (a failed attempt leaves them in the edit
+    // buffer; the retry closes the table).
     QVariantList values;
-    for (int c = 0; c < t.FieldCount(); ++c)
-        values << t.Fields(c).Value();
     auto attempt = [&](int n) {
         if (n > 1) {
             if (t.Locate(idColumn, id))
@@ -1616,14 +1616,22 @@ void TStoreData::PostRecord()
             else
                 t.Append();
             for (int c = 0; c < t.FieldCount(); ++c)
-                t.Fields(c).SetValue(values[c]);
+                t.Fields(c).SetValue(values.value(c));
         }
-        EnsureUniqueNumbers();
-        if (StoreLimits().FailNextPosts > 0) {
-            --StoreLimits().FailNextPosts;
-            throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
+        try {
+            EnsureUniqueNumbers();
+            if (StoreLimits().FailNextPosts > 0) {
+                --StoreLimits().FailNextPosts;
+                throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
+            }
+            t.Post();
+        } catch (...) {
+            const bool editing = t.DatasetState() == TQuery::State::Edit || t.DatasetState() == TQuery::State::Insert;
+            if (n == 1 && editing)
+                for (int c = 0; c < t.FieldCount(); ++c)
+                    values << t.Fields(c).Value();
+            throw;
         }
-        t.Post();
     };
     WithRetries(attempt);
 }
