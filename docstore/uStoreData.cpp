@@ -279,6 +279,13 @@ void TStoreData::StoreField(const QString &name, QChar type, const QString &tabl
                             const QString &oldValue, int row, double idValue, double oldIdValue, int frame,
                             double recordId, bool isKey)
 {
+    StoreFieldOf(Definition(name), name, type, table, value, oldValue, row, idValue, oldIdValue, frame, recordId, isKey);
+}
+
+void TStoreData::StoreFieldOf(const TFieldDef *def, const QString &name, QChar type, const QString &table,
+                              const QString &value, const QString &oldValue, int row, double idValue,
+                              double oldIdValue, int frame, double recordId, bool isKey)
+{
     const QChar t = type.toLower();
     int i = IndexOfFieldInTable(name, table, row);
     if (i < 0) {
@@ -296,8 +303,8 @@ void TStoreData::StoreField(const QString &name, QChar type, const QString &tabl
         r->OldIdValue = oldIdValue;
         r->ParentRow = 0;
         r->HasValue = true;
-        if (const TFieldDef *d = Definition(name))
-            r->ColNo = d->FrameNo == frame ? d->ColNo : 0;
+        if (def)
+            r->ColNo = def->FrameNo == frame ? def->ColNo : 0;
         Fields.push_back(std::move(r));
         i = int(Fields.size()) - 1;
         IndexAppended(i);
@@ -335,7 +342,7 @@ void TStoreData::StoreFieldByName(const QString &name, int row, const QString &v
     const TFieldDef *d = Definition(name);
     if (!d)
         return;
-    StoreField(d->Name, d->Type, d->SaveTableName, value, oldValue, row, idValue, oldIdValue, d->FrameNo, recordId,
+    StoreFieldOf(d, d->Name, d->Type, d->SaveTableName, value, oldValue, row, idValue, oldIdValue, d->FrameNo, recordId,
                d->SourceKey);
 }
 
@@ -1268,13 +1275,19 @@ QString TStoreData::NowText(bool server) const
 void TStoreData::CheckNames() const
 {
     SqlDialect::quoteIdent(MainTable.toUpper());
-    // Each name once: the fields of every row repeat the names of the first.
+    // Each name once: the fields of every row repeat the names of the first, mostly as the very same text
+    // (shared with the definition), which is known by where its characters are without reading them.
+    QSet<QPair<const QChar *, qsizetype>> seen;
     QSet<QString> checked;
     auto check = [&](const QString &name) {
+        const QPair<const QChar *, qsizetype> at{name.constData(), name.size()};
+        if (seen.contains(at))
+            return;
         if (!checked.contains(name)) {
             SqlDialect::quoteIdent(name);
             checked.insert(name);
         }
+        seen.insert(at);
     };
     for (const auto &r : Fields) {
         if (r->SaveTable.isEmpty())

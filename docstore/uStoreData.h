@@ -158,6 +158,10 @@ public:
     void StoreField(const QString &name, QChar type, const QString &table, const QString &value,
                     const QString &oldValue, int row, double idValue, double oldIdValue, int frame, double recordId,
                     bool isKey);
+    // The same, with the field's definition already found (nullptr: it has none).
+    void StoreFieldOf(const TFieldDef *def, const QString &name, QChar type, const QString &table,
+                      const QString &value, const QString &oldValue, int row, double idValue, double oldIdValue,
+                      int frame, double recordId, bool isKey);
     void StoreFieldOfRecord(const QString &name, QChar type, const QString &table, const QString &value,
                             const QString &oldValue, int row, double idValue, double oldIdValue, int frame,
                             double recordId, bool isKey);
