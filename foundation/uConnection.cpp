@@ -28,6 +28,21 @@ QString padded(RecordId value, int width)
     return QString::number(value).rightJustified(width, u'0');
 }
 
+// The identifier whose digits are the site number, the connection number (four digits at least) and the counter
+// (nine digits at least, or as it is in the new numbering).
+RecordId IdentifierDigits(RecordId site, RecordId connectNo, RecordId counter, bool newGen)
+{
+    // Small parts (every real identifier) are put together by arithmetic; others as the text they make.
+    if (site < 0 || site > 999 || connectNo < 0 || connectNo > 9999 || counter < 0 || counter > MaxIdCounter)
+        return (QString::number(site) + padded(connectNo, 4) + (newGen ? QString::number(counter) : padded(counter, 9)))
+            .toLongLong();
+    RecordId scale = 1000000000;
+    if (newGen)
+        for (scale = 10; scale <= counter; scale *= 10) {
+        }
+    return (site * 10000 + connectNo) * scale + counter;
+}
+
 void trace(const QString &line)
 {
     if (TraceOn())
@@ -287,9 +302,7 @@ RecordId GenerateRecordId(const QString &ignored, int mode)
     for (bool claimedAgain = false;; claimedAgain = true) {
         if (v.IdCounter > MaxIdCounter)
             throw Exception(QStringLiteral("The identifiers of connection number %1 are used up. Please log in again.").arg(v.ConnectNo));
-        const QString digits = QString::number(v.SiteNo) + padded(v.ConnectNo, 4)
-            + (v.NewGen ? QString::number(v.IdCounter) : padded(v.IdCounter, 9));
-        const RecordId id = digits.toLongLong();
+        const RecordId id = IdentifierDigits(v.SiteNo, v.ConnectNo, v.IdCounter, v.NewGen);
         v.IdCounter += 1;
         // Inside a save the counter is written once more just before the commit: the identifiers drawn since
         // are seen by no one before it, and a rollback drops them together with the counter.

@@ -129,6 +129,33 @@ TEST_F(ConnectionTest, FirstWorkstationGetsNumberOneAndTheFirstIdentifiers)
     }
 }
 
+// An identifier's digits: the site, the connection number in four digits, the counter in nine (or as it is).
+TEST_F(ConnectionTest, IdentifierDigitsOfSiteConnectionAndCounter)
+{
+    struct Case
+    {
+        RecordId site, counter;
+        bool newGen;
+        RecordId id;
+    };
+    const Case cases[] = {
+        {12, 6789, false, 120001000006789}, {12, 6789, true, 1200016789}, {0, 5, false, 1000000005},
+        {0, 0, true, 10}, {999, 999999998, false, 9990001999999998}, {7, 10, true, 7000110},
+    };
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    const CurrentValues kept = Current();
+    for (const Case &c : cases) {
+        Current().SiteNo = c.site;
+        Current().IdCounter = c.counter;
+        Current().NewGen = c.newGen;
+        EXPECT_EQ(GenerateRecordId(QString(), 0), c.id) << c.site << " " << c.counter << " " << c.newGen;
+    }
+    Current().SiteNo = kept.SiteNo;
+    Current().NewGen = kept.NewGen;
+    ReleaseConnection();
+}
+
 TEST_F(ConnectionTest, UsedUpCounterNeverGivesAnotherIdentifier)
 {
     Connect();
