@@ -540,6 +540,24 @@ TEST_F(CompanyDb, LocateFilterAndFieldAccess)
     EXPECT_EQ(q.FieldByName("UserName").AsString(), "Mary");
     EXPECT_FALSE(q.Locate("UserName;NodeLevel", {"mary", 2}, TQuery::CaseInsensitive));
     EXPECT_EQ(q.FieldByName("UserName").AsString(), "Mary") << "a failed locate keeps the row";
+    // One field against a number: whole numbers, fractions and texts of digits compare as numbers.
+    const struct
+    {
+        const char *field;
+        QVariant value;
+        int id; // 0: not found
+    } numbers[] = {
+        {"KorvexUsersid", qint64(5), 5}, {"KorvexUsersid", 3, 3}, {"KorvexUsersid", 2.0, 2},
+        {" NodeLevel ", 2, 3}, {"KorvexUsersid", 9, 0}, {"UserName", 3, 0}, {"ParentUserName", qint64(0), 0},
+    };
+    for (const auto &c : numbers) {
+        q.First();
+        EXPECT_EQ(q.Locate(c.field, c.value), c.id != 0) << c.field << " " << c.value.toString().toStdString();
+        if (c.id != 0)
+            EXPECT_EQ(q.FieldByName("KorvexUsersid").AsInteger(), c.id) << c.field;
+    }
+    EXPECT_THROW(q.Locate("", 1), EDatabaseError);
+    q.Locate("UserName", "Mary");
 
     q.SetFilter("NodeLevel", 3);
     EXPECT_EQ(q.RecordCount(), 2);
