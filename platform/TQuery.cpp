@@ -533,20 +533,21 @@ void TQuery::setCell(int column, const QVariant &v)
 bool TQuery::Locate(const QString &fieldNames, const QVariantList &values, int options)
 {
     requireBrowse("Locate");
-    // One field, the common case (a record by its id): no names to split, and whole numbers against whole
-    // numbers compared as sameValue compares two numbers, without its conversions.
+    // One field, the common case (a record by its id): no names to split, and a number against stored numbers
+    // compared as sameValue compares two numbers, without its conversions.
     if (values.size() == 1 && !fieldNames.contains(u';') && !fieldNames.trimmed().isEmpty()) {
         const int col = requireField(fieldNames.trimmed());
         const QVariant &want = values.first();
-        auto whole = [](const QVariant &v) {
-            return !v.isNull() && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int);
+        auto number = [](const QVariant &v) {
+            const int t = v.typeId();
+            return !v.isNull() && (t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double);
         };
-        const bool wantWhole = !(options & PartialKey) && whole(want);
-        const double wanted = wantWhole ? want.toDouble() : 0;
+        const bool wantNumber = !(options & PartialKey) && number(want);
+        const double wanted = wantNumber ? want.toDouble() : 0;
         for (int i = 0; i < m_visible.size(); ++i) {
             const QVariant &cell = m_rows[m_visible[i]][col];
-            const bool match = wantWhole && whole(cell)
-                ? double(cell.toLongLong()) == wanted
+            const bool match = wantNumber && number(cell)
+                ? cell.toDouble() == wanted
                 : sameValue(cell, want, options & CaseInsensitive, options & PartialKey);
             if (match) {
                 m_pos = i;
