@@ -1442,14 +1442,14 @@ void TStoreData::SaveWithSourceIds(double primaryRecordId, double sourceRecordId
 
 void TStoreData::DeleteRemovedRecords()
 {
-    QList<QPair<QString, qint64>> done;
+    QSet<QPair<QString, qint64>> done;
     for (const auto &r : Fields) {
         if (r->Row != -1 || r->SaveTable.isEmpty() || r->RecordId == 0)
             continue;
         const QPair<QString, qint64> key{r->SaveTable, qint64(std::llround(r->RecordId))};
         if (done.contains(key))
             continue;
-        done.append(key);
+        done.insert(key);
         m_table = OpenTable(r->SaveTable, nullptr, true);
         CurrentTable = r->SaveTable;
         Trace(QStringLiteral("# 2#Deleting from ") + r->SaveTable + QStringLiteral(", Record ") + IdText(r->RecordId)
@@ -2104,19 +2104,22 @@ void TStoreData::AcceptChanges()
     if (IsNewDocument)
         MainRecordId = SavedMainRecordId = LoadedRecordId = 0;
     QStringList tables;
-    for (auto it = Fields.begin(); it != Fields.end();) {
-        TFieldRec &r = **it;
+    // The records of deleted rows go; the others close up in one pass.
+    size_t kept = 0;
+    for (size_t k = 0; k < Fields.size(); ++k) {
+        TFieldRec &r = *Fields[k];
+        if (r.Row == -1)
+            continue;
         r.OldValue = r.Value;
         r.OldIdValue = r.IdValue;
-        if (r.Row == -1) {
-            it = Fields.erase(it);
-            continue;
-        }
         r.RecordId = GetRowRecordId(r.FrameNo, r.Row);
-        if (!r.SaveTable.isEmpty() && !tables.contains(r.SaveTable))
+        if (!r.SaveTable.isEmpty() && (tables.isEmpty() || tables.last() != r.SaveTable) && !tables.contains(r.SaveTable))
             tables << r.SaveTable;
-        ++it;
+        if (kept != k)
+            Fields[kept] = std::move(Fields[k]);
+        ++kept;
     }
+    Fields.resize(kept);
     Invalidate();
     if (DataModule)
         for (const QString &t : std::as_const(tables))
