@@ -68,6 +68,67 @@ bool LocateText(TQuery &q, int column, const QString &text)
 
 int g_nextTempId = 0;
 
+// Sets a variable whose index the caller keeps, registering it while it has none.
+void SetVariable(TKorvexEVAL &e, int &index, const QString &name, QChar type, const QString &value)
+{
+    if (index >= 0) {
+        e.AssignVariableAt(index, type, value);
+        return;
+    }
+    const int registered = e.RegisterVariable(name, type, value);
+    if (!name.isEmpty()) // an empty name registers nothing
+        index = registered;
+}
+
+// The fixed form of a plain decimal ("-" once at the start, digits, at most one point followed by digits) with
+// no more decimals than wanted and at most 15 significant digits in all, written digit by digit: the text that
+// reading it as a double, rounding and writing it back gives, since such a number reads and writes exactly.
+// False for any other text.
+bool PlainFixed(const QString &text, int decimals, QString &out)
+{
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && p[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9')
+        ++i;
+    const qsizetype intEnd = i;
+    if (intEnd == intStart)
+        return false;
+    qsizetype fracStart = n, fracEnd = n;
+    if (i < n) {
+        if (p[i] != u'.')
+            return false;
+        fracStart = ++i;
+        while (i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9')
+            ++i;
+        fracEnd = i;
+        if (i < n || fracEnd == fracStart)
+            return false;
+    }
+    if (fracEnd - fracStart > decimals)
+        return false;
+    qsizetype lead = intStart;
+    while (lead < intEnd - 1 && p[lead] == u'0')
+        ++lead;
+    if ((intEnd - lead) + decimals > 15)
+        return false;
+    bool nonZero = false;
+    for (qsizetype k = lead; k < fracEnd && !nonZero; ++k)
+        nonZero = p[k].unicode() >= u'1' && p[k].unicode() <= u'9';
+    out.clear();
+    out.reserve((intEnd - lead) + decimals + 2);
+    if (negative && nonZero)
+        out.append(u'-');
+    out.append(QStringView(p + lead, p + intEnd));
+    out.append(u'.');
+    out.append(QStringView(p + fracStart, p + fracEnd));
+    for (qsizetype k = fracEnd - fracStart; k < decimals; ++k)
+        out.append(u'0');
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -562,13 +623,14 @@ bool TValidate::Validate()
     Evaluator->BindStore(Store);
     Evaluator->FrameNames = FrameNames;
     const bool saving = Evaluator->GetVariable(QStringLiteral("onsave")).trimmed().toLower() == QLatin1String("s");
+    FindVariables();
 
     bool ok = true;
     size_t i = 0;
     while (ok && i < FieldDefs.size()) {
         const TFieldData &first = FieldDefs[i];
         if (!first.asgrid) {
-            ok = ProcessField(first, 1, false);
+            ok = ProcessField(i, 1, false);
             ++i;
             continue;
         }
@@ -588,7 +650,7 @@ bool TValidate::Validate()
                 continue;
             }
             for (size_t k = i; ok && k < end; ++k)
-                ok = ProcessField(FieldDefs[k], row, true);
+                ok = ProcessField(k, row, true);
             m_parentFrame = m_parentRow = 0;
             if (!ok)
                 break;
@@ -620,14 +682,35 @@ bool TValidate::Validate()
     return ok && ValidationText.isEmpty();
 }
 
-bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
+void TValidate::FindVariables()
 {
+    m_activeFrameVar = Evaluator->VariableIndex(u"ActiveFrame");
+    m_activeRowVar = Evaluator->VariableIndex(u"ActiveRow");
+    m_activeFieldVar = Evaluator->VariableIndex(u"activefield");
+    m_fieldVars.resize(FieldDefs.size());
+    for (size_t k = 0; k < FieldDefs.size(); ++k)
+        m_fieldVars[k] = FieldDefs[k].name.isEmpty() ? -1 : Evaluator->VariableIndex(FieldDefs[k].name);
+}
+
+void TValidate::SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text)
+{
+    if (text.isNull() || number != last) {
+        text = QString::number(number);
+        last = number;
+    }
+    SetVariable(*Evaluator, index, name, u'n', text);
+}
+
+bool TValidate::ProcessField(size_t field, int row, bool grid)
+{
+    const TFieldData &def = FieldDefs[field];
+    int &own = m_fieldVars[field];
     m_frame = def.frameno;
     if (Store->StatusPanel)
         Status(QStringLiteral("Filling dependent : ") + def.name + (grid ? QStringLiteral(" Row No. ") + QString::number(row) : QString()));
-    Evaluator->RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(def.frameno));
-    Evaluator->RegisterVariable(QStringLiteral("ActiveRow"), u'n', QString::number(row));
-    Evaluator->RegisterVariable(QStringLiteral("activefield"), u'c', def.name);
+    SetNumberVariable(m_activeFrameVar, QStringLiteral("ActiveFrame"), def.frameno, m_frameNumber, m_frameText);
+    SetNumberVariable(m_activeRowVar, QStringLiteral("ActiveRow"), row, m_rowNumber, m_rowText);
+    SetVariable(*Evaluator, m_activeFieldVar, QStringLiteral("activefield"), u'c', def.name);
 
     const int index = Store->IndexOfField(def.name, row);
     const TFieldRec *rec = index < 0 ? nullptr : Store->Fields[size_t(index)].get();
@@ -640,7 +723,7 @@ bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
         Trace(QStringLiteral("# 3#Parent Row = ") + QString::number(rec->ParentRow));
         LoadParentRowVariables(def.frameno, rec->ParentRow);
     }
-    Evaluator->RegisterVariable(def.name, def.type, value);
+    SetVariable(*Evaluator, own, def.name, def.type, value);
     const bool tracing = Store->Tracing();
     if (tracing)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" = ") + value
@@ -658,7 +741,7 @@ bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
     }
     if (tracing && value != before)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" after validation = ") + value);
-    Evaluator->RegisterVariable(def.name, def.type, value);
+    SetVariable(*Evaluator, own, def.name, def.type, value);
     QString message = CheckField(def, row, value, id);
     if (message.isEmpty())
         message = m_fillError;
@@ -820,6 +903,9 @@ QString TValidate::FormatNumber(const QString &text, int d)
 {
     if (d == 0)
         return text;
+    QString fixed;
+    if (d > 0 && PlainFixed(text, d, fixed))
+        return fixed;
     QString t = text;
     if (!t.contains(u'E', Qt::CaseInsensitive)) {
         t.remove(u',');

@@ -114,7 +114,9 @@ private:
     void ReadTypeDefinition();
     void DeleteRow(int frame, int row);
     bool RowHasData(int frame, int row) const;
-    bool ProcessField(const TFieldData &def, int row, bool grid);
+    bool ProcessField(size_t field, int row, bool grid);
+    void FindVariables();
+    void SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text);
     bool FillField(const TFieldData &def, int row, QString &value, double &id, bool hasValue);
     bool SilentSkipped(const FieldQueryOf &fq) const;
     void BindFieldQuery(FieldQueryOf &fq, int row);
@@ -141,4 +143,12 @@ private:
     int m_parentFrame = 0, m_parentRow = 0;         // while a sub-frame row is processed
     int m_lastParentRow = -1;
     QString m_tempId;
+    // The evaluator's variables that every field sets, by index, found again at the start of each run (an
+    // evaluator never drops a variable, so an index stays good while the run lasts); -1 until registered.
+    int m_activeFrameVar = -1, m_activeRowVar = -1, m_activeFieldVar = -1;
+    std::vector<int> m_fieldVars;                   // the variable of each of FieldDefs
+    // The last numbers given to "ActiveFrame" and "ActiveRow" and their texts, so that a run of fields of one
+    // row writes each text once.
+    int m_frameNumber = 0, m_rowNumber = 0;
+    QString m_frameText, m_rowText;
 };

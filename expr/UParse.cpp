@@ -411,29 +411,39 @@ int TEVAL::RegisterVariable(const QString &Name, QChar TypeLetter, const QString
 {
     if (Name.isEmpty())
         return 0;
-    const QChar type = FoldType(TypeLetter);
-    QChar flag = u'T';
-    QString value = Value;
-    if (type == u'n') {
-        if (value.isEmpty()) {
-            value = QStringLiteral("0");
-            flag = u'F';
-        }
-        value = CleanNumber(value);
-    }
     const int index = VariableIndex(Name);
     if (index >= 0) {
-        m_vars[size_t(index)].value = value;
-        m_vars[size_t(index)].setFlag = flag;
-        m_varCache[size_t(index)] = {};
+        AssignVariableAt(index, TypeLetter, Value);
         return index;
     }
+    const QChar type = FoldType(TypeLetter);
+    const bool unset = type == u'n' && Value.isEmpty();
+    const QString value = type != u'n' ? Value : unset ? QStringLiteral("0") : CleanNumber(Value);
     const QString lower = Name.toLower();
-    m_vars.push_back({lower, value, type, flag});
+    m_vars.push_back({lower, value, type, unset ? u'F' : u'T'});
     m_varCache.emplace_back();
     const int added = int(m_vars.size()) - 1;
     m_varIndex.emplace(lower, added);
     return added;
+}
+
+void TEVAL::AssignVariableAt(int Index, QChar TypeLetter, const QString &Value)
+{
+    if (Index < 0 || Index >= int(m_vars.size()))
+        return;
+    TVariable &var = m_vars[size_t(Index)];
+    const QChar type = FoldType(TypeLetter);
+    if (type != u'n') {
+        var.value = Value;
+        var.setFlag = u'T';
+    } else if (Value.isEmpty()) {
+        var.value = QStringLiteral("0");
+        var.setFlag = u'F';
+    } else {
+        var.value = CleanNumber(Value);
+        var.setFlag = u'T';
+    }
+    m_varCache[size_t(Index)] = {};
 }
 
 void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
