@@ -33,6 +33,8 @@ double NumberOf(const QString &text)
 
 bool IsPlaceholder(const QString &value)
 {
+    if (value.size() < 14 || value.size() > 15)
+        return false;
     return SameName(value, QStringLiteral("sourcerecordid")) || SameName(value, QStringLiteral("parentrecordid"))
            || SameName(value, QStringLiteral("primaryrecordid"));
 }
@@ -117,6 +119,10 @@ bool PlainFixed(const QString &text, int decimals, QString &out)
     bool nonZero = false;
     for (qsizetype k = lead; k < fracEnd && !nonZero; ++k)
         nonZero = p[k].unicode() >= u'1' && p[k].unicode() <= u'9';
+    if (lead == intStart && (nonZero || !negative) && fracEnd - fracStart == decimals) {
+        out = text; // in its fixed form already
+        return true;
+    }
     out.clear();
     out.reserve((intEnd - lead) + decimals + 2);
     if (negative && nonZero)

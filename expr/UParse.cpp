@@ -105,22 +105,35 @@ bool IsBlank(QStringView text)
     return true;
 }
 
+bool IsCleanNumber(QStringView value)
+{
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+            return false;
+    }
+    return true;
+}
+
 // A numeric value keeps only "-", "." and digits, after its group separators are removed; a value that is clean
 // already is kept as it is, without a copy.
 QString CleanNumber(const QString &value)
 {
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.')) {
-            // A number in exponent form keeps its exponent (1e20 is no 120).
-            const QString stripped = StripSeparators(value).trimmed();
-            double x = 0;
-            if (stripped.contains(u'e', Qt::CaseInsensitive) && EvalNumbers::ReadOperand(stripped, x))
-                return EvalNumbers::GeneralText(x);
-            return TEVAL::KeepNumericChars(StripSeparators(value));
-        }
-    }
-    return value;
+    if (IsCleanNumber(value))
+        return value;
+    // A number in exponent form keeps its exponent (1e20 is no 120).
+    const QString stripped = StripSeparators(value).trimmed();
+    double x = 0;
+    if (stripped.contains(u'e', Qt::CaseInsensitive) && EvalNumbers::ReadOperand(stripped, x))
+        return EvalNumbers::GeneralText(x);
+    return TEVAL::KeepNumericChars(StripSeparators(value));
+}
+
+// Gives the text to the string unless it holds that very text (same data) already.
+void AssignText(QString &target, const QString &text)
+{
+    if (!(target.isSharedWith(text) && target.constData() == text.constData() && target.size() == text.size()))
+        target = text;
 }
 
 QChar FoldType(QChar letter)
@@ -433,8 +446,8 @@ void TEVAL::AssignVariableAt(int Index, QChar TypeLetter, const QString &Value)
         return;
     TVariable &var = m_vars[size_t(Index)];
     const QChar type = FoldType(TypeLetter);
-    if (type != u'n') {
-        var.value = Value;
+    if (type != u'n' || (!Value.isEmpty() && IsCleanNumber(Value))) {
+        AssignText(var.value, Value);
         var.setFlag = u'T';
     } else if (Value.isEmpty()) {
         var.value = QStringLiteral("0");
