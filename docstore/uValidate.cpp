@@ -591,7 +591,7 @@ bool TValidate::RowHasData(int frame, int row) const
         if (i < 0)
             continue;
         const TFieldRec &r = *Store->Fields[size_t(i)];
-        if (r.FrameNo == frame && (r.FieldType == u'n' ? NumberOf(r.Value) != 0 : !r.Value.trimmed().isEmpty()))
+        if (r.FrameNo == frame && (r.FieldType == u'n' ? NumberOf(r.Value) != 0 : !QStringView(r.Value).trimmed().isEmpty()))
             return true;
     }
     return false;
@@ -980,7 +980,7 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
         if (lower != QLatin1String("t"))
             return result;
     }
-    if (def.noduplicate && !value.trimmed().isEmpty()) {
+    if (def.noduplicate && !QStringView(value).trimmed().isEmpty()) {
         bool duplicate = false;
         if (def.asgrid) {
             const QString wanted = value.trimmed().toLower();
@@ -1007,7 +1007,7 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
     if (!def.savetablename.isEmpty()) {
         bool fits = true;
         if (def.type == u'c') {
-            fits = value.trimmed().size() <= def.width;
+            fits = QStringView(value).trimmed().size() <= def.width;
         } else if (def.type == u'n') {
             QString n = value;
             n.remove(u',');
