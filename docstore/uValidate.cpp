@@ -629,7 +629,7 @@ bool TValidate::Validate()
     Evaluator->BindStore(Store);
     Evaluator->FrameNames = FrameNames;
     const bool saving = Evaluator->GetVariable(QStringLiteral("onsave")).trimmed().toLower() == QLatin1String("s");
-    FindVariables();
+    PrepareRun();
 
     bool ok = true;
     size_t i = 0;
@@ -688,7 +688,9 @@ bool TValidate::Validate()
     return ok && ValidationText.isEmpty();
 }
 
-void TValidate::FindVariables()
+// What every field of the run needs found by name: its variable and its field query (the queries change only
+// with SetStoreData).
+void TValidate::PrepareRun()
 {
     m_activeFrameVar = Evaluator->VariableIndex(u"ActiveFrame");
     m_activeRowVar = Evaluator->VariableIndex(u"ActiveRow");
@@ -696,6 +698,13 @@ void TValidate::FindVariables()
     m_fieldVars.resize(FieldDefs.size());
     for (size_t k = 0; k < FieldDefs.size(); ++k)
         m_fieldVars[k] = FieldDefs[k].name.isEmpty() ? -1 : Evaluator->VariableIndex(FieldDefs[k].name);
+    m_ownQueries.assign(FieldDefs.size(), nullptr);
+    if (!m_fieldQueries.isEmpty())
+        for (size_t k = 0; k < FieldDefs.size(); ++k) {
+            const auto fq = m_fieldQueries.find(FieldDefs[k].name.toLower());
+            if (fq != m_fieldQueries.end())
+                m_ownQueries[k] = &*fq;
+        }
 }
 
 void TValidate::SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text)
@@ -736,7 +745,7 @@ bool TValidate::ProcessField(size_t field, int row, bool grid)
               + (id > 0 ? QStringLiteral(" Id = ") + QString::number(qint64(std::llround(id))) : QString()));
     const QString before = value;
     m_fillError.clear();
-    if (FillField(def, row, value, id, hasValue)) {
+    if (FillField(def, m_ownQueries[field], row, value, id, hasValue)) {
         if (def.type == u'n')
             value = FormatNumber(value, def.Decimals);
         Store->StoreField(def.name, def.type, def.savetablename, value, QString(), row, id, 0, def.frameno, 0,
@@ -780,12 +789,10 @@ bool TValidate::Evaluate(int prepared, const TFieldData &def, QString &value)
     return true;
 }
 
-bool TValidate::FillField(const TFieldData &def, int row, QString &value, double &id, bool hasValue)
+bool TValidate::FillField(const TFieldData &def, FieldQueryOf *own, int row, QString &value, double &id, bool hasValue)
 {
     const QString &mode = def.modeofentry;
     bool produced = false;
-    auto fq = m_fieldQueries.isEmpty() ? m_fieldQueries.end() : m_fieldQueries.find(def.name.toLower());
-    FieldQueryOf *own = fq == m_fieldQueries.end() ? nullptr : &*fq;
     const bool fromMode = mode.startsWith(QLatin1String("from")) && !mode.startsWith(QLatin1String("from list"));
     if (Calculate) {
         if (mode == QLatin1String("to be entered") && own) {

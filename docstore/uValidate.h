@@ -115,9 +115,9 @@ private:
     void DeleteRow(int frame, int row);
     bool RowHasData(int frame, int row) const;
     bool ProcessField(size_t field, int row, bool grid);
-    void FindVariables();
+    void PrepareRun();
     void SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text);
-    bool FillField(const TFieldData &def, int row, QString &value, double &id, bool hasValue);
+    bool FillField(const TFieldData &def, FieldQueryOf *own, int row, QString &value, double &id, bool hasValue);
     bool SilentSkipped(const FieldQueryOf &fq) const;
     void BindFieldQuery(FieldQueryOf &fq, int row);
     bool Evaluate(int prepared, const TFieldData &def, QString &value);
@@ -147,6 +147,7 @@ private:
     // evaluator never drops a variable, so an index stays good while the run lasts); -1 until registered.
     int m_activeFrameVar = -1, m_activeRowVar = -1, m_activeFieldVar = -1;
     std::vector<int> m_fieldVars;                   // the variable of each of FieldDefs
+    std::vector<FieldQueryOf *> m_ownQueries;       // the field query of each of FieldDefs, or null
     // The last numbers given to "ActiveFrame" and "ActiveRow" and their texts, so that a run of fields of one
     // row writes each text once.
     int m_frameNumber = 0, m_rowNumber = 0;
