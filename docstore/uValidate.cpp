@@ -688,23 +688,36 @@ bool TValidate::Validate()
     return ok && ValidationText.isEmpty();
 }
 
-// What every field of the run needs found by name: its variable and its field query (the queries change only
-// with SetStoreData).
+// What every field of the run needs found by name or read from texts: its variable, its field query (the
+// queries change only with SetStoreData) and its mode of entry.
 void TValidate::PrepareRun()
 {
     m_activeFrameVar = Evaluator->VariableIndex(u"ActiveFrame");
     m_activeRowVar = Evaluator->VariableIndex(u"ActiveRow");
     m_activeFieldVar = Evaluator->VariableIndex(u"activefield");
-    m_fieldVars.resize(FieldDefs.size());
-    for (size_t k = 0; k < FieldDefs.size(); ++k)
-        m_fieldVars[k] = FieldDefs[k].name.isEmpty() ? -1 : Evaluator->VariableIndex(FieldDefs[k].name);
-    m_ownQueries.assign(FieldDefs.size(), nullptr);
-    if (!m_fieldQueries.isEmpty())
-        for (size_t k = 0; k < FieldDefs.size(); ++k) {
-            const auto fq = m_fieldQueries.find(FieldDefs[k].name.toLower());
+    m_fieldRuns.assign(FieldDefs.size(), FieldRun());
+    for (size_t k = 0; k < FieldDefs.size(); ++k) {
+        const TFieldData &def = FieldDefs[k];
+        FieldRun &run = m_fieldRuns[k];
+        if (!def.name.isEmpty())
+            run.Var = Evaluator->VariableIndex(def.name);
+        if (!m_fieldQueries.isEmpty()) {
+            const auto fq = m_fieldQueries.find(def.name.toLower());
             if (fq != m_fieldQueries.end())
-                m_ownQueries[k] = &*fq;
+                run.Query = &*fq;
         }
+        const QString &mode = def.modeofentry;
+        if (mode.startsWith(QLatin1String("from list")))
+            run.Entry = Mode::FromList;
+        else if (mode.startsWith(QLatin1String("from")))
+            run.Entry = Mode::From;
+        else if (mode == QLatin1String("to be entered"))
+            run.Entry = Mode::ToBeEntered;
+        else if (mode == QLatin1String("to be calculated"))
+            run.Entry = Mode::ToBeCalculated;
+        else if (mode == QLatin1String("autogenerate"))
+            run.Entry = Mode::Autogenerate;
+    }
 }
 
 void TValidate::SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text)
@@ -719,7 +732,7 @@ void TValidate::SetNumberVariable(int &index, const QString &name, int number, i
 bool TValidate::ProcessField(size_t field, int row, bool grid)
 {
     const TFieldData &def = FieldDefs[field];
-    int &own = m_fieldVars[field];
+    FieldRun &run = m_fieldRuns[field];
     m_frame = def.frameno;
     if (Store->StatusPanel)
         Status(QStringLiteral("Filling dependent : ") + def.name + (grid ? QStringLiteral(" Row No. ") + QString::number(row) : QString()));
@@ -738,14 +751,14 @@ bool TValidate::ProcessField(size_t field, int row, bool grid)
         Trace(QStringLiteral("# 3#Parent Row = ") + QString::number(rec->ParentRow));
         LoadParentRowVariables(def.frameno, rec->ParentRow);
     }
-    SetVariable(*Evaluator, own, def.name, def.type, value);
+    SetVariable(*Evaluator, run.Var, def.name, def.type, value);
     const bool tracing = Store->Tracing();
     if (tracing)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" = ") + value
               + (id > 0 ? QStringLiteral(" Id = ") + QString::number(qint64(std::llround(id))) : QString()));
     const QString before = value;
     m_fillError.clear();
-    if (FillField(def, m_ownQueries[field], row, value, id, hasValue)) {
+    if (FillField(def, run, row, value, id, hasValue)) {
         if (def.type == u'n')
             value = FormatNumber(value, def.Decimals);
         Store->StoreField(def.name, def.type, def.savetablename, value, QString(), row, id, 0, def.frameno, 0,
@@ -756,7 +769,7 @@ bool TValidate::ProcessField(size_t field, int row, bool grid)
     }
     if (tracing && value != before)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" after validation = ") + value);
-    SetVariable(*Evaluator, own, def.name, def.type, value);
+    SetVariable(*Evaluator, run.Var, def.name, def.type, value);
     QString message = CheckField(def, row, value, id);
     if (message.isEmpty())
         message = m_fillError;
@@ -789,13 +802,13 @@ bool TValidate::Evaluate(int prepared, const TFieldData &def, QString &value)
     return true;
 }
 
-bool TValidate::FillField(const TFieldData &def, FieldQueryOf *own, int row, QString &value, double &id, bool hasValue)
+bool TValidate::FillField(const TFieldData &def, const FieldRun &run, int row, QString &value, double &id, bool hasValue)
 {
-    const QString &mode = def.modeofentry;
+    FieldQueryOf *own = run.Query;
     bool produced = false;
-    const bool fromMode = mode.startsWith(QLatin1String("from")) && !mode.startsWith(QLatin1String("from list"));
+    const bool fromMode = run.Entry == Mode::From;
     if (Calculate) {
-        if (mode == QLatin1String("to be entered") && own) {
+        if (run.Entry == Mode::ToBeEntered && own) {
             if (!def.suggestive)
                 AddDerived(def.name);
             if (!def.suggestive || value.isEmpty()) {
@@ -854,7 +867,7 @@ bool TValidate::FillField(const TFieldData &def, FieldQueryOf *own, int row, QSt
                 produced = true;
             }
         }
-        if (mode.startsWith(QLatin1String("from list")) && own && !SilentSkipped(*own)) {
+        if (run.Entry == Mode::FromList && own && !SilentSkipped(*own)) {
             BindFieldQuery(*own, row);
             TQuery &q = *own->Query;
             if (value.isEmpty() && def.exprn >= 0)
@@ -872,14 +885,14 @@ bool TValidate::FillField(const TFieldData &def, FieldQueryOf *own, int row, QSt
             produced = true;
         }
         if (def.exprn >= 0) {
-            const bool calculated = mode == QLatin1String("to be calculated");
+            const bool calculated = run.Entry == Mode::ToBeCalculated;
             if (calculated)
                 AddDerived(def.name);
             if ((value.isEmpty() || !hasValue || calculated) && Evaluate(def.exprn, def, value))
                 produced = true;
         }
     }
-    if (mode == QLatin1String("autogenerate")) {
+    if (run.Entry == Mode::Autogenerate) {
         value = Store->GetFieldValue(def.name, row);
         if (value.size() < 5) {
             if (!value.isEmpty())
