@@ -82,23 +82,38 @@ void SetVariable(TKorvexEVAL &e, int &index, const QString &name, QChar type, co
         index = registered;
 }
 
-// The fixed form of a plain decimal ("-" once at the start, digits, at most one point followed by digits) with
-// no more decimals than wanted and at most 15 significant digits in all, written digit by digit: the text that
-// reading it as a double, rounding and writing it back gives, since such a number reads and writes exactly.
-// False for any other text.
-bool PlainFixed(const QString &text, int decimals, QString &out)
+// A plain decimal ("-" once at the start, digits, at most one point followed by digits) with no more decimals
+// than wanted and at most 15 significant digits in all: reading it as a double, rounding and writing it back
+// gives its own digits, so its fixed form is written digit by digit. Read answers false for any other text.
+struct PlainDecimal
 {
-    const QChar *p = text.constData();
-    const qsizetype n = text.size();
-    const bool negative = n > 0 && p[0] == u'-';
+    bool Read(const QString &text, int decimals);
+    // The fixed form: the digits from the first that is no leading zero, the point, the decimals filled with
+    // zeros; a minus only before a number other than zero.
+    QString Fixed() const;
+    qsizetype WholeDigits() const { return intEnd - lead; }
+
+    const QString *text = nullptr;
+    int decimals = 0;
+    qsizetype intStart = 0, lead = 0, intEnd = 0, fracStart = 0, fracEnd = 0;
+    bool negative = false, nonZero = false;
+};
+
+bool PlainDecimal::Read(const QString &t, int d)
+{
+    text = &t;
+    decimals = d;
+    const QChar *p = t.constData();
+    const qsizetype n = t.size();
+    negative = n > 0 && p[0] == u'-';
     qsizetype i = negative ? 1 : 0;
-    const qsizetype intStart = i;
+    intStart = i;
     while (i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9')
         ++i;
-    const qsizetype intEnd = i;
+    intEnd = i;
     if (intEnd == intStart)
         return false;
-    qsizetype fracStart = n, fracEnd = n;
+    fracStart = fracEnd = n;
     if (i < n) {
         if (p[i] != u'.')
             return false;
@@ -109,22 +124,26 @@ bool PlainFixed(const QString &text, int decimals, QString &out)
         if (i < n || fracEnd == fracStart)
             return false;
     }
-    if (fracEnd - fracStart > decimals)
+    if (fracEnd - fracStart > d)
         return false;
-    qsizetype lead = intStart;
+    lead = intStart;
     while (lead < intEnd - 1 && p[lead] == u'0')
         ++lead;
-    if ((intEnd - lead) + decimals > 15)
+    if (WholeDigits() + d > 15)
         return false;
-    bool nonZero = false;
+    nonZero = false;
     for (qsizetype k = lead; k < fracEnd && !nonZero; ++k)
         nonZero = p[k].unicode() >= u'1' && p[k].unicode() <= u'9';
-    if (lead == intStart && (nonZero || !negative) && fracEnd - fracStart == decimals) {
-        out = text; // in its fixed form already
-        return true;
-    }
-    out.clear();
-    out.reserve((intEnd - lead) + decimals + 2);
+    return true;
+}
+
+QString PlainDecimal::Fixed() const
+{
+    if (lead == intStart && (nonZero || !negative) && fracEnd - fracStart == decimals)
+        return *text; // in its fixed form already
+    const QChar *p = text->constData();
+    QString out;
+    out.reserve(WholeDigits() + decimals + 2);
     if (negative && nonZero)
         out.append(u'-');
     out.append(QStringView(p + lead, p + intEnd));
@@ -132,7 +151,7 @@ bool PlainFixed(const QString &text, int decimals, QString &out)
     out.append(QStringView(p + fracStart, p + fracEnd));
     for (qsizetype k = fracEnd - fracStart; k < decimals; ++k)
         out.append(u'0');
-    return true;
+    return out;
 }
 
 } // namespace
@@ -929,9 +948,8 @@ QString TValidate::FormatNumber(const QString &text, int d)
 {
     if (d == 0)
         return text;
-    QString fixed;
-    if (d > 0 && PlainFixed(text, d, fixed))
-        return fixed;
+    if (PlainDecimal plain; d > 0 && plain.Read(text, d))
+        return plain.Fixed();
     QString t = text;
     if (!t.contains(u'E', Qt::CaseInsensitive)) {
         t.remove(u',');
@@ -1028,6 +1046,9 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
         bool fits = true;
         if (def.type == u'c') {
             fits = QStringView(value).trimmed().size() <= def.width;
+        } else if (PlainDecimal plain; def.type == u'n' && def.Decimals > 0 && plain.Read(value, def.Decimals)) {
+            // Its fixed form has these whole digits and the wanted decimals.
+            fits = plain.WholeDigits() <= def.width;
         } else if (def.type == u'n') {
             QString n = value;
             n.remove(u',');

@@ -278,6 +278,28 @@ TEST(FormatNumber, PlainDecimalsAndTheGeneralWayAgree)
     for (const Case &c : cases)
         EXPECT_EQ(TValidate::FormatNumber(QString::fromLatin1(c.text), c.decimals), QString::fromLatin1(c.formatted))
             << c.text << " to " << c.decimals;
+
+    // The width check counts the whole digits of the fixed form: no sign, no leading zeros, after rounding.
+    struct Width
+    {
+        const char *text;
+        int width, decimals;
+        bool fits;
+    } widths[] = {
+        {"12345", 5, 2, true},      {"0012345", 5, 2, true},  {"-12345.5", 5, 2, true},
+        {"123456", 5, 2, false},    {"99999.999", 5, 2, false}, {"12345.678", 5, 2, true},
+        {"999.95", 3, 1, false},    {"1,234", 3, 2, false},   {"-0.5", 1, 2, true},
+    };
+    TValidate v;
+    for (const Width &w : widths) {
+        TValidate::TFieldData def;
+        def.name = def.caption = QStringLiteral("amt");
+        def.savetablename = QStringLiteral("T");
+        def.type = u'n';
+        def.width = w.width;
+        def.Decimals = w.decimals;
+        EXPECT_EQ(v.CheckField(def, 1, QString::fromLatin1(w.text), 0).isEmpty(), w.fits) << w.text;
+    }
 }
 
 TEST_F(ValidateTest, DuplicatesInAGridAndInTheTable)
