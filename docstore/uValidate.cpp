@@ -33,6 +33,8 @@ double NumberOf(const QString &text)
 
 bool IsPlaceholder(const QString &value)
 {
+    if (value.size() < 14 || value.size() > 15)
+        return false;
     return SameName(value, QStringLiteral("sourcerecordid")) || SameName(value, QStringLiteral("parentrecordid"))
            || SameName(value, QStringLiteral("primaryrecordid"));
 }
@@ -67,6 +69,90 @@ bool LocateText(TQuery &q, int column, const QString &text)
 }
 
 int g_nextTempId = 0;
+
+// Sets a variable whose index the caller keeps, registering it while it has none.
+void SetVariable(TKorvexEVAL &e, int &index, const QString &name, QChar type, const QString &value)
+{
+    if (index >= 0) {
+        e.AssignVariableAt(index, type, value);
+        return;
+    }
+    const int registered = e.RegisterVariable(name, type, value);
+    if (!name.isEmpty()) // an empty name registers nothing
+        index = registered;
+}
+
+// A plain decimal ("-" once at the start, digits, at most one point followed by digits) with no more decimals
+// than wanted and at most 15 significant digits in all: reading it as a double, rounding and writing it back
+// gives its own digits, so its fixed form is written digit by digit. Read answers false for any other text.
+struct PlainDecimal
+{
+    bool Read(const QString &text, int decimals);
+    // The fixed form: the digits from the first that is no leading zero, the point, the decimals filled with
+    // zeros; a minus only before a number other than zero.
+    QString Fixed() const;
+    qsizetype WholeDigits() const { return intEnd - lead; }
+
+    const QString *text = nullptr;
+    int decimals = 0;
+    qsizetype intStart = 0, lead = 0, intEnd = 0, fracStart = 0, fracEnd = 0;
+    bool negative = false, nonZero = false;
+};
+
+bool PlainDecimal::Read(const QString &t, int d)
+{
+    text = &t;
+    decimals = d;
+    const QChar *p = t.constData();
+    const qsizetype n = t.size();
+    negative = n > 0 && p[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    intStart = i;
+    while (i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9')
+        ++i;
+    intEnd = i;
+    if (intEnd == intStart)
+        return false;
+    fracStart = fracEnd = n;
+    if (i < n) {
+        if (p[i] != u'.')
+            return false;
+        fracStart = ++i;
+        while (i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9')
+            ++i;
+        fracEnd = i;
+        if (i < n || fracEnd == fracStart)
+            return false;
+    }
+    if (fracEnd - fracStart > d)
+        return false;
+    lead = intStart;
+    while (lead < intEnd - 1 && p[lead] == u'0')
+        ++lead;
+    if (WholeDigits() + d > 15)
+        return false;
+    nonZero = false;
+    for (qsizetype k = lead; k < fracEnd && !nonZero; ++k)
+        nonZero = p[k].unicode() >= u'1' && p[k].unicode() <= u'9';
+    return true;
+}
+
+QString PlainDecimal::Fixed() const
+{
+    if (lead == intStart && (nonZero || !negative) && fracEnd - fracStart == decimals)
+        return *text; // in its fixed form already
+    const QChar *p = text->constData();
+    QString out;
+    out.reserve(WholeDigits() + decimals + 2);
+    if (negative && nonZero)
+        out.append(u'-');
+    out.append(QStringView(p + lead, p + intEnd));
+    out.append(u'.');
+    out.append(QStringView(p + fracStart, p + fracEnd));
+    for (qsizetype k = fracEnd - fracStart; k < decimals; ++k)
+        out.append(u'0');
+    return out;
+}
 
 } // namespace
 
@@ -524,7 +610,7 @@ bool TValidate::RowHasData(int frame, int row) const
         if (i < 0)
             continue;
         const TFieldRec &r = *Store->Fields[size_t(i)];
-        if (r.FrameNo == frame && (r.FieldType == u'n' ? NumberOf(r.Value) != 0 : !r.Value.trimmed().isEmpty()))
+        if (r.FrameNo == frame && (r.FieldType == u'n' ? NumberOf(r.Value) != 0 : !QStringView(r.Value).trimmed().isEmpty()))
             return true;
     }
     return false;
@@ -562,13 +648,14 @@ bool TValidate::Validate()
     Evaluator->BindStore(Store);
     Evaluator->FrameNames = FrameNames;
     const bool saving = Evaluator->GetVariable(QStringLiteral("onsave")).trimmed().toLower() == QLatin1String("s");
+    PrepareRun();
 
     bool ok = true;
     size_t i = 0;
     while (ok && i < FieldDefs.size()) {
         const TFieldData &first = FieldDefs[i];
         if (!first.asgrid) {
-            ok = ProcessField(first, 1, false);
+            ok = ProcessField(i, 1, false);
             ++i;
             continue;
         }
@@ -588,7 +675,7 @@ bool TValidate::Validate()
                 continue;
             }
             for (size_t k = i; ok && k < end; ++k)
-                ok = ProcessField(FieldDefs[k], row, true);
+                ok = ProcessField(k, row, true);
             m_parentFrame = m_parentRow = 0;
             if (!ok)
                 break;
@@ -620,14 +707,57 @@ bool TValidate::Validate()
     return ok && ValidationText.isEmpty();
 }
 
-bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
+// What every field of the run needs found by name or read from texts: its variable, its field query (the
+// queries change only with SetStoreData) and its mode of entry.
+void TValidate::PrepareRun()
 {
+    m_activeFrameVar = Evaluator->VariableIndex(u"ActiveFrame");
+    m_activeRowVar = Evaluator->VariableIndex(u"ActiveRow");
+    m_activeFieldVar = Evaluator->VariableIndex(u"activefield");
+    m_fieldRuns.assign(FieldDefs.size(), FieldRun());
+    for (size_t k = 0; k < FieldDefs.size(); ++k) {
+        const TFieldData &def = FieldDefs[k];
+        FieldRun &run = m_fieldRuns[k];
+        if (!def.name.isEmpty())
+            run.Var = Evaluator->VariableIndex(def.name);
+        if (!m_fieldQueries.isEmpty()) {
+            const auto fq = m_fieldQueries.find(def.name.toLower());
+            if (fq != m_fieldQueries.end())
+                run.Query = &*fq;
+        }
+        const QString &mode = def.modeofentry;
+        if (mode.startsWith(QLatin1String("from list")))
+            run.Entry = Mode::FromList;
+        else if (mode.startsWith(QLatin1String("from")))
+            run.Entry = Mode::From;
+        else if (mode == QLatin1String("to be entered"))
+            run.Entry = Mode::ToBeEntered;
+        else if (mode == QLatin1String("to be calculated"))
+            run.Entry = Mode::ToBeCalculated;
+        else if (mode == QLatin1String("autogenerate"))
+            run.Entry = Mode::Autogenerate;
+    }
+}
+
+void TValidate::SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text)
+{
+    if (text.isNull() || number != last) {
+        text = QString::number(number);
+        last = number;
+    }
+    SetVariable(*Evaluator, index, name, u'n', text);
+}
+
+bool TValidate::ProcessField(size_t field, int row, bool grid)
+{
+    const TFieldData &def = FieldDefs[field];
+    FieldRun &run = m_fieldRuns[field];
     m_frame = def.frameno;
     if (Store->StatusPanel)
         Status(QStringLiteral("Filling dependent : ") + def.name + (grid ? QStringLiteral(" Row No. ") + QString::number(row) : QString()));
-    Evaluator->RegisterVariable(QStringLiteral("ActiveFrame"), u'n', QString::number(def.frameno));
-    Evaluator->RegisterVariable(QStringLiteral("ActiveRow"), u'n', QString::number(row));
-    Evaluator->RegisterVariable(QStringLiteral("activefield"), u'c', def.name);
+    SetNumberVariable(m_activeFrameVar, QStringLiteral("ActiveFrame"), def.frameno, m_frameNumber, m_frameText);
+    SetNumberVariable(m_activeRowVar, QStringLiteral("ActiveRow"), row, m_rowNumber, m_rowText);
+    SetVariable(*Evaluator, m_activeFieldVar, QStringLiteral("activefield"), u'c', def.name);
 
     const int index = Store->IndexOfField(def.name, row);
     const TFieldRec *rec = index < 0 ? nullptr : Store->Fields[size_t(index)].get();
@@ -640,14 +770,14 @@ bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
         Trace(QStringLiteral("# 3#Parent Row = ") + QString::number(rec->ParentRow));
         LoadParentRowVariables(def.frameno, rec->ParentRow);
     }
-    Evaluator->RegisterVariable(def.name, def.type, value);
+    SetVariable(*Evaluator, run.Var, def.name, def.type, value);
     const bool tracing = Store->Tracing();
     if (tracing)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" = ") + value
               + (id > 0 ? QStringLiteral(" Id = ") + QString::number(qint64(std::llround(id))) : QString()));
     const QString before = value;
     m_fillError.clear();
-    if (FillField(def, row, value, id, hasValue)) {
+    if (FillField(def, run, row, value, id, hasValue)) {
         if (def.type == u'n')
             value = FormatNumber(value, def.Decimals);
         Store->StoreField(def.name, def.type, def.savetablename, value, QString(), row, id, 0, def.frameno, 0,
@@ -658,7 +788,7 @@ bool TValidate::ProcessField(const TFieldData &def, int row, bool grid)
     }
     if (tracing && value != before)
         Trace(QStringLiteral("# 3#") + def.name + QStringLiteral(" after validation = ") + value);
-    Evaluator->RegisterVariable(def.name, def.type, value);
+    SetVariable(*Evaluator, run.Var, def.name, def.type, value);
     QString message = CheckField(def, row, value, id);
     if (message.isEmpty())
         message = m_fillError;
@@ -691,15 +821,13 @@ bool TValidate::Evaluate(int prepared, const TFieldData &def, QString &value)
     return true;
 }
 
-bool TValidate::FillField(const TFieldData &def, int row, QString &value, double &id, bool hasValue)
+bool TValidate::FillField(const TFieldData &def, const FieldRun &run, int row, QString &value, double &id, bool hasValue)
 {
-    const QString &mode = def.modeofentry;
+    FieldQueryOf *own = run.Query;
     bool produced = false;
-    auto fq = m_fieldQueries.isEmpty() ? m_fieldQueries.end() : m_fieldQueries.find(def.name.toLower());
-    FieldQueryOf *own = fq == m_fieldQueries.end() ? nullptr : &*fq;
-    const bool fromMode = mode.startsWith(QLatin1String("from")) && !mode.startsWith(QLatin1String("from list"));
+    const bool fromMode = run.Entry == Mode::From;
     if (Calculate) {
-        if (mode == QLatin1String("to be entered") && own) {
+        if (run.Entry == Mode::ToBeEntered && own) {
             if (!def.suggestive)
                 AddDerived(def.name);
             if (!def.suggestive || value.isEmpty()) {
@@ -758,7 +886,7 @@ bool TValidate::FillField(const TFieldData &def, int row, QString &value, double
                 produced = true;
             }
         }
-        if (mode.startsWith(QLatin1String("from list")) && own && !SilentSkipped(*own)) {
+        if (run.Entry == Mode::FromList && own && !SilentSkipped(*own)) {
             BindFieldQuery(*own, row);
             TQuery &q = *own->Query;
             if (value.isEmpty() && def.exprn >= 0)
@@ -776,14 +904,14 @@ bool TValidate::FillField(const TFieldData &def, int row, QString &value, double
             produced = true;
         }
         if (def.exprn >= 0) {
-            const bool calculated = mode == QLatin1String("to be calculated");
+            const bool calculated = run.Entry == Mode::ToBeCalculated;
             if (calculated)
                 AddDerived(def.name);
             if ((value.isEmpty() || !hasValue || calculated) && Evaluate(def.exprn, def, value))
                 produced = true;
         }
     }
-    if (mode == QLatin1String("autogenerate")) {
+    if (run.Entry == Mode::Autogenerate) {
         value = Store->GetFieldValue(def.name, row);
         if (value.size() < 5) {
             if (!value.isEmpty())
@@ -820,6 +948,8 @@ QString TValidate::FormatNumber(const QString &text, int d)
 {
     if (d == 0)
         return text;
+    if (PlainDecimal plain; d > 0 && plain.Read(text, d))
+        return plain.Fixed();
     QString t = text;
     if (!t.contains(u'E', Qt::CaseInsensitive)) {
         t.remove(u',');
@@ -888,7 +1018,7 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
         if (lower != QLatin1String("t"))
             return result;
     }
-    if (def.noduplicate && !value.trimmed().isEmpty()) {
+    if (def.noduplicate && !QStringView(value).trimmed().isEmpty()) {
         bool duplicate = false;
         if (def.asgrid) {
             const QString wanted = value.trimmed().toLower();
@@ -915,7 +1045,10 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
     if (!def.savetablename.isEmpty()) {
         bool fits = true;
         if (def.type == u'c') {
-            fits = value.trimmed().size() <= def.width;
+            fits = QStringView(value).trimmed().size() <= def.width;
+        } else if (PlainDecimal plain; def.type == u'n' && def.Decimals > 0 && plain.Read(value, def.Decimals)) {
+            // Its fixed form has these whole digits and the wanted decimals.
+            fits = plain.WholeDigits() <= def.width;
         } else if (def.type == u'n') {
             QString n = value;
             n.remove(u',');

@@ -107,6 +107,15 @@ private:
         QPointer<TQuery> Query;
         TCompanySQL Sql;
     };
+    // The mode of entry of a field as the fill step reads it.
+    enum class Mode : quint8 { Other, ToBeEntered, ToBeCalculated, From, FromList, Autogenerate };
+    // What a run needs of a field that is found by name: its variable (-1 until registered), its field query.
+    struct FieldRun
+    {
+        int Var = -1;
+        FieldQueryOf *Query = nullptr;
+        Mode Entry = Mode::Other;
+    };
 
     void Trace(const QString &line) const;
     void Status(const QString &text) const;
@@ -114,8 +123,10 @@ private:
     void ReadTypeDefinition();
     void DeleteRow(int frame, int row);
     bool RowHasData(int frame, int row) const;
-    bool ProcessField(const TFieldData &def, int row, bool grid);
-    bool FillField(const TFieldData &def, int row, QString &value, double &id, bool hasValue);
+    bool ProcessField(size_t field, int row, bool grid);
+    void PrepareRun();
+    void SetNumberVariable(int &index, const QString &name, int number, int &last, QString &text);
+    bool FillField(const TFieldData &def, const FieldRun &run, int row, QString &value, double &id, bool hasValue);
     bool SilentSkipped(const FieldQueryOf &fq) const;
     void BindFieldQuery(FieldQueryOf &fq, int row);
     bool Evaluate(int prepared, const TFieldData &def, QString &value);
@@ -141,4 +152,12 @@ private:
     int m_parentFrame = 0, m_parentRow = 0;         // while a sub-frame row is processed
     int m_lastParentRow = -1;
     QString m_tempId;
+    // The evaluator's variables that every field sets, by index, found again at the start of each run (an
+    // evaluator never drops a variable, so an index stays good while the run lasts); -1 until registered.
+    int m_activeFrameVar = -1, m_activeRowVar = -1, m_activeFieldVar = -1;
+    std::vector<FieldRun> m_fieldRuns;              // one for each of FieldDefs
+    // The last numbers given to "ActiveFrame" and "ActiveRow" and their texts, so that a run of fields of one
+    // row writes each text once.
+    int m_frameNumber = 0, m_rowNumber = 0;
+    QString m_frameText, m_rowText;
 };

@@ -105,22 +105,35 @@ bool IsBlank(QStringView text)
     return true;
 }
 
+bool IsCleanNumber(QStringView value)
+{
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+            return false;
+    }
+    return true;
+}
+
 // A numeric value keeps only "-", "." and digits, after its group separators are removed; a value that is clean
 // already is kept as it is, without a copy.
 QString CleanNumber(const QString &value)
 {
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.')) {
-            // A number in exponent form keeps its exponent (1e20 is no 120).
-            const QString stripped = StripSeparators(value).trimmed();
-            double x = 0;
-            if (stripped.contains(u'e', Qt::CaseInsensitive) && EvalNumbers::ReadOperand(stripped, x))
-                return EvalNumbers::GeneralText(x);
-            return TEVAL::KeepNumericChars(StripSeparators(value));
-        }
-    }
-    return value;
+    if (IsCleanNumber(value))
+        return value;
+    // A number in exponent form keeps its exponent (1e20 is no 120).
+    const QString stripped = StripSeparators(value).trimmed();
+    double x = 0;
+    if (stripped.contains(u'e', Qt::CaseInsensitive) && EvalNumbers::ReadOperand(stripped, x))
+        return EvalNumbers::GeneralText(x);
+    return TEVAL::KeepNumericChars(StripSeparators(value));
+}
+
+// Gives the text to the string unless it holds that very text (same data) already.
+void AssignText(QString &target, const QString &text)
+{
+    if (!(target.isSharedWith(text) && target.constData() == text.constData() && target.size() == text.size()))
+        target = text;
 }
 
 QChar FoldType(QChar letter)
@@ -411,29 +424,39 @@ int TEVAL::RegisterVariable(const QString &Name, QChar TypeLetter, const QString
 {
     if (Name.isEmpty())
         return 0;
-    const QChar type = FoldType(TypeLetter);
-    QChar flag = u'T';
-    QString value = Value;
-    if (type == u'n') {
-        if (value.isEmpty()) {
-            value = QStringLiteral("0");
-            flag = u'F';
-        }
-        value = CleanNumber(value);
-    }
     const int index = VariableIndex(Name);
     if (index >= 0) {
-        m_vars[size_t(index)].value = value;
-        m_vars[size_t(index)].setFlag = flag;
-        m_varCache[size_t(index)] = {};
+        AssignVariableAt(index, TypeLetter, Value);
         return index;
     }
+    const QChar type = FoldType(TypeLetter);
+    const bool unset = type == u'n' && Value.isEmpty();
+    const QString value = type != u'n' ? Value : unset ? QStringLiteral("0") : CleanNumber(Value);
     const QString lower = Name.toLower();
-    m_vars.push_back({lower, value, type, flag});
+    m_vars.push_back({lower, value, type, unset ? u'F' : u'T'});
     m_varCache.emplace_back();
     const int added = int(m_vars.size()) - 1;
     m_varIndex.emplace(lower, added);
     return added;
+}
+
+void TEVAL::AssignVariableAt(int Index, QChar TypeLetter, const QString &Value)
+{
+    if (Index < 0 || Index >= int(m_vars.size()))
+        return;
+    TVariable &var = m_vars[size_t(Index)];
+    const QChar type = FoldType(TypeLetter);
+    if (type != u'n' || (!Value.isEmpty() && IsCleanNumber(Value))) {
+        AssignText(var.value, Value);
+        var.setFlag = u'T';
+    } else if (Value.isEmpty()) {
+        var.value = QStringLiteral("0");
+        var.setFlag = u'F';
+    } else {
+        var.value = CleanNumber(Value);
+        var.setFlag = u'T';
+    }
+    m_varCache[size_t(Index)] = {};
 }
 
 void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)

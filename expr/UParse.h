@@ -152,6 +152,10 @@ public:
     QString GetVariable(const QString &Name);
     int RegisterVariable(const QString &Name, QChar TypeLetter, const QString &Value);
     void SetVariableAt(int Index, QChar TypeLetter, const QString &Value);
+    // Sets the variable at the index exactly as RegisterVariable sets a registered one: the value cleaned by the
+    // letter ("0" and the set flag "F" for an empty number, else the flag "T"), its cached number dropped, its
+    // type kept. For callers that keep the index of a variable they set often. An index out of range is ignored.
+    void AssignVariableAt(int Index, QChar TypeLetter, const QString &Value);
     // Index of the variable (case-insensitive), or -1.
     int VariableIndex(QStringView Name) const;
     const TVariable &VariableAt(int Index) const { return m_vars[size_t(Index)]; }

@@ -237,6 +237,71 @@ TEST_F(ValidateTest, EmptyWidthAndDecimals)
     EXPECT_EQ(TValidate::FormatNumber("Rs 7", 1), "7.0");
 }
 
+// Plain decimals take a short way to their fixed form; it must give what the general reading, rounding and
+// writing gives, at its limits (leading zeros, minus zero, as many decimals as wanted, 15 digits) and just past.
+TEST(FormatNumber, PlainDecimalsAndTheGeneralWayAgree)
+{
+    struct Case
+    {
+        const char *text;
+        int decimals;
+        const char *formatted;
+    } cases[] = {
+        {"12", 2, "12.00"},
+        {"007", 2, "7.00"},
+        {"000", 3, "0.000"},
+        {"00.5", 2, "0.50"},
+        {"-0", 2, "0.00"},
+        {"-0.00", 2, "0.00"},
+        {"-0.5", 2, "-0.50"},
+        {"-12.25", 2, "-12.25"},
+        {"0.1", 1, "0.1"},
+        {"99.99", 2, "99.99"},
+        {"1.255", 2, "1.26"},           // more decimals than wanted: rounded
+        {"99.999", 2, "100.00"},
+        {"12.50", 1, "12.5"},
+        {"12.50", 2, "12.50"},
+        {"00.50", 2, "0.50"},
+        {"-0.50", 2, "-0.50"},
+        {"123456789012.345", 3, "123456789012.345"},  // 15 digits
+        {"1234567890123.45", 3, "1234567890123.450"}, // 16 digits
+        {"123456789012345", 2, "123456789012345.00"},
+        {"5.", 2, "5.00"},
+        {".5", 2, "0.50"},
+        {"1,234", 2, "1234.00"},
+        {" 12", 2, "12.00"},
+        {"+5", 2, "5.00"},
+        {"1-2", 2, "1-2"},
+        {"-", 2, "-"},
+        {"1e3", 2, "1000.00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TValidate::FormatNumber(QString::fromLatin1(c.text), c.decimals), QString::fromLatin1(c.formatted))
+            << c.text << " to " << c.decimals;
+
+    // The width check counts the whole digits of the fixed form: no sign, no leading zeros, after rounding.
+    struct Width
+    {
+        const char *text;
+        int width, decimals;
+        bool fits;
+    } widths[] = {
+        {"12345", 5, 2, true},      {"0012345", 5, 2, true},  {"-12345.5", 5, 2, true},
+        {"123456", 5, 2, false},    {"99999.999", 5, 2, false}, {"12345.678", 5, 2, true},
+        {"999.95", 3, 1, false},    {"1,234", 3, 2, false},   {"-0.5", 1, 2, true},
+    };
+    TValidate v;
+    for (const Width &w : widths) {
+        TValidate::TFieldData def;
+        def.name = def.caption = QStringLiteral("amt");
+        def.savetablename = QStringLiteral("T");
+        def.type = u'n';
+        def.width = w.width;
+        def.Decimals = w.decimals;
+        EXPECT_EQ(v.CheckField(def, 1, QString::fromLatin1(w.text), 0).isEmpty(), w.fits) << w.text;
+    }
+}
+
 TEST_F(ValidateTest, DuplicatesInAGridAndInTheTable)
 {
     Field code = F("code"), item = F("item"), serial = F("serial"), docno = F("docno");
@@ -611,6 +676,54 @@ TEST_F(ValidateTest, HooksOfTheEvaluator)
     EXPECT_EQ(screen.Result.toString(), "");
 }
 
+
+// Every field sets "ActiveFrame", "ActiveRow", "activefield" and its own variable before its fill step, which
+// reads them; a run on another evaluator, whose variables lie elsewhere, sets that evaluator's and leaves the
+// first one's alone.
+TEST_F(ValidateTest, EachFieldSetsTheVariablesItsStepsRead)
+{
+    Field seen = F("seen", u'n', 10, 2);
+    seen.mode = QStringLiteral("TO BE CALCULATED");
+    seen.exprn = fx.AddExpression(QStringLiteral("VA"), QStringLiteral("activerow * 100 + activeframe * 10 + qty"));
+    Install({Header({F("ref")}), Grid({F("item"), F("qty", u'n', 10, 2), seen})});
+    const auto fill = [&] {
+        store->Clear();
+        Set("ref", "r1");
+        for (int row = 1; row <= 2; ++row) {
+            Set("item", QStringLiteral("i%1").arg(row), row);
+            Set("qty", QString::number(row + 2), row);
+        }
+    };
+    const auto check = [&](TKorvexEVAL &e) {
+        EXPECT_EQ(Get("seen", 1), "123.00");
+        EXPECT_EQ(Get("seen", 2), "224.00");
+        EXPECT_EQ(e.GetVariable(QStringLiteral("activeframe")), "2");
+        EXPECT_EQ(e.GetVariable(QStringLiteral("activerow")), "2");
+        EXPECT_EQ(e.GetVariable(QStringLiteral("activefield")), "seen");
+        EXPECT_EQ(e.GetVariable(QStringLiteral("qty")), "4");
+        EXPECT_EQ(e.GetVariable(QStringLiteral("seen")), "224.00");
+        EXPECT_EQ(e.GetVariable(QStringLiteral("ref")), "r1");
+    };
+    TKorvexEVAL &first = *v->Evaluator;
+    fill();
+    ASSERT_TRUE(Run()) << v->ValidationText.toStdString();
+    check(first);
+
+    TKorvexEVAL other;
+    for (int i = 0; i < 40; ++i)
+        other.RegisterVariable(QStringLiteral("pad%1").arg(i), u'c', QStringLiteral("pad"));
+    v->UseEvaluator(&other, true);
+    v->SetStoreData(store.get()); // prepares the expressions on it
+    first.RegisterVariable(QStringLiteral("activerow"), u'n', QStringLiteral("9"));
+    first.RegisterVariable(QStringLiteral("qty"), u'n', QStringLiteral("9"));
+    fill();
+    ASSERT_TRUE(Run()) << v->ValidationText.toStdString();
+    check(other);
+    EXPECT_EQ(first.GetVariable(QStringLiteral("activerow")), "9");
+    EXPECT_EQ(first.GetVariable(QStringLiteral("qty")), "9");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(other.GetVariable(QStringLiteral("pad%1").arg(i)), "pad") << i;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Cost: field queries are made once per type and only re-bound per row.
