@@ -331,7 +331,7 @@ private:
     };
     friend size_t qHash(const Key &k, size_t seed)
     {
-        return qHashMulti(seed, NoCaseKey::Hash(k.name, 0), NoCaseKey::Hash(k.table, 0), k.row);
+        return qHash(NoCaseKey::Fold(k.table, NoCaseKey::Fold(k.name, size_t(k.row))), seed);
     }
 
     void Invalidate() { m_indexDirty = true; }

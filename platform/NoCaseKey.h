@@ -14,9 +14,11 @@ struct NoCaseKey
     {
         return a.text.size() == b.text.size() && (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
     }
-    static size_t Hash(const QString &text, size_t seed)
+    static size_t Hash(const QString &text, size_t seed) { return qHash(Fold(text, 0), seed); }
+    // The text folded into a running hash value, without the final mixing (for keys of several parts).
+    static size_t Fold(const QString &text, size_t h)
     {
-        size_t h = size_t(text.size());
+        h = h * 31 + size_t(text.size());
         for (const QChar ch : text) {
             char32_t c = ch.unicode();
             if (c >= 0x80) {
@@ -30,7 +32,7 @@ struct NoCaseKey
                 c += U'a' - U'A';
             h = h * 31 + c;
         }
-        return qHash(h, seed);
+        return h;
     }
     friend size_t qHash(const NoCaseKey &k, size_t seed = 0) noexcept { return Hash(k.text, seed); }
 };
