@@ -120,6 +120,7 @@ void TDatabase::Open(const QString &filePath)
         }
     }
     m_open = true;
+    m_handle = driverHandle();
     try {
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -166,6 +167,7 @@ void TDatabase::Close()
         q->Close();
     m_queries.clear();
     finalizeCatalogueStatements();
+    finalizeKeptStatements();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -174,6 +176,7 @@ void TDatabase::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_open = false;
+    m_handle = nullptr;
     m_attached.clear();
     m_commitSteps.clear();
     m_ownTransaction = false;
@@ -224,7 +227,13 @@ int TDatabase::authorize(void *self, int action, const char *, const char *, con
 
 sqlite3 *TDatabase::Handle() const
 {
-    const QVariant v = Connection().driver() ? Connection().driver()->handle() : QVariant();
+    return m_handle;
+}
+
+sqlite3 *TDatabase::driverHandle() const
+{
+    const QSqlDatabase conn = Connection();
+    const QVariant v = conn.driver() ? conn.driver()->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
@@ -330,6 +339,46 @@ void TDatabase::finalizeCatalogueStatements()
     m_schemaVersionStmt = m_tableInfoStmt = nullptr;
     m_mainTables.clear();
     m_mainTablesVersion = -1;
+}
+
+sqlite3_stmt *TDatabase::takeStatement(const QString &sql, bool templateAccess)
+{
+    const auto found = m_keptIndex.find(StatementKey(sql, templateAccess));
+    if (found == m_keptIndex.end())
+        return nullptr;
+    sqlite3_stmt *stmt = found.value()->stmt;
+    m_kept.erase(found.value());
+    m_keptIndex.erase(found);
+    return stmt;
+}
+
+void TDatabase::keepStatement(const QString &sql, bool templateAccess, sqlite3_stmt *stmt)
+{
+    // A kept statement holds no read lock, no pending step and no value of its last run.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    StatementKey key(sql, templateAccess);
+    if (m_keptIndex.contains(key)) {
+        // A nested run of the same text came back first: one of them is enough.
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (m_kept.size() >= std::size_t(KeptStatements)) {
+        const KeptStatement &oldest = m_kept.back();
+        m_keptIndex.remove(StatementKey(oldest.sql, oldest.templateAccess));
+        sqlite3_finalize(oldest.stmt);
+        m_kept.pop_back();
+    }
+    m_kept.push_front({sql, templateAccess, stmt});
+    m_keptIndex.insert(std::move(key), m_kept.begin());
+}
+
+void TDatabase::finalizeKeptStatements()
+{
+    for (const KeptStatement &k : m_kept)
+        sqlite3_finalize(k.stmt);
+    m_kept.clear();
+    m_keptIndex.clear();
 }
 
 QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)

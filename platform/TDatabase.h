@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,9 @@ private:
     QString m_templateFile;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_open = false;
+    // The connection's sqlite3 handle while it is open.
+    sqlite3 *m_handle = nullptr;
+    sqlite3 *driverHandle() const;
     SqlDialect::Options m_dialect;
     // Whether the statement being prepared names the attached template; see the authorizer in Open.
     bool m_templateAccess = false;
@@ -131,6 +135,22 @@ private:
     sqlite3_stmt *m_schemaVersionStmt = nullptr;
     sqlite3_stmt *m_tableInfoStmt = nullptr;
     void finalizeCatalogueStatements();
+    // Statements prepared on this connection, kept for their next run (most recent first, at most
+    // KeptStatements). A statement is taken out while it runs, so a nested run of the same text prepares its own,
+    // and comes back reset with its bindings cleared. Kept statements are finalized before the connection closes.
+    static constexpr int KeptStatements = 64;
+    struct KeptStatement
+    {
+        QString sql;
+        bool templateAccess;
+        sqlite3_stmt *stmt;
+    };
+    using StatementKey = std::pair<QString, bool>;
+    std::list<KeptStatement> m_kept;
+    QHash<StatementKey, std::list<KeptStatement>::iterator> m_keptIndex;
+    sqlite3_stmt *takeStatement(const QString &sql, bool templateAccess);
+    void keepStatement(const QString &sql, bool templateAccess, sqlite3_stmt *stmt);
+    void finalizeKeptStatements();
     // Whether the active transaction is the one StartTransaction began, and its commit steps in order.
     bool m_ownTransaction = false;
     std::vector<std::pair<QString, std::function<void()>>> m_commitSteps;

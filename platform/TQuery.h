@@ -14,8 +14,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <memory>
-#include <vector>
 
 class QSqlQuery;
 class TDatabase;
@@ -78,7 +76,8 @@ public:
     explicit TQuery(QObject *owner = nullptr, const QString &databaseName = {});
     ~TQuery() override;
 
-    // Statements prepared by all queries so far; a statement run again with the same text is not prepared again.
+    // Statements prepared by all queries so far; a statement run again with the same text on the same connection
+    // is not prepared again.
     static qint64 PrepareCount();
 
     // The query of that name owned by owner; a new one (that name, that database) when there is none.
@@ -194,14 +193,6 @@ private:
     QString m_postSql;
     TDatabase *m_attachedTo = nullptr;
 
-    // The last statements this query ran, kept prepared on their connection (most recent last).
-    struct Prepared
-    {
-        QString sql;
-        bool templateAccess = false;
-        std::unique_ptr<QSqlQuery> query;
-    };
-    std::vector<Prepared> m_prepared;
     SqlDialect::Translation m_translation;
     QVector<int> m_translationSlots; // the parameter of each name of the translation
     QString m_translatedSql;
