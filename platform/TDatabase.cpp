@@ -12,12 +12,14 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <mutex>
 #include <sqlite3.h>
 
 namespace {
 
 std::mutex g_registryLock;
+std::atomic<quint64> g_registryGeneration{0};
 QHash<QString, TDatabase *> &registry()
 {
     static QHash<QString, TDatabase *> r;
@@ -80,6 +82,7 @@ TDatabase::TDatabase(const QString &databaseName) : m_name(databaseName)
     if (registry().contains(databaseName))
         throw EDatabaseError(QStringLiteral("A database named %1 already exists").arg(databaseName));
     registry().insert(databaseName, this);
+    ++g_registryGeneration;
 }
 
 TDatabase::~TDatabase()
@@ -87,6 +90,12 @@ TDatabase::~TDatabase()
     Close();
     std::lock_guard<std::mutex> guard(g_registryLock);
     registry().remove(m_name);
+    ++g_registryGeneration;
+}
+
+quint64 TDatabase::RegistryGeneration()
+{
+    return g_registryGeneration.load();
 }
 
 TDatabase *TDatabase::Find(const QString &databaseName)
@@ -185,7 +194,8 @@ void TDatabase::Close()
 
 bool TDatabase::Connected() const
 {
-    return m_open && Connection().isOpen();
+    // The handle is there from the connection's open to its close.
+    return m_open && m_handle;
 }
 
 QSqlDatabase TDatabase::Connection() const
@@ -248,13 +258,13 @@ void TDatabase::requireConnected() const
 void TDatabase::exec(const QString &sqliteSql)
 {
     requireConnected();
-    QSqlQuery q(Connection());
-    if (!q.exec(sqliteSql)) {
-        const QSqlError e = q.lastError();
-        if (e.nativeErrorCode() == QLatin1String("5"))
-            throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
-        throw EDatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    }
+    const QByteArray sql = sqliteSql.toUtf8();
+    const int rc = sqlite3_exec(m_handle, sql.constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return;
+    if ((rc & 0xff) == SQLITE_BUSY)
+        throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_handle)));
 }
 
 void TDatabase::StartTransaction()
@@ -341,36 +351,41 @@ void TDatabase::finalizeCatalogueStatements()
     m_mainTablesVersion = -1;
 }
 
-sqlite3_stmt *TDatabase::takeStatement(const QString &sql, bool templateAccess)
+sqlite3_stmt *TDatabase::takeStatement(const StatementKey &key)
 {
-    const auto found = m_keptIndex.find(StatementKey(sql, templateAccess));
-    if (found == m_keptIndex.end())
+    const auto found = m_keptIndex.constFind(key);
+    if (found == m_keptIndex.constEnd())
         return nullptr;
-    sqlite3_stmt *stmt = found.value()->stmt;
-    m_kept.erase(found.value());
+    const auto node = found.value();
     m_keptIndex.erase(found);
+    sqlite3_stmt *stmt = std::exchange(node->stmt, nullptr);
+    m_spare.splice(m_spare.begin(), m_kept, node);
     return stmt;
 }
 
-void TDatabase::keepStatement(const QString &sql, bool templateAccess, sqlite3_stmt *stmt)
+void TDatabase::keepStatement(const StatementKey &key, sqlite3_stmt *stmt)
 {
     // A kept statement holds no read lock, no pending step and no value of its last run.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    StatementKey key(sql, templateAccess);
     if (m_keptIndex.contains(key)) {
         // A nested run of the same text came back first: one of them is enough.
         sqlite3_finalize(stmt);
         return;
     }
     if (m_kept.size() >= std::size_t(KeptStatements)) {
-        const KeptStatement &oldest = m_kept.back();
-        m_keptIndex.remove(StatementKey(oldest.sql, oldest.templateAccess));
-        sqlite3_finalize(oldest.stmt);
-        m_kept.pop_back();
+        const auto oldest = std::prev(m_kept.end());
+        m_keptIndex.remove(oldest->key);
+        sqlite3_finalize(std::exchange(oldest->stmt, nullptr));
+        m_spare.splice(m_spare.begin(), m_kept, oldest);
     }
-    m_kept.push_front({sql, templateAccess, stmt});
-    m_keptIndex.insert(std::move(key), m_kept.begin());
+    if (m_spare.empty())
+        m_kept.emplace_front();
+    else
+        m_kept.splice(m_kept.begin(), m_spare, m_spare.begin());
+    m_kept.front().key = key;
+    m_kept.front().stmt = stmt;
+    m_keptIndex.insert(key, m_kept.begin());
 }
 
 void TDatabase::finalizeKeptStatements()
@@ -378,6 +393,7 @@ void TDatabase::finalizeKeptStatements()
     for (const KeptStatement &k : m_kept)
         sqlite3_finalize(k.stmt);
     m_kept.clear();
+    m_spare.clear();
     m_keptIndex.clear();
 }
 

@@ -111,6 +111,8 @@ private:
     void exec(const QString &sqliteSql);
     void requireConnected() const;
     static int authorize(void *self, int action, const char *, const char *, const char *schema, const char *);
+    // Counts the databases made and destroyed, so that a query can keep the one it found by name.
+    static quint64 RegistryGeneration();
 
     QString m_name;
     QString m_filePath;
@@ -139,17 +141,31 @@ private:
     // KeptStatements). A statement is taken out while it runs, so a nested run of the same text prepares its own,
     // and comes back reset with its bindings cleared. Kept statements are finalized before the connection closes.
     static constexpr int KeptStatements = 64;
-    struct KeptStatement
+    struct StatementKey
     {
         QString sql;
-        bool templateAccess;
-        sqlite3_stmt *stmt;
+        bool templateAccess = false;
+        size_t hash = 0; // of the text and the flag, worked out once for a run
+        friend bool operator==(const StatementKey &a, const StatementKey &b)
+        {
+            return a.hash == b.hash && a.templateAccess == b.templateAccess && a.sql == b.sql;
+        }
+        friend size_t qHash(const StatementKey &k, size_t seed) noexcept { return k.hash ^ seed; }
     };
-    using StatementKey = std::pair<QString, bool>;
-    std::list<KeptStatement> m_kept;
+    static StatementKey statementKey(const QString &sql, bool templateAccess)
+    {
+        return {sql, templateAccess, qHash(sql) * 2 + size_t(templateAccess)};
+    }
+    struct KeptStatement
+    {
+        StatementKey key;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    // m_spare holds list nodes for reuse, so that taking and keeping a statement allocates nothing.
+    std::list<KeptStatement> m_kept, m_spare;
     QHash<StatementKey, std::list<KeptStatement>::iterator> m_keptIndex;
-    sqlite3_stmt *takeStatement(const QString &sql, bool templateAccess);
-    void keepStatement(const QString &sql, bool templateAccess, sqlite3_stmt *stmt);
+    sqlite3_stmt *takeStatement(const StatementKey &key);
+    void keepStatement(const StatementKey &key, sqlite3_stmt *stmt);
     void finalizeKeptStatements();
     // Whether the active transaction is the one StartTransaction began, and its commit steps in order.
     bool m_ownTransaction = false;

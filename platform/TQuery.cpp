@@ -199,6 +199,7 @@ void TQuery::SetDatabaseName(const QString &name)
 {
     Close();
     m_databaseName = name;
+    m_database = nullptr;
 }
 
 void TQuery::SetSQL(const QString &sql)
@@ -250,7 +251,13 @@ QStringList TQuery::ParamNames() const
 
 TDatabase *TQuery::database() const
 {
-    TDatabase *db = TDatabase::Find(m_databaseName);
+    // The database found by name stays the one while no database is made or destroyed.
+    const quint64 generation = TDatabase::RegistryGeneration();
+    if (!m_database || m_databaseGeneration != generation) {
+        m_database = TDatabase::Find(m_databaseName);
+        m_databaseGeneration = generation;
+    }
+    TDatabase *db = m_database;
     if (!db)
         raise(QStringLiteral("Unknown database '%1'").arg(m_databaseName));
     if (!db->Connected())
@@ -365,7 +372,8 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     } access{db};
     db->m_templateAccess = templateAccess;
     db->m_preparing = sql;
-    StatementHolder stmt{db->takeStatement(sql, templateAccess)};
+    const TDatabase::StatementKey key = TDatabase::statementKey(sql, templateAccess);
+    StatementHolder stmt{db->takeStatement(key)};
     if (!stmt.stmt) {
         ++g_prepareCount;
         const void *tail = nullptr;
@@ -413,14 +421,20 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
         if (rc != SQLITE_DONE)
             failOnDatabase(rc);
     }
-    db->keepStatement(sql, templateAccess, std::exchange(stmt.stmt, nullptr));
+    db->keepStatement(key, std::exchange(stmt.stmt, nullptr));
 }
 
 void TQuery::Open()
 {
     Close();
-    const QString kw = SqlDialect::FirstKeyword(m_sql);
-    if (kw != QLatin1String("SELECT") && kw != QLatin1String("WITH") && kw != QLatin1String("PRAGMA") && kw != QLatin1String("VALUES"))
+    if (!m_givesRowsKnown || m_givesRowsSql != m_sql) {
+        const QString kw = SqlDialect::FirstKeyword(m_sql);
+        m_givesRows = kw == QLatin1String("SELECT") || kw == QLatin1String("WITH") || kw == QLatin1String("PRAGMA")
+                      || kw == QLatin1String("VALUES");
+        m_givesRowsSql = m_sql;
+        m_givesRowsKnown = true;
+    }
+    if (!m_givesRows)
         raise(QStringLiteral("Open needs a statement that returns rows; use ExecSQL for: %1").arg(m_sql.simplified().left(80)));
     TDatabase *db = database();
     const SqlDialect::Translation &tr = translation(db);
@@ -744,7 +758,7 @@ void TQuery::Append()
     requireBrowse("Append");
     prepareLive(false);
     m_buffer = QVector<QVariant>(m_fieldNames.size());
-    m_assigned = QVector<bool>(m_fieldNames.size(), false);
+    m_assigned.fill(false, m_fieldNames.size());
     m_state = State::Insert;
 }
 
@@ -755,7 +769,7 @@ void TQuery::Edit()
         raise(QStringLiteral("Edit: the dataset has no current row"));
     prepareLive(true);
     m_buffer = m_rows[m_visible[m_pos]];
-    m_assigned = QVector<bool>(m_fieldNames.size(), false);
+    m_assigned.fill(false, m_fieldNames.size());
     m_state = State::Edit;
 }
 
@@ -785,6 +799,7 @@ void TQuery::Post()
     const bool sameStatement = m_postState == m_state && m_postAssigned == m_assigned;
     QStringList cols;
     QVariantList values;
+    values.reserve(m_fieldNames.size() + m_keyColumns.size());
     if (m_state == State::Insert) {
         for (int i = 0; i < m_fieldNames.size(); ++i) {
             if (!m_assigned[i])
@@ -802,12 +817,22 @@ void TQuery::Post()
         }
         run(m_postSql, values, false, liveOnTemplate());
         // A key that SQLite numbered itself (INTEGER PRIMARY KEY) is taken into the new row.
-        if (m_rowidKey && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
-            m_buffer[fieldIndex(m_keyColumns.first())] = m_lastInsertId;
-        m_rows.append(m_buffer);
+        if (m_rowidKey) {
+            const int key = fieldIndex(m_keyColumns.first());
+            if (key >= 0 && m_buffer[key].isNull())
+                m_buffer[key] = m_lastInsertId;
+        }
+        m_rows.append(std::move(m_buffer));
         m_state = State::Browse;
-        rebuildVisible();
-        const int at = int(m_visible.indexOf(int(m_rows.size()) - 1));
+        // Unfiltered, every row is visible in order: the new row is the last.
+        int at;
+        if (m_filterColumn < 0 && m_visible.size() == m_rows.size() - 1) {
+            m_visible.append(int(m_rows.size()) - 1);
+            at = int(m_visible.size()) - 1;
+        } else {
+            rebuildVisible();
+            at = int(m_visible.indexOf(int(m_rows.size()) - 1));
+        }
         if (at >= 0) {
             m_pos = at;
             m_bof = m_eof = false;
@@ -836,10 +861,12 @@ void TQuery::Post()
             run(m_postSql, values, false, liveOnTemplate());
             if (m_rowsAffected == 0)
                 raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
-            row = m_buffer;
+            row = std::move(m_buffer);
         }
         m_state = State::Browse;
-        rebuildVisible();
+        // Unfiltered, the visible rows stay the same.
+        if (m_filterColumn >= 0)
+            rebuildVisible();
     }
     m_buffer.clear();
     m_assigned.clear();

@@ -156,6 +156,12 @@ private:
     [[noreturn]] void raise(const QString &message) const;
 
     QString m_databaseName;
+    // The database of that name as last found, with the registry's generation then.
+    mutable TDatabase *m_database = nullptr;
+    mutable quint64 m_databaseGeneration = 0;
+    // Whether the text gives rows (Open runs only those), known for the text it was worked out for.
+    QString m_givesRowsSql;
+    bool m_givesRows = false, m_givesRowsKnown = false;
     QString m_sql;
     QStringList m_paramNames;
     QVector<TParam> m_params;
