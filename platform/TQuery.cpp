@@ -302,13 +302,15 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
         return sqlite3_bind_blob(stmt, index, ba->constData(), int(ba->size()), SQLITE_STATIC);
     }
     case QMetaType::Int:
+        return sqlite3_bind_int(stmt, index, *static_cast<const int *>(v.constData()));
     case QMetaType::Bool:
-        return sqlite3_bind_int(stmt, index, v.toInt());
+        return sqlite3_bind_int(stmt, index, *static_cast<const bool *>(v.constData()) ? 1 : 0);
     case QMetaType::Double:
-        return sqlite3_bind_double(stmt, index, v.toDouble());
+        return sqlite3_bind_double(stmt, index, *static_cast<const double *>(v.constData()));
     case QMetaType::UInt:
+        return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(v.constData()));
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(v.constData()));
     case QMetaType::QString: {
         const auto *s = static_cast<const QString *>(v.constData());
         return sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
@@ -582,13 +584,27 @@ int TQuery::fieldIndex(const QString &name) const
 {
     if (!m_fieldIndexBuilt) {
         m_fieldIndex.reserve(m_fieldNames.size());
+        m_fieldFirst.fill(false, m_fieldNames.size());
         // The first of two fields of one name is the one found.
         for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
-            if (const NoCaseKey key{m_fieldNames[i]}; !m_fieldIndex.contains(key))
+            if (const NoCaseKey key{m_fieldNames[i]}; !m_fieldIndex.contains(key)) {
                 m_fieldIndex.insert(key, int(i));
+                m_fieldFirst[i] = true;
+            }
+        m_lastField = -1;
         m_fieldIndexBuilt = true;
     }
-    return m_fieldIndex.value(NoCaseKey{name}, -1);
+    // Fields are mostly asked for in their order, or one twice in a row: the last one found and the next are
+    // tried first by their exact name, when no field before them has that name.
+    for (const int i : {m_lastField, m_lastField + 1})
+        if (i >= 0 && i < m_fieldNames.size() && m_fieldFirst[i] && m_fieldNames[i] == name) {
+            m_lastField = i;
+            return i;
+        }
+    const int i = m_fieldIndex.value(NoCaseKey{name}, -1);
+    if (i >= 0)
+        m_lastField = i;
+    return i;
 }
 
 int TQuery::requireField(const QString &name) const

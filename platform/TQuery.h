@@ -190,6 +190,8 @@ private:
     // The fields by name, built at the first look-up after the fields changed.
     mutable QHash<NoCaseKey, int> m_fieldIndex;
     mutable bool m_fieldIndexBuilt = false;
+    mutable QVector<bool> m_fieldFirst; // no field before it has its name
+    mutable int m_lastField = -1;       // the field last found
     // The table a live query edits, as found in its text.
     QString m_singleTableSql, m_singleSchema, m_singleTable;
     bool m_singleTableKnown = false, m_singleTableOk = false;

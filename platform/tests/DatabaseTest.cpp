@@ -720,3 +720,19 @@ TEST_F(CompanyDb, ValuesAreStoredAndReadWithTheirTypes)
     sel.Open();
     EXPECT_EQ(sel.FieldNames(), QStringList{"quoted"});
 }
+
+TEST_F(CompanyDb, FieldOfANameIsTheFirstOfItInAnyCaseWhateverWasAskedBefore)
+{
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT 1 AS a, 2 AS b, 3 AS A, 4 AS B, 5 AS c");
+    q.Open();
+    // Each name asked after every other one, so that no earlier look-up decides a later one.
+    const QStringList names{"a", "A", "b", "B", "c", "C"};
+    const int wanted[] = {1, 1, 2, 2, 5, 5};
+    for (const QString &before : names)
+        for (int i = 0; i < names.size(); ++i) {
+            q.FieldByName(before);
+            EXPECT_EQ(q.FieldByName(names[i]).AsInteger(), wanted[i]) << qPrintable(before + " then " + names[i]);
+        }
+    EXPECT_FALSE(q.HasField("d"));
+}
