@@ -131,8 +131,8 @@ void TDatabase::Open(const QString &filePath)
     m_open = true;
     m_handle = driverHandle();
     try {
-        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec("PRAGMA foreign_keys=ON");
+        exec("PRAGMA journal_mode=WAL");
         if (!SqlDialect::RegisterFunctions(Handle()))
             throw EDatabaseError(QStringLiteral("Cannot register the SQL functions on %1").arg(m_name));
         // A name in double quotes (quoteIdent, "[name]") that names no column is an error, never the text of the
@@ -255,11 +255,10 @@ void TDatabase::requireConnected() const
         throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(m_name));
 }
 
-void TDatabase::exec(const QString &sqliteSql)
+void TDatabase::exec(const char *sqliteSql)
 {
     requireConnected();
-    const QByteArray sql = sqliteSql.toUtf8();
-    const int rc = sqlite3_exec(m_handle, sql.constData(), nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(m_handle, sqliteSql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         return;
     if ((rc & 0xff) == SQLITE_BUSY)
@@ -274,7 +273,7 @@ void TDatabase::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
     m_commitSteps.clear();
     m_ownTransaction = false;
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    exec("BEGIN IMMEDIATE");
     m_ownTransaction = true;
 }
 
@@ -290,7 +289,7 @@ void TDatabase::Commit()
     }
     m_commitSteps.clear();
     m_ownTransaction = false;
-    exec(QStringLiteral("COMMIT"));
+    exec("COMMIT");
 }
 
 bool TDatabase::AddCommitStep(const QString &name, std::function<void()> step)
@@ -321,7 +320,7 @@ void TDatabase::Rollback()
         return;
     }
     try {
-        exec(QStringLiteral("ROLLBACK"));
+        exec("ROLLBACK");
     } catch (const EDatabaseError &) {
         if (InTransaction())
             throw;

@@ -108,7 +108,7 @@ private:
     friend class TQuery;
     void attachQuery(TQuery *q);
     void detachQuery(TQuery *q);
-    void exec(const QString &sqliteSql);
+    void exec(const char *sqliteSql); // a fixed statement of SQLite's own
     void requireConnected() const;
     static int authorize(void *self, int action, const char *, const char *, const char *schema, const char *);
     // Counts the databases made and destroyed, so that a query can keep the one it found by name.

@@ -597,7 +597,7 @@ int TQuery::fieldIndex(const QString &name) const
     // Fields are mostly asked for in their order, or one twice in a row: the last one found and the next are
     // tried first by their exact name, when no field before them has that name.
     for (const int i : {m_lastField, m_lastField + 1})
-        if (i >= 0 && i < m_fieldNames.size() && m_fieldFirst[i] && m_fieldNames[i] == name) {
+        if (i >= 0 && i < m_fieldNames.size() && m_fieldFirst.at(i) && m_fieldNames.at(i) == name) {
             m_lastField = i;
             return i;
         }
