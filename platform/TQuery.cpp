@@ -267,7 +267,7 @@ TDatabase *TQuery::database() const
 
 namespace {
 
-// Whether the database driver took a value for NULL: a null variant, or a null text, blob, date or uuid.
+// Whether a value is written as NULL: a null variant, or a null text, blob, date, time or uuid.
 bool isNullValue(const QVariant &v)
 {
     if (v.isNull())

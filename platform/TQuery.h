@@ -15,7 +15,6 @@
 #include <QVector>
 
 
-class QSqlQuery;
 class TDatabase;
 class TQuery;
 
