@@ -12,12 +12,14 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <mutex>
 #include <sqlite3.h>
 
 namespace {
 
 std::mutex g_registryLock;
+std::atomic<quint64> g_registryGeneration{0};
 QHash<QString, TDatabase *> &registry()
 {
     static QHash<QString, TDatabase *> r;
@@ -80,6 +82,7 @@ TDatabase::TDatabase(const QString &databaseName) : m_name(databaseName)
     if (registry().contains(databaseName))
         throw EDatabaseError(QStringLiteral("A database named %1 already exists").arg(databaseName));
     registry().insert(databaseName, this);
+    ++g_registryGeneration;
 }
 
 TDatabase::~TDatabase()
@@ -87,6 +90,12 @@ TDatabase::~TDatabase()
     Close();
     std::lock_guard<std::mutex> guard(g_registryLock);
     registry().remove(m_name);
+    ++g_registryGeneration;
+}
+
+quint64 TDatabase::RegistryGeneration()
+{
+    return g_registryGeneration.load();
 }
 
 TDatabase *TDatabase::Find(const QString &databaseName)
@@ -120,9 +129,10 @@ void TDatabase::Open(const QString &filePath)
         }
     }
     m_open = true;
+    m_handle = driverHandle();
     try {
-        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec("PRAGMA foreign_keys=ON");
+        exec("PRAGMA journal_mode=WAL");
         if (!SqlDialect::RegisterFunctions(Handle()))
             throw EDatabaseError(QStringLiteral("Cannot register the SQL functions on %1").arg(m_name));
         // A name in double quotes (quoteIdent, "[name]") that names no column is an error, never the text of the
@@ -166,6 +176,7 @@ void TDatabase::Close()
         q->Close();
     m_queries.clear();
     finalizeCatalogueStatements();
+    finalizeKeptStatements();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -174,6 +185,7 @@ void TDatabase::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_open = false;
+    m_handle = nullptr;
     m_attached.clear();
     m_commitSteps.clear();
     m_ownTransaction = false;
@@ -182,7 +194,8 @@ void TDatabase::Close()
 
 bool TDatabase::Connected() const
 {
-    return m_open && Connection().isOpen();
+    // The handle is there from the connection's open to its close.
+    return m_open && m_handle;
 }
 
 QSqlDatabase TDatabase::Connection() const
@@ -224,7 +237,13 @@ int TDatabase::authorize(void *self, int action, const char *, const char *, con
 
 sqlite3 *TDatabase::Handle() const
 {
-    const QVariant v = Connection().driver() ? Connection().driver()->handle() : QVariant();
+    return m_handle;
+}
+
+sqlite3 *TDatabase::driverHandle() const
+{
+    const QSqlDatabase conn = Connection();
+    const QVariant v = conn.driver() ? conn.driver()->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
@@ -236,16 +255,15 @@ void TDatabase::requireConnected() const
         throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(m_name));
 }
 
-void TDatabase::exec(const QString &sqliteSql)
+void TDatabase::exec(const char *sqliteSql)
 {
     requireConnected();
-    QSqlQuery q(Connection());
-    if (!q.exec(sqliteSql)) {
-        const QSqlError e = q.lastError();
-        if (e.nativeErrorCode() == QLatin1String("5"))
-            throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
-        throw EDatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    }
+    const int rc = sqlite3_exec(m_handle, sqliteSql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return;
+    if ((rc & 0xff) == SQLITE_BUSY)
+        throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_handle)));
 }
 
 void TDatabase::StartTransaction()
@@ -255,7 +273,7 @@ void TDatabase::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
     m_commitSteps.clear();
     m_ownTransaction = false;
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    exec("BEGIN IMMEDIATE");
     m_ownTransaction = true;
 }
 
@@ -271,7 +289,7 @@ void TDatabase::Commit()
     }
     m_commitSteps.clear();
     m_ownTransaction = false;
-    exec(QStringLiteral("COMMIT"));
+    exec("COMMIT");
 }
 
 bool TDatabase::AddCommitStep(const QString &name, std::function<void()> step)
@@ -302,7 +320,7 @@ void TDatabase::Rollback()
         return;
     }
     try {
-        exec(QStringLiteral("ROLLBACK"));
+        exec("ROLLBACK");
     } catch (const EDatabaseError &) {
         if (InTransaction())
             throw;
@@ -330,6 +348,52 @@ void TDatabase::finalizeCatalogueStatements()
     m_schemaVersionStmt = m_tableInfoStmt = nullptr;
     m_mainTables.clear();
     m_mainTablesVersion = -1;
+}
+
+sqlite3_stmt *TDatabase::takeStatement(const StatementKey &key)
+{
+    const auto found = m_keptIndex.constFind(key);
+    if (found == m_keptIndex.constEnd())
+        return nullptr;
+    const auto node = found.value();
+    m_keptIndex.erase(found);
+    sqlite3_stmt *stmt = std::exchange(node->stmt, nullptr);
+    m_spare.splice(m_spare.begin(), m_kept, node);
+    return stmt;
+}
+
+void TDatabase::keepStatement(const StatementKey &key, sqlite3_stmt *stmt)
+{
+    // A kept statement holds no read lock, no pending step and no value of its last run.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_keptIndex.contains(key)) {
+        // A nested run of the same text came back first: one of them is enough.
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (m_kept.size() >= std::size_t(KeptStatements)) {
+        const auto oldest = std::prev(m_kept.end());
+        m_keptIndex.remove(oldest->key);
+        sqlite3_finalize(std::exchange(oldest->stmt, nullptr));
+        m_spare.splice(m_spare.begin(), m_kept, oldest);
+    }
+    if (m_spare.empty())
+        m_kept.emplace_front();
+    else
+        m_kept.splice(m_kept.begin(), m_spare, m_spare.begin());
+    m_kept.front().key = key;
+    m_kept.front().stmt = stmt;
+    m_keptIndex.insert(key, m_kept.begin());
+}
+
+void TDatabase::finalizeKeptStatements()
+{
+    for (const KeptStatement &k : m_kept)
+        sqlite3_finalize(k.stmt);
+    m_kept.clear();
+    m_spare.clear();
+    m_keptIndex.clear();
 }
 
 QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)

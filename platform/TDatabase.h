@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -107,15 +108,20 @@ private:
     friend class TQuery;
     void attachQuery(TQuery *q);
     void detachQuery(TQuery *q);
-    void exec(const QString &sqliteSql);
+    void exec(const char *sqliteSql); // a fixed statement of SQLite's own
     void requireConnected() const;
     static int authorize(void *self, int action, const char *, const char *, const char *schema, const char *);
+    // Counts the databases made and destroyed, so that a query can keep the one it found by name.
+    static quint64 RegistryGeneration();
 
     QString m_name;
     QString m_filePath;
     QString m_templateFile;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_open = false;
+    // The connection's sqlite3 handle while it is open.
+    sqlite3 *m_handle = nullptr;
+    sqlite3 *driverHandle() const;
     SqlDialect::Options m_dialect;
     // Whether the statement being prepared names the attached template; see the authorizer in Open.
     bool m_templateAccess = false;
@@ -131,6 +137,36 @@ private:
     sqlite3_stmt *m_schemaVersionStmt = nullptr;
     sqlite3_stmt *m_tableInfoStmt = nullptr;
     void finalizeCatalogueStatements();
+    // Statements prepared on this connection, kept for their next run (most recent first, at most
+    // KeptStatements). A statement is taken out while it runs, so a nested run of the same text prepares its own,
+    // and comes back reset with its bindings cleared. Kept statements are finalized before the connection closes.
+    static constexpr int KeptStatements = 64;
+    struct StatementKey
+    {
+        QString sql;
+        bool templateAccess = false;
+        size_t hash = 0; // of the text and the flag, worked out once for a run
+        friend bool operator==(const StatementKey &a, const StatementKey &b)
+        {
+            return a.hash == b.hash && a.templateAccess == b.templateAccess && a.sql == b.sql;
+        }
+        friend size_t qHash(const StatementKey &k, size_t seed) noexcept { return k.hash ^ seed; }
+    };
+    static StatementKey statementKey(const QString &sql, bool templateAccess)
+    {
+        return {sql, templateAccess, qHash(sql) * 2 + size_t(templateAccess)};
+    }
+    struct KeptStatement
+    {
+        StatementKey key;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    // m_spare holds list nodes for reuse, so that taking and keeping a statement allocates nothing.
+    std::list<KeptStatement> m_kept, m_spare;
+    QHash<StatementKey, std::list<KeptStatement>::iterator> m_keptIndex;
+    sqlite3_stmt *takeStatement(const StatementKey &key);
+    void keepStatement(const StatementKey &key, sqlite3_stmt *stmt);
+    void finalizeKeptStatements();
     // Whether the active transaction is the one StartTransaction began, and its commit steps in order.
     bool m_ownTransaction = false;
     std::vector<std::pair<QString, std::function<void()>>> m_commitSteps;

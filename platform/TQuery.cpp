@@ -7,20 +7,19 @@
 
 #include <QMap>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QUuid>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <sqlite3.h>
+#include <utility>
 
 namespace {
 
 std::atomic<qint64> g_prepareCount{0};
-
-// Statements kept prepared per query: its own text plus the live editing statements of its table.
-constexpr std::size_t kPreparedPerQuery = 4;
 
 // What is written to the database for a value: dates as ISO text.
 QVariant toDbValue(const QVariant &v)
@@ -200,6 +199,7 @@ void TQuery::SetDatabaseName(const QString &name)
 {
     Close();
     m_databaseName = name;
+    m_database = nullptr;
 }
 
 void TQuery::SetSQL(const QString &sql)
@@ -251,7 +251,13 @@ QStringList TQuery::ParamNames() const
 
 TDatabase *TQuery::database() const
 {
-    TDatabase *db = TDatabase::Find(m_databaseName);
+    // The database found by name stays the one while no database is made or destroyed.
+    const quint64 generation = TDatabase::RegistryGeneration();
+    if (!m_database || m_databaseGeneration != generation) {
+        m_database = TDatabase::Find(m_databaseName);
+        m_databaseGeneration = generation;
+    }
+    TDatabase *db = m_database;
     if (!db)
         raise(QStringLiteral("Unknown database '%1'").arg(m_databaseName));
     if (!db->Connected())
@@ -259,28 +265,104 @@ TDatabase *TQuery::database() const
     return db;
 }
 
+namespace {
+
+// Whether a value is written as NULL: a null variant, or a null text, blob, date, time or uuid.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(v.constData())->isValid();
+    case QMetaType::QDate:
+        return !static_cast<const QDate *>(v.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(v.constData())->isValid();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// Binds a value as SQLite's Qt driver does, so that what is stored stays the same: whole numbers as integers,
+// doubles as reals, blobs, texts, anything else as its text. The value must live until the statement is reset.
+int bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (isNullValue(v))
+        return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto *ba = static_cast<const QByteArray *>(v.constData());
+        return sqlite3_bind_blob(stmt, index, ba->constData(), int(ba->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+        return sqlite3_bind_int(stmt, index, *static_cast<const int *>(v.constData()));
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, *static_cast<const double *>(v.constData()));
+    case QMetaType::UInt:
+        return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(v.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::QString: {
+        const auto *s = static_cast<const QString *>(v.constData());
+        return sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    default: {
+        const QString s = v.toString();
+        return sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column of the current row as the driver read it; NULL is a null text.
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
+        return QVariant(QString(text, sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
+
+// Finalizes a statement unless it goes back to its database's kept statements.
+struct StatementHolder
+{
+    sqlite3_stmt *stmt = nullptr;
+    ~StatementHolder() { sqlite3_finalize(stmt); }
+};
+
+} // namespace
+
 void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess)
 {
     TDatabase *db = database();
-    const QSqlDatabase conn = db->Connection();
-    // A statement prepared before is taken out of the cache while it runs and put back only when it ran without
-    // error; one whose connection was closed since (its driver is gone) is prepared anew.
-    std::unique_ptr<QSqlQuery> stmt;
-    const auto cached = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const Prepared &p) {
-        return p.templateAccess == templateAccess && p.sql == sql;
-    });
-    if (cached != m_prepared.end()) {
-        if (cached->query->driver() == conn.driver())
-            stmt = std::move(cached->query);
-        m_prepared.erase(cached);
-    }
-    auto fail = [&](const QSqlError &e) {
-        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        if (e.nativeErrorCode() == QLatin1String("5"))
+    sqlite3 *h = db->Handle();
+    auto fail = [&](int rc, const QString &text) {
+        if ((rc & 0xff) == SQLITE_BUSY)
             throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(db->BusyTimeout()));
         raise(text);
     };
-    // Held while the statement may be (re)prepared, that is until its rows are fetched.
+    auto failOnDatabase = [&](int rc) { fail(rc, QString::fromUtf8(sqlite3_errmsg(h))); };
+    // Held while the statement may be (re)prepared: SQLite prepares a statement again inside a step after the
+    // schema changed, so until its rows are fetched.
     struct TemplateAccess
     {
         TDatabase *db;
@@ -292,48 +374,69 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     } access{db};
     db->m_templateAccess = templateAccess;
     db->m_preparing = sql;
-    if (!stmt) {
-        stmt = std::make_unique<QSqlQuery>(conn);
-        stmt->setForwardOnly(true);
+    const TDatabase::StatementKey key = TDatabase::statementKey(sql, templateAccess);
+    StatementHolder stmt{db->takeStatement(key)};
+    if (!stmt.stmt) {
         ++g_prepareCount;
-        if (!stmt->prepare(sql))
-            fail(stmt->lastError());
+        const void *tail = nullptr;
+        const int rc = sqlite3_prepare16_v3(h, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT,
+                                            &stmt.stmt, &tail);
+        if (rc != SQLITE_OK)
+            failOnDatabase(rc);
+        const qsizetype used = tail ? (static_cast<const QChar *>(tail) - sql.constData()) : sql.size();
+        if (QStringView(sql).mid(used).trimmed().size() > 0)
+            fail(SQLITE_MISUSE, QStringLiteral("Unable to execute multiple statements at a time"));
     }
-    QSqlQuery &q = *stmt;
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, toDbValue(values[i]));
-    if (!q.exec())
-        fail(q.lastError());
-    m_rowsAffected = q.numRowsAffected();
-    m_lastInsertId = q.lastInsertId();
+    sqlite3_stmt *st = stmt.stmt;
+    if (sqlite3_bind_parameter_count(st) != values.size())
+        raise(QStringLiteral("Parameter count mismatch"));
+    // A text of nothing but blanks and comments prepares no statement.
+    if (!st)
+        raise(QStringLiteral("No query"));
+    // The values bound stay here until the statement is reset.
+    QVarLengthArray<QVariant, 32> bound;
+    bound.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        bound.append(toDbValue(values[i]));
+        if (const int rc = bindValue(st, int(i + 1), bound.back()); rc != SQLITE_OK)
+            failOnDatabase(rc);
+    }
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        failOnDatabase(rc);
+    m_rowsAffected = sqlite3_changes(h);
+    const qint64 insertId = sqlite3_last_insert_rowid(h);
+    m_lastInsertId = insertId ? QVariant(qlonglong(insertId)) : QVariant();
     if (fetch) {
-        const QSqlRecord rec = q.record();
+        const int columns = sqlite3_column_count(st);
         m_fieldNames.clear();
-        for (int i = 0; i < rec.count(); ++i)
-            m_fieldNames << rec.fieldName(i);
+        for (int i = 0; i < columns; ++i)
+            m_fieldNames << QString(static_cast<const QChar *>(sqlite3_column_name16(st, i))).remove(u'"');
         fieldsChanged();
         m_rows.clear();
-        while (q.next()) {
-            QVector<QVariant> row(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row[i] = q.value(i);
-            m_rows.append(row);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+            QVector<QVariant> row(columns);
+            for (int i = 0; i < columns; ++i)
+                row[i] = columnValue(st, i);
+            m_rows.append(std::move(row));
         }
-        if (q.lastError().isValid())
-            fail(q.lastError());
+        if (rc != SQLITE_DONE)
+            failOnDatabase(rc);
     }
-    // Resets the statement: it holds no read lock and no pending step while kept.
-    q.finish();
-    if (m_prepared.size() >= kPreparedPerQuery)
-        m_prepared.erase(m_prepared.begin());
-    m_prepared.push_back({sql, templateAccess, std::move(stmt)});
+    db->keepStatement(key, std::exchange(stmt.stmt, nullptr));
 }
 
 void TQuery::Open()
 {
     Close();
-    const QString kw = SqlDialect::FirstKeyword(m_sql);
-    if (kw != QLatin1String("SELECT") && kw != QLatin1String("WITH") && kw != QLatin1String("PRAGMA") && kw != QLatin1String("VALUES"))
+    if (!m_givesRowsKnown || m_givesRowsSql != m_sql) {
+        const QString kw = SqlDialect::FirstKeyword(m_sql);
+        m_givesRows = kw == QLatin1String("SELECT") || kw == QLatin1String("WITH") || kw == QLatin1String("PRAGMA")
+                      || kw == QLatin1String("VALUES");
+        m_givesRowsSql = m_sql;
+        m_givesRowsKnown = true;
+    }
+    if (!m_givesRows)
         raise(QStringLiteral("Open needs a statement that returns rows; use ExecSQL for: %1").arg(m_sql.simplified().left(80)));
     TDatabase *db = database();
     const SqlDialect::Translation &tr = translation(db);
@@ -481,13 +584,27 @@ int TQuery::fieldIndex(const QString &name) const
 {
     if (!m_fieldIndexBuilt) {
         m_fieldIndex.reserve(m_fieldNames.size());
+        m_fieldFirst.fill(false, m_fieldNames.size());
         // The first of two fields of one name is the one found.
         for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
-            if (const NoCaseKey key{m_fieldNames[i]}; !m_fieldIndex.contains(key))
+            if (const NoCaseKey key{m_fieldNames[i]}; !m_fieldIndex.contains(key)) {
                 m_fieldIndex.insert(key, int(i));
+                m_fieldFirst[i] = true;
+            }
+        m_lastField = -1;
         m_fieldIndexBuilt = true;
     }
-    return m_fieldIndex.value(NoCaseKey{name}, -1);
+    // Fields are mostly asked for in their order, or one twice in a row: the last one found and the next are
+    // tried first by their exact name, when no field before them has that name.
+    for (const int i : {m_lastField, m_lastField + 1})
+        if (i >= 0 && i < m_fieldNames.size() && m_fieldFirst.at(i) && m_fieldNames.at(i) == name) {
+            m_lastField = i;
+            return i;
+        }
+    const int i = m_fieldIndex.value(NoCaseKey{name}, -1);
+    if (i >= 0)
+        m_lastField = i;
+    return i;
 }
 
 int TQuery::requireField(const QString &name) const
@@ -681,7 +798,7 @@ void TQuery::Append()
     requireBrowse("Append");
     prepareLive(false);
     m_buffer = QVector<QVariant>(m_fieldNames.size());
-    m_assigned = QVector<bool>(m_fieldNames.size(), false);
+    m_assigned.fill(false, m_fieldNames.size());
     m_state = State::Insert;
 }
 
@@ -692,7 +809,7 @@ void TQuery::Edit()
         raise(QStringLiteral("Edit: the dataset has no current row"));
     prepareLive(true);
     m_buffer = m_rows[m_visible[m_pos]];
-    m_assigned = QVector<bool>(m_fieldNames.size(), false);
+    m_assigned.fill(false, m_fieldNames.size());
     m_state = State::Edit;
 }
 
@@ -722,6 +839,7 @@ void TQuery::Post()
     const bool sameStatement = m_postState == m_state && m_postAssigned == m_assigned;
     QStringList cols;
     QVariantList values;
+    values.reserve(m_fieldNames.size() + m_keyColumns.size());
     if (m_state == State::Insert) {
         for (int i = 0; i < m_fieldNames.size(); ++i) {
             if (!m_assigned[i])
@@ -739,12 +857,22 @@ void TQuery::Post()
         }
         run(m_postSql, values, false, liveOnTemplate());
         // A key that SQLite numbered itself (INTEGER PRIMARY KEY) is taken into the new row.
-        if (m_rowidKey && fieldIndex(m_keyColumns.first()) >= 0 && m_buffer[fieldIndex(m_keyColumns.first())].isNull())
-            m_buffer[fieldIndex(m_keyColumns.first())] = m_lastInsertId;
-        m_rows.append(m_buffer);
+        if (m_rowidKey) {
+            const int key = fieldIndex(m_keyColumns.first());
+            if (key >= 0 && m_buffer[key].isNull())
+                m_buffer[key] = m_lastInsertId;
+        }
+        m_rows.append(std::move(m_buffer));
         m_state = State::Browse;
-        rebuildVisible();
-        const int at = int(m_visible.indexOf(int(m_rows.size()) - 1));
+        // Unfiltered, every row is visible in order: the new row is the last.
+        int at;
+        if (m_filterColumn < 0 && m_visible.size() == m_rows.size() - 1) {
+            m_visible.append(int(m_rows.size()) - 1);
+            at = int(m_visible.size()) - 1;
+        } else {
+            rebuildVisible();
+            at = int(m_visible.indexOf(int(m_rows.size()) - 1));
+        }
         if (at >= 0) {
             m_pos = at;
             m_bof = m_eof = false;
@@ -773,10 +901,12 @@ void TQuery::Post()
             run(m_postSql, values, false, liveOnTemplate());
             if (m_rowsAffected == 0)
                 raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
-            row = m_buffer;
+            row = std::move(m_buffer);
         }
         m_state = State::Browse;
-        rebuildVisible();
+        // Unfiltered, the visible rows stay the same.
+        if (m_filterColumn >= 0)
+            rebuildVisible();
     }
     m_buffer.clear();
     m_assigned.clear();

@@ -14,10 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include <memory>
-#include <vector>
 
-class QSqlQuery;
 class TDatabase;
 class TQuery;
 
@@ -78,7 +75,8 @@ public:
     explicit TQuery(QObject *owner = nullptr, const QString &databaseName = {});
     ~TQuery() override;
 
-    // Statements prepared by all queries so far; a statement run again with the same text is not prepared again.
+    // Statements prepared by all queries so far; a statement run again with the same text on the same connection
+    // is not prepared again.
     static qint64 PrepareCount();
 
     // The query of that name owned by owner; a new one (that name, that database) when there is none.
@@ -157,6 +155,12 @@ private:
     [[noreturn]] void raise(const QString &message) const;
 
     QString m_databaseName;
+    // The database of that name as last found, with the registry's generation then.
+    mutable TDatabase *m_database = nullptr;
+    mutable quint64 m_databaseGeneration = 0;
+    // Whether the text gives rows (Open runs only those), known for the text it was worked out for.
+    QString m_givesRowsSql;
+    bool m_givesRows = false, m_givesRowsKnown = false;
     QString m_sql;
     QStringList m_paramNames;
     QVector<TParam> m_params;
@@ -185,6 +189,8 @@ private:
     // The fields by name, built at the first look-up after the fields changed.
     mutable QHash<NoCaseKey, int> m_fieldIndex;
     mutable bool m_fieldIndexBuilt = false;
+    mutable QVector<bool> m_fieldFirst; // no field before it has its name
+    mutable int m_lastField = -1;       // the field last found
     // The table a live query edits, as found in its text.
     QString m_singleTableSql, m_singleSchema, m_singleTable;
     bool m_singleTableKnown = false, m_singleTableOk = false;
@@ -194,14 +200,6 @@ private:
     QString m_postSql;
     TDatabase *m_attachedTo = nullptr;
 
-    // The last statements this query ran, kept prepared on their connection (most recent last).
-    struct Prepared
-    {
-        QString sql;
-        bool templateAccess = false;
-        std::unique_ptr<QSqlQuery> query;
-    };
-    std::vector<Prepared> m_prepared;
     SqlDialect::Translation m_translation;
     QVector<int> m_translationSlots; // the parameter of each name of the translation
     QString m_translatedSql;

@@ -668,3 +668,89 @@ TEST_F(CompanyDb, QueryRunAgainReusesItsStatementUntilTheConnectionChanges)
     EXPECT_EQ(sel.RecordCount(), 1);
     EXPECT_EQ(TQuery::PrepareCount() - reopened, 2);
 }
+
+TEST_F(CompanyDb, KeptStatementsAreBoundedAndLetTheConnectionClose)
+{
+    db->ExecSQL("CREATE TABLE T (id INTEGER PRIMARY KEY, v TEXT)");
+    db->ExecSQL("INSERT INTO T (id, v) VALUES (1, 'one')");
+    // More texts than the database keeps: the oldest is prepared again, the newest is not.
+    const int texts = 80;
+    for (int i = 0; i < texts; ++i)
+        EXPECT_EQ(scalar("KorvexPDM", QString("SELECT v || '%1' FROM T").arg(i)), QString("one%1").arg(i));
+    auto preparedFor = [](const QString &sql) {
+        const qint64 before = TQuery::PrepareCount();
+        scalar("KorvexPDM", sql);
+        return TQuery::PrepareCount() - before;
+    };
+    EXPECT_EQ(preparedFor(QString("SELECT v || '%1' FROM T").arg(texts - 1)), 0);
+    EXPECT_EQ(preparedFor("SELECT v || '0' FROM T"), 1);
+
+    // The kept statements leave nothing open on the file once the database is closed: leaving WAL needs the
+    // file to itself.
+    db->Close();
+    EXPECT_NO_THROW(TDatabase::UseRollbackJournal(file));
+}
+
+TEST_F(CompanyDb, ValuesAreStoredAndReadWithTheirTypes)
+{
+    db->ExecSQL("CREATE TABLE V (id INTEGER PRIMARY KEY, v LONGBINARY)");
+    struct Case
+    {
+        QVariant value;
+        const char *storedType;
+        int readType; // the type of the value read back
+        QString text; // of the value read back
+    };
+    const Case cases[] = {
+        {QVariant(42), "integer", QMetaType::LongLong, "42"},
+        {QVariant(qint64(1) << 40), "integer", QMetaType::LongLong, "1099511627776"},
+        {QVariant(true), "integer", QMetaType::LongLong, "1"},
+        {QVariant(2.5), "real", QMetaType::Double, "2.5"},
+        {QVariant(QString("text")), "text", QMetaType::QString, "text"},
+        {QVariant(QString("")), "text", QMetaType::QString, ""},
+        {QVariant(QString()), "null", QMetaType::QString, ""},
+        {QVariant(), "null", QMetaType::QString, ""},
+        {QVariant(QByteArray("AB", 2)), "blob", QMetaType::QByteArray, "AB"},
+        {QVariant(QDate(2024, 2, 29)), "text", QMetaType::QString, "2024-02-29"},
+        {QVariant(qulonglong(7)), "text", QMetaType::QString, "7"},
+    };
+    TQuery ins(nullptr, "KorvexPDM"), sel(nullptr, "KorvexPDM");
+    ins.SetSQL("INSERT INTO V (id, v) VALUES (:id, :v)");
+    sel.SetSQL("SELECT v, typeof(v) AS t FROM V WHERE id = :id");
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.typeName() ? c.value.typeName() : "null");
+        ins.ParamByName("id").SetAsInteger(++id);
+        ins.ParamByName("v").SetValue(c.value);
+        ins.ExecSQL();
+        sel.ParamByName("id").SetAsInteger(id);
+        sel.Open();
+        EXPECT_EQ(sel.FieldByName("t").AsString(), c.storedType);
+        const QVariant back = sel.FieldByName("v").Value();
+        EXPECT_EQ(back.typeId(), c.readType);
+        EXPECT_EQ(back.isNull(), QString(c.storedType) == "null");
+        EXPECT_EQ(back.toString(), c.text);
+    }
+    EXPECT_EQ(ins.RowsAffected(), 1);
+
+    // A name in double quotes comes without them.
+    sel.SetSQL("SELECT v AS \"quoted\" FROM V WHERE id = 1");
+    sel.Open();
+    EXPECT_EQ(sel.FieldNames(), QStringList{"quoted"});
+}
+
+TEST_F(CompanyDb, FieldOfANameIsTheFirstOfItInAnyCaseWhateverWasAskedBefore)
+{
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT 1 AS a, 2 AS b, 3 AS A, 4 AS B, 5 AS c");
+    q.Open();
+    // Each name asked after every other one, so that no earlier look-up decides a later one.
+    const QStringList names{"a", "A", "b", "B", "c", "C"};
+    const int wanted[] = {1, 1, 2, 2, 5, 5};
+    for (const QString &before : names)
+        for (int i = 0; i < names.size(); ++i) {
+            q.FieldByName(before);
+            EXPECT_EQ(q.FieldByName(names[i]).AsInteger(), wanted[i]) << qPrintable(before + " then " + names[i]);
+        }
+    EXPECT_FALSE(q.HasField("d"));
+}
