@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QUuid>
 #include <QVarLengthArray>
 
@@ -336,8 +337,9 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default: {
-        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
-        return QVariant(QString(text, sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))));
+        // The file holds UTF-8: decoded here, in one pass, rather than converted by SQLite first.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
     }
     }
 }
@@ -393,12 +395,30 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     // A text of nothing but blanks and comments prepares no statement.
     if (!st)
         raise(QStringLiteral("No query"));
-    // The values bound stay here until the statement is reset.
+    // The values bound stay here until the statement is reset. Texts are bound as the UTF-8 the file holds,
+    // written into one buffer here: SQLite then stores them without converting and copying each itself.
     QVarLengthArray<QVariant, 32> bound;
     bound.reserve(values.size());
+    qsizetype textRoom = 0;
     for (qsizetype i = 0; i < values.size(); ++i) {
         bound.append(toDbValue(values[i]));
-        if (const int rc = bindValue(st, int(i + 1), bound.back()); rc != SQLITE_OK)
+        if (bound.back().typeId() == QMetaType::QString && !isNullValue(bound.back()))
+            textRoom += 3 * static_cast<const QString *>(bound.back().constData())->size() + 1;
+    }
+    QVarLengthArray<char, 2048> utf8(textRoom);
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char *next = utf8.data();
+    for (qsizetype i = 0; i < bound.size(); ++i) {
+        const QVariant &v = bound[i];
+        int rc;
+        if (v.typeId() == QMetaType::QString && !isNullValue(v)) {
+            char *end = encoder.appendToBuffer(next, *static_cast<const QString *>(v.constData()));
+            rc = sqlite3_bind_text(st, int(i + 1), next, int(end - next), SQLITE_STATIC);
+            next = end;
+        } else {
+            rc = bindValue(st, int(i + 1), v);
+        }
+        if (rc != SQLITE_OK)
             failOnDatabase(rc);
     }
     int rc = sqlite3_step(st);

@@ -713,6 +713,7 @@ TEST_F(CompanyDb, ValuesAreStoredAndReadWithTheirTypes)
         {QVariant(QByteArray("AB", 2)), "blob", QMetaType::QByteArray, "AB"},
         {QVariant(QDate(2024, 2, 29)), "text", QMetaType::QString, "2024-02-29"},
         {QVariant(qulonglong(7)), "text", QMetaType::QString, "7"},
+        {QVariant(QString::fromUtf8("Grüße € 𝄞")), "text", QMetaType::QString, QString::fromUtf8("Grüße € 𝄞")},
     };
     TQuery ins(nullptr, "KorvexPDM"), sel(nullptr, "KorvexPDM");
     ins.SetSQL("INSERT INTO V (id, v) VALUES (:id, :v)");
@@ -732,6 +733,20 @@ TEST_F(CompanyDb, ValuesAreStoredAndReadWithTheirTypes)
         EXPECT_EQ(back.toString(), c.text);
     }
     EXPECT_EQ(ins.RowsAffected(), 1);
+
+    // Several texts of one statement, found again by texts bound in another: SQLite holds the same characters.
+    TQuery two(nullptr, "KorvexPDM");
+    two.SetSQL("INSERT INTO V (id, v) VALUES (:id, :a || '|' || :b)");
+    two.ParamByName("id").SetAsInteger(100);
+    two.ParamByName("a").SetAsString(QString::fromUtf8("ĳssel"));
+    two.ParamByName("b").SetAsString(QStringLiteral("plain"));
+    two.ExecSQL();
+    sel.SetSQL("SELECT id, length(v) AS n FROM V WHERE v = :v");
+    sel.ParamByName("v").SetAsString(QString::fromUtf8("ĳssel|plain"));
+    sel.Open();
+    ASSERT_FALSE(sel.Eof());
+    EXPECT_EQ(sel.FieldByName("id").AsInteger(), 100);
+    EXPECT_EQ(sel.FieldByName("n").AsInteger(), 11) << "characters, not bytes";
 
     // A name in double quotes comes without them.
     sel.SetSQL("SELECT v AS \"quoted\" FROM V WHERE id = 1");
