@@ -1508,7 +1508,7 @@ void TStoreData::BeginRow(int index)
                   + QString::number(r.FrameNo) + QStringLiteral(", Row ") + QString::number(r.Row)
                   + QStringLiteral(" Parent Row ") + QString::number(r.ParentRow));
         CurrentRecordId = r.RecordId;
-        if (t.Locate(idColumn, qint64(std::llround(r.RecordId)))) {
+        if (t.LocateKey(idColumn, qint64(std::llround(r.RecordId)))) {
             t.Edit();
             if (m_firstRecordOfSave && t.HasField(QStringLiteral("Approval")))
                 t.FieldByName(QStringLiteral("Approval")).SetValue(ApprovalLevel);

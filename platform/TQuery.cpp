@@ -376,7 +376,12 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     } access{db};
     db->m_templateAccess = templateAccess;
     db->m_preparing = sql;
-    const TDatabase::StatementKey key = TDatabase::statementKey(sql, templateAccess);
+    // The key of the text run last is kept: a query mostly runs one text again and again, and hashing it is
+    // not free. The kept key holds the text, so the same characters at the same place are the same text.
+    if (m_statementKey.sql.constData() != sql.constData() || m_statementKey.sql.size() != sql.size()
+        || m_statementKey.templateAccess != templateAccess)
+        m_statementKey = TDatabase::statementKey(sql, templateAccess);
+    const TDatabase::StatementKey &key = m_statementKey;
     StatementHolder stmt{db->takeStatement(key)};
     if (!stmt.stmt) {
         ++g_prepareCount;
@@ -665,6 +670,23 @@ void TQuery::setCell(int column, const QVariant &v)
         raise(QStringLiteral("Dataset not in edit or insert mode"));
     m_buffer[column] = toDbValue(v);
     m_assigned[column] = true;
+}
+
+bool TQuery::LocateKey(const QString &fieldName, const QVariant &value)
+{
+    requireBrowse("Locate");
+    const int col = requireField(fieldName.trimmed());
+    const qsizetype n = m_visible.size();
+    const qsizetype start = n == 0 ? 0 : std::clamp<qsizetype>(m_pos, 0, n - 1);
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = (start + k) % n;
+        if (sameValue(m_rows[m_visible[i]][col], value, false, false)) {
+            m_pos = int(i);
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TQuery::Locate(const QString &fieldNames, const QVariantList &values, int options)

@@ -5,6 +5,7 @@
 // by the table's primary key, else a unique column. Values are bound, never pasted into the SQL text.
 #include "platform/NoCaseKey.h"
 #include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -119,6 +120,9 @@ public:
     {
         return Locate(fieldName, QVariantList{value}, options);
     }
+    // Locate on a field whose values are unique (a key): the one row that holds the value is found, searched for
+    // from the current row on (then from the first), so rows visited in their order are found at once.
+    bool LocateKey(const QString &fieldName, const QVariant &value);
 
     // Only rows whose field equals the value stay visible (numbers compare as numbers, texts as texts).
     void SetFilter(const QString &fieldName, const QVariant &value, bool caseInsensitive = false);
@@ -205,4 +209,5 @@ private:
     QString m_translatedSql;
     bool m_translated = false;
     bool m_translatedTemplateIsMain = false;
+    TDatabase::StatementKey m_statementKey; // of the text run last
 };

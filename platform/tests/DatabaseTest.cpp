@@ -557,6 +557,13 @@ TEST_F(CompanyDb, LocateFilterAndFieldAccess)
             EXPECT_EQ(q.FieldByName("KorvexUsersid").AsInteger(), c.id) << c.field;
     }
     EXPECT_THROW(q.Locate("", 1), EDatabaseError);
+    // By a key, from wherever the cursor is: every row is found, in any order, and a missing key keeps the row.
+    for (const int id : {4, 5, 1, 3, 2, 5}) {
+        ASSERT_TRUE(q.LocateKey("KorvexUsersid", id)) << id;
+        EXPECT_EQ(q.FieldByName("KorvexUsersid").AsInteger(), id);
+    }
+    EXPECT_FALSE(q.LocateKey("KorvexUsersid", 9));
+    EXPECT_EQ(q.FieldByName("KorvexUsersid").AsInteger(), 5);
     q.Locate("UserName", "Mary");
 
     q.SetFilter("NodeLevel", 3);
