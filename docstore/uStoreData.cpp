@@ -1289,10 +1289,15 @@ void TStoreData::CheckNames() const
         }
         seen.insert(at);
     };
+    const QString *lastTable = nullptr;
     for (const auto &r : Fields) {
         if (r->SaveTable.isEmpty())
             continue;
-        check(r->SaveTable);
+        // The records of one table follow each other.
+        if (!lastTable || *lastTable != r->SaveTable) {
+            check(r->SaveTable);
+            lastTable = &r->SaveTable;
+        }
         check(r->FieldName);
     }
 }
