@@ -2011,7 +2011,8 @@ void TStoreData::Cancel()
 
 int TStoreData::MaxModNo(double recordId)
 {
-    TQuery *q = WorkQuery(QStringLiteral("sd_history"));
+    // A query of its own: sharing the history insert's would prepare both texts again at every save.
+    TQuery *q = WorkQuery(QStringLiteral("sd_historymodno"));
     q->SetSQL(QStringLiteral("select max(modno) as cnt from ") + SqlDialect::quoteIdent(TransId.toUpper() + QStringLiteral("HISTORY"))
               + QStringLiteral(" where recordid=:r"));
     q->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(recordId)));

@@ -466,6 +466,7 @@ void TQuery::Open()
     TDatabase *db = database();
     const SqlDialect::Translation &tr = translation(db);
     QVariantList values;
+    values.reserve(tr.params.size());
     for (qsizetype i = 0; i < tr.params.size(); ++i)
         values << (m_translationSlots[i] >= 0 ? m_params[m_translationSlots[i]] : ParamByName(tr.params[i])).Value();
     run(tr.sql, values, true, tr.usesTemplate);
@@ -509,6 +510,7 @@ void TQuery::ExecSQL()
     if (tr.skipped)
         return;
     QVariantList values;
+    values.reserve(tr.params.size());
     for (qsizetype i = 0; i < tr.params.size(); ++i)
         values << (m_translationSlots[i] >= 0 ? m_params[m_translationSlots[i]] : ParamByName(tr.params[i])).Value();
     run(tr.sql, values, false, tr.usesTemplate);
