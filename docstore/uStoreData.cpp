@@ -1326,7 +1326,6 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
     pos->parentRow = at(QStringLiteral("parentrow"));
     pos->siteNo = at(QStringLiteral("SiteNo"));
     pos->laTemplateId = at(QStringLiteral("LATemplateId"));
-    pos->t1SourceId = at(QStringLiteral("T1SourceId"));
     pos->cancel = at(QStringLiteral("cancel"));
     return *pos;
 }

@@ -297,8 +297,7 @@ protected:
         QStringList fieldNames; // the field list the positions are for
         bool numericKnown = false;
         QVector<int> numeric;   // the table's numeric columns among the fields
-        int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1,
-            t1SourceId = -1, cancel = -1;
+        int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1, cancel = -1;
     };
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.

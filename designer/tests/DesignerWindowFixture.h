@@ -6,7 +6,7 @@
 #include "designer/DesignObjects.h"
 #include "designer/DesignerKeys.h"
 #include "designer/Terminology.h"
-#include "designer/ui/DocumentNamingInspector.h"
+#include "designer/ui/NewDocumentNames.h"
 #include "designer/ui/TEdocSplitter.h"
 #include "designer/ui/TSelection.h"
 #include "designer/ui/uEDocDesigner.h"
@@ -28,10 +28,10 @@
 #include <deque>
 #include <functional>
 
-class RecordingInspector : public DocumentNamingInspector
+class RecordingInspector : public NewDocumentNames
 {
 public:
-    using DocumentNamingInspector::DocumentNamingInspector;
+    using NewDocumentNames::NewDocumentNames;
 
     int Refreshes = 0;
     QString Typed;
@@ -43,7 +43,7 @@ public:
 
     void AttachDesigner(const DesignSurfaceLinks &links) override
     {
-        DocumentNamingInspector::AttachDesigner(links);
+        NewDocumentNames::AttachDesigner(links);
         Attached = links.AllObjects && links.Selection && links.DataContainers && links.UsedNames && links.Evaluator
                    && links.Document && links.DesignerWindow && links.SelectObject && links.BeforePageChange;
     }
@@ -56,7 +56,7 @@ public:
     void Release() override
     {
         ++Releases;
-        DocumentNamingInspector::Release();
+        NewDocumentNames::Release();
     }
     // The object picker of the inspector, as a user would use it.
     void Pick(DesignObject *object) { m_links.SelectObject(object); }

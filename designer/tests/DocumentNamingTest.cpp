@@ -1,5 +1,5 @@
 // New document names: the first "word + n" that no stored document holds, compared in capitals.
-#include "designer/ui/DocumentNamingInspector.h"
+#include "designer/ui/NewDocumentNames.h"
 #include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
 
@@ -15,16 +15,16 @@ TEST(DocumentNaming, FirstFreeNumberInCapitalsAndPastNinetyNine)
                   {{QStringLiteral("i"), id}, {QStringLiteral("t"), transId}, {QStringLiteral("d"), desc}});
     };
     const QString word = QStringLiteral("Doc");
-    EXPECT_EQ(DocumentNamingInspector::FirstFreeName(QStringLiteral("NamingDB"), word, QStringLiteral("Transid")), "Doc1");
+    EXPECT_EQ(NewDocumentNames::FirstFreeName(QStringLiteral("NamingDB"), word, QStringLiteral("Transid")), "Doc1");
     add(1, QStringLiteral("DOC1"), QStringLiteral("Sales"));
     add(2, QStringLiteral("doc2"), QStringLiteral("Purchase"));
-    EXPECT_EQ(DocumentNamingInspector::FirstFreeName(QStringLiteral("NamingDB"), word, QStringLiteral("Transid")), "Doc3")
+    EXPECT_EQ(NewDocumentNames::FirstFreeName(QStringLiteral("NamingDB"), word, QStringLiteral("Transid")), "Doc3")
         << "taken ids are compared without regard to case";
-    EXPECT_EQ(DocumentNamingInspector::FirstFreeName(QStringLiteral("NamingDB"), QStringLiteral("Sales"),
+    EXPECT_EQ(NewDocumentNames::FirstFreeName(QStringLiteral("NamingDB"), QStringLiteral("Sales"),
                                                      QStringLiteral("TransDesc")),
               "Sales1");
     for (int n = 3; n <= 99; ++n)
         add(n, QStringLiteral("Doc%1").arg(n), QStringLiteral("D%1").arg(n));
-    EXPECT_EQ(DocumentNamingInspector::FirstFreeName(QStringLiteral("NamingDB"), word, QStringLiteral("Transid")), "Doc100")
+    EXPECT_EQ(NewDocumentNames::FirstFreeName(QStringLiteral("NamingDB"), word, QStringLiteral("Transid")), "Doc100")
         << "a new document never gets the name of a stored one";
 }

@@ -2,7 +2,7 @@
 
 #include "designer/Terminology.h"
 #include "designer/ui/DesignServices.h"
-#include "designer/ui/DocumentNamingInspector.h"
+#include "designer/ui/NewDocumentNames.h"
 #include "designer/ui/TDrawScreen.h"
 #include "designer/ui/TEdocSplitter.h"
 #include "designer/ui/TSelection.h"
@@ -40,7 +40,7 @@ TfrmEDocDesigner::TfrmEDocDesigner(IInspector *inspector, const QString &databas
     setObjectName(QStringLiteral("TfrmEDocDesigner"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (!Inspector) {
-        m_ownInspector = std::make_unique<DocumentNamingInspector>(databaseName);
+        m_ownInspector = std::make_unique<NewDocumentNames>(databaseName);
         Inspector = m_ownInspector.get();
     }
 

@@ -1,13 +1,13 @@
 #pragma once
-// An inspector without a property grid: it names a new document with the first "word + n" that TRANSDEFMASTER
-// does not hold (NewTransId, NewTransDesc) and answers the object lists of the design surface it is attached to;
-// it reads and sets no properties.
+// What the designer window asks of its property service that needs no property grid: the name and description of
+// a new document (the first "word + n" that TRANSDEFMASTER does not hold: NewTransId, NewTransDesc) and the objects
+// of the design surface it is attached to. It reads and sets no properties.
 #include "designer/ui/DesignServices.h"
 
-class DocumentNamingInspector : public IInspector
+class NewDocumentNames : public IInspector
 {
 public:
-    explicit DocumentNamingInspector(const QString &databaseName) : m_databaseName(databaseName) {}
+    explicit NewDocumentNames(const QString &databaseName) : m_databaseName(databaseName) {}
 
     QString DatabaseName() const override { return m_databaseName; }
     QString GetObjectProperty(const QString &) override { return {}; }

@@ -1,31 +1,31 @@
-#include "designer/ui/DocumentNamingInspector.h"
+#include "designer/ui/NewDocumentNames.h"
 
 #include "designer/Terminology.h"
 #include "platform/TQuery.h"
 
 #include <QSet>
 
-QList<DesignObject *> DocumentNamingInspector::Objects() const
+QList<DesignObject *> NewDocumentNames::Objects() const
 {
     return m_links.AllObjects ? *m_links.AllObjects : QList<DesignObject *>{};
 }
 
-QList<DesignObject *> DocumentNamingInspector::SelectedObjects() const
+QList<DesignObject *> NewDocumentNames::SelectedObjects() const
 {
     return m_links.Selection ? *m_links.Selection : QList<DesignObject *>{};
 }
 
-QString DocumentNamingInspector::NewTransId()
+QString NewDocumentNames::NewTransId()
 {
     return FirstFreeName(m_databaseName, TermEDocName, QStringLiteral("Transid"));
 }
 
-QString DocumentNamingInspector::NewTransDesc()
+QString NewDocumentNames::NewTransDesc()
 {
     return FirstFreeName(m_databaseName, TermEDocDesc, QStringLiteral("TransDesc"));
 }
 
-QString DocumentNamingInspector::FirstFreeName(const QString &databaseName, const QString &word, const QString &column)
+QString NewDocumentNames::FirstFreeName(const QString &databaseName, const QString &word, const QString &column)
 {
     QSet<QString> taken;
     TQuery q(nullptr, databaseName);
