@@ -649,6 +649,9 @@ void TStoreData::Clear()
     Invalidate();
     StoredApproval = MaxApproved = 0;
     MainRecordId = SavedMainRecordId = LoadedRecordId = 0;
+    MarkRecordId = 0;
+    LoadedMark = 0;
+    m_markPending = false;
     ApprovalStatus.clear();
     ChildDoc = QStringLiteral("F");
     IsCancelled = false;
@@ -1191,6 +1194,12 @@ void TStoreData::Load(double recordId)
     }
     SortFrameOrder();
     SavedMainRecordId = MainRecordId = LoadedRecordId;
+    if (DataFound && !MainTable.isEmpty()) {
+        if (const std::optional<qint64> mark = ReadMark(MainRecordId)) {
+            MarkRecordId = MainRecordId;
+            LoadedMark = *mark;
+        }
+    }
     Trace(QStringLiteral("#resetlevel#"));
 }
 
@@ -1360,6 +1369,7 @@ void TStoreData::Save()
         if (MainRecordId > 0 && NoChange.contains(u'e') && IsExported())
             Raise(QStringLiteral("Transaction has been exported. Cannot change"));
     }
+    CheckAsLoaded();
     SortSaveOrder();
     struct Saving
     {
@@ -1424,6 +1434,7 @@ void TStoreData::Save()
     if (pending)
         PostRecord();
     WriteHistory(false);
+    AdvanceMark(MainRecordId);
     if (MDMap && !IsCancelled) {
         GiveMapHooks();
         MDMap->Post(TransId, false);
@@ -1967,8 +1978,13 @@ void TStoreData::Delete(double)
         if (NoChange.contains(u'e') && IsExported())
             Raise(QStringLiteral("Transaction has been exported. Cannot Delete/Cancel."));
     }
+    CheckAsLoaded();
     RemoveRecordsOfTables(false);
     WriteHistory(true);
+    // The document is gone: nothing stored is held any more.
+    m_markPending = true;
+    m_pendingMarkRecordId = 0;
+    m_pendingMark = 0;
     if (MDMap && !IsCancelled) {
         GiveMapHooks();
         MDMap->Post(TransId, true);
@@ -1996,7 +2012,9 @@ void TStoreData::Cancel()
         if (NoChange.contains(u'e') && IsExported())
             Raise(QStringLiteral("Transaction has been exported. Cannot Delete/Cancel."));
     }
+    CheckAsLoaded();
     RemoveRecordsOfTables(true);
+    AdvanceMark(MainRecordId);
     // A document cancelled already had its masters reversed by its first cancel.
     if (MDMap && !IsCancelled) {
         GiveMapHooks();
@@ -2019,6 +2037,57 @@ int TStoreData::MaxModNo(double recordId)
     const int m = q->Eof() ? 0 : int(q->Fields(0).AsInteger());
     q->Close();
     return m;
+}
+
+std::optional<qint64> TStoreData::ReadMark(double recordId)
+{
+    TQuery *q = WorkQuery(QStringLiteral("sd_mark"));
+    q->SetSQL(QStringLiteral("select * from ") + TableText(MainTable) + QStringLiteral(" where ")
+              + SqlDialect::quoteIdent(MainTable.toUpper() + QStringLiteral("id")) + QStringLiteral(" = :r"));
+    q->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(recordId)));
+    q->Open();
+    if (q->Eof()) {
+        q->Close();
+        return std::nullopt;
+    }
+    const bool counted = q->HasField(MarkColumn());
+    const qint64 mark = counted ? q->FieldByName(MarkColumn()).AsInteger() : 0;
+    q->Close();
+    if (counted)
+        return mark;
+    return m_historyOpen && !NoHistory ? MaxModNo(recordId) : 0;
+}
+
+void TStoreData::CheckAsLoaded()
+{
+    if (MarkRecordId == 0)
+        return;
+    Trace(QStringLiteral("# 2#Checking the stored document is as loaded"));
+    const std::optional<qint64> mark = ReadMark(MarkRecordId);
+    if (!mark || *mark != LoadedMark)
+        Raise(ChangedElsewhereText());
+}
+
+void TStoreData::AdvanceMark(double recordId)
+{
+    if (recordId == 0 || MainTable.isEmpty())
+        return;
+    const QString table = TableText(MainTable);
+    bool counted = false;
+    for (const SchemaCatalogue::Column &c : TableColumns(MainTable, CurrentSchema()))
+        counted = counted || SameName(c.name, MarkColumn());
+    if (counted) {
+        TQuery *q = WorkQuery(QStringLiteral("sd_markadvance"));
+        q->SetSQL(QStringLiteral("update ") + table + QStringLiteral(" set ") + SqlDialect::quoteIdent(MarkColumn())
+                  + QStringLiteral(" = coalesce(") + SqlDialect::quoteIdent(MarkColumn()) + QStringLiteral(", 0) + 1 where ")
+                  + SqlDialect::quoteIdent(MainTable.toUpper() + QStringLiteral("id")) + QStringLiteral(" = :r"));
+        q->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(recordId)));
+        q->ExecSQL();
+    }
+    const std::optional<qint64> mark = ReadMark(recordId);
+    m_markPending = true;
+    m_pendingMarkRecordId = mark ? recordId : 0;
+    m_pendingMark = mark.value_or(0);
 }
 
 void TStoreData::WriteHistory(bool whole)
@@ -2106,8 +2175,15 @@ void TStoreData::AcceptChanges()
     m_groups.clear();
     m_groupCounters.clear();
     ModifiedOnText.clear();
-    if (IsNewDocument)
+    if (m_markPending) {
+        MarkRecordId = m_pendingMarkRecordId;
+        LoadedMark = m_pendingMark;
+        m_markPending = false;
+    }
+    if (IsNewDocument) {
         MainRecordId = SavedMainRecordId = LoadedRecordId = 0;
+        MarkRecordId = 0;
+    }
     QStringList tables;
     // The records of deleted rows go; the others close up in one pass.
     size_t kept = 0;
@@ -2148,6 +2224,8 @@ TStoreSnapshot TStoreData::Snapshot() const
     s.GroupFields = m_groupFields;
     s.Groups = m_groups;
     s.GroupCounters = m_groupCounters;
+    s.MarkRecordId = MarkRecordId;
+    s.LoadedMark = LoadedMark;
     return s;
 }
 
@@ -2172,6 +2250,9 @@ void TStoreData::Restore(const TStoreSnapshot &s)
     m_groupFields = s.GroupFields;
     m_groups = s.Groups;
     m_groupCounters = s.GroupCounters;
+    MarkRecordId = s.MarkRecordId;
+    LoadedMark = s.LoadedMark;
+    m_markPending = false;
     // Datasets may hold rows the rollback undid.
     CloseTables();
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TQuery;
@@ -84,6 +85,8 @@ struct TStoreSnapshot
     QString ModifiedOnText;
     QStringList KeptSequenceFields;
     QStringList GroupFields, Groups, GroupCounters;
+    double MarkRecordId = 0;
+    qint64 LoadedMark = 0;
 };
 
 class TStoreData : public IDocumentStore
@@ -143,6 +146,17 @@ public:
     QStringList TrackedFields;
     std::vector<TFieldDef> SavedDefinitions;
     std::vector<TFieldDef> AllDefinitions;
+    // The stored document as it was loaded: its main record id (0 for a document not stored) and its
+    // modification mark then. Save, Delete and Cancel write only while the stored document still has that mark.
+    double MarkRecordId = 0;
+    qint64 LoadedMark = 0;
+    // The main table's column counting the writes of a document (its modification mark).
+    static QString MarkColumn() { return QStringLiteral("ModCount"); }
+    static QString ChangedElsewhereText()
+    {
+        return QStringLiteral("This document was changed or removed at another workstation after it was opened. "
+                              "Load it again before saving.");
+    }
 
     // ---- virtual operations
     virtual void AppendRecord();
@@ -214,6 +228,9 @@ public:
     void DeleteRecord(double recordId);
     void WriteHistory(bool whole);
     int MaxModNo(double recordId);
+    // The modification mark of the stored document: the main table's mark column when it has one, else the
+    // history's last modification number (0 without history); empty when the main record is gone.
+    std::optional<qint64> ReadMark(double recordId);
 
     // ---- numbering sequences of autogenerate fields
     void LoadSequenceFields();
@@ -278,6 +295,14 @@ protected:
     // Runs one change of a sequence row with retries ("Getting lock for Sequence table : <n>"); an attempt
     // answers false when the row changed under it and must be read again.
     void UpdateSequenceRow(const std::function<bool()> &attempt);
+    // Inside the writer's transaction, before anything is written: a stored document must still be as it was
+    // loaded, else "This document was changed ..." is raised.
+    void CheckAsLoaded();
+    // After the writes of a stored document: its mark counts one more write; AcceptChanges takes it.
+    void AdvanceMark(double recordId);
+    bool m_markPending = false;
+    double m_pendingMarkRecordId = 0;
+    qint64 m_pendingMark = 0;
 
     QString m_databaseName;
     QString CurrentTable;

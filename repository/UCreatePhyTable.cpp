@@ -63,7 +63,9 @@ struct StandardColumn
 };
 const StandardColumn kStandardColumns[] = {
     {"UserName", "Text(50)"}, {"ModifiedOn", "Date"}, {"ParentRow", "Integer"}, {"SiteNo", "Double"}};
-const StandardColumn kMainColumn = {"opttransid", "Text(5)"};
+// The main table's own: the option's type, and the count of writes of the document, which tells a workstation
+// whether the document it loaded was changed at another one since.
+const StandardColumn kMainColumns[] = {{"opttransid", "Text(5)"}, {"ModCount", "Integer"}};
 
 // The history table in the shape the store writes it: many rows per record, so a key of its own.
 const StandardColumn kHistoryColumns[] = {
@@ -269,7 +271,7 @@ void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main)
 {
     QList<StandardColumn> wanted(std::begin(kStandardColumns), std::end(kStandardColumns));
     if (main)
-        wanted << kMainColumn;
+        wanted.append(QList<StandardColumn>(std::begin(kMainColumns), std::end(kMainColumns)));
     const QList<SchemaCatalogue::Column> present = SchemaCatalogue::Columns(DatabaseName, table);
     for (const StandardColumn &c : wanted) {
         const QString name = QLatin1String(c.name);

@@ -2,6 +2,7 @@
 // statement of a save, and against eight workstations saving and editing at once. The workstations are
 // KorvexDocAgent processes on a real company file.
 #include "docstore/tests/DocTypeFixture.h"
+#include "docstore/uStoreData.h"
 #include "testing/AgentProcess.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ protected:
     {
         DocTypeFixture::Type t;
         t.transId = QStringLiteral("KD");
-        t.trackChanges = false;
+        t.trackChanges = trackChanges;
         DocTypeFixture::Frame head{QStringLiteral("Head"), QStringLiteral("KDMAIN"), false, 0, true, {}};
         DocTypeFixture::Field docno{QStringLiteral("docno"), u'c', 20};
         docno.mode = QStringLiteral("AutoGenerate");
@@ -89,6 +90,25 @@ protected:
     {
         ASSERT_EQ(agent.Ask("connect " + file), "ok");
         ASSERT_EQ(agent.Ask("type KD"), "ok");
+    }
+
+    std::vector<std::unique_ptr<DocAgent>> StartAgents(int n)
+    {
+        std::vector<std::unique_ptr<DocAgent>> ws;
+        for (int i = 0; i < n; ++i) {
+            ws.push_back(std::make_unique<DocAgent>());
+            Start(*ws.back());
+        }
+        return ws;
+    }
+
+    // All save n documents of five rows at once; saved[i] gets what agent i saved.
+    void SaveOnEach(std::vector<std::unique_ptr<DocAgent>> &ws, int n, QList<QPair<QString, QString>> *saved)
+    {
+        for (auto &a : ws)
+            a->Send("save " + QString::number(n) + " 5 " + Items);
+        for (size_t i = 0; i < ws.size(); ++i)
+            saved[i] = Saved(ws[i]->Answer());
     }
 
     QString IntegrityCheck()
@@ -133,6 +153,51 @@ protected:
 
     DocTypeFixture fx;
     QString file;
+    bool trackChanges = false;
+};
+
+// Two workstations holding one stored document loaded outside any transaction, as two entry windows do.
+class HeldDocumentTest : public DocAgentTest
+{
+protected:
+    HeldDocumentTest() { trackChanges = true; }
+
+    void SetUp() override
+    {
+        DocAgentTest::SetUp();
+        DocAgent first;
+        Start(first);
+        const auto saved = Saved(first.Ask("save 1 3 I0,I1,I2"));
+        ASSERT_EQ(saved.size(), 1);
+        id = saved.first().first;
+    }
+
+    // Everything the document's writes change: rows, masters, history, numbers.
+    QString Stored()
+    {
+        QStringList out;
+        for (const char *sql : {"select * from KDMAIN order by KDMAINid", "select * from KDDTL order by KDDTLid",
+                                "select code, qtyin from ITEMMAST order by code", "select docs from PARTYCNT",
+                                "select recordid, fieldname, modno, rowno, newvalue, oldvalue, delflag, transdeleted "
+                                "from KDHISTORY order by HISTORYID",
+                                "select TransType, LastNo from SEQUENCE"}) {
+            for (const QVariantMap &r : fx.Rows(QString::fromLatin1(sql))) {
+                QStringList cells;
+                for (auto it = r.begin(); it != r.end(); ++it)
+                    cells << it.key() + u'=' + it.value().toString();
+                out << cells.join(u' ');
+            }
+            out << QStringLiteral("--");
+        }
+        return out.join(u'\n');
+    }
+
+    void ExpectRefused(DocAgent &agent, const QString &command)
+    {
+        EXPECT_EQ(agent.Ask(command), "error " + TStoreData::ChangedElsewhereText());
+    }
+
+    QString id;
 };
 
 TEST_F(DocAgentTest, KilledAtAnyStatementOfASaveLeavesWholeDocuments)
@@ -187,16 +252,9 @@ TEST_F(DocAgentTest, KilledAtAnyStatementOfASaveLeavesWholeDocuments)
 TEST_F(DocAgentTest, EightWorkstationsSaveAndEditAtOnce)
 {
     constexpr int agents = 8;
-    std::vector<std::unique_ptr<DocAgent>> ws;
-    for (int i = 0; i < agents; ++i) {
-        ws.push_back(std::make_unique<DocAgent>());
-        Start(*ws.back());
-    }
+    std::vector<std::unique_ptr<DocAgent>> ws = StartAgents(agents);
     QList<QPair<QString, QString>> saved[agents];
-    for (auto &a : ws)
-        a->Send("save 25 5 " + Items);
-    for (int i = 0; i < agents; ++i)
-        saved[i] = Saved(ws[size_t(i)]->Answer());
+    SaveOnEach(ws, 25, saved);
     // Each edits five documents of its neighbour while all save their second half.
     for (int i = 0; i < agents; ++i) {
         QStringList ids;
@@ -223,6 +281,97 @@ TEST_F(DocAgentTest, EightWorkstationsSaveAndEditAtOnce)
     ExpectConsistent(5);
     // The edits moved the totals away from the saved quantities.
     EXPECT_NE(fx.Value("select sum(qtyin) from ITEMMAST").toInt(), 400 * (2 + 3 + 4 + 5 + 6));
+}
+
+TEST_F(HeldDocumentTest, SecondWriteOfADocumentChangedElsewhereIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList first, second; // commands of the two workstations after both hold the document
+        int rowsAfter;             // rows the document keeps after the first write alone (0: gone)
+    };
+    const Case cases[] = {
+        {"both edit", {"held-qty 7", "held-save"}, {"held-qty 9", "held-save"}, 3},
+        {"both delete", {"held-delete"}, {"held-delete"}, 0},
+        {"one deletes, the other saves", {"held-delete"}, {"held-qty 9", "held-save"}, 0},
+        {"both delete the same row", {"held-deleterow 2", "held-save"}, {"held-deleterow 2", "held-save"}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every case starts from the one stored document.
+        fx.Exec("delete from KDHISTORY");
+        DocAgent a, b;
+        Start(a);
+        Start(b);
+        ASSERT_EQ(a.Ask("hold " + id), "ok 3");
+        ASSERT_EQ(b.Ask("hold " + id), "ok 3");
+        for (const QString &command : c.first)
+            ASSERT_EQ(a.Ask(command), "ok") << command.toStdString();
+        const QString afterFirst = Stored();
+        for (int k = 0; k + 1 < c.second.size(); ++k)
+            ASSERT_EQ(b.Ask(c.second[k]), "ok");
+        ExpectRefused(b, c.second.last());
+        EXPECT_EQ(Stored(), afterFirst);
+        EXPECT_EQ(fx.Count("KDMAIN"), c.rowsAfter > 0 ? 1 : 0);
+        EXPECT_EQ(fx.Count("KDDTL"), c.rowsAfter);
+        ExpectConsistent(c.rowsAfter);
+
+        if (c.rowsAfter > 0) {
+            // The refused workstation keeps what it typed; after holding the document again its save goes through.
+            if (c.second.first().startsWith(QLatin1String("held-qty")))
+                EXPECT_EQ(b.Ask("held-values"), "ok 9,9,9");
+            ASSERT_EQ(b.Ask("hold " + id), "ok " + QString::number(c.rowsAfter));
+            const QList<QVariantMap> before = fx.Rows("select qty from KDDTL order by rowid");
+            ASSERT_EQ(b.Ask("held-qty 4"), "ok");
+            ASSERT_EQ(b.Ask("held-save"), "ok");
+            ExpectConsistent(c.rowsAfter);
+            EXPECT_EQ(fx.Value("select sum(qty) from KDDTL").toInt(), 4 * c.rowsAfter);
+            // Its history tells the values the first workstation stored as the old ones.
+            for (int r = 0; r < before.size(); ++r)
+                if (before[r].value("qty").toInt() != 4)
+                    EXPECT_EQ(fx.Value("select count(*) from KDHISTORY where modno = (select max(modno) from KDHISTORY) "
+                                       "and fieldname = 'qty' and rowno = :r and oldvalue = :o and newvalue = '4'",
+                                       {{"r", r + 1}, {"o", before[r].value("qty").toString()}})
+                                  .toInt(),
+                              1)
+                        << "row " << r + 1;
+        }
+        // Back to the document as the fixture saved it.
+        fx.Exec("delete from KDDTL");
+        fx.Exec("delete from KDMAIN");
+        fx.Exec("update ITEMMAST set qtyin = 0");
+        fx.Exec("update PARTYCNT set docs = 0");
+        DocAgent again;
+        Start(again);
+        const auto saved = Saved(again.Ask("save 1 3 I0,I1,I2"));
+        ASSERT_EQ(saved.size(), 1);
+        id = saved.first().first;
+    }
+}
+
+TEST_F(DocAgentTest, EightWorkstationsEditDocumentsTheyLoadedBeforeTheirTransaction)
+{
+    constexpr int agents = 8;
+    std::vector<std::unique_ptr<DocAgent>> ws = StartAgents(agents);
+    QList<QPair<QString, QString>> saved[agents];
+    SaveOnEach(ws, 10, saved);
+    // Each edits the first five documents of its neighbour and of the neighbour after it: every document is
+    // edited by two workstations at once, each from the document as it loaded it outside its transaction.
+    for (int i = 0; i < agents; ++i) {
+        QStringList ids;
+        for (int d = 0; d < 5; ++d)
+            ids << saved[(i + 1) % agents].value(d).first << saved[(i + 2) % agents].value(d).first;
+        ws[size_t(i)]->Send("edit-held " + QString::number(i + 2) + u' ' + ids.join(u' '));
+    }
+    for (int i = 0; i < agents; ++i)
+        EXPECT_TRUE(ws[size_t(i)]->Answer(60000).startsWith(QLatin1String("ok ")));
+    EXPECT_EQ(fx.Count("KDMAIN"), 80);
+    ExpectConsistent(5);
+    // Each of the 40 edited documents holds one workstation's quantity in all its rows; the others theirs.
+    EXPECT_EQ(fx.Value("select count(*) from (select KDMAINid from KDDTL group by KDMAINid having count(distinct qty) = 1)")
+                  .toInt(),
+              40);
 }
 
 } // namespace

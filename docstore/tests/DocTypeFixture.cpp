@@ -159,7 +159,7 @@ void DocTypeFixture::WriteType(const Type &type)
 
 // The tables in the builder's shape: the main table with its fixed columns, a frame table per further table
 // (ParentRecordid for sub-grids, <t>Row for grids), the standard columns the store writes (UserName,
-// ModifiedOn, SiteNo, ParentRow, and opttransid on the main table), one column per saved field, and the history
+// ModifiedOn, SiteNo, ParentRow, and opttransid and ModCount on the main table), one column per saved field, and the history
 // table with a key of its own so that one record has many rows.
 void DocTypeFixture::CreateTables(const Type &type)
 {
@@ -175,6 +175,7 @@ void DocTypeFixture::CreateTables(const Type &type)
                                 "MaxApproved Double,Cancel Text(1),T1Sourceid Double,LaTemplateid Double, Constraint "
                                 "QPK%1id Primary Key(%1id))").arg(t));
             Exec(QStringLiteral("Alter table [%1] add opttransid Text(5)").arg(t));
+            Exec(QStringLiteral("Alter table [%1] add ModCount Integer").arg(t));
         } else {
             Exec(QStringLiteral("Create Table [%1] (%1id Double , %2Id Double , %3%4 Constraint QPK%1id Primary Key(%1id))")
                      .arg(t, main, f.subOf ? QStringLiteral(" ParentRecordid Number ,") : QString(),

@@ -31,7 +31,7 @@ TEST_F(PhyTableTest, ContainersMakeMainAndFrameTablesWithTheirKeyColumns)
     Build("SI");
 
     EXPECT_EQ(ColumnNames("SIMAIN"), QStringList{"SIMAINid"} + kMainFixed + kStandard
-                                         + QStringList({"opttransid", "docno", "footnote"}));
+                                         + QStringList({"opttransid", "ModCount", "docno", "footnote"}));
     EXPECT_EQ(ColumnNames("SIDTL"), QStringList({"SIDTLid", "SIMAINId", "SIDTLRow"}) + kStandard + QStringList({"item"}));
     EXPECT_EQ(ColumnNames("SIBATCH"),
               QStringList({"SIBATCHid", "SIMAINId", "ParentRecordid", "SIBATCHRow"}) + kStandard + QStringList{"batch"});
@@ -90,7 +90,7 @@ TEST_F(PhyTableTest, GroupStructureMainTableHasMatchColumns)
     b->GroupStructure = true;
     b->CreateTables("GS");
     EXPECT_EQ(ColumnNames("GSMAIN"), QStringList{"GSMAINid"} + kMainFixed + QStringList({"MatchDefId", "Transid"}) + kStandard
-                                         + QStringList{"opttransid"});
+                                         + QStringList({"opttransid", "ModCount"}));
     EXPECT_EQ(ColumnType("GSMAIN", "Transid"), "TEXT");
 }
 
@@ -193,7 +193,7 @@ TEST_F(PhyTableTest, ExistingTablesGetTheStandardColumns)
     AddContainer("SI", 1, "SIMAIN");
     AddContainer("SI", 2, "SIDTL");
     Build("SI");
-    EXPECT_EQ(ColumnNames("SIMAIN"), QStringList({"SIMAINid", "KorvexDoc"}) + kStandard + QStringList{"opttransid"});
+    EXPECT_EQ(ColumnNames("SIMAIN"), QStringList({"SIMAINid", "KorvexDoc"}) + kStandard + QStringList({"opttransid", "ModCount"}));
     EXPECT_EQ(ColumnNames("SIDTL"), QStringList({"SIDTLid", "SIMAINId", "UserName", "ModifiedOn", "ParentRow", "SiteNo"}));
     EXPECT_EQ(Value("select UserName from SIDTL").toString(), "kept");
     EXPECT_TRUE(Progress.Statuses.filter("Creating Physical Storage Space").isEmpty());

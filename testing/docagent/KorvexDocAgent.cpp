@@ -6,6 +6,16 @@
 //                                                                                   a failure appends " error ...")
 //   edit <qty> <id> <id> ...        load stored documents, set every row's qty      ok
 //   statements                      SQL statements of the last save                ok <count>
+// A held document is loaded outside any transaction and kept, as an entry window holds the document it shows;
+// the commands on it write in a transaction of their own, and a refused one keeps the document as it was:
+//   hold <id>                       load the stored document and hold it           ok <rows>
+//   held-qty <qty>                  set every row's qty of the held document       ok
+//   held-deleterow <row>            delete a grid row of the held document          ok
+//   held-save                       save the held document and its master rows     ok
+//   held-delete                     delete the held document and reverse its masters  ok
+//   held-values                     the held document's qty of every row           ok <qty>,<qty>,..
+//   edit-held <qty> <id> <id> ...   for each: hold, set every row's qty, save; a    ok <refusals>
+//                                   refused save holds the document again and retries
 //   quit                            end at once
 // A command that raises answers "error <message>".
 //
@@ -15,6 +25,7 @@
 // the k-th SQL statement counted over its saves and edits (from the first save's BEGIN): a k within one save's
 // count stops that save at that statement, a larger k some saves later.
 #include "docstore/uDbCall.h"
+#include "docstore/uMDMap.h"
 #include "docstore/uStoreData.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
@@ -96,6 +107,53 @@ public:
                 Edit(id.toDouble(), words.value(1));
             return QStringLiteral("ok");
         }
+        if (command == QLatin1String("hold")) {
+            Hold(words.value(1).toDouble());
+            return QStringLiteral("ok ") + QString::number(doc->Store->GetFrameRowCount(2));
+        }
+        if (command == QLatin1String("held-qty")) {
+            SetQty(words.value(1));
+            return QStringLiteral("ok");
+        }
+        if (command == QLatin1String("held-deleterow")) {
+            doc->Store->DeleteRow(2, words.value(1).toInt());
+            return QStringLiteral("ok");
+        }
+        if (command == QLatin1String("held-save")) {
+            OnHeld([&] { doc->SaveDocument(); });
+            return QStringLiteral("ok");
+        }
+        if (command == QLatin1String("held-delete")) {
+            OnHeld([&] {
+                doc->Store->Delete();
+                doc->MDMap->UpdateMasters();
+            });
+            return QStringLiteral("ok");
+        }
+        if (command == QLatin1String("held-values")) {
+            QStringList values;
+            for (int r = 1; r <= doc->Store->GetFrameRowCount(2); ++r)
+                values << doc->Store->GetFieldValue(QStringLiteral("qty"), r);
+            return QStringLiteral("ok ") + values.join(u',');
+        }
+        if (command == QLatin1String("edit-held")) {
+            int refusals = 0;
+            for (const QString &id : words.mid(2)) {
+                for (;;) {
+                    Hold(id.toDouble());
+                    SetQty(words.value(1));
+                    try {
+                        OnHeld([&] { doc->SaveDocument(); });
+                        break;
+                    } catch (const Exception &e) {
+                        if (e.Message() != TStoreData::ChangedElsewhereText())
+                            throw;
+                        ++refusals;
+                    }
+                }
+            }
+            return QStringLiteral("ok ") + QString::number(refusals);
+        }
         if (command == QLatin1String("statements"))
             return QStringLiteral("ok ") + QString::number(counter.lastSave);
         return QStringLiteral("error unknown command ") + command;
@@ -164,6 +222,42 @@ private:
         q.ParamByName(QStringLiteral("i")).SetValue(id);
         q.Open();
         return QString::number(qint64(id)) + u':' + (q.Eof() ? QString() : q.Fields(0).AsString());
+    }
+
+    void Hold(double id)
+    {
+        if (!doc)
+            throw Exception(QStringLiteral("no document type"));
+        doc->ResetDocument();
+        doc->LoadRecord(id);
+    }
+
+    void SetQty(const QString &qty)
+    {
+        for (int r = 1; r <= doc->Store->GetFrameRowCount(2); ++r)
+            if (doc->Store->IndexOfField(QStringLiteral("qty"), r) >= 0)
+                doc->Store->StoreFieldByName(QStringLiteral("qty"), r, qty);
+    }
+
+    // One write of the held document in a transaction of its own, as the entry window runs it: a failure rolls
+    // back and puts the document back as it was before, with nothing gathered for the masters.
+    void OnHeld(const std::function<void()> &write)
+    {
+        if (!doc)
+            throw Exception(QStringLiteral("no document type"));
+        const TStoreSnapshot before = doc->Store->Snapshot();
+        try {
+            TransactionGuard tx(pdm.KorvexDB);
+            write();
+            if (!doc->ValidationText.isEmpty())
+                throw Exception(doc->ValidationText);
+            tx.Commit();
+        } catch (...) {
+            doc->Store->Restore(before);
+            doc->MDMap->ClearTargets();
+            throw;
+        }
+        doc->ResetDocument();
     }
 
     void Edit(double id, const QString &qty)
