@@ -524,6 +524,37 @@ bool translateAlterTable(std::vector<Token> &t, qsizetype nameIdx, SqlDialect::T
     fail(QStringLiteral("cannot translate ALTER TABLE ... %1").arg(t[act].text.toUpper()));
 }
 
+// "SELECT cols INTO t FROM ..." (at the statement's own level) becomes "CREATE TABLE t AS SELECT cols FROM ...".
+void translateSelectInto(std::vector<Token> &t, qsizetype select)
+{
+    int depth = 0;
+    for (qsizetype j = select + 1; j < qsizetype(t.size()); ++j) {
+        if (t[j].kind == Tk::LParen)
+            ++depth;
+        else if (t[j].kind == Tk::RParen)
+            --depth;
+        if (depth != 0 || t[j].kind != Tk::Word)
+            continue;
+        if (t[j].isWord("from") || t[j].isWord("union"))
+            return;
+        if (!t[j].isWord("into"))
+            continue;
+        const qsizetype name = nextSig(t, j);
+        if (name < 0 || (t[name].kind != Tk::Word && t[name].kind != Tk::Ident) || t[name].isWord("from"))
+            fail(QStringLiteral("SELECT ... INTO without a table name"));
+        const qsizetype after = nextSig(t, name);
+        if (after >= 0 && (t[after].kind == Tk::Dot || t[after].isWord("in")))
+            fail(QStringLiteral("SELECT ... INTO another database"));
+        t[select].prefix.prepend(QStringLiteral("CREATE TABLE ") + t[name].text + QStringLiteral(" AS "));
+        // The words go, with the blank before them, so the columns and FROM stay one blank apart.
+        if (j > 0 && t[j - 1].kind == Tk::Space)
+            t[j - 1].text.clear();
+        for (qsizetype k = j; k <= name; ++k)
+            t[k].text.clear();
+        return;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Trace hooks
 
@@ -646,8 +677,12 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
         if (k.kind == Tk::Param)
             tr.params << k.text.mid(1);
 
-    // DDL: type mapping and the ALTER forms SQLite has.
+    // "SELECT ... INTO t FROM ..." makes a table of the rows: "CREATE TABLE t AS SELECT ... FROM ...".
     const qsizetype first = nextSig(t, -1);
+    if (first >= 0 && t[first].isWord("select"))
+        translateSelectInto(t, first);
+
+    // DDL: type mapping and the ALTER forms SQLite has.
     if (first >= 0 && (t[first].isWord("create") || t[first].isWord("alter"))) {
         qsizetype second = nextSig(t, first);
         if (t[first].isWord("create") && second >= 0 && (t[second].isWord("temp") || t[second].isWord("temporary")))
@@ -656,7 +691,10 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
             qsizetype name = nextSig(t, second);
             if (name < 0)
                 fail(QStringLiteral("incomplete %1 TABLE statement").arg(t[first].text.toUpper()));
-            if (t[first].isWord("create")) {
+            const qsizetype afterName = nextSig(t, name);
+            if (t[first].isWord("create") && afterName >= 0 && t[afterName].isWord("as")) {
+                // CREATE TABLE t AS SELECT ...: the columns come from the rows.
+            } else if (t[first].isWord("create")) {
                 qsizetype open = name;
                 while (open >= 0 && t[open].kind != Tk::LParen)
                     open = nextSig(t, open);

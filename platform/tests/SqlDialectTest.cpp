@@ -280,6 +280,32 @@ TEST_F(DialectDb, CommentsAndLengthsInColumnDefinitions)
     EXPECT_EQ(show(query("SELECT a, b FROM NOTES")), show({{"k", "2"}}));
 }
 
+// An Access make-table query becomes CREATE TABLE ... AS SELECT, which runs as it is written too.
+TEST_F(DialectDb, SelectIntoMakesATableOfTheRows)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {"SELECT MASTERID, MONTHNO INTO TMP1 FROM MASTER WHERE MASTERID > :m",
+         "CREATE TABLE TMP1 AS SELECT MASTERID, MONTHNO FROM MASTER WHERE MASTERID > ?"},
+        {"select * into [Tmp 2] from MASTER", "CREATE TABLE \"Tmp 2\" AS select * from MASTER"},
+        {"SELECT (SELECT max(a) FROM JUNK) AS m INTO T3 FROM DUAL",
+         "CREATE TABLE T3 AS SELECT (SELECT max(a) FROM JUNK) AS m FROM DUAL"},
+        {"INSERT INTO T4 SELECT * FROM MASTER", "INSERT INTO T4 SELECT * FROM MASTER"},
+        {"SELECT 'into x' FROM DUAL", "SELECT 'into x' FROM DUAL"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SqlDialect::Translate(c.first).sql.toStdString(), c.second.toStdString()) << c.first.toStdString();
+
+    TQuery make(nullptr, "DialectCompany");
+    make.SetSQL("SELECT MASTERID, MODIFIEDON INTO TMP1 FROM MASTER WHERE MASTERID > :m");
+    make.ParamByName("m").SetAsInteger(1);
+    make.ExecSQL();
+    EXPECT_EQ(show(query("SELECT MASTERID FROM TMP1")), show({{"2"}}));
+    db->ExecSQL("CREATE TABLE TMP2 AS SELECT a FROM JUNK");
+    EXPECT_EQ(show(query("SELECT a FROM TMP2")), show({{"a"}}));
+    for (const char *bad : {"SELECT a INTO FROM JUNK", "SELECT a INTO main.T FROM JUNK"})
+        EXPECT_THROW(SqlDialect::Translate(bad), EDatabaseError) << bad;
+}
+
 TEST(SqlDialect, UntranslatableConstructsAreNamed)
 {
     const QList<QPair<QString, QString>> cases = {
