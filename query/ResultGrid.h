@@ -1,0 +1,54 @@
+#pragma once
+// The IView result grid without widgets: rows of cell texts, column 0 the row mark, the last column the row tag,
+// the first FixedRows rows the headings; a width per column (-1 hidden) and a current cell. Rows grow in steps
+// that double the room, so a fill that adds one row at a time copies each cell a bounded number of times.
+#include <QString>
+#include <QVector>
+
+class ResultGrid
+{
+public:
+    int ColCount() const { return m_colCount; }
+    int RowCount() const { return m_rowCount; }
+    int FixedRows() const { return m_fixedRows; }
+    // New columns start empty, with width 64; rows keep their cells in the columns that stay.
+    void SetColCount(int count);
+    // New rows start empty.
+    void SetRowCount(int count);
+    void SetFixedRows(int count);
+
+    // Empty outside the grid.
+    QString Cell(int col, int row) const;
+    // Ignored outside the grid.
+    void SetCell(int col, int row, const QString &text);
+
+    int TagColumn() const { return m_colCount - 1; }
+    QString Tag(int row) const { return Cell(TagColumn(), row); }
+    void SetTag(int row, const QString &tag) { SetCell(TagColumn(), row, tag); }
+    QString Mark(int row) const { return Cell(0, row); }
+    void SetMark(int row, const QString &mark) { SetCell(0, row, mark); }
+
+    // -1 for a hidden column; 0 outside the grid.
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int width);
+
+    int Col() const { return m_col; }
+    int Row() const { return m_row; }
+    void SetCurrentCell(int col, int row);
+
+    // Empties every cell of the rows below the heading rows and keeps one of them.
+    void ClearRows();
+    // One more row at the end; answers its index.
+    int AddRow();
+
+private:
+    void reserveRows(int count);
+
+    int m_colCount = 0;
+    int m_rowCount = 0;
+    int m_fixedRows = 0;
+    int m_col = 0;
+    int m_row = 0;
+    QVector<QVector<QString>> m_rows; // at least m_rowCount rows of m_colCount cells
+    QVector<int> m_widths;
+};

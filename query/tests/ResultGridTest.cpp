@@ -1,0 +1,98 @@
+// The engine's result grid and the evaluator's view of it.
+#include "query/ResultGrid.h"
+#include "query/ResultGridQueryResult.h"
+#include "testing/DocServicesContract.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The grid a fill makes of the rows: the mark column before them, the tag column after them, row 0 the headings.
+struct GridResultFactory
+{
+    static inline ResultGrid grid;
+    static std::unique_ptr<IQueryResult> Make(const QList<QStringList> &rows)
+    {
+        const int columns = rows.isEmpty() ? 0 : int(rows.front().size());
+        grid = ResultGrid();
+        grid.SetColCount(columns + 2);
+        grid.SetRowCount(int(rows.size()));
+        grid.SetFixedRows(1);
+        for (int r = 0; r < rows.size(); ++r) {
+            grid.SetMark(r, QStringLiteral("*"));
+            grid.SetTag(r, r == 0 ? QStringLiteral("[b][l]") : QStringLiteral("[v]"));
+            for (int c = 0; c < columns; ++c)
+                grid.SetCell(c + 1, r, rows[r][c]);
+        }
+        return std::make_unique<ResultGridQueryResult>(&grid);
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(ResultGrid, QueryResultContract, ::testing::Types<GridResultFactory>);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DocumentStoreContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GridFrameContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StockValuerContract);
+
+TEST(ResultGrid, CellsMarksTagsAndWidths)
+{
+    ResultGrid g;
+    g.SetColCount(4);
+    g.SetRowCount(3);
+    g.SetFixedRows(1);
+    g.SetCell(1, 1, QStringLiteral("Acme"));
+    g.SetTag(1, QStringLiteral("[v]"));
+    g.SetMark(2, QStringLiteral("x"));
+    EXPECT_EQ(g.TagColumn(), 3);
+    EXPECT_EQ(g.Cell(3, 1), QStringLiteral("[v]"));
+    EXPECT_EQ(g.Mark(2), QStringLiteral("x"));
+    g.SetCell(9, 1, QStringLiteral("lost"));
+    EXPECT_EQ(g.Cell(9, 1), QString()) << "outside the grid";
+    EXPECT_EQ(g.Cell(1, -1), QString());
+    g.SetColWidth(3, -1);
+    EXPECT_EQ(g.ColWidth(3), -1) << "hidden";
+    g.SetCurrentCell(2, 9);
+    EXPECT_EQ(g.Row(), 2) << "the current cell stays inside";
+    EXPECT_EQ(g.Col(), 2);
+
+    g.SetCell(1, 0, QStringLiteral("Party"));
+    g.ClearRows();
+    EXPECT_EQ(g.RowCount(), 2) << "the heading row and one empty row";
+    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("Party")) << "headings stay";
+    EXPECT_EQ(g.Cell(1, 1), QString());
+    EXPECT_EQ(g.Tag(1), QString());
+    g.SetRowCount(3);
+    EXPECT_EQ(g.Mark(2), QString()) << "a row given up and added again starts empty";
+}
+
+TEST(ResultGrid, RowsGrowOneAtATimeAndKeepTheirCells)
+{
+    ResultGrid g;
+    g.SetColCount(3);
+    for (int r = 0; r < 5000; ++r) {
+        const int row = g.AddRow();
+        ASSERT_EQ(row, r);
+        g.SetCell(1, row, QString::number(r));
+    }
+    EXPECT_EQ(g.RowCount(), 5000);
+    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("0"));
+    EXPECT_EQ(g.Cell(1, 4999), QStringLiteral("4999"));
+    g.SetColCount(2);
+    EXPECT_EQ(g.Cell(1, 4999), QStringLiteral("4999")) << "the columns that stay keep their cells";
+    EXPECT_EQ(g.Cell(2, 4999), QString());
+}
+
+TEST(ResultGrid, EvaluatorSeesTheIViewColumnsOnly)
+{
+    GridResultFactory::Make({{QStringLiteral("Party"), QStringLiteral("Amount")},
+                             {QStringLiteral("Acme"), QStringLiteral("1,000.00")}});
+    ResultGridQueryResult view(&GridResultFactory::grid);
+    EXPECT_EQ(view.ColCount(), 2);
+    EXPECT_EQ(view.Cell(0, 1), QStringLiteral("Acme")) << "grid column 1";
+    EXPECT_EQ(view.Cell(-1, 1), QString()) << "the mark column is not a column of the view";
+    EXPECT_EQ(view.Cell(2, 1), QString()) << "nor the tag column";
+    ResultGridQueryResult none;
+    EXPECT_EQ(none.RowCount(), 0);
+    EXPECT_EQ(none.Cell(0, 0), QString());
+}

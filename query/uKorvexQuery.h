@@ -1,0 +1,325 @@
+#pragma once
+// TKorvexQuery, the IView engine. One engine belongs to one owner (a result window, a parameter run, a form report,
+// a document's fill grid) for the owner's life. SetQueryName loads an IView's definition by name from the design
+// tables; RunQuery runs it: the SQL list, the parameters (through the owner's hook), the script events, the
+// utility SQLs and the result data sets, then the fill of the result grid. The engine owns its evaluator, its
+// value stock, its column records and, unless the owner gives it one, its data module with every named query it
+// makes; it answers the evaluator functions of IView scripts and column expressions that reach SQL, the result
+// rows and the grid (firesql, sqlget, findrecord, formatsqlresult, gettrndet, getledgerdetails, convertmtreeid,
+// between, containing, setcellfont, posttotable).
+//
+// Failures are exceptions (Exception, EDatabaseError) with the engine's message; RunQuery answers true.
+//
+// Per-run temporary tables: each QUERYTEMPTABLE name gets a physical name of this workstation, the name followed by
+// connection number x 10000 + a random number below 10000 (drawn again while the company holds such a table); every
+// SQL text the engine runs has the logical names replaced. The tables go when another IView is loaded and when the
+// engine is destroyed.
+//
+// Designer mode (the IView designer's previews): no trace lines, no script events, none of the evaluator
+// functions above, and "Relation Field is not Set" when several result SQLs are merged and one has no relation
+// field. Its other differences (opening-balance tags, font-letter colours, no drill-down, match mode, row copies
+// or look-up return) fall in the fill and the grid events, which read the same switch.
+//
+// Names from scripts and design rows that become table or column names (convertmtreeid, CopyTableName and its
+// "_ID" keys, temporary tables) must be plain identifiers, else "Invalid name: " + name; values are bound.
+#include "expr/UKorvexEVAL.h"
+#include "query/ResultGrid.h"
+#include "query/ResultGridQueryResult.h"
+
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDatabase;
+class TKorvexQueryDM;
+class TQuery;
+class TValueStock;
+
+// The engine's record of one result column (one QUERYCOLS row), in definition order.
+struct TColData
+{
+    QString ColumnName;          // as stored
+    QString DataType;            // lower-cased; the first letter is the evaluator type
+    int DisplayExpression = -1;  // prepared expression of displayexprn, -1 none
+    int Width = 0;
+    int ColumnNo = 0;
+    int ValueExpression = -1;    // prepared expression of exprid, -1 none
+    qint64 SqlNumber = 0;        // QUERYCOLS.QuerySqlId; 0 or less: none
+    int Decimals = 0;
+    qint64 ColumnId = 0;         // querycolsid
+    int ResultSet = -1;          // 1-based position of "Q" + SqlNumber among the result data sets, -1 none
+    int Variable = -1;           // the evaluator variable of the column's value
+    int GroupVariable = -1;      // "group" + name
+    int TotalVariable = -1;      // "tot" + name
+    std::array<int, 10> LevelTotalVariables{}; // "tot" + n + name, n = 1 .. 10
+    bool RunningTotal = false;
+    bool ComputeLater = false;   // computepost (off when QUERYCOLS has no such column)
+    bool ZeroOff = false;
+    bool ApplyFactor = false;
+    bool NoRepeat = false;
+    bool Hidden = false;
+    bool DisplayTotal = false;
+    bool ApplyComma = false;
+
+    // "n", "c" or "d" ("c" for an empty type).
+    QChar TypeLetter() const { return DataType.isEmpty() ? u'c' : DataType.front(); }
+};
+
+// The font of one result column (one QUERYCOLS row).
+struct TRCRecord
+{
+    int ColumnNo = 0;
+    QString Colour;              // QUERYCOLS.Colour as stored
+    QFont Font;                  // FontName, FontSize and the four style flags
+    QColor FontColor;            // FontColor; black when empty or not a colour
+};
+
+// A font text that setcellfont gave one cell.
+struct TCellFont
+{
+    int Col = 0;                 // grid column
+    int Row = 0;                 // grid row
+    QString FontText;
+};
+
+// A temporary table of the IView: its logical name and its name in this run.
+struct TTempTableRecord
+{
+    QString LogicalName;         // QUERYTEMPTABLE.TempTableName upper-cased
+    QString PhysicalName;
+};
+
+class TKorvexQuery
+{
+public:
+    TKorvexQuery();
+    virtual ~TKorvexQuery();
+    TKorvexQuery(const TKorvexQuery &) = delete;
+    TKorvexQuery &operator=(const TKorvexQuery &) = delete;
+
+    // ---- Configuration by the owner, before SetQueryName
+    QString DatabaseName;
+    TDatabase *Database = nullptr;           // the connection of the transactions; found by name when unset
+    // The owner's data module in place of the engine's own (not owned; null leaves the engine without one).
+    void SetDataModule(TKorvexQueryDM *dm);
+    TKorvexQueryDM *DataModule() const { return m_dm; }
+    // The query of that component name in the data module, made on DatabaseName when missing.
+    TQuery *GetWorkQuery(const QString &name);
+
+    // ---- Hooks (an unset hook is skipped)
+    std::function<void(TKorvexQuery &)> OnParameters;          // StartReport, instead of BindParameters
+    std::function<void()> OnParametersAccepted;                // StartReport, before "beforestartreport"
+    std::function<void(TQuery &)> OnBindQuery;                  // before every SQL from QUERYSQL or a script runs
+    std::function<void()> OnCaptureRowValues;                   // level change: the row's values for the next IView
+    std::function<void(int ask)> OnSetAskForParameters;         // level change: whether the form asks again
+    std::function<void()> OnNextLevel;                          // drill-down forward
+    std::function<void()> OnPriorLevel;                         // drill-down back
+    std::function<void()> OnOpenDocument;                       // double click with OnDoubleClick 3
+    std::function<void(int rows)> OnRowsCounted;                // end of OpenResultSQLs
+    std::function<void()> OnClose;                              // after a look-up selection
+    // The trace lines of the engine and of its evaluator; the default ignores them.
+    void SetTraceCallback(std::function<void(const QString &)> callback);
+    // The random source of the temporary-table names: a number from 0 to bound - 1.
+    std::function<int(int bound)> Random;
+
+    // ---- Switches
+    bool WrapMode = true;          // texts and "~" headings spread over several grid rows
+    bool NoGridGrowth = false;     // rows are counted, the grid is not enlarged
+    bool NoRows = false;           // the fill stops after its preparation
+    bool SelectMode = false;       // look-up use
+    bool CaseSensitiveRelation = false; // QUERYMASTER.AbsCheck
+    bool Cancel = false;           // set by the parameter hook when the user cancels
+    bool DesignerMode = false;     // the IView designer's previews (see above)
+    bool MatchMode = false;
+
+    // ---- The definition
+    const QString &QueryName() const { return m_queryName; }
+    qint64 QueryMasterId() const { return m_queryMasterId; }
+    // The definition sets: "QueryMaster", "QuerySQL", "QueryParams", "QueryCols", "QuerySubTotals",
+    // "QueryBalanceDef", "LoadViewDef", "QueryTempTable", "ExprSet" (open once a definition is loaded).
+    TQuery *DefinitionQuery(const QString &name) { return GetWorkQuery(name); }
+    // Grid column of a result column (any case): 1-based position in the column list, -1 when none.
+    int ColumnIndex(const QString &name) const;
+    const QStringList &ColumnNames() const { return m_columnNames; }   // lower-cased, definition order
+    const QString &ColumnTypes() const { return m_columnTypes; }       // one upper-case letter per column
+    const QList<int> &SubtotalColumns() const { return m_subtotalColumns; }
+    // REPEXPR.Expression of that id; "Expression not found :" + id when there is none.
+    QString GetExpression(qint64 exprId);
+    TKorvexEVAL &Evaluator() { return *m_eval; }
+    TValueStock &ValueStock() { return *m_stock; }
+
+    // ---- Columns
+    // The column record of the current QUERYCOLS row: its variables registered (empty values of its type) with
+    // their indices kept, its expressions prepared; also its column font.
+    void AddColumnData();
+    const std::vector<TColData> &Columns() const { return m_columns; }
+    const std::vector<TRCRecord> &ColumnFonts() const { return m_columnFonts; }
+    const QList<TCellFont> &CellFonts() const { return m_cellFonts; }
+
+    // ---- Scripts and remembered values
+    const QStringList &ScriptLines() const { return m_scriptLines; }
+    // Runs the block of "{name}" or "{name argument}" when the IView's script has that label line.
+    void FireEvent(const QString &name, const QString &argument = QString());
+    QString RememberedValue(const QString &name) const;
+    void StoreRememberedValue(const QString &name, const QString &value);
+    const QStringList &RememberedValues() const { return m_remembered; }
+    // "Report/<QUERYMASTERID>.Txt" under the installation root.
+    QString RememberedValuesFile() const;
+    void LoadRememberedValues();
+    void SaveRememberedValues() const;
+
+    // ---- Temporary tables
+    const QList<TTempTableRecord> &TempTables() const { return m_tempTables; }
+    const QString &SelectedValuesTable() const { return m_selectedValuesTable; }
+    // The text with every logical temporary-table name that stands as a word of its own replaced by its physical
+    // name; occurrences inside longer words (a letter before or after) stay, upper-cased.
+    QString SubstituteTempTables(const QString &text) const;
+    void DropTempTables();
+
+    // ---- The run
+    const QList<TQuery *> &ResultSets() const { return m_resultSets; }
+    const QStringList &Relations() const { return m_relations; }
+    QString Activity;              // one letter per result data set
+    void RunUtilSQL(qint64 querySqlId);
+
+    // ---- Run state read by the fill, the totals and the evaluator
+    QStringList CurrentValues, PreviousValues, GrandTotals;     // one text per column
+    QList<QStringList> SubTotals;                               // one accumulator list per QUERYSUBTOTALS row
+    int OutputRow = 0;
+    int ValueRowCount = 0;
+    bool FirstRow = true;
+    bool FirstRun = true;
+    int LevelIndex = 0;
+    int Factor = 1;
+    int FontColumn = -1, NextQueryColumn = -1, PageSkipColumn = -1, TransidColumn = -1;
+    ResultGrid *Grid() const { return m_grid; }
+
+    // ---- Evaluator functions (each also reachable from the evaluator)
+    void FireSql(const QString &name, const QString &sql);
+    QString SqlGet(const QString &name, const QString &field);
+    QString FindRecord(const QString &name, const QString &field, const QString &value);
+    QString FormatSqlResult(const QString &sqlId, const QString &format);
+    QString GetTrnDet(const QString &sqlId, const QString &keyField, const QString &keyValue, const QString &format);
+    QString GetLedgerDetails(const QString &refNo, const QString &chequeNo, const QDate &refDate,
+                             const QDate &chequeDate, const QString &bank, const QString &narration,
+                             double transId, const QString &ledgerName);
+    void ConvertMTreeId(const QString &table);
+    QString Between(const QString &variable, const QString &low, const QString &high);
+    QString Containing(const QString &variable, const QString &text);
+    void SetCellFont(const QString &column, const QString &fontText);
+    void PostToTable(const QString &table, const QString &keyColumns);
+    // Row copies: the copy queries of the tables of a comma list, and one grid row copied into them (only a row
+    // whose tag holds "[v]"). The copies of one call share one transaction, or the caller's open one.
+    void PrepareCopyTables(const QString &tables);
+    void CopyRowToTables(const QString &tables, int row);
+
+    // ---- Virtual operations, in slot order. The fill, group and grid-event slots do nothing in this class.
+    virtual void OpenResultSQLs();
+    virtual void BindParameters() {}
+    virtual void PrepareGroup() {}
+    virtual void SetQueryName(const QString &name);
+    virtual void BreakGroup(int /*level*/) {}
+    virtual void SetGrid(ResultGrid *grid);
+    virtual void GridDblClick() {}
+    virtual void EvaluateRow() {}
+    virtual void BuildSQLList();
+    virtual void ResetPosition();
+    virtual void CreateColumns();
+    virtual void StartReport();
+    virtual void PrintSubtotalFooter(int /*levelIndex*/) {}
+    virtual void PrintSubtotalHeading() {}
+    virtual void PrintGrandTotal() {}
+    virtual void PrintGroupHeadings() {}
+    virtual void CloseGroups(int /*level*/) {}
+    virtual void CheckGroupBreak() {}
+    virtual void PrintClosingBalance(int /*level*/) {}
+    virtual void PrintOpeningBalance(int /*level*/) {}
+    virtual void InitTotals() {}
+    virtual void PrintBalanceCaption(bool /*closing*/, int /*captionColumn*/, int /*level*/) {}
+    virtual void DisplayRow() {}
+    virtual void NextRecord(TQuery &dataset);
+    virtual bool RunQuery();
+    virtual bool Prepare();
+    virtual void ProcessRows() {}
+    virtual void HookGridEvents() {}
+    virtual void Execute();
+    virtual void PrepareUtilSQL(TQuery & /*query*/) {}
+    virtual void FillGrid() {}
+
+protected:
+    // A trace line, composed only while the trace is on (never in designer mode).
+    bool Tracing() const;
+    void TraceLine(const QString &line) const;
+    TDatabase &Db() const;
+    void ClearGrid();
+
+private:
+    struct SqlRow
+    {
+        qint64 Id = 0;
+        QString Name;
+        QString Text;
+        QString Relation;
+        bool ForParams = false, Util = false, Function = false;
+        bool IsResult() const { return !ForParams && !Util && !Function; }
+    };
+    struct CopyTable
+    {
+        QString Table;
+        TQuery *Query = nullptr;
+        QStringList Keys;
+    };
+
+    void loadDefinition(const QString &name);
+    void loadScripts();
+    void prepareTempTables();
+    void wireEvaluator();
+    const SqlRow *findSqlRow(const QString &idOrName) const;
+    TQuery &openFunctionSql(TQuery &q, const QString &idOrName);
+    QString expandFormat(TQuery &q, const QString &part) const;
+    QString checkedName(const QString &name) const;
+    CopyTable *copyTable(const QString &table);
+
+    std::unique_ptr<TKorvexQueryDM> m_ownDM;
+    TKorvexQueryDM *m_dm = nullptr;
+    std::unique_ptr<TKorvexEVAL> m_eval;
+    std::unique_ptr<TValueStock> m_stock;
+    ResultGridQueryResult m_gridView;
+    ResultGrid *m_grid = nullptr;
+    std::function<void(const QString &)> m_trace;
+
+    QString m_queryName;
+    qint64 m_queryMasterId = 0;
+    bool m_hasComputePost = false;
+    std::vector<SqlRow> m_sqlRows;
+    QStringList m_columnNames;
+    QString m_columnTypes;
+    QList<int> m_subtotalColumns;
+    std::vector<TColData> m_columns;
+    std::vector<TRCRecord> m_columnFonts;
+    QList<TCellFont> m_cellFonts;
+
+    QStringList m_scriptLines;
+    QHash<QString, int> m_labels;  // label line -> its first line index
+    QStringList m_remembered;
+
+    QList<TTempTableRecord> m_tempTables;
+    QString m_selectedValuesTable;
+
+    QList<TQuery *> m_resultSets;
+    QStringList m_relations;
+
+    QHash<QString, TQuery *> m_fireQueries;   // firesql's queries by upper-cased name
+    QString m_ledgerName;
+    bool m_ledgerOpen = false;
+    std::vector<CopyTable> m_copyTables;
+};
