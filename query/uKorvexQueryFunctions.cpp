@@ -71,6 +71,16 @@ bool ReadNumber(const QString &text, double *value)
     return ok;
 }
 
+// A date as a display text gives it ("dd/MM/yyyy"); invalid when it is none.
+QDate ReadDate(const QString &text)
+{
+    try {
+        return TextToDate(text);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 const QString UnableFireSql = QStringLiteral("Unable to Evaluate an expression : FireSQL");
 const QString UnableSqlGet = QStringLiteral("Unable to Evaluate an expression : SQLGet");
 
@@ -337,7 +347,7 @@ QString TKorvexQuery::Between(const QString &variable, const QString &low, const
             return QStringLiteral("F");
         inside = lo <= v && v <= hi;
     } else if (type == u'D') {
-        const QDate v = TextToDate(value), lo = TextToDate(low), hi = TextToDate(high);
+        const QDate v = ReadDate(value), lo = ReadDate(low), hi = ReadDate(high);
         if (!v.isValid() || !lo.isValid() || !hi.isValid())
             return QStringLiteral("F");
         inside = lo <= v && v <= hi;
@@ -421,6 +431,8 @@ void TKorvexQuery::CopyRowToTables(const QString &tables, int row)
             continue;
         TQuery &q = *copy->Query;
         q.Close();
+        if (OnBindQuery)
+            OnBindQuery(q);
         for (qsizetype k = 0; k < copy->Keys.size(); ++k)
             q.ParamByName(QStringLiteral("v") + QString::number(k + 1)).SetAsString(m_eval->GetVariable(copy->Keys[k]));
         q.Open();
@@ -447,8 +459,8 @@ void TKorvexQuery::CopyRowToTables(const QString &tables, int row)
             const QString type = declared(field);
             if (SchemaCatalogue::IsNumericType(type)) {
                 q.FieldByName(field).SetAsString(QString(value).remove(u','));
-            } else if (type.contains(QLatin1String("DATE"), Qt::CaseInsensitive) && TextToDate(value).isValid()) {
-                q.FieldByName(field).SetAsDate(TextToDate(value));
+            } else if (type.contains(QLatin1String("DATE"), Qt::CaseInsensitive) && ReadDate(value).isValid()) {
+                q.FieldByName(field).SetAsDate(ReadDate(value));
             } else {
                 q.FieldByName(field).SetAsString(value);
             }

@@ -22,7 +22,11 @@ protected:
         view = &fx.NewIView(QStringLiteral("Sales Reg"));
         TSQL &items = view->AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by CODE"));
         view->AddColumn(QStringLiteral("Code"), QStringLiteral("Character"), &items);
-        view->AddColumn(QStringLiteral("Amount"), QStringLiteral("Numeric"), &items).Expression = QStringLiteral("amount*2");
+        TReportCol &amount = view->AddColumn(QStringLiteral("Amount"), QStringLiteral("Numeric"), &items);
+        amount.Expression = QStringLiteral("amount*2");
+        amount.FontBold = QStringLiteral("True");
+        amount.FontColor = QStringLiteral("clRed");
+        amount.FontSize = 14;
         view->AddColumn(QStringLiteral("DocDate"), QStringLiteral("Date/Time"), &items);
         view->Report.ExpressionSet = QStringLiteral("{BeforePrintCol Amount}\nseen := {amount}\n"
                                                     "{beforeprintcol}\nseen := {plain}\n");
@@ -146,6 +150,15 @@ TEST_F(LoadTest, ColumnIndexAndColumnVariables)
     EXPECT_EQ(amount.LevelTotalVariables[2], e.VariableIndex(u"tot3amount"));
     EXPECT_GE(amount.ValueExpression, 0) << "the value expression is prepared";
     EXPECT_EQ(engine.Columns()[0].ValueExpression, -1);
+
+    ASSERT_EQ(engine.ColumnFonts().size(), 3u);
+    const TRCRecord &font = engine.ColumnFonts()[1];
+    EXPECT_EQ(font.ColumnNo, 2);
+    EXPECT_TRUE(font.Font.bold());
+    EXPECT_EQ(font.Font.pointSize(), 14);
+    EXPECT_EQ(font.FontColor, QColor(Qt::red));
+    EXPECT_FALSE(engine.ColumnFonts()[0].Font.bold());
+    EXPECT_EQ(engine.ColumnFonts()[0].FontColor, QColor(Qt::black)) << "black by default";
 
     // A second run registers no further variables: the same names keep their places.
     const int count = e.VariableCount();

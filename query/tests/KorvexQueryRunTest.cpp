@@ -244,6 +244,25 @@ TEST_F(RunTest, SqlKindsAndTheirFailures)
     }
 }
 
+TEST_F(RunTest, DesignerPreviewsNeedARelationFieldToMerge)
+{
+    IViewFixture::IView &v = View(QStringLiteral("Merged"));
+    v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by CODE")).RelationField = QStringLiteral("code");
+    v.AddSql(QStringLiteral("More"), QStringLiteral("select * from ITEM order by CODE"));
+    fx.Save(v);
+    engine.SetQueryName(QStringLiteral("Merged"));
+    EXPECT_NO_THROW(engine.RunQuery()) << "the runtime merges without asking";
+    engine.DesignerMode = true;
+    trace.clear();
+    try {
+        engine.RunQuery();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message().toStdString(), "Relation Field is not Set");
+    }
+    EXPECT_TRUE(trace.isEmpty()) << "the designer's previews write no trace: " << Show(trace);
+}
+
 TEST_F(RunTest, TemporaryTableNamesAreSubstituted)
 {
     IViewFixture::IView &v = View(QStringLiteral("Temps"));
