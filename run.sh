@@ -8,7 +8,8 @@ case "$program" in Korvex|KorvexBuilder|KorvexVault) ;; *) echo "usage: $0 [Korv
 export LC_ALL=C.UTF-8
 build=${KORVEX_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# Only the program asked for and the demo maker: the tests and benchmarks are ./test.sh's.
+cmake --build "$build" -j"$(nproc)" --target "$program" KorvexDemo
 exe="$PWD/$build/apps/$program"
 if [[ -x "$build/apps/KorvexDemo" ]]; then
   root=${KORVEX_DEMO_ROOT:-$HOME/.local/share/Fennmark/Korvex}

@@ -1,6 +1,7 @@
 // Makes the demo installation once: KorvexDemo <root> [template database]. Prints how to sign in when it made the
 // company, and otherwise where that was written. A run also gives the company the demo's document types it lacks;
-// when that fails the company stays as it was and the program ends with the message and status 1.
+// when that fails the company stays as it was and the program ends with the message and status 1. A company that a
+// program has open is left alone, with a line saying so.
 #include "demo/DemoDocuments.h"
 #include "platform/Exception.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
     try {
         const TDemoInstallation demo = MakeDemoCompany(root, templateFile);
         std::printf("Demo installation: %s\n", qPrintable(demo.Root));
+        if (demo.InUse)
+            std::printf("The company %s is in use by a running program: it was left as it is.\n", qPrintable(demo.Company));
         if (demo.Made)
             std::printf("Project: %s   User: %s   Password: %s\n(also written to %s, readable by you only)\n",
                         qPrintable(demo.Company), qPrintable(demo.UserName), qPrintable(demo.Password),

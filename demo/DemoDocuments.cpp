@@ -168,7 +168,7 @@ void Enter(const QString &databaseName, const QString &transId, const QStringLis
     call.DatabaseName = databaseName;
     call.SetTransId(transId);
     for (const QStringList &row : rows) {
-        TransactionGuard transaction(*db);
+        JoinedTransaction transaction(*db, QStringLiteral("demoentry"));
         for (int i = 0; i < fields.size(); ++i)
             call.Store->StoreFieldByName(fields.at(i), 1, row.value(i));
         call.SaveDocument();
@@ -196,13 +196,15 @@ void AddTransactionsFolder(const QString &databaseName)
     q.ExecSQL();
 }
 
-// The rows of an older demo that stood for the masters before they had types.
+// The rows of an older demo that stood for the masters before they had types (:id the masters' folder).
+const QString HandMadeRows = QStringLiteral("KorvexFunctionsId IN (2, 3) AND ParentId = :id AND (Transid IS NULL OR "
+                                            "Trim(Transid) = '') AND Caption IN ('Customers', 'Items')");
+
 void DropHandMadeRows(const QString &databaseName)
 {
     TQuery q(nullptr, databaseName);
-    q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId IN (2, 3) AND ParentId = :folder "
-                            "AND (Transid IS NULL OR Trim(Transid) = '') AND Caption IN ('Customers', 'Items')"));
-    q.ParamByName(QStringLiteral("folder")).SetAsInteger(MastersFolderId);
+    q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE ") + HandMadeRows);
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(MastersFolderId);
     q.ExecSQL();
 }
 
@@ -345,42 +347,28 @@ QStringList MakeDemoDocuments(const QString &databaseName)
     return made;
 }
 
-void CompleteDemoCompany(const QString &companyFile)
+bool LacksDemoDocuments(const QString &databaseName)
 {
-    // A module of its own, made the instance while it works, so that the connection number and record ids are
-    // this company's; the process's values are given back afterwards.
-    const CurrentValues saved = Current();
-    TPDM *before = TPDM::Instance();
-    {
-        TPDM pdm(nullptr, QStringLiteral("DemoDocuments"));
-        TPDM::SetInstance(&pdm);
-        struct Restore
-        {
-            TPDM *before;
-            const CurrentValues &saved;
-            ~Restore()
-            {
-                TPDM::SetInstance(before);
-                SetCurrent(saved);
-            }
-        } restore{before, saved};
-        if (!pdm.Connect(QStringLiteral("DEMO"), companyFile))
-            throw Exception(QStringLiteral("Cannot connect to %1").arg(companyFile));
-        if (!RegisterConnection())
-            throw Exception(QStringLiteral("No connection number in %1").arg(companyFile));
-        try {
-            MakeDemoDocuments(pdm.DatabaseName);
-        } catch (...) {
-            ReleaseConnection();
-            throw;
-        }
-        ReleaseConnection();
-        pdm.KorvexDB.Close();
-    }
+    for (auto &design : DemoDocumentDesigns())
+        if (!HasType(databaseName, design->Document.TRANSID))
+            return true;
+    auto any = [&](const QString &where, int id) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ") + where);
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+        q.Open();
+        return !q.Eof();
+    };
+    return !any(QStringLiteral("KorvexFunctionsId = :id"), TransactionsFolderId) || any(HandMadeRows, MastersFolderId);
+}
+
+DemoCompanyStep CompleteDemoCompany()
+{
+    return {LacksDemoDocuments, [](const QString &databaseName) { MakeDemoDocuments(databaseName); }};
 }
 
 TDemoInstallation MakeDemoCompany(const QString &root, const QString &templateFile, const QString &password,
                                   int passwordIterations)
 {
-    return MakeDemoInstallation(root, templateFile, password, passwordIterations, CompleteDemoCompany);
+    return MakeDemoInstallation(root, templateFile, password, passwordIterations, CompleteDemoCompany());
 }

@@ -59,9 +59,11 @@ inline constexpr int TransactionsFolderId = 12;
 // Answers the descriptions of the types made. A failed save raises Exception with the writer's messages.
 QStringList MakeDemoDocuments(const QString &databaseName);
 
-// The company step of the demo installation: connects to the company file as the runtime does (with a
-// connection number for the documents' record ids), runs MakeDemoDocuments and disconnects.
-void CompleteDemoCompany(const QString &companyFile);
+// Whether the company lacks one of the demo's types or its folder, or still has an older demo's hand-made rows.
+bool LacksDemoDocuments(const QString &databaseName);
+
+// The company step of the demo installation: LacksDemoDocuments and MakeDemoDocuments.
+DemoCompanyStep CompleteDemoCompany();
 
 // The demo installation with its document types: MakeDemoInstallation with CompleteDemoCompany as its step.
 TDemoInstallation MakeDemoCompany(const QString &root, const QString &templateFile, const QString &password = QString(),

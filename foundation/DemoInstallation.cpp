@@ -1,5 +1,8 @@
 #include "foundation/DemoInstallation.h"
 
+#include "foundation/CurrentValues.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uKorvexIni.h"
 #include "foundation/uReadRes.h"
@@ -9,6 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
 
 #include <QColor>
 #include <QDir>
@@ -45,14 +49,25 @@ QString randomPassword()
     return password;
 }
 
-void exec(const QString &sql, const QVariantList &values = {})
+void exec(const QString &databaseName, const QString &sql, const QVariantList &values = {})
 {
-    TQuery q(nullptr, SetupDb);
+    TQuery q(nullptr, databaseName);
     q.SetSQL(sql);
     const QStringList names = q.ParamNames();
     for (int i = 0; i < names.size() && i < values.size(); ++i)
         q.ParamByName(names.at(i)).SetValue(values.at(i));
     q.ExecSQL();
+}
+
+bool exists(const QString &databaseName, const QString &sql, const QVariantList &values = {})
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(sql);
+    const QStringList names = q.ParamNames();
+    for (int i = 0; i < names.size() && i < values.size(); ++i)
+        q.ParamByName(names.at(i)).SetValue(values.at(i));
+    q.Open();
+    return !q.Eof();
 }
 
 struct MenuRow
@@ -79,23 +94,81 @@ const MenuRow DemoMenu[] = {
     {11, 7, "Delete Company", "E", "company", "CD"},
 };
 
-// The demo menu rows the company lacks (an installation made before a row was added gets it).
-void addMenuRows()
+bool hasMenuRow(const QString &databaseName, int id)
+{
+    return exists(databaseName, QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = :id"), {id});
+}
+
+// The date format company creation writes; Edit Company refuses to save a company without one.
+const QString NoDateFormat = QStringLiteral("dateformat IS NULL OR Trim(dateformat) = ''");
+
+// Whether the company lacks a demo menu row or its date format.
+bool lacksOwnRows(const QString &databaseName)
+{
+    for (const MenuRow &row : DemoMenu)
+        if (!hasMenuRow(databaseName, row.id))
+            return true;
+    return exists(databaseName, QStringLiteral("SELECT dateformat FROM CONTROL WHERE ") + NoDateFormat);
+}
+
+// The demo menu rows the company lacks (an installation made before a row was added gets it), and the date format.
+void addOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu) {
-        TQuery present(nullptr, SetupDb);
-        present.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = :id"));
-        present.ParamByName(QStringLiteral("id")).SetAsInteger(row.id);
-        present.Open();
-        if (!present.Eof())
+        if (hasMenuRow(databaseName, row.id))
             continue;
         const QString order = QString::fromLatin1(row.treeOrder);
-        exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
+        exec(databaseName,
+             QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
                             "MenuItem, TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, :parent, :caption, "
                             ":nodetype, :optiontype, 'T', :treeorder, :ctreeorder, 'F', 'F')"),
              {row.id, row.parent, QString::fromLatin1(row.caption), QString::fromLatin1(row.nodeType),
               QString::fromLatin1(row.optionType), order, order});
     }
+    exec(databaseName, QStringLiteral("UPDATE CONTROL SET dateformat = :f WHERE ") + NoDateFormat, {ShortDateFormat});
+}
+
+// Runs work on a data module of its own connected to the company file, made the instance while it works so that
+// the connection number and record ids are this company's; the process's module and values are given back after.
+void withDataModule(const QString &company, const QString &file, const std::function<void(TPDM &)> &work)
+{
+    const CurrentValues saved = Current();
+    TPDM *before = TPDM::Instance();
+    TPDM pdm(nullptr, QStringLiteral("DemoCompany"));
+    TPDM::SetInstance(&pdm);
+    struct Restore
+    {
+        TPDM *before;
+        const CurrentValues &saved;
+        ~Restore()
+        {
+            TPDM::SetInstance(before);
+            SetCurrent(saved);
+        }
+    } restore{before, saved};
+    if (!pdm.Connect(company, file))
+        throw Exception(QStringLiteral("Cannot connect to %1").arg(file));
+    work(pdm);
+    pdm.KorvexDB.Close();
+}
+
+// The further step in a transaction of the module's connection, with a connection number claimed for its record
+// ids; the number is given back after the commit, which writes its counter, or after the rollback.
+void inTransaction(TPDM &pdm, const DemoCompanyStep &step, const std::function<void()> &ownRows)
+{
+    struct Release
+    {
+        ~Release() { ReleaseConnection(); }
+    } release;
+    TransactionGuard transaction(pdm.KorvexDB);
+    if (ownRows)
+        ownRows();
+    if (step) {
+        if (!RegisterConnection())
+            throw Exception(QStringLiteral("No connection number in the company"));
+        step.Complete(pdm.DatabaseName);
+    }
+    transaction.Commit();
 }
 
 // How to sign in, in a file only its owner can read.
@@ -112,10 +185,68 @@ void writeSignInFile(const TDemoInstallation &demo)
 
 void fillCompany(const QDate &yearStart)
 {
-    exec(QStringLiteral("UPDATE CONTROL SET companyname = :name, companyid = :id, finyrst = :st, finyred = :ed, "
+    exec(SetupDb, QStringLiteral("UPDATE CONTROL SET companyname = :name, companyid = :id, finyrst = :st, finyred = :ed, "
                         "afinyrst = :ast, afinyred = :aed"),
          {QStringLiteral("Demo Company"), QStringLiteral("DEMO"), yearStart, yearStart.addYears(1).addDays(-1), yearStart,
           yearStart.addYears(1).addDays(-1)});
+}
+
+// A new company is made on a copy of the template that becomes the company only when every step succeeded, so a
+// failure leaves no company; its list row and the template's password come last, so a company that failed is
+// not listed.
+void makeCompany(TDemoInstallation &demo, const QString &binTemplate, const QDate &yearStart, const QString &password,
+                 int passwordIterations, const DemoCompanyStep &completeCompany)
+{
+    demo.Password = password.isEmpty() ? randomPassword() : password;
+    const QString hash = HashPassword(demo.Password, passwordIterations);
+    const QString work = QFileInfo(demo.CompanyFile).absolutePath() + u'/' + demo.Company + QStringLiteral("-making")
+                         + QString::fromLatin1(CompanyFileExtension);
+    try {
+        TDatabase::CopyDatabaseFile(binTemplate, work);
+        {
+            TDatabase db(SetupDb);
+            db.SetTemplateFile(binTemplate);
+            db.Open(work);
+            TransactionGuard transaction(db);
+            fillCompany(yearStart);
+            exec(SetupDb, QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"), {hash});
+            addOwnRows(SetupDb);
+            transaction.Commit();
+        }
+        if (completeCompany)
+            withDataModule(demo.Company, work, [&](TPDM &pdm) { inTransaction(pdm, completeCompany, {}); });
+        TDatabase::CopyDatabaseFile(work, demo.CompanyFile);
+        TDatabase::DeleteDatabaseFile(work);
+    } catch (...) {
+        try {
+            TDatabase::DeleteDatabaseFile(work);
+        } catch (...) {
+            // The failure that led here is the one reported.
+        }
+        throw;
+    }
+
+    TDatabase db(SetupDb);
+    db.SetTemplateFile(binTemplate);
+    db.Open(demo.CompanyFile);
+    try {
+        TransactionGuard transaction(db);
+        exec(SetupDb, QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) "
+                                     "VALUES (:id, :name, :st, :ed)"),
+             {demo.Company, QStringLiteral("Demo Company"), yearStart, yearStart.addYears(1).addDays(-1)});
+        // Companies created in the demo start from its template: the same sign-in opens them.
+        exec(SetupDb, QStringLiteral("UPDATE TARNSOURCE.KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
+             {hash});
+        transaction.Commit();
+    } catch (...) {
+        db.Close();
+        TDatabase::DeleteDatabaseFile(demo.CompanyFile);
+        throw;
+    }
+    db.Close();
+    writeSignInFile(demo);
+    demo.Made = true;
+    demo.Completed = true;
 }
 
 } // namespace
@@ -147,90 +278,26 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
                           logo(360, 80, QColor(0x2a, 0x4d, 0x7a), QStringLiteral("Korvex")));
 
     demo.CompanyFile = data + demo.Company + QString::fromLatin1(CompanyFileExtension);
-    const bool newCompany = !QFileInfo(demo.CompanyFile).isFile();
-    QString hash;
-    if (newCompany) {
-        demo.Password = password.isEmpty() ? randomPassword() : password;
-        hash = HashPassword(demo.Password, passwordIterations);
-    }
-    // With a further step the company is completed on a copy that replaces it only when every step succeeded, so
-    // a failure leaves the company as it was (or, for a new one, not there).
-    const QString work = completeCompany ? data + demo.Company + QStringLiteral("-making") + QString::fromLatin1(CompanyFileExtension)
-                                         : demo.CompanyFile;
-    auto dropWork = [&] {
-        if (work == demo.CompanyFile && !newCompany)
-            return;
-        try {
-            TDatabase::DeleteDatabaseFile(work);
-        } catch (...) {
-            // The failure that led here is the one reported.
-        }
-    };
-
     // The financial year that holds today, from April to March.
     const QDate today = Clock::today();
     const QDate yearStart(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
-    try {
-        if (newCompany || work != demo.CompanyFile)
-            TDatabase::CopyDatabaseFile(newCompany ? binTemplate : demo.CompanyFile, work);
-        {
-            TDatabase db(SetupDb);
-            db.SetTemplateFile(binTemplate);
-            db.Open(work);
-            db.StartTransaction();
-            try {
-                if (newCompany) {
-                    fillCompany(yearStart);
-                    exec(QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
-                         {hash});
-                }
-                addMenuRows();
-                // The date format company creation writes; Edit Company refuses to save a company without one.
-                exec(QStringLiteral("UPDATE CONTROL SET dateformat = :f WHERE dateformat IS NULL OR Trim(dateformat) = ''"),
-                     {ShortDateFormat});
-                db.Commit();
-            } catch (...) {
-                db.Rollback();
-                throw;
+
+    if (QFileInfo(demo.CompanyFile).isFile()) {
+        // The company is completed in place, in one transaction, as its only holder: a program that has it open
+        // would go on writing to a file replaced under it, and would be in the way of the work.
+        withDataModule(demo.Company, demo.CompanyFile, [&](TPDM &pdm) {
+            if (!pdm.KorvexDB.HoldExclusively()) {
+                demo.InUse = true;
+                return;
             }
-            db.Close();
-        }
-        if (completeCompany) {
-            completeCompany(work);
-            TDatabase::CopyDatabaseFile(work, demo.CompanyFile);
-            TDatabase::DeleteDatabaseFile(work);
-        }
-    } catch (...) {
-        dropWork();
-        throw;
-    }
-
-    // The company list row and the template's password come last: a company that failed is not listed.
-    if (newCompany) {
-        TDatabase db(SetupDb);
-        db.SetTemplateFile(binTemplate);
-        db.Open(demo.CompanyFile);
-        db.StartTransaction();
-        try {
-            exec(QStringLiteral("INSERT INTO TARNSOURCE.COMPANY (COMPANYID, COMPANYNAME, FINYRST, FINYRED) "
-                                "VALUES (:id, :name, :st, :ed)"),
-                 {demo.Company, QStringLiteral("Demo Company"), yearStart, yearStart.addYears(1).addDays(-1)});
-            // Companies created in the demo start from its template: the same sign-in opens them.
-            exec(QStringLiteral("UPDATE TARNSOURCE.KORVEXUSERS SET UserPassword = :pwd WHERE LCase(UserName) = 'korvex'"),
-                 {hash});
-            db.Commit();
-        } catch (...) {
-            db.Rollback();
-            db.Close();
-            TDatabase::DeleteDatabaseFile(demo.CompanyFile);
-            throw;
-        }
-        db.Close();
-    }
-
-    if (newCompany) {
-        writeSignInFile(demo);
-        demo.Made = true;
+            const QString db = pdm.DatabaseName;
+            if (!lacksOwnRows(db) && !(completeCompany && completeCompany.Lacks(db)))
+                return;
+            inTransaction(pdm, completeCompany, [&] { addOwnRows(db); });
+            demo.Completed = true;
+        });
+    } else {
+        makeCompany(demo, binTemplate, yearStart, password, passwordIterations, completeCompany);
     }
     Registry::WriteString(QString::fromLatin1(KorvexMakerKey), QString::fromLatin1(ServerPathValue), QDir::toNativeSeparators(data));
     Registry::WriteString(QString::fromLatin1(DataSourceKey), QString::fromLatin1(DataSourceFileValue),

@@ -29,6 +29,18 @@ bool CompanyLock::TryLock(const QString &databaseFile, Mode mode)
     return true;
 }
 
+bool CompanyLock::TryUpgrade()
+{
+    if (m_fd < 0)
+        return false;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    // A failed conversion may have dropped the shared lock.
+    if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0)
+        Release();
+    return false;
+}
+
 void CompanyLock::Release()
 {
     if (m_fd < 0)

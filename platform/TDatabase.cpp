@@ -192,6 +192,12 @@ void TDatabase::Close()
     m_lock.Release();
 }
 
+bool TDatabase::HoldExclusively()
+{
+    requireConnected();
+    return m_lock.TryUpgrade();
+}
+
 bool TDatabase::Connected() const
 {
     // The handle is there from the connection's open to its close.
@@ -456,6 +462,10 @@ void TDatabase::CopyDatabaseFile(const QString &from, const QString &to)
 {
     if (!QFileInfo(from).isFile())
         throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(from));
+    // The target's in-use lock is held from before the check to the rename, so no connection opens it meanwhile.
+    CompanyLock target;
+    if (QFileInfo::exists(to) && !target.TryLock(to, CompanyLock::Mode::Exclusive))
+        throw EDatabaseBusy(QStringLiteral("Unable to copy %1 to %2: %2 is in use").arg(from, to));
     RawConnection src(from, DefaultBusyTimeoutMs);
     // Empty the WAL, then hold the write lock while copying so that nothing new reaches the log or the file.
     for (int attempt = 0;; ++attempt) {

@@ -55,6 +55,9 @@ public:
     void Open(const QString &filePath);
     void Close();
     bool Connected() const;
+    // Makes this connection the file's only holder until its close: false, without waiting, while another
+    // connection (of this or another process) holds the file open.
+    bool HoldExclusively();
     const QString &FilePath() const { return m_filePath; }
 
     void StartTransaction();
@@ -95,6 +98,8 @@ public:
     void Checkpoint();
 
     // Copy or delete a database file whole: the WAL is checkpointed first, "-wal" and "-shm" go with the file.
+    // A copy never replaces a file that a connection holds open (EDatabaseBusy): that connection would go on
+    // writing to the file replaced.
     static void CopyDatabaseFile(const QString &from, const QString &to);
     static void DeleteDatabaseFile(const QString &path);
     // Switches a database file that no connection holds open to the rollback journal, so it is one file.

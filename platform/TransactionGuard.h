@@ -30,3 +30,49 @@ private:
     TDatabase &m_db;
     bool m_done = false;
 };
+
+// A save that may run inside a caller's transaction: outside one it is a TransactionGuard; inside one it is a
+// savepoint, so that a failure undoes this save alone and the caller's transaction decides about the rest.
+class JoinedTransaction
+{
+public:
+    JoinedTransaction(TDatabase &db, const QString &name) : m_db(db), m_name(name), m_nested(db.InTransaction())
+    {
+        if (m_nested)
+            m_db.ExecSQL(QStringLiteral("SAVEPOINT ") + m_name);
+        else
+            m_db.StartTransaction();
+    }
+    ~JoinedTransaction()
+    {
+        if (m_done)
+            return;
+        try {
+            if (m_nested) {
+                m_db.ExecSQL(QStringLiteral("ROLLBACK TO ") + m_name);
+                m_db.ExecSQL(QStringLiteral("RELEASE ") + m_name);
+            } else {
+                m_db.Rollback();
+            }
+        } catch (...) {
+            // The connection is unusable; nothing more can be undone here.
+        }
+    }
+    JoinedTransaction(const JoinedTransaction &) = delete;
+    JoinedTransaction &operator=(const JoinedTransaction &) = delete;
+
+    void Commit()
+    {
+        if (m_nested)
+            m_db.ExecSQL(QStringLiteral("RELEASE ") + m_name);
+        else
+            m_db.Commit();
+        m_done = true;
+    }
+
+private:
+    TDatabase &m_db;
+    QString m_name;
+    bool m_nested;
+    bool m_done = false;
+};

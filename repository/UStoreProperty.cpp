@@ -400,7 +400,8 @@ bool TStoreProperty::SaveDocument()
 
     try {
         {
-            TransactionGuard transaction(*Database);
+            // Inside a caller's transaction (the demo maker's) the definition joins it.
+            JoinedTransaction transaction(*Database, QStringLiteral("definitionsave"));
             ReadKeptValues();
             ReadStoredSequences();
             DeleteDocument(Document->SavedTRANSID);

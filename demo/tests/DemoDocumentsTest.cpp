@@ -10,6 +10,7 @@
 #include "platform/TQuery.h"
 #include "repository/UIntegrityCheck.h"
 #include "repository/UStoreProperty.h"
+#include "testing/AgentProcess.h"
 #include "testing/BoundSql.h"
 #include "testing/TestInstallation.h"
 
@@ -166,9 +167,50 @@ TEST_F(DemoDocuments, ASecondRunChangesNothingAndKeepsTheDocuments)
     MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
     Exec(company, QStringLiteral("UPDATE CUSTOMERS SET City = 'Nagpur' WHERE CustomerName = 'City Mart'"));
     const QStringList before = Dump();
+    const QStringList claims = Rows("SELECT * FROM CONNECTINFO");
     const TDemoInstallation again = MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
     EXPECT_FALSE(again.Made);
+    EXPECT_FALSE(again.Completed);
     EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Rows("SELECT * FROM CONNECTINFO"), claims) << "nothing lacked: not even a connection was claimed";
+}
+
+// A workstation that holds the company open while the maker runs twice: the maker leaves the company alone and
+// says so, what the workstation saves after each run is in the file after it ends, and the next run, with the
+// company free, adds what it lacked.
+TEST_F(DemoDocuments, ACompanyInUseIsLeftAloneAndKeepsWhatItsHolderSaves)
+{
+    auto runMaker = [&] {
+        QProcess maker;
+        maker.start(QStringLiteral(KORVEX_DEMO_EXE), {root});
+        EXPECT_TRUE(maker.waitForFinished(60000));
+        EXPECT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(maker.readAllStandardOutput());
+    };
+    const QString inUse = QStringLiteral("The company DEMO is in use by a running program: it was left as it is.");
+    runMaker();
+    Exec(company, QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = 11"));
+    const QString deleteRow = QStringLiteral("SELECT Caption FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = 11");
+    {
+        AgentProcess workstation(QStringLiteral(KORVEX_DOCAGENT));
+        ASSERT_EQ(workstation.Ask(QStringLiteral("connect ") + company), "ok");
+        ASSERT_EQ(workstation.Ask(QStringLiteral("type CUST")), "ok");
+        for (const QString name : {QStringLiteral("Delta"), QStringLiteral("Echo")}) {
+            const QString output = runMaker();
+            EXPECT_TRUE(output.contains(inUse)) << output.toStdString();
+            const QString answer = workstation.Ask(QStringLiteral("enter CustomerName=%1 City=Agra").arg(name));
+            EXPECT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
+        }
+    }
+    EXPECT_EQ(Rows("SELECT CustomerName FROM CUSTOMERS WHERE City = 'Agra' ORDER BY CustomerName"),
+              QStringList({"Delta", "Echo"}));
+    EXPECT_EQ(Rows(deleteRow), QStringList()) << "the company in use was left as it was";
+
+    const QString output = runMaker();
+    EXPECT_FALSE(output.contains(inUse)) << output.toStdString();
+    EXPECT_EQ(Rows(deleteRow), QStringList({"Delete Company"}));
+    EXPECT_EQ(Rows("SELECT CustomerName FROM CUSTOMERS WHERE City = 'Agra' ORDER BY CustomerName"),
+              QStringList({"Delta", "Echo"}));
 }
 
 // A save that fails half-way (the invoice's sequence row refused, after the masters were saved) leaves an older

@@ -409,6 +409,30 @@ TEST_F(CompanyDb, CopyAndDeleteTakeTheWholeDatabase)
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
+// A file a connection holds open is never replaced, and a connection holds a file alone only when no other has it.
+TEST_F(CompanyDb, AFileInUseIsNeverReplaced)
+{
+    db->ExecSQL("INSERT INTO DUAL VALUES ('K')");
+    const QString other = inst.CompanyFile("OTHER");
+    TDatabase::CopyDatabaseFile(file, other);
+    {
+        auto second = inst.Connect("ImpDB", other);
+        auto third = inst.Connect("Third", other);
+        EXPECT_THROW(TDatabase::CopyDatabaseFile(file, other), EDatabaseBusy);
+        EXPECT_EQ(scalar("ImpDB", "SELECT COUNT(*) FROM DUAL WHERE DUMMY = 'K'"), "1");
+        EXPECT_FALSE(second->HoldExclusively()) << "not while another connection has the file";
+        third.reset();
+        EXPECT_TRUE(second->HoldExclusively());
+        // Held alone, the file is opened by no other connection and replaced by no copy.
+        TDatabase fourth("Fourth");
+        EXPECT_THROW(fourth.Open(other), EDatabaseError);
+        EXPECT_THROW(TDatabase::CopyDatabaseFile(file, other), EDatabaseBusy);
+        second->ExecSQL("INSERT INTO DUAL VALUES ('L')");
+    }
+    auto again = inst.Connect("ImpDB", other);
+    EXPECT_EQ(scalar("ImpDB", "SELECT COUNT(*) FROM DUAL WHERE DUMMY IN ('K', 'L')"), "2") << "the holder's write is in the file";
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Datasets
 

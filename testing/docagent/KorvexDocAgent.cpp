@@ -5,6 +5,7 @@
 //                                   and <rows> grid rows on the items in turn;      (each written when committed;
 //                                                                                   a failure appends " error ...")
 //   edit <qty> <id> <id> ...        load stored documents, set every row's qty      ok
+//   enter <field>=<value> ...       save one new document of these header fields   ok <id>
 //   statements                      SQL statements of the last save                ok <count>
 // A held document is loaded outside any transaction and kept, as an entry window holds the document it shows;
 // the commands on it write in a transaction of their own, and a refused one keeps the document as it was:
@@ -153,6 +154,13 @@ public:
                 }
             }
             return QStringLiteral("ok ") + QString::number(refusals);
+        }
+        if (command == QLatin1String("enter")) {
+            const double id = Store([&] {
+                for (const QString &pair : words.mid(1))
+                    doc->Store->StoreFieldByName(pair.section(u'=', 0, 0), 1, pair.section(u'=', 1));
+            });
+            return QStringLiteral("ok ") + QString::number(qint64(id));
         }
         if (command == QLatin1String("statements"))
             return QStringLiteral("ok ") + QString::number(counter.lastSave);
