@@ -49,23 +49,26 @@ QString randomPassword()
     return password;
 }
 
-void exec(const QString &databaseName, const QString &sql, const QVariantList &values = {})
+// A statement with its parameters bound in order.
+void prepare(TQuery &q, const QString &sql, const QVariantList &values)
 {
-    TQuery q(nullptr, databaseName);
     q.SetSQL(sql);
     const QStringList names = q.ParamNames();
     for (int i = 0; i < names.size() && i < values.size(); ++i)
         q.ParamByName(names.at(i)).SetValue(values.at(i));
+}
+
+void exec(const QString &databaseName, const QString &sql, const QVariantList &values = {})
+{
+    TQuery q(nullptr, databaseName);
+    prepare(q, sql, values);
     q.ExecSQL();
 }
 
 bool exists(const QString &databaseName, const QString &sql, const QVariantList &values = {})
 {
     TQuery q(nullptr, databaseName);
-    q.SetSQL(sql);
-    const QStringList names = q.ParamNames();
-    for (int i = 0; i < names.size() && i < values.size(); ++i)
-        q.ParamByName(names.at(i)).SetValue(values.at(i));
+    prepare(q, sql, values);
     q.Open();
     return !q.Eof();
 }
