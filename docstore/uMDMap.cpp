@@ -6,6 +6,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
+#include "platform/TDatabase.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
@@ -599,7 +600,8 @@ void TMDMap::UpdateMasters()
             try {
                 WriteTarget(*t);
                 break;
-            } catch (const Exception &) {
+            } catch (const EDatabaseBusy &) {
+                // Waiting helps only against another workstation's lock.
                 if (limits.PauseMs > 0)
                     QThread::msleep(ulong(limits.PauseMs));
             }

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
 #include <QDate>
@@ -760,7 +761,8 @@ void TMatchDoc::WithRetries(const std::function<void(int)> &attempt)
         try {
             attempt(n);
             return;
-        } catch (const Exception &) {
+        } catch (const EDatabaseBusy &) {
+            // Only another workstation's lock goes away by waiting.
             if (m_table)
                 m_table->Close();
             if (Store)
@@ -791,7 +793,7 @@ void TMatchDoc::PostWithRetry()
         }
         if (StoreLimits().FailNextPosts > 0) {
             --StoreLimits().FailNextPosts;
-            Raise(QStringLiteral("database table is locked: ") + name);
+            throw EDatabaseBusy(QStringLiteral("database table is locked: ") + name);
         }
         m_table->Post();
     });
@@ -802,7 +804,7 @@ void TMatchDoc::DeleteWithRetry(double recordId)
     WithRetries([&](int) {
         if (StoreLimits().FailNextDeletes > 0) {
             --StoreLimits().FailNextDeletes;
-            Raise(QStringLiteral("database table is locked: ") + MatchTable.toUpper());
+            throw EDatabaseBusy(QStringLiteral("database table is locked: ") + MatchTable.toUpper());
         }
         if (OpenMatchRecord(recordId))
             m_table->Delete();

@@ -1650,7 +1650,7 @@ void TStoreData::PostRecord()
             EnsureUniqueNumbers();
             if (StoreLimits().FailNextPosts > 0) {
                 --StoreLimits().FailNextPosts;
-                throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
+                throw EDatabaseBusy(QStringLiteral("database table is locked: ") + name);
             }
             t.Post();
         } catch (...) {
@@ -1672,9 +1672,8 @@ void TStoreData::WithRetries(const std::function<void(int)> &attempt)
         try {
             attempt(n);
             return;
-        } catch (const ENumberingError &) {
-            throw;
-        } catch (const Exception &) {
+        } catch (const EDatabaseBusy &) {
+            // Only another workstation's lock goes away by waiting; any other failure is final at once.
             t.Close();
             ShowStatus(QStringLiteral("Getting lock for ") + t.objectName() + u' ' + QString::number(n));
             QThread::msleep(ulong(limits.PauseMs));
@@ -1693,7 +1692,7 @@ void TStoreData::DeleteRecord(double recordId)
     WithRetries([&](int) {
         if (StoreLimits().FailNextDeletes > 0) {
             --StoreLimits().FailNextDeletes;
-            throw EDatabaseError(QStringLiteral("database table is locked: ") + name);
+            throw EDatabaseBusy(QStringLiteral("database table is locked: ") + name);
         }
         if (t.Locate(idColumn, id) && qint64(std::llround(t.FieldByName(idColumn).AsFloat())) == id)
             t.Delete();
@@ -1755,7 +1754,7 @@ void TStoreData::UpdateSequenceRow(const std::function<bool()> &attempt)
             if (attempt())
                 return;
             continue; // the row changed between the read and the update: read it again
-        } catch (const Exception &) {
+        } catch (const EDatabaseBusy &) {
         }
         ShowStatus(QStringLiteral("Getting lock for Sequence table : ") + QString::number(n));
         QThread::msleep(ulong(limits.PauseMs));
@@ -1814,7 +1813,7 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
             StoreLimits().BeforeSequenceUpdate();
         if (StoreLimits().FailNextSequenceUpdates > 0) {
             --StoreLimits().FailNextSequenceUpdates;
-            throw EDatabaseError(QStringLiteral("database table is locked: SEQUENCE"));
+            throw EDatabaseBusy(QStringLiteral("database table is locked: SEQUENCE"));
         }
         u->ParamByName(QStringLiteral("next")).SetAsInteger(seen + 1);
         u->ParamByName(QStringLiteral("id")).SetValue(id);
@@ -1856,7 +1855,7 @@ void TStoreData::SetActiveSequence(const QString &transType, const QString &fiel
         UpdateSequenceRow([&] {
             if (StoreLimits().FailNextSequenceUpdates > 0) {
                 --StoreLimits().FailNextSequenceUpdates;
-                throw EDatabaseError(QStringLiteral("database table is locked: SEQUENCE"));
+                throw EDatabaseBusy(QStringLiteral("database table is locked: SEQUENCE"));
             }
             u->ParamByName(QStringLiteral("a")).SetAsString(flag);
             u->ParamByName(QStringLiteral("id")).SetValue(id);

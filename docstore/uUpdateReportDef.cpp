@@ -5,6 +5,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
 #include <QHash>
@@ -367,7 +368,7 @@ void TUpdateReportDef::PostWithRetry(TQuery &row, const QString &tableName)
             }
             row.Post();
             return;
-        } catch (const Exception &) {
+        } catch (const EDatabaseBusy &) {
             if (n >= limits.Attempts)
                 throw;
             row.Close();

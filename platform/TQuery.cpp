@@ -360,6 +360,8 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     auto fail = [&](int rc, const QString &text) {
         if ((rc & 0xff) == SQLITE_BUSY)
             throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(db->BusyTimeout()));
+        if ((rc & 0xff) == SQLITE_LOCKED)
+            throw EDatabaseBusy(objectName().isEmpty() ? text : objectName() + QStringLiteral(": ") + text);
         raise(text);
     };
     auto failOnDatabase = [&](int rc) { fail(rc, QString::fromUtf8(sqlite3_errmsg(h))); };

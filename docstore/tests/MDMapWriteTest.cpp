@@ -195,7 +195,8 @@ TEST_F(MDMapWriteTest, CancelReversesOnceOnly)
 
 TEST_F(MDMapWriteTest, FailuresRollBackAndClearTargets)
 {
-    // Every write of a master row fails: 101 attempts, then the error reaches the caller and the save is undone.
+    // Every write of a master row is refused by the table itself: no attempt could change that, so the first
+    // error reaches the caller and the save is undone.
     ASSERT_EQ(sqlite3_exec(fx.Db().Handle(),
                            "create trigger itemlock before update on ITEMMAST begin select raise(abort, "
                            "'item row locked'); end",
@@ -218,7 +219,7 @@ TEST_F(MDMapWriteTest, FailuresRollBackAndClearTargets)
         EXPECT_TRUE(e.Message().contains(QLatin1String("item row locked"))) << e.Message().toStdString();
     }
     sqlite3_trace_v2(fx.Db().Handle(), 0, nullptr, nullptr);
-    EXPECT_EQ(reads, 101);
+    EXPECT_EQ(reads, 1);
     EXPECT_TRUE(map->Targets.empty());
     EXPECT_EQ(fx.Count("SIMAIN"), 0);
     EXPECT_EQ(fx.Count("SIDTL"), 0);

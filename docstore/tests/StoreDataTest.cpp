@@ -8,6 +8,9 @@
 #include "testing/DocServicesContract.h"
 
 #include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <sqlite3.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -824,6 +827,23 @@ TEST_F(StoreDataTest, FailingPostsAndDeletesAreRetried)
     }
     EXPECT_EQ(StoreLimits().FailNextPosts, 0);
     EXPECT_EQ(fx.Value("select docno from SIMAIN"), "INV/1");
+}
+
+TEST_F(StoreDataTest, APostThatFailsByItsDataIsNotRetried)
+{
+    // A constraint of the table refuses the rows: waiting cannot change that, so the first error is final.
+    QSqlQuery trigger(QSqlDatabase::database(fx.DatabaseName));
+    ASSERT_TRUE(trigger.exec(QStringLiteral("create trigger refuse before insert on SIDTL begin "
+                                            "select raise(abort, 'refused by constraint'); end")));
+    QStringList shown;
+    store->StatusPanel = [&](const QString &text) { shown << text; };
+    FillDocument(*store);
+    {
+        TransactionGuard tx(fx.Db());
+        EXPECT_TRUE(ErrorOf([&] { store->Save(); }).contains(QLatin1String("refused by constraint")));
+    }
+    EXPECT_TRUE(shown.filter(QStringLiteral("Getting lock")).isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_EQ(fx.Count("SIMAIN"), 0);
 }
 
 TEST_F(StoreDataTest, ASnapshotPutsTheDocumentBackAfterARollback)
