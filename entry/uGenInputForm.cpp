@@ -458,6 +458,7 @@ void TFRMGenInputForm::WorkAreaChanged()
 
 void TFRMGenInputForm::closeEvent(QCloseEvent *event)
 {
+    DropGatheredMasters();
     if (!Embedded)
         UnregisterWindow(this, true);
     if (FromQuery && CallerQuery) {

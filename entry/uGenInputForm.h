@@ -273,6 +273,8 @@ private:
     void LoadSubForms();
     bool RegisterInitialVariables();
     void WorkAreaChanged();
+    // Drops the master-row changes gathered for the document shown (its deleted rows) when it is left unsaved.
+    void DropGatheredMasters();
 
     TTDM *m_tdm;
     TICManager *m_manager = nullptr;

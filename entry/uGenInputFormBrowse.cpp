@@ -94,6 +94,7 @@ void TFRMGenInputForm::NewDocument()
         return;
     m_manager->SetValidation(false);
     m_store->Clear();
+    DropGatheredMasters();
     ClearMatches();
     m_manager->ClearEntry(true);
     m_manager->ClearPictures();
@@ -112,6 +113,13 @@ void TFRMGenInputForm::NewDocument()
     SetDefaultCurrency();
 }
 
+void TFRMGenInputForm::DropGatheredMasters()
+{
+    // What a deleted row gathered for the masters belongs to the document shown; another one never takes it.
+    if (m_mdmap)
+        m_mdmap->ClearTargets();
+}
+
 void TFRMGenInputForm::LoadDocument()
 {
     Trace(QStringLiteral("# 1#Loading data"));
@@ -119,6 +127,7 @@ void TFRMGenInputForm::LoadDocument()
     TemplateName.clear();
     if (!m_manager || !m_store)
         return;
+    DropGatheredMasters();
     m_store->Load(RecordId);
     m_images->Load(RecordId);
     TKorvexEVAL &eval = m_manager->Evaluator();
@@ -137,6 +146,7 @@ void TFRMGenInputForm::LoadDocumentAsCopy()
 {
     if (!m_manager || !m_store)
         return;
+    DropGatheredMasters();
     m_store->Load(RecordId);
     TKorvexEVAL &eval = m_manager->Evaluator();
     eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', m_store->ChildDoc);

@@ -229,6 +229,66 @@ TEST_F(EntrySave, AStoredDocumentSavedAfterAFailureDeletesItsRemovedRowAndRevers
     EXPECT_EQ(Masters(), (QStringList{"Bolt|0", "Nut|5"}));
 }
 
+TEST_F(EntrySave, ARowDeletedInADocumentLeftUnsavedReachesNoOtherSave)
+{
+    std::unique_ptr<LinkWindow> w(Open());
+    Type(w.get(), "D-1", {{"Bolt", "2"}, {"Nut", "3"}});
+    ASSERT_TRUE(w->SaveCurrentDocument());
+    const double id = Id("D-1");
+    for (const char *leave : {"new", "load"}) {
+        SCOPED_TRACE(leave);
+        w->RecordId = id;
+        w->IsNew = false;
+        w->LoadDocument();
+        ASSERT_EQ(Line(w.get(), 1), "Bolt:2");
+        Grid(w.get())->DeleteRow(1);
+        w->Store()->DeleteRow(4, 1);
+        if (QByteArray(leave) == "new") {
+            w->NewDocument();
+            Type(w.get(), "D-2", {{"Nut", "1"}});
+        } else {
+            w->LoadDocument();
+        }
+        ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(Masters(), (QStringList{"Bolt|2", "Nut|4"}));
+        EXPECT_EQ(Lines(), (QStringList{"Bolt|2", "Nut|1", "Nut|3"}));
+    }
+}
+
+TEST_F(EntrySave, ADocumentSavedInAnotherWindowSinceItsLoadIsRefusedAndKeptOnTheScreen)
+{
+    std::unique_ptr<LinkWindow> w(Open());
+    Type(w.get(), "D-1", {{"Bolt", "2"}, {"Nut", "3"}});
+    ASSERT_TRUE(w->SaveCurrentDocument());
+    const double id = Id("D-1");
+    std::unique_ptr<LinkWindow> other(Open());
+    for (TFRMGenInputForm *x : {static_cast<TFRMGenInputForm *>(w.get()), static_cast<TFRMGenInputForm *>(other.get())}) {
+        x->RecordId = id;
+        x->IsNew = false;
+        x->LoadDocument();
+    }
+    other->Manager()->SetFieldValue("Qty", 1, "7");
+    ASSERT_TRUE(other->SaveCurrentDocument());
+    ASSERT_EQ(Masters(), (QStringList{"Bolt|7", "Nut|3"}));
+
+    w->Manager()->SetFieldValue("Qty", 2, "9");
+    m_dialogs.clear();
+    EXPECT_FALSE(w->SaveCurrentDocument());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{TStoreData::ChangedElsewhereText()});
+    EXPECT_EQ(Lines(), (QStringList{"Bolt|7", "Nut|3"}));
+    EXPECT_EQ(Masters(), (QStringList{"Bolt|7", "Nut|3"}));
+    EXPECT_EQ(Line(w.get(), 1), "Bolt:2") << "the screen keeps what it showed";
+    EXPECT_EQ(Line(w.get(), 2), "Nut:9") << "and what was typed";
+
+    // Read again, the document saves.
+    w->LoadDocument();
+    ASSERT_EQ(Line(w.get(), 1), "Bolt:7");
+    w->Manager()->SetFieldValue("Qty", 2, "9");
+    m_dialogs.clear();
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(Masters(), (QStringList{"Bolt|7", "Nut|9"}));
+}
+
 TEST_F(EntrySave, TheApprovalDecisionComesBeforeTheSave)
 {
     // Two levels: the signed-in user's category is the first.
