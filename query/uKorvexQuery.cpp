@@ -4,7 +4,6 @@
 #include "expr/EvalEvents.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/TKorvexQueryDM.h"
-#include "foundation/uConnection.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uSkin.h"
@@ -13,7 +12,6 @@
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
-#include "platform/TransactionGuard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +19,6 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
-
-#include <cmath>
 
 namespace {
 
@@ -52,6 +48,7 @@ TKorvexQuery::TKorvexQuery()
     m_eval->GrandTotals = &GrandTotals;
     m_eval->SubTotals = &SubTotals;
     wireEvaluator();
+    SetTraceCallback({});
 }
 
 TKorvexQuery::~TKorvexQuery()
@@ -62,12 +59,20 @@ TKorvexQuery::~TKorvexQuery()
     } catch (...) {
         // The tables of a closed company go with its connection.
     }
+    // The queries of this engine; an owner's data module keeps its other queries as they are.
     for (TQuery *q : std::as_const(m_fireQueries))
         q->Close();
     for (TQuery *q : std::as_const(m_resultSets))
         q->Close();
-    if (m_dm)
-        m_dm->CloseQueries();
+    for (const CopyTable &copy : m_copyTables)
+        copy.Query->Close();
+    if (!m_dm)
+        return;
+    for (const char *name : {"QueryMaster", "QuerySQL", "QueryParams", "QueryCols", "QuerySubTotals",
+                             "QueryBalanceDef", "LoadViewDef", "QueryTempTable", "ExprSet", "GenQry", "TransDetails",
+                             "updatequery", "LedgerQry"})
+        if (TQuery *q = m_dm->FindQuery(QString::fromLatin1(name)))
+            q->Close();
 }
 
 void TKorvexQuery::wireEvaluator()
@@ -123,8 +128,12 @@ void TKorvexQuery::wireEvaluator()
 
 void TKorvexQuery::SetDataModule(TKorvexQueryDM *dm)
 {
+    // The queries of the other module are no longer this engine's.
     m_dm = dm;
     m_fireQueries.clear();
+    m_resultSets.clear();
+    m_copyTables.clear();
+    m_ledgerOpen = false;
 }
 
 TQuery *TKorvexQuery::GetWorkQuery(const QString &name)
@@ -184,7 +193,19 @@ void TKorvexQuery::SetQueryName(const QString &name)
         TraceLine(QStringLiteral("# 1#Executing IView - ") + name);
     // The name is kept only once its definition loaded: a failed load leaves none, so the next call loads.
     m_queryName = QString();
-    loadDefinition(name);
+    try {
+        loadDefinition(name);
+    } catch (...) {
+        // Nothing of the previous definition stays active.
+        m_queryMasterId = 0;
+        m_sqlRows.clear();
+        m_columnNames.clear();
+        m_columnTypes.clear();
+        m_subtotalColumns.clear();
+        m_scriptLines.clear();
+        m_labels.clear();
+        throw;
+    }
     loadScripts();
     prepareTempTables();
     m_eval->QueryColumns = GetWorkQuery(QStringLiteral("QueryCols"));
@@ -509,12 +530,13 @@ QString TKorvexQuery::SubstituteTempTables(const QString &text) const
 {
     QString result = text;
     for (const TTempTableRecord &t : m_tempTables) {
-        if (!result.toUpper().contains(t.LogicalName))
+        // Searched without regard to case in the text itself: upper-casing could change its length.
+        if (!result.contains(t.LogicalName, Qt::CaseInsensitive))
             continue;
         QString out;
         QString rest = result;
         for (;;) {
-            const qsizetype at = rest.toUpper().indexOf(t.LogicalName);
+            const qsizetype at = rest.indexOf(t.LogicalName, 0, Qt::CaseInsensitive);
             if (at < 0)
                 break;
             const qsizetype end = at + t.LogicalName.size();

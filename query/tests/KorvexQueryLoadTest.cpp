@@ -77,6 +77,8 @@ TEST_F(LoadTest, FailuresOfALoad)
         EXPECT_EQ(e.Message().toStdString(), "Query not found");
     }
     EXPECT_TRUE(engine.QueryName().isEmpty()) << "the name is kept only once its definition loaded";
+    EXPECT_TRUE(engine.ColumnNames().isEmpty()) << "nothing of the previous definition stays";
+    EXPECT_THROW(engine.RunQuery(), EDatabaseError) << "a run has no SQL of the previous definition";
 
     // Once the IView exists the same name loads.
     IViewFixture::IView &stock = fx.NewIView(QStringLiteral("Stock Reg"));
@@ -193,10 +195,16 @@ TEST_F(LoadTest, RememberedValuesPerIView)
 
 TEST_F(LoadTest, OwnersDataModuleHoldsTheDefinitionSets)
 {
+    // The owner's module outlives the engine.
     TKorvexQueryDM dm(IViewFixture::DatabaseName);
     TQuery *params = dm.Query(QStringLiteral("DQParams"));
-    engine.SetDataModule(&dm);
-    engine.SetQueryName(QStringLiteral("Sales Reg"));
+    TQuery *others = dm.Query(QStringLiteral("Others"));
+    others->SetSQL(QStringLiteral("SELECT 1 FROM DUAL"));
+    others->Open();
+    auto own = std::make_unique<TKorvexQuery>();
+    own->DatabaseName = IViewFixture::DatabaseName;
+    own->SetDataModule(&dm);
+    own->SetQueryName(QStringLiteral("Sales Reg"));
     for (const char *set : {"QueryMaster", "QuerySQL", "QueryParams", "QueryCols", "QuerySubTotals",
                             "QueryBalanceDef", "LoadViewDef", "QueryTempTable", "ExprSet"}) {
         TQuery *q = dm.FindQuery(QString::fromLatin1(set));
@@ -205,6 +213,9 @@ TEST_F(LoadTest, OwnersDataModuleHoldsTheDefinitionSets)
     }
     EXPECT_EQ(dm.FindQuery(QStringLiteral("QueryCols"))->RecordCount(), 3);
     EXPECT_TRUE(params->Active()) << "the shared module's parameter set is opened too";
+    own.reset();
+    EXPECT_FALSE(dm.FindQuery(QStringLiteral("QueryCols"))->Active()) << "the engine closes its queries";
+    EXPECT_TRUE(others->Active()) << "and leaves the owner's own alone";
 }
 
 } // namespace

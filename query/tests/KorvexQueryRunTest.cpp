@@ -288,9 +288,10 @@ TEST_F(RunTest, TemporaryTableNamesAreSubstituted)
         {"delete from TMP\nwhere x in (select y from selectedvalues)",
          "delete from TMP120345\nwhere x in (select y from SELECTEDVALUES120345)", "every table, line ends"},
         {"select * from ITEM", "select * from ITEM", "no temporary table"},
+        {"select 'Straße' as s from tmp", "select 'Straße' as s from TMP120345", "the rest keeps its characters"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(engine.SubstituteTempTables(QString::fromLatin1(c.text)).toStdString(), c.expected) << c.why;
+        EXPECT_EQ(engine.SubstituteTempTables(QString::fromUtf8(c.text)).toStdString(), c.expected) << c.why;
 }
 
 TEST_F(RunTest, SuffixDrawnAgainWhileTheTableExists)
