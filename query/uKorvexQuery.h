@@ -198,7 +198,13 @@ public:
     int ValueRowCount = 0;
     bool FirstRow = true;
     bool FirstRun = true;
+    // Navigation: the owner's lists of levels and of remembered grid positions (not owned), the current level,
+    // the kind of the current query ("query" or "treequery") and whether this level was reached by drilling down.
+    QStringList *LevelHistory = nullptr;
+    QStringList *GridPositions = nullptr;
     int LevelIndex = 0;
+    QString QueryKind = QStringLiteral("query");
+    bool DrilledDown = false;
     int Factor = 1;
     int FontColumn = -1, NextQueryColumn = -1, PageSkipColumn = -1, TransidColumn = -1;
     ResultGrid *Grid() const { return m_grid; }
