@@ -9,6 +9,9 @@
 #include "platform/TQuery.h"
 #include "repository/ISaveProgress.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <algorithm>
 
 struct TCreatePhysicalTable::Field
@@ -76,6 +79,81 @@ const StandardColumn kHistoryColumns[] = {
     {"parentrow", "Integer"},             {"tablerecid", "Double"},    {"idvalue", "Double"},
     {"oldidvalue", "Double"},             {"transdeleted", "Text(1)"}};
 
+// An index made by CREATE INDEX (not by a key constraint) that holds a column.
+struct ColumnIndex
+{
+    QString name;
+    bool unique = false;
+    QStringList columns;
+};
+
+// The indexes of the table that hold the column: SQLite refuses to drop a column, or to drop it for a rename or a
+// retype, while one of them does, so a column change drops them first and makes them again after.
+QList<ColumnIndex> IndexesOn(const QString &databaseName, const QString &table, const QString &column)
+{
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db || !db->Connected() || !SqlDialect::IsValidIdent(table))
+        return {};
+    QSqlQuery list(db->Connection());
+    list.setForwardOnly(true);
+    if (!list.prepare(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c'")))
+        throw EDatabaseError(list.lastError().text());
+    list.addBindValue(table);
+    if (!list.exec())
+        throw EDatabaseError(list.lastError().text());
+    QList<ColumnIndex> found;
+    while (list.next()) {
+        ColumnIndex index{list.value(0).toString(), list.value(1).toInt() != 0, {}};
+        QSqlQuery info(db->Connection());
+        info.setForwardOnly(true);
+        if (!info.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno")))
+            throw EDatabaseError(info.lastError().text());
+        info.addBindValue(index.name);
+        if (!info.exec())
+            throw EDatabaseError(info.lastError().text());
+        while (info.next())
+            index.columns << info.value(0).toString();
+        if (index.columns.contains(column, Qt::CaseInsensitive))
+            found << index;
+    }
+    return found;
+}
+
+using Statements = QList<QPair<QString, QStringList>>;
+
+Statements DropIndexes(const QList<ColumnIndex> &indexes)
+{
+    Statements statements;
+    for (const ColumnIndex &index : indexes)
+        statements.append({QStringLiteral("Drop Index [") + index.name + u']', {index.name}});
+    return statements;
+}
+
+// The indexes made again, on the column's new name (an index named after the column takes the new name too).
+Statements CreateIndexes(const QList<ColumnIndex> &indexes, const QString &table, const QString &column,
+                         const QString &newName)
+{
+    Statements statements;
+    for (const ColumnIndex &index : indexes) {
+        QString name = index.name;
+        const QString suffix = u'_' + column;
+        if (newName.compare(column, Qt::CaseInsensitive) != 0 && name.endsWith(suffix, Qt::CaseInsensitive))
+            name = name.left(name.size() - suffix.size()) + u'_' + newName;
+        QStringList columns;
+        QStringList names{name, table};
+        for (const QString &c : index.columns) {
+            const QString used = c.compare(column, Qt::CaseInsensitive) == 0 ? newName : c;
+            columns << u'[' + used + u']';
+            names << used;
+        }
+        statements.append({QStringLiteral("Create ") + (index.unique ? QStringLiteral("Unique ") : QString())
+                               + QStringLiteral("Index [") + name + QStringLiteral("] ON [") + table + QStringLiteral("] (")
+                               + columns.join(QStringLiteral(", ")) + u')',
+                           names});
+    }
+    return statements;
+}
+
 } // namespace
 
 TCreatePhysicalTable::TCreatePhysicalTable() = default;
@@ -131,6 +209,7 @@ void TCreatePhysicalTable::CreateTables(const QString &transId)
 
     TransId = transId.trimmed();
     m_mainTable.clear();
+    Failure.clear();
     if (!ParameterQuery)
         ParameterQuery = OwnerQuery("parameter");
     if (!FrameQuery)
@@ -162,19 +241,29 @@ void TCreatePhysicalTable::DropListedColumns()
     for (const QString &entry : *DroppedColumns) {
         const QString column = entry.section(u',', 0, 0).trimmed();
         const QString table = entry.section(u',', 1, 1).trimmed();
+        QString failed, message;
+        int failedAt = -1;
         try {
-            Exec(QStringLiteral("Alter table [") + table.toUpper() + QStringLiteral("] Drop Column [") + column + u']',
-                 {table, column});
+            Statements statements = DropIndexes(IndexesOn(DatabaseName, table, column));
+            statements.append({QStringLiteral("Alter table [") + table.toUpper() + QStringLiteral("] Drop Column [")
+                                   + column + u']',
+                               {table, column}});
+            failedAt = ExecAll(statements, &failed, &message);
         } catch (const std::exception &e) {
-            const QString message = DatabaseMessage(e);
-            const QString where = table + u'.' + column;
-            if (Progress)
-                Progress->AddMessage(QStringLiteral("Invalid Relation: ") + where);
-            Status(QStringLiteral("Error"), QStringLiteral(" Process Stopped  "), QStringLiteral("Error While Saving ") + where);
-            // A column that is already gone needs no message box (SQLite says "no such column").
-            const QString lower = message.toLower();
-            if (!lower.contains(QLatin1String("invalid column name")) && !lower.contains(QLatin1String("no such column")))
-                Message(QStringLiteral("Not able to drop field '") + column + QStringLiteral("'\r") + message);
+            failedAt = 0;
+            message = DatabaseMessage(e);
+        }
+        if (failedAt < 0)
+            continue;
+        const QString where = table + u'.' + column;
+        if (Progress)
+            Progress->AddMessage(QStringLiteral("Invalid Relation: ") + where);
+        Status(QStringLiteral("Error"), QStringLiteral(" Process Stopped  "), QStringLiteral("Error While Saving ") + where);
+        // A column that is already gone needs no message box (SQLite says "no such column").
+        const QString lower = message.toLower();
+        if (!lower.contains(QLatin1String("invalid column name")) && !lower.contains(QLatin1String("no such column"))) {
+            Message(QStringLiteral("Not able to drop field '") + column + QStringLiteral("'\r") + message);
+            Fail(table, column, message);
         }
     }
 }
@@ -233,7 +322,9 @@ void TCreatePhysicalTable::WalkContainers()
                 else
                     CreateFrameTable(table, subForm, grid);
             } catch (const std::exception &e) {
-                Message(QStringLiteral("TablesCreated ~ ") + table + QStringLiteral("  ") + DatabaseMessage(e));
+                const QString message = DatabaseMessage(e);
+                Message(QStringLiteral("TablesCreated ~ ") + table + QStringLiteral("  ") + message);
+                Fail(table, QString(), message);
                 continue;
             }
         }
@@ -299,8 +390,10 @@ bool TCreatePhysicalTable::AddColumn(const QString &table, const QString &column
     try {
         Exec(QStringLiteral("Alter table [") + table.toUpper() + QStringLiteral("] add ") + definition, {table, column});
     } catch (const std::exception &e) {
-        Message(DatabaseMessage(e));
+        const QString message = DatabaseMessage(e);
+        Message(message);
         Message(QStringLiteral("Not able to create field '") + definition + u'\'');
+        Fail(table, column, message);
         return false;
     }
     if (!HasColumn(table, column))
@@ -325,7 +418,9 @@ void TCreatePhysicalTable::WalkFields()
 
         const int changed = IndexOfEntry(ChangedNames, f.name, f.table);
         const QString former = changed >= 0 && FormerNames ? FormerNames->value(changed).trimmed().toLower() : QString();
-        if (!former.isEmpty() && HasColumn(f.table, former)) {
+        if (!former.isEmpty() && former == f.name) {
+            // A change of case only: the database compares column names without regard to case.
+        } else if (!former.isEmpty() && HasColumn(f.table, former)) {
             RenameColumn(f, former);
         } else if (changed < 0 && IndexOfEntry(ResizedColumns, f.name, f.table) >= 0 && HasColumn(f.table, f.name)) {
             RetypeColumn(f.table, f.definition);
@@ -348,22 +443,35 @@ void TCreatePhysicalTable::WalkFields()
 void TCreatePhysicalTable::RenameColumn(const Field &f, const QString &former)
 {
     const QString t = f.table.toUpper();
-    const QList<QPair<QString, QStringList>> statements = {
-        {QStringLiteral("Alter table [") + t + QStringLiteral("] add ") + f.definition, {t, f.name}},
-        {QStringLiteral("Update [") + t + QStringLiteral("] set [") + f.name + QStringLiteral("] = [") + former + u']',
-         {t, f.name, former}},
-        {QStringLiteral("Alter table [") + t + QStringLiteral("] Drop Column [") + former + u']', {t, former}}};
     QString failed, message;
-    const int failedAt = ExecAll(statements, &failed, &message);
-    if (failedAt < 0) {
-        ExistingColumns.removeAll(Key(former, f.table));
-        ExistingColumns << Key(f.name, f.table);
-    } else if (failedAt == 0) {
+    bool addFailed = true;
+    try {
+        const QList<ColumnIndex> indexes = IndexesOn(DatabaseName, t, former);
+        Statements statements = DropIndexes(indexes);
+        const int add = int(statements.size());
+        statements << Statements{
+            {QStringLiteral("Alter table [") + t + QStringLiteral("] add ") + f.definition, {t, f.name}},
+            {QStringLiteral("Update [") + t + QStringLiteral("] set [") + f.name + QStringLiteral("] = [") + former + u']',
+             {t, f.name, former}},
+            {QStringLiteral("Alter table [") + t + QStringLiteral("] Drop Column [") + former + u']', {t, former}}};
+        statements << CreateIndexes(indexes, t, former, f.name);
+        const int failedAt = ExecAll(statements, &failed, &message);
+        if (failedAt < 0) {
+            ExistingColumns.removeAll(Key(former, f.table));
+            ExistingColumns << Key(f.name, f.table);
+            return;
+        }
+        addFailed = failedAt == add;
+    } catch (const std::exception &e) {
+        message = DatabaseMessage(e);
+    }
+    if (addFailed) {
         Message(message);
         Message(QStringLiteral("Not able to create field '") + f.definition + u'\'');
     } else {
         Message(failed + message);
     }
+    Fail(f.table, former, message);
 }
 
 bool TCreatePhysicalTable::RetypeColumn(const QString &table, const QString &definition)
@@ -378,18 +486,26 @@ bool TCreatePhysicalTable::RetypeColumn(const QString &table, const QString &def
     const QString n = d.trimmed().section(u' ', 0, 0);
     const QString t = table.toLower();
     const QString temp = QStringLiteral("POSTGRESTEMP") + n;
-    const QList<QPair<QString, QStringList>> statements = {
-        {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD POSTGRESTEMP") + d.trimmed(), {t, temp}},
-        {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + temp + u'=' + n, {t, temp, n}},
-        {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" DROP COLUMN ") + n, {t, n}},
-        {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD ") + d, {t, n}},
-        {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + n + u'=' + temp, {t, temp, n}},
-        {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" DROP COLUMN ") + temp, {t, temp}}};
     QString failed, message;
-    if (ExecAll(statements, &failed, &message) < 0)
-        return true;
+    try {
+        const QList<ColumnIndex> indexes = IndexesOn(DatabaseName, t, n);
+        Statements statements = DropIndexes(indexes);
+        statements << Statements{
+            {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD POSTGRESTEMP") + d.trimmed(), {t, temp}},
+            {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + temp + u'=' + n, {t, temp, n}},
+            {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" DROP COLUMN ") + n, {t, n}},
+            {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD ") + d, {t, n}},
+            {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + n + u'=' + temp, {t, temp, n}},
+            {QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" DROP COLUMN ") + temp, {t, temp}}};
+        statements << CreateIndexes(indexes, t, n, n);
+        if (ExecAll(statements, &failed, &message) < 0)
+            return true;
+    } catch (const std::exception &e) {
+        message = DatabaseMessage(e);
+    }
     // The column keeps its old type and its values.
     Trace(QStringLiteral("# 3#Column %1.%2 not retyped: %3 %4").arg(t, n, failed, message));
+    Fail(t, n, message);
     return false;
 }
 
@@ -507,6 +623,14 @@ QString TCreatePhysicalTable::DatabaseMessage(const std::exception &e) const
             message = message.mid(prefix.size());
     }
     return message;
+}
+
+void TCreatePhysicalTable::Fail(const QString &table, const QString &column, const QString &message)
+{
+    if (!Failure.isEmpty())
+        return;
+    Failure = column.isEmpty() ? QStringLiteral("Table %1: %2").arg(table.toUpper(), message)
+                               : QStringLiteral("Table %1, column %2: %3").arg(table.toUpper(), column, message);
 }
 
 void TCreatePhysicalTable::Status(const QString &status, const QString &detail, const QString &message)

@@ -12,7 +12,8 @@
 //     builder.TrackChanges = ...; builder.GroupStructure = ...; builder.Progress = progressWindow;
 //     builder.CreateTables(transId);
 // A failing statement is reported (message box or progress line) and the run goes on; only a failure to read the
-// definition rows ends the run, with the database's error.
+// definition rows ends the run, with the database's error. A change the tables could not follow is kept in Failure,
+// so that a caller inside a transaction (the document save) can undo the definition with it.
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -49,10 +50,14 @@ public:
     bool TrackChanges = false;
     // The save's progress window; nothing is reported when absent.
     ISaveProgress *Progress = nullptr;
+    // The first table, column or column change of the run that the database refused, naming the table and the
+    // column; empty when the tables follow the definition. Cleared at the start of every run.
+    QString Failure;
 
     void CreateTables(const QString &transId);
     // Changes a column's type, keeping its values: definition is a field definition ("[qty]  DOUBLE").
-    // All six statements run as one unit; the first failure undoes them. Answers whether the column was retyped.
+    // All six statements run as one unit, the column's indexes dropped before and made again after; the first
+    // failure undoes them. Answers whether the column was retyped.
     bool RetypeColumn(const QString &table, const QString &definition);
 
     // The column definition of a field: "[name]  INTEGER", "  DOUBLE", "  Text(w)", " Memo", "  DATE", or for a
@@ -73,6 +78,7 @@ private:
     bool AddColumn(const QString &table, const QString &column, const QString &definition);
     void RenameColumn(const Field &f, const QString &former);
     void AddForeignKey(const Field &f);
+    void Fail(const QString &table, const QString &column, const QString &message);
     void GatherColumns(const QString &table);
     bool HasColumn(const QString &table, const QString &column) const;
 

@@ -66,6 +66,23 @@ std::optional<TStoredPermissions> ReadStoredNodePermissions(const QString &datab
                               text("CTreeOrder"),      text("Hidden"),        text("OptionType")};
 }
 
+QHash<QString, TStoredButton> ReadStoredButtons(const QString &databaseName, const QString &transId)
+{
+    QHash<QString, TStoredButton> buttons;
+    if (!SchemaCatalogue::TableExists(databaseName, QStringLiteral("KORVEXFUNCTIONS"), MainSchema))
+        return buttons;
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT name, LinkId, UserPermissions, DisableParent FROM KORVEXFUNCTIONS "
+                            "WHERE NodeType IN ('B', 'S') AND UCase(Trim(Transid)) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(transId.trimmed().toUpper());
+    q.Open();
+    auto text = [&](const char *column) { return q.FieldByName(QString::fromLatin1(column)).AsString(); };
+    for (; !q.Eof(); q.Next())
+        buttons.insert(text("name").trimmed().toLower(),
+                       TStoredButton{text("LinkId"), text("UserPermissions"), text("DisableParent")});
+    return buttons;
+}
+
 QString ButtonTypeWord(const QString &optionType)
 {
     const QString upper = optionType.toUpper();

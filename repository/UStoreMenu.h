@@ -11,6 +11,7 @@
 //
 // One object serves one save; its rows are appended through the menu query "qryKorvexFunction" on the connection
 // of the save, so they are part of its transaction.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,6 +63,18 @@ struct TStoredPermissions
 // The document's stored menu row, read on the save's connection (inside its transaction, before the delete phase
 // removes the row); none when the document has no stored row.
 std::optional<TStoredPermissions> ReadStoredNodePermissions(const QString &databaseName, const QString &transId);
+
+// A tool-bar button's stored menu row: what the button object does not carry.
+struct TStoredButton
+{
+    QString LinkId;
+    QString UserPermissions;
+    QString DisableParent;
+};
+
+// The document's stored button rows by button name (trimmed, lower case), read on the save's connection inside its
+// transaction, before the delete phase removes them.
+QHash<QString, TStoredButton> ReadStoredButtons(const QString &databaseName, const QString &transId);
 
 // The word stored for a button's option type: the terminology words of group maps, dynamic containers, sub-grids,
 // fill grids, reference queries, search and copy-from give "Match", "Dynamic", "SubForm", "FillGrid", "RefQuery",

@@ -135,7 +135,8 @@ public:
 
 } // namespace
 
-// The document's tables brought in line with the definition just committed, from the save's change lists.
+// The document's tables brought in line with the definition being saved, from the save's change lists; a change the
+// tables cannot follow fails the save with the table's message.
 static void CreateDocumentTables(const TStoreProperty &store)
 {
     TCreatePhysicalTable builder;
@@ -149,6 +150,8 @@ static void CreateDocumentTables(const TStoreProperty &store)
     builder.GroupStructure = store.GroupStructure;
     builder.Progress = store.Progress;
     builder.CreateTables(store.TransId());
+    if (!builder.Failure.isEmpty())
+        throw Exception(builder.Failure);
 }
 
 TStoreProperty::TStoreProperty() : CreatePhysicalTables(CreateDocumentTables) {}
@@ -406,6 +409,9 @@ bool TStoreProperty::SaveDocument()
             ReadStoredSequences();
             DeleteDocument(Document->SavedTRANSID);
             InsertDocument();
+            // The tables follow inside the same transaction: a change they cannot take undoes the definition too.
+            if (!CopyToMode && CreatePhysicalTables)
+                CreatePhysicalTables(*this);
             try {
                 transaction.Commit();
             } catch (const std::exception &) {
@@ -413,8 +419,6 @@ bool TStoreProperty::SaveDocument()
                 throw;
             }
         }
-        if (!CopyToMode && CreatePhysicalTables)
-            CreatePhysicalTables(*this);
         Status(QStringLiteral("Completed"), QStringLiteral("  "), QStringLiteral("Saved Successfully"));
         return true;
     } catch (const std::exception &e) {
@@ -448,11 +452,13 @@ void TStoreProperty::ReadKeptValues()
     m_keptNoChange.clear();
     m_keptDocDateField.clear();
     m_storedNode.reset();
+    m_storedButtons.clear();
     const QString saved = Document->SavedTRANSID.trimmed();
     if (saved.isEmpty())
         return;
-    // The menu row as stored now: rights granted since the document was loaded are kept.
+    // The menu rows as stored now: rights granted or revoked since the document was loaded are kept.
     m_storedNode = ReadStoredNodePermissions(DatabaseName, saved);
+    m_storedButtons = ReadStoredButtons(DatabaseName, saved);
     const bool hasNoChange = SchemaCatalogue::ColumnExists(DatabaseName, QStringLiteral("TRANSDEFMASTER"),
                                                            QStringLiteral("nochange"));
     const bool hasDocDate = SchemaCatalogue::ColumnExists(DatabaseName, QStringLiteral("TRANSDEFMASTER"),
@@ -1101,9 +1107,16 @@ void TStoreProperty::InsertMenuRow()
     m_menu->WriteDocumentNode(node, m_parentTreeOrder, m_storedNode);
 }
 
+// A button keeps the link and the rights of its stored row; the designer edits neither.
 void TStoreProperty::InsertButtonRows(TDesignerButton &button)
 {
-    m_menu->WriteButtonNode(button, m_transId);
+    auto it = m_storedButtons.constFind(button.OldName.trimmed().toLower());
+    if (it == m_storedButtons.constEnd())
+        it = m_storedButtons.constFind(button.Name.trimmed().toLower());
+    if (it == m_storedButtons.constEnd())
+        m_menu->WriteButtonNode(button, m_transId);
+    else
+        m_menu->WriteButtonNode(button, m_transId, it->LinkId, it->UserPermissions, it->DisableParent);
     InsertSearchRows(button);
 }
 

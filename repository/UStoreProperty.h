@@ -11,7 +11,8 @@
 // clash. TransIds are stored trimmed. The journal of a failed save is "errfile.txt" in the working folder.
 //
 // Rows written by other units plug in through the virtual members below (menu rows, field side rows, map rows,
-// generated IViews); the physical tables are brought in line after the commit through CreatePhysicalTables.
+// generated IViews); the physical tables are brought in line inside the save's transaction through
+// CreatePhysicalTables, so a definition and its tables are saved together or not at all.
 #include "designer/DesignObjects.h"
 #include "repository/UStoreMenu.h"
 
@@ -68,10 +69,10 @@ public:
     // The components of the IView that SaveQuery writes, in the designer's order (not owned).
     QList<TReportComponent *> IViewObjects;
 
-    // Called after a committed save (not in Copy To mode) to bring the document's tables in line with the
-    // definition: the change lists, TransId(), TrackChanges() and GroupStructure say what to do. An exception
-    // fails the save as a failing statement does (the rows stay committed). By default the physical-table
-    // creator runs on the save's connection and change lists.
+    // Called inside the save's transaction, after the rows (not in Copy To mode), to bring the document's tables in
+    // line with the definition: the change lists, TransId(), TrackChanges() and GroupStructure say what to do. An
+    // exception fails the save and undoes the rows with the tables. By default the physical-table creator runs on
+    // the save's connection and change lists, and a change the tables could not follow raises its message.
     std::function<void(const TStoreProperty &store)> CreatePhysicalTables;
 
     // Finds the work query "GenQuery" on Owner (made when missing) and the connection; closes the query.
@@ -209,5 +210,6 @@ private:
     TQuery *m_genQuery = nullptr;
     std::unique_ptr<TStoreMenu> m_menu;
     std::optional<TStoredPermissions> m_storedNode;   // the document's menu row as stored, read before the delete
+    QHash<QString, TStoredButton> m_storedButtons;    // its button rows as stored, by name
     QHash<QString, double> m_storedLastNumbers;   // SEQUENCE.LastNo by field and prefix, read inside the save
 };

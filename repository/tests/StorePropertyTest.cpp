@@ -298,7 +298,7 @@ TEST_F(DefinitionTest, AFailingCommitAnswersFalseAndKeepsNothing)
     EXPECT_EQ(dialogs.texts(), QStringList{"Error : Error while commiting."});
     EXPECT_EQ(Dump(), before);
     EXPECT_FALSE(db->InTransaction());
-    EXPECT_EQ(built, 0);
+    EXPECT_EQ(built, 1);   // inside the transaction that failed: undone with it
     EXPECT_EQ(progress.Statuses.last(), "Error|  |Error While Saving");
 }
 
@@ -340,12 +340,12 @@ TEST_F(DefinitionTest, CopyToWritesIntoTheTargetAndListsNoChange)
     EXPECT_EQ(qty->OldName, "Qty");   // Copy To marks nothing saved
 }
 
-TEST_F(DefinitionTest, PhysicalTablesFollowACommittedSave)
+TEST_F(DefinitionTest, PhysicalTablesFollowInsideTheSaveAndAFailureUndoesTheRows)
 {
     auto store = MakeStore();
     QString seen;
     store->CreatePhysicalTables = [&](const TStoreProperty &s) {
-        EXPECT_FALSE(db->InTransaction());
+        EXPECT_TRUE(db->InTransaction());
         seen = s.TransId() + (s.TrackChanges() ? " tracked " : " untracked ") + Value("select count(*) from TRANSDEFMASTER");
     };
     ASSERT_TRUE(store->SaveDocument());
@@ -355,8 +355,11 @@ TEST_F(DefinitionTest, PhysicalTablesFollowACommittedSave)
     auto failing = MakeStore();
     failing->CreatePhysicalTables = [](const TStoreProperty &) { throw Exception("no table"); };
     progress = RecordingSaveProgress();
+    qty->Name = "Quantity";
+    const QString before = Dump();
     EXPECT_FALSE(failing->SaveDocument());
     EXPECT_EQ(progress.Messages, QStringList{"no table"});
+    EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(DefinitionTest, ASavedDocumentGetsItsTablesAndARenamedFieldKeepsItsValues)
@@ -421,4 +424,60 @@ TEST_F(DefinitionTest, NewKeysStepPastStoredOnes)
     Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
     LastKey = 0;
     EXPECT_EQ(store->NewKey("REPEXPR", "Exprid"), first + 9);
+}
+
+// Numbered fields are indexed: renaming, retyping and dropping their columns keeps every stored value and the
+// index, a change of case alone changes nothing, and a step the database refuses fails the save with the table's
+// message while the definition rows and the tables stay as they were.
+TEST_F(DefinitionTest, IndexedColumnsFollowRenameRetypeAndDropOrTheSaveFails)
+{
+    const auto schema = [&] { return Rows("select type || ' ' || name || ' ' || coalesce(sql, '') from sqlite_master order by name"); };
+    const auto indexes = [&](const QString &table) {
+        return Rows("select name from pragma_index_list('" + table + "') where origin = 'c' order by name");
+    };
+    docNo->ModeOfEntry = "AutoGenerate";
+    qty->ModeOfEntry = "AutoGenerate";
+    ASSERT_TRUE(Save(*MakeStore()));
+    Exec("insert into SOMAIN (SOMAINid, docno) values (1, 'SO0001'), (2, 'SO0002')");
+    Exec("insert into SOLINES (SOLINESid, SOMAINId, qty) values (1, 1, 7), (2, 2, 8)");
+    ASSERT_EQ(indexes("SOMAIN"), QStringList{"IX_somain_docno"});
+
+    docNo->Name = "InvoiceNo";
+    qty->DataWidth = 12;
+    qty->Decimals = 2;
+    ASSERT_TRUE(Save(*MakeStore())) << progress.Messages.join("\n").toStdString();
+    EXPECT_EQ(Rows("select invoiceno from SOMAIN order by SOMAINid"), QStringList({"SO0001", "SO0002"}));
+    EXPECT_EQ(Value("select count(*) from pragma_table_info('SOMAIN') where name = 'docno'"), "0");
+    EXPECT_EQ(indexes("SOMAIN"), QStringList{"IX_somain_invoiceno"});
+    EXPECT_EQ(Rows("select qty || ' ' || typeof(qty) from SOLINES order by SOLINESid"), QStringList({"7.0 real", "8.0 real"}));
+    EXPECT_EQ(indexes("SOLINES").filter("qty", Qt::CaseInsensitive), QStringList{"IX_solines_qty"});
+
+    qty->Name = "QTY";
+    ASSERT_TRUE(Save(*MakeStore()));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(Rows("select qty from SOLINES order by SOLINESid"), QStringList({"7", "8"}));
+
+    docNo->SaveValue = "False";
+    ASSERT_TRUE(Save(*MakeStore())) << progress.Messages.join("\n").toStdString();
+    EXPECT_EQ(Value("select count(*) from pragma_table_info('SOMAIN') where name = 'invoiceno'"), "0");
+    EXPECT_TRUE(indexes("SOMAIN").isEmpty());
+    EXPECT_EQ(Rows("select SOMAINid from SOMAIN order by SOMAINid"), QStringList({"1", "2"}));
+
+    // A view over the column: SQLite refuses to drop it, so the rename cannot complete.
+    Raw("create view LINEQTY as select qty from SOLINES");
+    const QString rows = Dump();
+    const QStringList tables = schema();
+    qty->Name = "Quantity";
+    auto refused = MakeStore();
+    refused->ListSchemaChanges();
+    EXPECT_FALSE(refused->SaveDocument());
+    EXPECT_EQ(Dump(), rows);
+    EXPECT_EQ(schema(), tables);
+    EXPECT_FALSE(db->InTransaction());
+    ASSERT_FALSE(progress.Messages.filter("Table SOLINES, column qty: ").isEmpty()) << progress.Messages.join("\n").toStdString();
+    EXPECT_EQ(Rows("select Name from [PARAMETERS] where Name like 'q%'"), QStringList{"QTY"});
+    // The next save writes into the stored column again, once the view is gone.
+    Raw("drop view LINEQTY");
+    ASSERT_TRUE(Save(*MakeStore()));
+    EXPECT_EQ(Rows("select quantity from SOLINES order by SOLINESid"), QStringList({"7", "8"}));
 }
