@@ -4,6 +4,7 @@
 #include "foundation/uKorvexIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/TDatabase.h"
 
 namespace Designer {
 
@@ -22,23 +23,34 @@ TLoginOutcome PassWordOkBtnClick(TFormwrightDM &dm, const QString &projectId, co
                                                  : QStringLiteral("Please type your Username."));
         return {false, user};
     }
-    const QString file = dm.ConfigureProjectDataSource(projectId);
+    const QString file = dm.ProjectFile(projectId);
     if (file.isEmpty())
         return {false, project};
-    if (!dm.ConnectFormwrightDB(projectId, file, dm.DbaPassword())) {
+    // The sign-in runs on a side connection: the project connection (and the data source the other programs read)
+    // moves to the new project only once its user is accepted, so a refusal leaves the designer where it was.
+    TDatabase side(QStringLiteral("vedodedavSignIn"));
+    if (!dm.ConnectProjectDatabase(side, projectId, file)) {
         ShowMessage(projectId + QStringLiteral(" is not a valid Korvex Project ID."));
         return {false, project};
     }
 
     TLoginOutcome outcome{true, {}};
     try {
-        if (!dm.CheckDesignerUser(userName, password)) {
+        if (!dm.CheckDesignerUser(userName, password, side.DatabaseName())) {
             ShowMessage(QStringLiteral("Invalid Username or Password"));
             outcome = {false, user};
         }
     } catch (const Exception &e) {
         ShowMessage(e.Message());
         outcome = {false, user};
+    }
+    side.Close();
+    if (outcome.Accepted) {
+        dm.WriteProjectDataSource(file);
+        if (!dm.ConnectFormwrightDB(projectId, file, dm.DbaPassword())) {
+            ShowMessage(projectId + QStringLiteral(" is not a valid Korvex Project ID."));
+            outcome = {false, project};
+        }
     }
     WriteIniValue(dm.ProgramFolder(), QString::fromLatin1(DesignerIniKey::BLastLogin), projectId);
     return outcome;

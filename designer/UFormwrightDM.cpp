@@ -76,6 +76,14 @@ QString TFormwrightDM::GetExeParentFolder() const
 
 QString TFormwrightDM::ConfigureProjectDataSource(const QString &projectId)
 {
+    const QString file = ProjectFile(projectId);
+    if (!file.isEmpty())
+        WriteProjectDataSource(file);
+    return file;
+}
+
+QString TFormwrightDM::ProjectFile(const QString &projectId) const
+{
     const QString id = projectId.trimmed();
     const QString root = GetExeParentFolder();
     const QString refused = id + QStringLiteral(" is not a valid Korvex Project ID.");
@@ -98,13 +106,16 @@ QString TFormwrightDM::ConfigureProjectDataSource(const QString &projectId)
             return {};
         }
     }
+    return file;
+}
 
+void TFormwrightDM::WriteProjectDataSource(const QString &databaseFile) const
+{
     const QString source = QString::fromLatin1(DataSourceKey);
     if (Registry::KeyExists(source))
-        WriteDataSourceFile(QDir::toNativeSeparators(file));
+        WriteDataSourceFile(QDir::toNativeSeparators(databaseFile));
     else
         ShowMessage(QStringLiteral("Unable to connect."));
-    return file;
 }
 
 bool TFormwrightDM::ConnectFormwrightDB(const QString &projectId, const QString &databaseFile, const QString &password)
@@ -112,34 +123,42 @@ bool TFormwrightDM::ConnectFormwrightDB(const QString &projectId, const QString 
     // SQLite project files carry no password of their own: the administrator's password is not handed on.
     Q_UNUSED(password);
     GenQuery->Close();
-    FormwrightDB.Close();
     RootFolder = GetExeParentFolder();
     DatabaseName = FormwrightDB.DatabaseName();
-    const QString templateFile = TemplateFilePath(RootFolder);
-    FormwrightDB.SetTemplateFile(QFileInfo::exists(templateFile) ? QFileInfo(templateFile).absoluteFilePath() : QString());
+    if (!ConnectProjectDatabase(FormwrightDB, projectId, databaseFile))
+        return false;
+    ProjectID = projectId;
+    return true;
+}
+
+bool TFormwrightDM::ConnectProjectDatabase(TDatabase &database, const QString &projectId, const QString &databaseFile)
+{
+    database.Close();
+    const QString templateFile = TemplateFilePath(GetExeParentFolder());
+    database.SetTemplateFile(QFileInfo::exists(templateFile) ? QFileInfo(templateFile).absoluteFilePath() : QString());
     try {
-        FormwrightDB.Open(databaseFile);
+        database.Open(databaseFile);
     } catch (const Exception &e) {
         if (TraceOn())
             Trace(QStringLiteral("# 1#Project connect failed: ") + e.Message());
         return false;
     }
 
-    const auto probe = [this](const char *table) {
-        return HasDesignTable(*GenQuery, DatabaseName, QString::fromLatin1(table));
+    TQuery probeQuery(nullptr, database.DatabaseName());
+    const auto probe = [&](const char *table) {
+        return HasDesignTable(probeQuery, database.DatabaseName(), QString::fromLatin1(table));
     };
     if (!probe("TRANSDEFMASTER")) {
-        FormwrightDB.Close();
+        database.Close();
         return false;
     }
     if (!probe("QUERYMASTER")) {
         QString quoted = projectId;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
         ShowMessage(QLatin1Char('\'') + quoted + QStringLiteral("' is not a valid Korvex User."));
-        FormwrightDB.Close();
+        database.Close();
         return false;
     }
-    ProjectID = projectId;
     return true;
 }
 
@@ -178,11 +197,9 @@ bool TFormwrightDM::HasDesignTable(TQuery &query, const QString &databaseName, c
     }
 }
 
-bool TFormwrightDM::CheckDesignerUser(const QString &userName, const QString &password)
+bool TFormwrightDM::CheckDesignerUser(const QString &userName, const QString &password, const QString &databaseName)
 {
-    TQuery &users = *GenQuery;
-    users.Close();
-    users.SetDatabaseName(DatabaseName);
+    TQuery users(nullptr, databaseName.isEmpty() ? DatabaseName : databaseName);
     users.SetSQL(QStringLiteral("Select * from KORVEXUSERS"));
     users.Open();
     if (!users.Locate(QStringLiteral("UserName;Enabled"), QVariantList{userName, QStringLiteral("T")},

@@ -56,6 +56,9 @@ public:
     // data folder, any other ID must be a company identifier whose file exists there. DBQ is written only for an
     // accepted file.
     QString ConfigureProjectDataSource(const QString &projectId);
+    // The same file without touching the data source; WriteProjectDataSource then points it there.
+    QString ProjectFile(const QString &projectId) const;
+    void WriteProjectDataSource(const QString &databaseFile) const;
     // The canonical path of an existing company file inside the installation's data folder; "" for any other path
     // (one holding "..", another folder, another extension).
     QString DataFolderFile(const QString &path) const;
@@ -65,9 +68,12 @@ public:
     // Connects FormwrightDB to the resolved file and proves that it holds design tables. False leaves the
     // connection closed; a file without QUERYMASTER shows "'<ID>' is not a valid Korvex User." first.
     bool ConnectFormwrightDB(const QString &projectId, const QString &databaseFile, const QString &password);
+    // The same on another connection (the login's side connection), leaving FormwrightDB as it is.
+    bool ConnectProjectDatabase(TDatabase &database, const QString &projectId, const QString &databaseFile);
     // Name and password against the enabled rows of KORVEXUSERS (names and passwords without regard to case);
     // department and category rows never sign in. A password stored in an older form is stored again as a hash.
-    bool CheckDesignerUser(const QString &userName, const QString &password);
+    // The check runs on the named connection, FormwrightDB's when none is given.
+    bool CheckDesignerUser(const QString &userName, const QString &password, const QString &databaseName = {});
     // The administrator's password: dbapassword unscrambled, else the DefaultDbaPassword setting.
     QString DbaPassword() const;
 

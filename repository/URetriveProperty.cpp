@@ -565,8 +565,9 @@ void TRetriveProperty::ReadLabel(TDesignerLabel &label, TQuery &q)
     label.LabelId = qint32(Whole(q, "LabelId"));
     SetName(label, Text(q, "Name"));
     label.CAPTION = Text(q, "Caption");
-    // The label's container number has no place of its own on the label: it becomes its parent.
-    TDesignerFrame *frame = FrameOf(Whole(q, "ParentFrameNo"));
+    // The container number becomes the label's parent and stays on it, for the drawing that places the label.
+    label.FrameNo = qint32(Whole(q, "ParentFrameNo"));
+    TDesignerFrame *frame = FrameOf(label.FrameNo);
     label.Parent = frame ? static_cast<DesignObject *>(frame) : Document;
     label.PLeft = Real(q, "pleft");
     label.PTop = Real(q, "ptop");

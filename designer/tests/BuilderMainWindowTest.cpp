@@ -104,10 +104,11 @@ TEST_F(BuilderMainWindowTest, StartUpSignsInLoadsTheTerminologyAndSetsTheCaption
     EXPECT_EQ(builder->ProjectID, "DEMO");
     EXPECT_EQ(builder->EditMode, "NOTHING");
     EXPECT_TRUE(builder->IViewDesignerClosed);
-    // Lower-case keys count and a later row wins; unknown keys are ignored and words without a row stay empty.
+    // Lower-case keys count and a later row wins; unknown keys are ignored and words without a row take their default.
     EXPECT_EQ(TermEDoc, "TStruct");
     EXPECT_EQ(TermFrame, "DC");
-    EXPECT_EQ(TermField, "");
+    EXPECT_EQ(TermField, "InputField");
+    EXPECT_EQ(TermApproval, "");
     EXPECT_EQ(builder->findChild<QMenu *>("mnuTStruct")->title(), "TStruct");
     EXPECT_EQ(child<QToolButton>(builder, "tbnNew")->toolTip(), "New TStruct - Visual Interface");
     EXPECT_EQ(child<QToolButton>(builder, "tbnopenTStructTI")->toolTip(), "Open TStruct - Text Interface");
@@ -155,20 +156,31 @@ TEST_F(BuilderMainWindowTest, OpenProjectClosesTheEditorFirstAndShowsTheProjectI
     EXPECT_EQ(Calls(), QStringList{"designer close"});
     EXPECT_EQ(m_builder->LoginForm(), nullptr);
 
-    // Cancel closes only the login; the caption is the project box's text.
+    // A wrong password, then Cancel: only the login closes, and the designer stays on its project, caption and
+    // documents included.
     m_log.KeepOpen = false;
     Command("Connecttoproject1");
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
     ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
-    child<QLineEdit>(m_builder->LoginForm(), "edtProjectID")->setText(QStringLiteral("ZED"));
-    QTest::mouseClick(child<QPushButton>(m_builder->LoginForm(), "PassWordCancelBtn"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("ZED"); }));
+    QPointer<QWidget> login = m_builder->LoginForm();
+    KeyLogin(login, QStringLiteral("OTHER"), QStringLiteral("korvex"), QStringLiteral("wrong"));
+    EXPECT_EQ(m_dialogs.texts().last(), "Invalid Username or Password");
+    ASSERT_TRUE(login && login->isVisible());
+    QTest::mouseClick(child<QPushButton>(login, "PassWordCancelBtn"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return !m_builder->LoginForm(); }));
+    EXPECT_EQ(m_builder->windowTitle(), QStringLiteral("DEMO    -   Access Version"));
+    EXPECT_EQ(m_dm->ProjectID, "DEMO");
+    EXPECT_EQ(QFileInfo(m_dm->FormwrightDB.FilePath()).canonicalFilePath(), QFileInfo(m_file).canonicalFilePath());
     EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(m_builder->isVisible());
+    m_log.Calls.clear();
+    m_log.Picks = {-1};
+    Command("tbnOpenTStructD");
+    EXPECT_EQ(Calls(), QStringList{"pick Open TStruct (1) accounts - ACC; Sales - SAL"});
 
     Command("tbnOpenProject");
     ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
-    TypeLogin(m_builder->LoginForm(), QStringLiteral("OTHER"), QStringLiteral("korvex"), QStringLiteral("other1"));
+    KeyLogin(m_builder->LoginForm(), QStringLiteral("OTHER"), QStringLiteral("korvex"), QStringLiteral("other1"));
     ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("OTHER"); }));
     EXPECT_EQ(m_dm->ProjectID, "OTHER");
     EXPECT_EQ(m_builder->ProjectID, "DEMO") << "the start-up's project stays";
@@ -279,7 +291,7 @@ TEST_F(BuilderMainWindowTest, ToolsAndEditCommandsReachTheOpenEditor)
     Command("Align1");
     Command("tbnSave");
     QTest::mouseClick(child<QToolButton>(m_builder, "btnShowHideFrames1"), Qt::LeftButton);
-    EXPECT_EQ(m_log.Calls, (QStringList{"designer tool  100x21", "designer tool DC 0x0", "designer tool  60x25 fixed",
+    EXPECT_EQ(m_log.Calls, (QStringList{"designer tool InputField 100x21", "designer tool DC 0x0", "designer tool MDMap 60x25 fixed",
                                         "designer tool Image 100x100 fixed", "designer lock 1", "inspector prepare",
                                         "designer save", "designer hide frames 1"}));
     EXPECT_FALSE(m_builder->findChild<QAction *>("Align1")->isEnabled()) << "locked controls disable Align...";

@@ -52,28 +52,27 @@ TEST_F(DesignerLoginTest, RefusalsKeepTheFormOpenWithTheirMessagesAndFocus)
         QString project, user, password;
         QStringList messages;
         const char *focus;
-        bool dbqWritten;
         bool lastLoginWritten;
         const char *why;
     } cases[] = {
-        {"", "korvex", "x", {"Please type your Project ID."}, "edtProjectID", false, false, "empty ID"},
-        {"   ", "korvex", "x", {"Please type your Project ID."}, "edtProjectID", false, false, "blank ID"},
-        {"DEMO", " ", "", {"Please type your Username and Password."}, "edtUserName", false, false, "both empty"},
-        {"DEMO", "", "pw", {"Please type your Username."}, "edtUserName", false, false, "no user"},
-        {"NOPE", "korvex", "x", {"NOPE is not a valid Korvex Project ID."}, "edtProjectID", false, false, "no such file"},
-        {"9Bad", "korvex", "x", {"9Bad is not a valid Korvex Project ID."}, "edtProjectID", false, false, "no identifier"},
-        {outside, "korvex", "x", {outside + " is not a valid Korvex Project ID."}, "edtProjectID", false, false,
+        {"", "korvex", "x", {"Please type your Project ID."}, "edtProjectID", false, "empty ID"},
+        {"   ", "korvex", "x", {"Please type your Project ID."}, "edtProjectID", false, "blank ID"},
+        {"DEMO", " ", "", {"Please type your Username and Password."}, "edtUserName", false, "both empty"},
+        {"DEMO", "", "pw", {"Please type your Username."}, "edtUserName", false, "no user"},
+        {"NOPE", "korvex", "x", {"NOPE is not a valid Korvex Project ID."}, "edtProjectID", false, "no such file"},
+        {"9Bad", "korvex", "x", {"9Bad is not a valid Korvex Project ID."}, "edtProjectID", false, "no identifier"},
+        {outside, "korvex", "x", {outside + " is not a valid Korvex Project ID."}, "edtProjectID", false,
          "path outside the data folder"},
-        {dotted, "korvex", "x", {dotted + " is not a valid Korvex Project ID."}, "edtProjectID", false, false,
+        {dotted, "korvex", "x", {dotted + " is not a valid Korvex Project ID."}, "edtProjectID", false,
          "path through .."},
-        {"NODOC", "korvex", "x", {"NODOC is not a valid Korvex Project ID."}, "edtProjectID", true, false,
+        {"NODOC", "korvex", "x", {"NODOC is not a valid Korvex Project ID."}, "edtProjectID", false,
          "no TRANSDEFMASTER"},
         {"NOQ", "korvex", "x", {"'NOQ' is not a valid Korvex User.", "NOQ is not a valid Korvex Project ID."},
-         "edtProjectID", true, false, "no QUERYMASTER"},
-        {"DEMO", "korvex", "wrong", {"Invalid Username or Password"}, "edtUserName", true, true, "wrong password"},
-        {"DEMO", "nobody", "x", {"Invalid Username or Password"}, "edtUserName", true, true, "unknown user"},
-        {"DEMO", "Ben", "ben1", {"Invalid Username or Password"}, "edtUserName", true, true, "disabled row"},
-        {"DEMO", "Sales", "sales1", {"Invalid Username or Password"}, "edtUserName", true, true, "category row"},
+         "edtProjectID", false, "no QUERYMASTER"},
+        {"DEMO", "korvex", "wrong", {"Invalid Username or Password"}, "edtUserName", true, "wrong password"},
+        {"DEMO", "nobody", "x", {"Invalid Username or Password"}, "edtUserName", true, "unknown user"},
+        {"DEMO", "Ben", "ben1", {"Invalid Username or Password"}, "edtUserName", true, "disabled row"},
+        {"DEMO", "Sales", "sales1", {"Invalid Username or Password"}, "edtUserName", true, "category row"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -86,10 +85,11 @@ TEST_F(DesignerLoginTest, RefusalsKeepTheFormOpenWithTheirMessagesAndFocus)
         EXPECT_TRUE(login->isVisible());
         EXPECT_EQ(login->result(), 0);
         EXPECT_EQ(QApplication::focusWidget(), login->findChild<QWidget *>(QString::fromLatin1(c.focus)));
-        EXPECT_EQ(ReadDataSourceFile() != Sentinel, c.dbqWritten) << ReadDataSourceFile().toStdString();
+        // A refused sign-in points no program elsewhere and takes no project.
+        EXPECT_EQ(ReadDataSourceFile(), Sentinel);
         EXPECT_EQ(Ini("BLASTLOGIN"), c.lastLoginWritten ? c.project : QStringLiteral("before"));
-        // Only a connect that proved the design tables takes the project, whatever the user check said.
-        EXPECT_EQ(m_dm->ProjectID, c.lastLoginWritten ? c.project : QString());
+        EXPECT_EQ(m_dm->ProjectID, QString());
+        EXPECT_FALSE(m_dm->FormwrightDB.Connected());
         delete login;
     }
 }

@@ -491,17 +491,22 @@ void TfrmBuilder::StartUp(const QString &projectText)
 
 void TfrmBuilder::LoadTerminology()
 {
+    // A project without a word (every company this system creates has an empty CONSTMASTER) names that kind by its
+    // default word, so documents can be opened, placed into and named. Approval containers have no default.
     struct Word
     {
         const char *key;
         QString *word;
+        const char *fallback;
     };
     const Word words[] = {
-        {"EDOC", &TermEDoc}, {"FRAME", &TermFrame}, {"FIELD", &TermField}, {"LED", &TermLED},
-        {"MATCHFORM", &TermMatchForm}, {"FILLGRID", &TermFillGrid}, {"UPDATEDETAILS", &TermUpdateDetails},
-        {"BUTTON", &TermButton}, {"LABEL", &TermLabel}, {"EDOCNAME", &TermEDocName}, {"EDOCDESC", &TermEDocDesc},
-        {"NORMALFORM", &TermNormalForm}, {"DYNAMICFORM", &TermDynamicForm}, {"SUBFORM", &TermSubForm},
-        {"REFQUERY", &TermRefQuery}, {"SEARCH", &TermSearch}, {"COPYFROM", &TermCopyFrom}, {"APPROVAL", &TermApproval},
+        {"EDOC", &TermEDoc, "TStruct"}, {"FRAME", &TermFrame, "DC"}, {"FIELD", &TermField, "InputField"},
+        {"LED", &TermLED, "TGenMap"}, {"MATCHFORM", &TermMatchForm, "TGroupMap"}, {"FILLGRID", &TermFillGrid, "FillGrid"},
+        {"UPDATEDETAILS", &TermUpdateDetails, "MDMap"}, {"BUTTON", &TermButton, "Button"}, {"LABEL", &TermLabel, "Label"},
+        {"EDOCNAME", &TermEDocName, "TStructName"}, {"EDOCDESC", &TermEDocDesc, "TStructDesc"},
+        {"NORMALFORM", &TermNormalForm, "Normal"}, {"DYNAMICFORM", &TermDynamicForm, "Dynamic"},
+        {"SUBFORM", &TermSubForm, "SubGrid"}, {"REFQUERY", &TermRefQuery, "RefQuery"}, {"SEARCH", &TermSearch, "Search"},
+        {"COPYFROM", &TermCopyFrom, "CopyFrom"}, {"APPROVAL", &TermApproval, ""},
     };
     for (const Word &w : words)
         w.word->clear();
@@ -517,6 +522,9 @@ void TfrmBuilder::LoadTerminology()
                 *w.word = query->FieldByName(QStringLiteral("VARVALUE")).AsString();
     }
     query->Close();
+    for (const Word &w : words)
+        if (w.word->trimmed().isEmpty())
+            *w.word = QString::fromLatin1(w.fallback);
 }
 
 void TfrmBuilder::SetDesignDefaults()
@@ -571,7 +579,9 @@ void TfrmBuilder::ReLoginFinished()
     Designer::TFPassWord *login = m_login;
     m_login = nullptr;
     login->deleteLater();
-    setWindowTitle(login->ProjectText());
+    // A cancelled login leaves the designer on the project it had, so the caption keeps naming that one.
+    if (!login->Cancelled)
+        setWindowTitle(login->ProjectText());
 }
 
 // ---- Editor state --------------------------------------------------------------------------------------------
