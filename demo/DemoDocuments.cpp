@@ -216,6 +216,8 @@ DemoDesign::DemoDesign(const QString &transId, const QString &description, const
     Document.Name = transId;
     Document.TRANSDESC = description;
     Document.FOLDER = folderId;
+    // Flags as the designer reads them back, so that opening and saving a demo type in the designer changes no row.
+    Document.TRACKCHANGES = FalseText;
     Document.Bounds = QRect(0, 0, DesignWidth, 400);
     ToolBar.Bounds = QRect(0, 0, DesignWidth, 30);
 }
@@ -250,6 +252,7 @@ TDesignerField *DemoDesign::AddField(TDesignerFrame *frame, const QString &name,
     field->DataWidth = width;
     field->Decimals = decimals;
     field->SetLabelCaption(caption);
+    field->AUTOSELECT = FalseText;
     field->SavedTop = at.top();
     field->SavedLeft = at.left();
     field->SavedHeight = at.height();

@@ -32,6 +32,15 @@ QString FontSummary(const QString &name, int size, const QString &bold, const QS
     return QStringLiteral("[%1,%2,%3,%4]").arg(name, QString::number(size), styles, colour);
 }
 
+QRect SavePlace(const DesignObject &object)
+{
+    if (object.Kind() == DesignKind::Field) {
+        const auto &field = static_cast<const TDesignerField &>(object);
+        return QRect(field.SavedLeft, field.SavedTop, field.SavedWidth, field.SavedHeight);
+    }
+    return object.Bounds;
+}
+
 QString KindWord(DesignKind kind)
 {
     switch (kind) {

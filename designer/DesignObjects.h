@@ -61,11 +61,26 @@ public:
     QRect Bounds;
     bool Visible = true;
 
+    // Where the drawing of a loaded document put the object (its SavePlace, inside a parent of that size) and the
+    // stored percentages it was drawn from. While the object stays there a save writes those percentages back, so
+    // opening and saving a document moves nothing by the rounding of pixels.
+    struct DrawnPlace
+    {
+        QRect Place;
+        QSize ParentSize;
+        double Top = 0, Left = 0, Height = 0, Width = 0;
+        bool Set = false;
+    };
+    DrawnPlace Drawn;
+
 protected:
     DesignObject() = default;
     DesignObject(const DesignObject &) = delete;
     DesignObject &operator=(const DesignObject &) = delete;
 };
+
+// The place a save measures: a field's unscrolled place, any other object's bounds.
+QRect SavePlace(const DesignObject &object);
 
 // Ownership marks and the new-object flag, carried by every saved object except the document root.
 class OwnedDesignObject : public DesignObject

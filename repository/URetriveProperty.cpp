@@ -811,6 +811,7 @@ void TRetriveProperty::ReadButton(TDesignerButton &button, TQuery &q)
     node.UserPermissions = Text(q, "UserPermissions");
     node.DisableParent = Text(q, "DisableParent");
     node.WidthPercent = Real(q, "pwidth");
+    button.Drawn.Width = node.WidthPercent;
     const QString upper = storedType.trimmed().toUpper();
     if (upper == QLatin1String("SEARCH") || upper == QLatin1String("COPYFROM")) {
         for (const SideRow &row : std::as_const(m_searchRows)) {

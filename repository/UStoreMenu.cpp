@@ -252,7 +252,12 @@ qint64 TStoreMenu::WriteButtonNode(const TDesignerButton &button, const QString 
     QString d = disableParent;
     InheritPermissions(u, d, parent);
     double width = 0;
-    if (top && button.Parent && button.Parent->Bounds.width() > 0)
+    // A button as wide as the drawing of its loaded document made it keeps its stored percentage.
+    const DesignObject::DrawnPlace &drawn = button.Drawn;
+    if (top && button.Parent && drawn.Set && drawn.Place.width() == button.Bounds.width()
+        && drawn.ParentSize.width() == button.Parent->Bounds.width())
+        width = drawn.Width;
+    else if (top && button.Parent && button.Parent->Bounds.width() > 0)
         width = std::round(double(button.Bounds.width()) * 100.0 / button.Parent->Bounds.width() * 10000.0) / 10000.0;
     const QString order = buttonTreeOrder(top, button.Order, button.ParentOrder);
     const qint64 key = m_newKey(QStringLiteral("KORVEXFUNCTIONS"), QStringLiteral("KorvexFunctionsid"));

@@ -291,14 +291,22 @@ double TStoreProperty::PositionPercent(const DesignObject *object, const QString
 {
     if (!object || !object->Parent)
         return 0;
-    QRect r = object->Bounds;
-    if (object->Kind() == DesignKind::Field) {
-        const auto *field = static_cast<const TDesignerField *>(object);
-        r = QRect(field->SavedLeft, field->SavedTop, field->SavedWidth, field->SavedHeight);
-    }
+    const QRect r = SavePlace(*object);
     const double height = object->Parent->Bounds.height();
     const double width = object->Parent->Bounds.width();
     const QString w = which.toLower();
+    // An object still where the drawing of its loaded document put it keeps the percentages it was stored with.
+    const DesignObject::DrawnPlace &drawn = object->Drawn;
+    if (drawn.Set && drawn.Place == r && drawn.ParentSize == object->Parent->Bounds.size()) {
+        if (w == QLatin1String("ptop"))
+            return drawn.Top;
+        if (w == QLatin1String("pleft"))
+            return drawn.Left;
+        if (w == QLatin1String("pheight"))
+            return drawn.Height;
+        if (w == QLatin1String("pwidth"))
+            return drawn.Width;
+    }
     double value = 0;
     if (w == QLatin1String("ptop"))
         value = height > 0 ? r.top() * 100.0 / height : 0;

@@ -89,14 +89,18 @@ void TDrawScreen::DrawScreen(const QString &mode)
     ToolBar = s.ToolBar;
 
     // Into a container by its number, at the stored percentages of the container's outer size.
+    QList<DesignObject *> placed;
     const auto place = [&](DesignObject *o, int frameNo, double pTop, double pLeft, double pHeight, double pWidth) {
         TDesignerFrame *frame = ContainerByNumber(frameNo);
         if (!frame)
             return false;
         s.PutInto(o, frame);
-        o->SetBounds(FromPercent(s.ViewOf(frame)->size(), pTop, pLeft, pHeight, pWidth));
+        const QSize outer = s.ViewOf(frame)->size();
+        o->SetBounds(FromPercent(outer, pTop, pLeft, pHeight, pWidth));
         s.SyncView(o);
         s.ViewOf(o)->show();
+        o->Drawn = DesignObject::DrawnPlace{{}, outer, pTop, pLeft, pHeight, pWidth, false};
+        placed << o;
         return true;
     };
 
@@ -165,6 +169,11 @@ void TDrawScreen::DrawScreen(const QString &mode)
             s.HookButton(button, button->TopLevel);
             if (button->Parent)
                 s.AlignBar(static_cast<TDesignerToolBar *>(button->Parent));
+            // The loader put the stored width percentage into Drawn.Width.
+            if (button->TopLevel && button->Parent) {
+                button->Drawn.ParentSize = button->Parent->Bounds.size();
+                placed << button;
+            }
             continue;
         }
         case DesignKind::Field: {
@@ -238,4 +247,9 @@ void TDrawScreen::DrawScreen(const QString &mode)
     for (TDesignerFrame *frame : s.DataContainers)
         if (frame->AsGrid().toLower() == u"true" && frame->OnArrange)
             frame->OnArrange(*frame);
+    // Where each object ended up, grid columns arranged: a save of an object still there keeps its percentages.
+    for (DesignObject *o : std::as_const(placed)) {
+        o->Drawn.Place = SavePlace(*o);
+        o->Drawn.Set = true;
+    }
 }

@@ -1,0 +1,191 @@
+// The demo company in the designer as a person meets it: signed in with the demo's user, a document type opened
+// from the pick list, designed and saved through the main window's tools.
+#include "demo/DemoDocuments.h"
+
+#include "designer/Terminology.h"
+#include "designer/UFormwrightDM.h"
+#include "designer/ui/DesignServices.h"
+#include "designer/ui/DesignerEditors.h"
+#include "designer/ui/TSelection.h"
+#include "designer/ui/uEDocDesigner.h"
+#include "designer/ui/uMainForm.h"
+#include "designer/ui/uOpen.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
+#include "shell/ShellGlobals.h"
+#include "testing/DataModuleSession.h"
+#include "testing/TestInstallation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class DemoDesigner : public ::testing::Test
+{
+protected:
+    static constexpr const char *Password = "Demo1234";
+
+    void SetUp() override
+    {
+        m_savedFolder = QDir::currentPath();
+        m_dialogs.installAsService();
+        m_demo = MakeDemoCompany(m_inst.Root() + QStringLiteral("demo/Fennmark/Korvex"), QStringLiteral(KORVEX_TEMPLATE_DB),
+                                 QString::fromLatin1(Password), 1000);
+        QDir::setCurrent(m_demo.Root + QStringLiteral("BIN"));
+        SetTerminateHook([this] { ++m_terminated; });
+        TBuilderServices &services = BuilderServices();
+        services.PickFromList = PickFromOpenList;
+        services.CreateVisualDesigner = CreateVisualDesignerEditor;
+        m_dm = std::make_unique<TFormwrightDM>();
+    }
+
+    void TearDown() override
+    {
+        DeleteTopLevelWindows([](QWidget *w) { return w->inherits("TfrmBuilder"); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeleteTopLevelWindows([](QWidget *w) { return w->inherits("TfrmEDocDesigner"); });
+        DeleteTopLevelWindows();
+        m_dm.reset();
+        BuilderServices() = {};
+        SetTerminateHook({});
+        for (QString *term : {&TermEDoc, &TermEDocName, &TermEDocDesc, &TermField, &TermLabel, &TermFrame, &TermButton,
+                              &TermFillGrid, &TermMatchForm, &TermLED, &TermUpdateDetails, &TermNormalForm,
+                              &TermDynamicForm, &TermSubForm, &TermRefQuery, &TermSearch, &TermCopyFrom})
+            term->clear();
+        QDir::setCurrent(m_savedFolder);
+    }
+
+    static bool Until(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+
+    template <typename T>
+    static T *Child(QWidget *w, const char *name)
+    {
+        T *c = w ? w->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    // The designer started and signed in as the demo's sign-in file says: project DEMO, the top user, its password.
+    void SignIn()
+    {
+        m_builder = new TfrmBuilder;
+        m_builder->SetDataModule(m_dm.get());
+        m_builder->show();
+        ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
+        QWidget *login = m_builder->LoginForm();
+        const std::pair<const char *, QString> boxes[] = {
+            {"edtProjectID", QStringLiteral("DEMO")}, {"edtUserName", m_demo.UserName}, {"edtPassword", QString::fromLatin1(Password)}};
+        for (const auto &[name, text] : boxes) {
+            auto *box = Child<QLineEdit>(login, name);
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, text);
+        }
+        QTest::mouseClick(Child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
+        ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("DEMO    -   Access Version"); }))
+            << m_dialogs.texts().join("\n").toStdString();
+    }
+
+    void Click(const char *tool) { QTest::mouseClick(Child<QToolButton>(m_builder, tool), Qt::LeftButton); }
+
+    // "Open ... - Visual Interface": the start of the description typed into the pick list's find box, then OK.
+    TfrmEDocDesigner *Open(const QString &typed)
+    {
+        bool picked = false;
+        QTimer::singleShot(0, [&] {
+            auto *list = qobject_cast<TfrmOpen *>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            QTest::keyClicks(list->edtFind, typed);
+            QTest::mouseClick(list->btnOK, Qt::LeftButton);
+            picked = true;
+        });
+        Click("tbnOpenTStructD");
+        EXPECT_TRUE(picked);
+        return Designer();
+    }
+
+    TfrmEDocDesigner *Designer() const
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfrmEDocDesigner *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    QStringList Rows(const QString &sql)
+    {
+        TQuery q(nullptr, m_dm->DatabaseName);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next()) {
+            QStringList values;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                values << (q.Fields(i).IsNull() ? QStringLiteral("NULL") : q.Fields(i).AsString());
+            rows << values.join(u'|');
+        }
+        return rows;
+    }
+
+    // Every row of every table of the company, sorted, and the tables' definitions. The keys a save draws anew
+    // for the rows it writes again are shown as "key".
+    QString Dump()
+    {
+        static const QRegularExpression key(QStringLiteral("\\b\\d{9,}\\b"));
+        QString dump;
+        for (const QString &row : Rows(QStringLiteral("select name, sql from sqlite_master order by name"))) {
+            dump += row + u'\n';
+            const QString name = row.section(u'|', 0, 0);
+            if (!row.section(u'|', 1).startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+                continue;
+            QStringList rows = Rows(QStringLiteral("select * from \"%1\"").arg(name));
+            for (QString &r : rows)
+                r.replace(key, QStringLiteral("key"));
+            rows.sort();
+            dump += rows.join(u'\n') + u'\n';
+        }
+        return dump;
+    }
+
+    TestInstallation m_inst;
+    ScriptedDialogs m_dialogs;
+    TDemoInstallation m_demo;
+    std::unique_ptr<TFormwrightDM> m_dm;
+    QPointer<TfrmBuilder> m_builder;
+    int m_terminated = 0;
+    QString m_savedFolder;
+};
+
+} // namespace
+
+// The demo company has no terminology words: the designer opens its invoice, and a save of the unchanged document
+// writes back exactly the rows it read.
+TEST_F(DemoDesigner, TheSalesInvoiceOpensAndSavesUnchanged)
+{
+    SignIn();
+    EXPECT_EQ(Rows("select count(*) from CONSTMASTER"), QStringList{"0"});
+    const QString before = Dump();
+    const QStringList key = Rows("select TransDefMasterid from TRANSDEFMASTER where Transid = 'SINV'");
+    TfrmEDocDesigner *w = Open(QStringLiteral("Sales"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(w->Document.TRANSID, "SINV");
+    EXPECT_EQ(w->Surface().DataContainers.size(), 2);
+    m_dialogs.clear();
+    Click("tbnSave");
+    EXPECT_NE(Rows("select TransDefMasterid from TRANSDEFMASTER where Transid = 'SINV'"), key) << "written again";
+    EXPECT_EQ(Dump().toStdString(), before.toStdString());
+}
