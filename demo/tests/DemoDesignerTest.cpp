@@ -14,6 +14,7 @@
 #include "platform/TQuery.h"
 #include "shell/ShellGlobals.h"
 #include "testing/DataModuleSession.h"
+#include "testing/KeySignIn.h"
 #include "testing/TestInstallation.h"
 
 #include <QApplication>
@@ -86,16 +87,7 @@ protected:
         m_builder->SetDataModule(m_dm.get());
         m_builder->show();
         ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
-        QWidget *login = m_builder->LoginForm();
-        const std::pair<const char *, QString> boxes[] = {
-            {"edtProjectID", QStringLiteral("DEMO")}, {"edtUserName", m_demo.UserName}, {"edtPassword", QString::fromLatin1(Password)}};
-        for (const auto &[name, text] : boxes) {
-            auto *box = Child<QLineEdit>(login, name);
-            QTest::mouseClick(box, Qt::LeftButton);
-            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, text);
-        }
-        QTest::mouseClick(Child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
+        KeySignIn(m_builder->LoginForm(), QStringLiteral("DEMO"), m_demo.UserName, QString::fromLatin1(Password));
         ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("DEMO    -   Access Version"); }))
             << m_dialogs.texts().join("\n").toStdString();
     }

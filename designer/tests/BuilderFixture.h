@@ -9,6 +9,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
 #include "shell/ShellGlobals.h"
+#include "testing/KeySignIn.h"
 #include "testing/TestInstallation.h"
 
 #include <QApplication>
@@ -138,18 +139,10 @@ protected:
         QTest::mouseClick(child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
     }
 
-    // The sign-in as a person types it: each box clicked, its text selected and typed over, then Login clicked.
+    // The sign-in as a person types it.
     void KeyLogin(QWidget *login, const QString &project, const QString &user, const QString &password)
     {
-        const std::pair<const char *, QString> boxes[] = {
-            {"edtProjectID", project}, {"edtUserName", user}, {"edtPassword", password}};
-        for (const auto &[name, text] : boxes) {
-            auto *box = child<QLineEdit>(login, name);
-            QTest::mouseClick(box, Qt::LeftButton);
-            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, text);
-        }
-        QTest::mouseClick(child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
+        KeySignIn(login, project, user, password);
     }
 
     QString Ini(const char *key) { return ReadIniValue(m_inst.BinPath(), QString::fromLatin1(key)); }
