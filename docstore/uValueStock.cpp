@@ -500,15 +500,16 @@ QString TValueStock::GetStockAge(const QString &ranges, long double itemId, cons
     GetClosingStock(QStringLiteral("f"), itemId, date);
     long double remaining = ReceiptQty - IssueQty;
     const qint64 at = StampOf(date);
-    // Newest receipts first: they count in full, and the earliest layer the walk took holds the remainder.
-    for (std::size_t k = m_receipts.size(); k-- > 0;) {
+    // The stock on hand is what is left of the newest receipts: each takes as much of it as it received, until
+    // none is left. No range is given more than is on hand, nor less than nothing.
+    for (std::size_t k = m_receipts.size(); k-- > 0 && remaining > 0;) {
         const Movement &m = m_rows[m_receipts[k]];
         if (m.ItemId != itemId)
             break;
         const long double age = static_cast<long double>(at - m.Stamp) / MsPerDay;
         if (age < 0)
             continue;
-        const long double q = LayerId != 0 && m.Id == LayerId ? remaining : m.Qty;
+        const long double q = std::min(m.Qty, remaining);
         remaining -= q;
         for (std::size_t i = 0; i < from.size(); ++i) {
             if (age >= from[i] && age <= to[i]) {

@@ -34,7 +34,8 @@ TEST(ValueStockEvaluator, StockFunctionsValueTheCompanysMovements)
     EXPECT_EQ(run("Rec_StockValue - Iss_StockValue"), "35");
     EXPECT_EQ(run("GetCostRate(7,{30/04/2024},5,w)"), "6");
     EXPECT_EQ(run("GetStockAge(7,{30/04/2024},{0-27,28-60})"), "");
-    EXPECT_EQ(run("Age_Qty2"), "5") << "10 received 28 days ago and the remainder, -5, of the layer 29 days old";
+    EXPECT_EQ(run("Age_Qty1"), "0");
+    EXPECT_EQ(run("Age_Qty2"), "5") << "the 5 on hand are of the receipt 28 days old";
     // The line's movement kind is its plusorminus: a receipt cannot go short, an issue can.
     EXPECT_EQ(run("CheckStock(7,0,{04/04/2024},{},p,6,0,)"), "T");
     EXPECT_EQ(run("CheckStock(7,0,{04/04/2024},{},m,6,0,)"), "Not enough stock on 04/04/2024");

@@ -93,6 +93,21 @@ TEST(ValueStockRules, FixturesOfTheValuationRules)
                  EXPECT_EQ(v.AgeTo, QStringList({QStringLiteral("30"), QStringLiteral("60")}));
              }
          }},
+        {"stored issues that span two layers: first in, first out answers from the layers they leave",
+         [](StockCompany &c, double i) {
+             c.Receive(i, Ago(5), 10, 50);
+             c.Receive(i, Ago(4), 10, 70);
+             c.Issue(i, Ago(3), 15);
+             c.Receive(i, Ago(2), 5, 50);
+             c.Issue(i, Ago(1), 8);
+         },
+         [](TValueStock &v, double i) {
+             EXPECT_NEAR(double(v.GetCostRate(QStringLiteral("f"), i, At(Day0), 2)), 10, 1e-9) << "2 left of the last receipt";
+             v.GetClosingStock(QStringLiteral("f"), i, At(Day0));
+             EXPECT_NEAR(double(v.ReceiptQty - v.IssueQty), 2, 1e-9);
+             EXPECT_NEAR(double(v.IssueValue), 10 * 5 + 5 * 7 + 5 * 7 + 3 * 10, 1e-9);
+             EXPECT_NEAR(double(v.ReceiptValue - v.IssueValue), 20, 1e-9);
+         }},
         {"an issue beyond every layer: first in, first out values the rest at the last rate",
          [](StockCompany &c, double i) {
              c.Receive(i, Ago(20), 10, 50);
@@ -145,10 +160,13 @@ TEST(ValueStockRules, AgesOfTheStockOnHand)
         QStringList ages;
     };
     const std::vector<AgeCase> cases = {
-        {"the earliest layer holds the remainder of the closing stock", {{50, 10}, {20, 5}, {10, -3}}, "0-30,31-60",
-         {"5", "7"}},
-        {"the remainder of the earliest layer may be negative", {{50, 10}, {20, 5}, {10, -12}}, "0-30, 31 - 60",
-         {"5", "-2"}},
+        {"the newest receipt counts in full, the one before it with what is left on hand", {{50, 10}, {20, 5}, {10, -3}},
+         "0-30,31-60", {"5", "7"}},
+        {"what is on hand is the newest receipt's; older ones count nothing", {{50, 10}, {20, 5}, {10, -12}},
+         "0-30, 31 - 60", {"3", "0"}},
+        {"receipts 10, 10, issue 15, receipt 5, issue 8: the 2 on hand are 2 days old",
+         {{5, 10}, {4, 10}, {3, -15}, {2, 5}, {1, -8}}, "0-2,3-10", {"2", "0"}},
+        {"nothing on hand after more was issued than received", {{10, 4}, {5, -6}}, "0-30", {"0"}},
         {"overlapping ranges: the first that holds the age wins", {{10, 4}}, "0-60,0-30", {"4", "0"}},
         {"an empty range ends the list", {{10, 4}}, "0-30,,31-60", {"4"}},
         {"a range without an upper bound ends at day 0", {{0, 4}, {10, 1}}, "0", {"4"}},
