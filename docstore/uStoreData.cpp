@@ -470,27 +470,42 @@ void TStoreData::DeleteRow(int frame, int row)
     Invalidate();
 }
 
+void TStoreData::RemoveSubRows(int frame, const QList<int> &rows)
+{
+    // A stored row's contribution to the masters comes off once, as DeleteRow takes off a row's.
+    if (MDMap) {
+        GiveMapHooks();
+        for (const int row : rows)
+            if (RecordIdOfRow(frame, row) > 0)
+                MDMap->PostRow(TransId, frame, row);
+    }
+    for (auto &r : Fields) {
+        if (r->FrameNo != frame || r->Row <= 0 || !rows.contains(r->Row))
+            continue;
+        r->DeletedRow = r->Row;
+        r->Row = -1;
+        r->DeletedParentRow = r->ParentRow;
+        r->ParentRow = -1;
+    }
+}
+
 void TStoreData::DeleteSubRow(int frame, int parentRow, int row)
 {
     Q_UNUSED(parentRow);
-    for (auto &r : Fields) {
-        if (r->FrameNo != frame)
-            continue;
-        if (r->Row == row) {
-            r->DeletedRow = row;
-            r->Row = -1;
-        } else if (r->Row > row) {
+    RemoveSubRows(frame, {row});
+    for (auto &r : Fields)
+        if (r->FrameNo == frame && r->Row > row)
             --r->Row;
-        }
-    }
     Invalidate();
 }
 
 void TStoreData::DeleteChildRows(int frame, int parentRow)
 {
-    for (auto &r : Fields)
-        if (r->FrameNo == frame && r->Row > 0 && r->ParentRow == parentRow)
-            r->Row = -1;
+    QList<int> rows;
+    for (const auto &r : Fields)
+        if (r->FrameNo == frame && r->Row > 0 && r->ParentRow == parentRow && !rows.contains(r->Row))
+            rows << r->Row;
+    RemoveSubRows(frame, rows);
     Invalidate();
 }
 

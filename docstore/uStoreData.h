@@ -275,6 +275,9 @@ protected:
     void AddRowId(int frame, int row, double recordId, const QString &table);
     void AddTableRowId(int frame, const QString &table);
     void WriteStandardColumns(int index);
+    // Marks the records of these rows of a sub-frame deleted (keeping their row and parent row for the history),
+    // after reversing each stored row's master rows.
+    void RemoveSubRows(int frame, const QList<int> &rows);
     void WriteField(const TFieldRec &rec);
     void DeleteRemovedRecords();
     void RemoveRecordsOfTables(bool cancel);

@@ -238,6 +238,70 @@ TEST_F(MDMapWriteTest, FailuresRollBackAndClearTargets)
     EXPECT_EQ(Item("B", "qtyin"), "0");
 }
 
+TEST_F(MDMapWriteTest, DeletedSubRowsComeOffTheirMastersOnce)
+{
+    fx.Exec("Create Table [BATCHMAST] (BATCHMASTid Double, code Text(20), qty Double, "
+            "Constraint QPKBATCHMASTid Primary Key(BATCHMASTid))");
+    fx.Exec("insert into BATCHMAST (BATCHMASTid, code, qty) values (1, 'b1', 0), (2, 'b2', 0), (3, 'b3', 0)");
+    Rule("BATCHMAST", "code", "batch", "qty", "bqty", "0");
+    auto batches = [&] {
+        return fx.Rows("select code, qty from BATCHMAST order by code");
+    };
+    auto expect = [&](double b1, double b2, double b3) {
+        const QList<QVariantMap> rows = batches();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].value("qty").toDouble(), b1);
+        EXPECT_EQ(rows[1].value("qty").toDouble(), b2);
+        EXPECT_EQ(rows[2].value("qty").toDouble(), b3);
+    };
+    auto s = Store();
+    s->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Acme"), QString(), 501, 0, 0);
+    Line(*s, 1, "A", "1", "1");
+    Line(*s, 2, "B", "1", "1");
+    const QList<std::tuple<int, QString, QString>> subRows = {{1, "b1", "5"}, {1, "b2", "7"}, {2, "b3", "11"}};
+    for (int i = 0; i < subRows.size(); ++i) {
+        const auto &[parent, batch, qty] = subRows[i];
+        s->AppendEmptyRow(3);
+        s->StoreFieldByName(QStringLiteral("batch"), i + 1, batch);
+        s->StoreFieldByName(QStringLiteral("bqty"), i + 1, qty);
+        for (const char *f : {"batch", "bqty"})
+            s->SetFieldParentRow(QString::fromLatin1(f), i + 1, parent);
+    }
+    const double id = Run(*s, [&] { s->Save(); });
+    expect(5, 7, 11);
+
+    // One sub-row of the first line goes.
+    s = Store();
+    s->Load(id);
+    s->DeleteSubRow(3, 1, 1);
+    Run(*s, [&] { s->Save(); });
+    expect(0, 7, 11);
+    EXPECT_EQ(fx.Value("select count(*) from SIBATCH").toInt(), 2);
+    EXPECT_EQ(fx.Value("select rowno from SIHISTORY where fieldname = 'bqty' and delflag = 't'").toInt(), 1)
+        << "the history names the deleted row";
+    EXPECT_EQ(fx.Value("select parentrow from SIHISTORY where fieldname = 'bqty' and delflag = 't'").toInt(), 1);
+
+    // The children of the second line go, as the stale rows of a changed line do.
+    s = Store();
+    s->Load(id);
+    ASSERT_EQ(s->GetFieldValue(QStringLiteral("batch"), 2), "b3");
+    s->DeleteChildRows(3, 2);
+    Run(*s, [&] { s->Save(); });
+    expect(0, 7, 0);
+    EXPECT_EQ(fx.Value("select count(*) from SIBATCH").toInt(), 1);
+    EXPECT_EQ(fx.Value("select parentrow from SIHISTORY where fieldname = 'bqty' and delflag = 't' and oldvalue = '11'")
+                  .toInt(),
+              2);
+
+    // Deleting the first line takes its last sub-row with it, once.
+    s = Store();
+    s->Load(id);
+    s->DeleteRow(2, 1);
+    Run(*s, [&] { s->Save(); });
+    expect(0, 0, 0);
+    EXPECT_EQ(fx.Value("select count(*) from SIBATCH").toInt(), 0);
+}
+
 TEST_F(MDMapWriteTest, FiveHundredRowsWriteFiveMasterRows)
 {
     auto s = Store();
