@@ -16,6 +16,8 @@
 #include "shell/TPGDate.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -317,6 +319,7 @@ void TFromListEdit::EditEnter()
     BindPopupItem(PopupMenu, 1, this, [this] { RefreshList(); });
     EnterText = Text();
     MessageCount = 0;
+    m_typedUnlisted = false;
     FireEvent(QStringLiteral("onenter"));
 
     if (Parser && !Expression.trimmed().isEmpty() && Text().isEmpty()) {
@@ -396,12 +399,10 @@ void TFromListEdit::CheckSelection()
             return;
         if (m_query->Locate(DisplayFieldName(), Text(), TQuery::CaseInsensitive))
             return;
-        if (ListVisible()) {
+        if (ListVisible() && !m_typedUnlisted && !m_query->Eof())
             SetText(CurrentDisplay());
-        } else {
-            ShowMessage(QStringLiteral("Invalid selection in field ") + ControlName());
-            SetText(QString());
-        }
+        else
+            RefuseSelection();
         return;
     }
     if (m_query->IsEmpty()) {
@@ -410,25 +411,37 @@ void TFromListEdit::CheckSelection()
         return;
     }
     SetSelectedId(0);
+    // An emptied field fills nothing: the values of the row it named go too.
+    if (typed.isEmpty())
+        AutoFill(false, true);
     if (!typed.isEmpty() && m_query->FieldCount() >= 2) {
         if (!m_query->Eof() && CurrentDisplay() == Text()) {
             SetSelectedId(m_query->Fields(0).AsFloat());
         } else if (m_query->Locate(m_query->FieldNames().at(1), Text(), TQuery::CaseInsensitive)) {
             SetSelectedId(m_query->Fields(0).AsFloat());
-        } else if (ListVisible() && !m_query->Eof()) {
+        } else if (ListVisible() && !m_typedUnlisted && !m_query->Eof()) {
             SetText(m_query->Fields(1).AsString());
             SetSelectedId(m_query->Fields(0).AsFloat());
         } else {
-            ShowMessage(QStringLiteral("Invalid selection in field ") + ControlName());
-            SetSelectedId(0);
-            SetText(QString());
+            RefuseSelection();
         }
     }
     if (m_selectedId != 0)
         AutoFill(true);
 }
 
-void TFromListEdit::AutoFill(bool withEmptiness)
+void TFromListEdit::RefuseSelection()
+{
+    SetSelectedId(0);
+    AutoFill(false, true);
+    if (MessageCount++ != 0)
+        return;
+    ShowMessage(QStringLiteral("Invalid selection in field ") + ControlName());
+    FocusReturned = true;
+    ReturnFocus();
+}
+
+void TFromListEdit::AutoFill(bool withEmptiness, bool clear)
 {
     if (!AutoFillList || !m_query)
         return;
@@ -436,7 +449,7 @@ void TFromListEdit::AutoFill(bool withEmptiness)
         m_query->Open();
     if (!m_query->Active() || m_query->FieldCount() == 0 || DisplayColumn != 1)
         return;
-    if (!LocateFloat(*m_query, m_query->FieldNames().at(0), m_selectedId))
+    if (!clear && !LocateFloat(*m_query, m_query->FieldNames().at(0), m_selectedId))
         return;
     QWidget *owner = OwnerForm ? OwnerForm : window();
     const QList<QWidget *> controls = owner->findChildren<QWidget *>();
@@ -453,7 +466,7 @@ void TFromListEdit::AutoFill(bool withEmptiness)
         QWidget *target = control(entry.Name.trimmed().toUpper());
         if (!target)
             continue;
-        const QString value = m_query->FieldByName(entry.SourceField.trimmed()).AsString();
+        const QString value = clear ? QString() : m_query->FieldByName(entry.SourceField.trimmed()).AsString();
         if (auto *edit = qobject_cast<TKorvexEdit *>(target)) {
             const bool empty = IsEmptyValue(edit->text(), QString(edit->DataType())) == QLatin1String("T");
             if (!withEmptiness || empty || !edit->Suggestive)
@@ -462,6 +475,11 @@ void TFromListEdit::AutoFill(bool withEmptiness)
             if (!withEmptiness || memo->toPlainText().trimmed().isEmpty() || !memo->Suggestive)
                 memo->SetDisplayText(value);
         } else if (auto *list = qobject_cast<TFromListEdit *>(target)) {
+            if (clear) {
+                list->SetSelectedId(0);
+                list->SetText(QString());
+                continue;
+            }
             TQuery *q = list->SearchQuery();
             if (!q)
                 break;
@@ -561,6 +579,7 @@ void TFromListEdit::TakeGridRow(int row)
     if (!HasRows())
         return;
     MoveToRecNo(*m_query, row + 1);
+    m_typedUnlisted = false;
     SetText(CurrentDisplay());
 }
 
@@ -590,7 +609,8 @@ void TFromListEdit::PositionList()
     const QPoint at = mapTo(owner, QPoint(0, 0));
     int left = DropLeft != 0 ? DropLeft : at.x();
     int top = DropTop != 0 ? DropTop : at.y() + height() + 5;
-    const int w = DropWidth > 0 ? DropWidth : DropGrid->width();
+    // Never narrower than the field it belongs to.
+    const int w = qMax(width(), DropWidth > 0 ? DropWidth : DropGrid->width());
     const int h = DropHeight > 0 ? DropHeight : DropGrid->height();
     if (left + w > owner->width())
         left -= left + w - owner->width();
@@ -637,6 +657,13 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
             case QEvent::MouseButtonPress:
                 if (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ShiftModifier)
                     Tag = 1;
+                break;
+            case QEvent::ContextMenu:
+                // The frame's pop-up ("Refresh" reads the list again), as the other fields of the frame offer it.
+                if (PopupMenu) {
+                    PopupMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+                    consumed = true;
+                }
                 break;
             default:
                 break;
@@ -793,6 +820,8 @@ void TFromListEdit::KeyUp(QKeyEvent *event)
         else if (key == Qt::Key_Tab)
             OnFrameKey(1, FrameNo);
     }
+    if (IsNavigationKey(key))
+        m_typedUnlisted = false;   // the row moved onto is the person's choice
     if (ReadOnly() || IsNavigationKey(key) || !m_query)
         return;
     if (!HasRows()) {
@@ -801,11 +830,18 @@ void TFromListEdit::KeyUp(QKeyEvent *event)
     }
     try {
         const QString typed = Text().trimmed();
+        m_typedUnlisted = false;
         if (typed.isEmpty())
             m_query->First();
         else
-            m_query->Locate(DisplayFieldName(), typed, TQuery::CaseInsensitive | TQuery::PartialKey);
-        SyncGrid();
+            m_typedUnlisted = !m_query->Locate(DisplayFieldName(), typed, TQuery::CaseInsensitive | TQuery::PartialKey);
+        if (m_typedUnlisted) {
+            // No row begins with the text: the list shows none as current, and leaving takes none.
+            DropGrid->clearSelection();
+            DropGrid->setCurrentIndex(QModelIndex());
+        } else {
+            SyncGrid();
+        }
     } catch (const Exception &) {
         // The search follows the typing as far as it can.
     }

@@ -103,7 +103,11 @@ private:
     void TextChanged();
     void PushValue();
     void CheckSelection();
-    void AutoFill(bool withEmptiness);
+    // The fields filled from the chosen row get its values; with clear they are emptied instead.
+    void AutoFill(bool withEmptiness, bool clear = false);
+    // A typed text the list does not hold: the message (once a cycle), the text kept to be corrected, no row
+    // chosen, the fields it fills emptied and the focus held on the field.
+    void RefuseSelection();
     void PrepareList();
     void ApplyButtonLayout();
     bool HasRows() const;
@@ -127,6 +131,8 @@ private:
     QString m_fieldName;
     QString m_transType;
     double m_selectedId = 0;
+    // The text typed last matched no row of the list: the list has no current row to take.
+    bool m_typedUnlisted = false;
     bool m_showListButton = false;
     int m_listWidth = 0;
     int m_listHeight = 0;

@@ -12,6 +12,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QTableView>
 
@@ -212,9 +214,10 @@ TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
     QTest::keyClick(s.customer->InnerEdit, Qt::Key_Escape);
     Enter(s.remarks);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Customer"});
-    EXPECT_EQ(s.customer->Text(), "");
+    EXPECT_EQ(s.customer->Text(), "zz") << "the text stays to be corrected";
+    EXPECT_TRUE(s.customer->InnerEdit->hasFocus());
     m_dialogs.clear();
-    Enter(s.customer->InnerEdit);
+    QTest::keyClick(s.customer->InnerEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("asha"));
     Enter(s.remarks);
     EXPECT_EQ(s.customer->Text(), "Asha Traders");
@@ -254,4 +257,104 @@ TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
     EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, City, Remarks FROM SINVMAIN"),
               QStringList{"SINV000001|2024-02-29|Pune|Call first"});
     EXPECT_EQ(Rows("SELECT Qty, Amount FROM SINVLINES"), QStringList{"3|1140"});
+}
+
+// The customer look-up takes only what its list holds: a name it does not hold is refused with the text kept and
+// the city it fills emptied; the start of a name takes that customer.
+TEST_F(DemoRoad, TheCustomerLookUpRefusesANameItsListDoesNotHold)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    struct Case
+    {
+        const char *typed;
+        QStringList messages;
+        const char *customer;
+        const char *city;
+        bool held;   // the focus stays on the customer
+    };
+    const Case cases[] = {
+        {"Asha", {}, "Asha Traders", "Pune", false},
+        {"Zeta Corp", {"Invalid selection in field Customer"}, "Zeta Corp", "", true},
+        {"Bha", {}, "Bharat Stores", "Mumbai", false},
+        {"", {"Customer [Customer] :  Cannot be empty"}, "", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_dialogs.clear();
+        Enter(s.customer->InnerEdit);
+        QTest::keyClick(s.customer->InnerEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(s.customer->InnerEdit, Qt::Key_Delete);
+        QTest::keyClicks(s.customer->InnerEdit, QString::fromLatin1(c.typed));
+        if (s.customer->ListVisible())
+            EXPECT_GE(s.customer->DropGrid->width(), s.customer->width()) << "the list is as wide as its field";
+        QTest::keyClick(s.customer->InnerEdit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(m_dialogs.texts(), c.messages);
+        EXPECT_EQ(s.customer->Text(), QString::fromLatin1(c.customer));
+        EXPECT_EQ(s.city->text(), QString::fromLatin1(c.city));
+        EXPECT_EQ(s.customer->InnerEdit->hasFocus(), c.held);
+    }
+}
+
+// A customer entered in another window is in the invoice's look-up once the person refreshes it from the field's
+// pop-up menu.
+TEST_F(DemoRoad, RefreshFromTheLookUpsMenuReadsTheListAgain)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    Enter(s.customer->InnerEdit);
+    Enter(s.remarks);
+
+    TFRMGenInputForm *customers = OpenOption(QStringLiteral("Customers"));
+    ASSERT_NE(customers, nullptr);
+    auto *name = customers->findChild<TKorvexEdit *>(QStringLiteral("CustomerName"));
+    auto *city = customers->findChild<TKorvexEdit *>(QStringLiteral("City"));
+    ASSERT_TRUE(name && city);
+    Enter(name);
+    QTest::keyClicks(name, QStringLiteral("Delta Hardware"));
+    Enter(city);
+    QTest::keyClicks(city, QStringLiteral("Agra"));
+    QTest::mouseClick(ToolButton(customers, QStringLiteral("&Save")), Qt::LeftButton);
+    ASSERT_EQ(Rows("SELECT City FROM CUSTOMERS WHERE CustomerName = 'Delta Hardware'"), QStringList{"Agra"})
+        << m_dialogs.texts().join('|').toStdString();
+    m_dialogs.clear();
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto typeAndLeave = [&] {
+        Enter(s.customer->InnerEdit);
+        QTest::keyClick(s.customer->InnerEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("Delta Hardware"));
+        QTest::keyClick(s.customer->InnerEdit, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    typeAndLeave();
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Customer"}) << "the list as it was read";
+    m_dialogs.clear();
+
+    // The right-click the window system delivers, then a click on "Refresh".
+    QWidget *edit = s.customer->InnerEdit;
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &rightClick);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the frame's pop-up opens";
+    QAction *refresh = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QLatin1String("Refresh") && a->isVisible())
+            refresh = a;
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(refresh).center());
+    QApplication::processEvents();
+
+    typeAndLeave();
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(s.customer->Text(), "Delta Hardware");
+    EXPECT_EQ(s.city->text(), "Agra");
 }

@@ -337,6 +337,7 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     party->SetReadOnly(true);
     unit->InnerEdit->setFocus(Qt::TabFocusReason);
     QTest::keyClick(unit->InnerEdit, Qt::Key_A);
+    QTest::keyClick(unit->InnerEdit, Qt::Key_Backspace);
     QTest::keyRelease(unit->InnerEdit, Qt::Key_Backtab, Qt::ShiftModifier);
     now = QApplication::focusWidget();
     ASSERT_NE(now, nullptr);

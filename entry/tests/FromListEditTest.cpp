@@ -51,29 +51,49 @@ TEST_F(FromListEdit, TypingFollowsTheListAndDownWalksIt)
     EXPECT_TRUE(m_dialogs.texts().isEmpty());
 }
 
-TEST_F(FromListEdit, UnknownTextWithTheListClosedIsRefused)
+// A text no row holds is refused whether the list is open or closed: the message, the text kept to be corrected,
+// no row chosen and the focus held on the field; a start of a name, with the list open, takes that row.
+TEST_F(FromListEdit, TextTheListDoesNotHoldIsRefusedAndKept)
 {
+    struct Case
+    {
+        const char *typed;
+        bool closeList;
+        const char *message;   // "" for none
+        const char *text;      // the field's text after the exit
+    };
+    const Case cases[] = {
+        {"zz", true, "Invalid selection in field cust", "zz"},
+        {"Bakr", false, "Invalid selection in field cust", "Bakr"},
+        {"zz", false, "Invalid selection in field cust", "zz"},
+        {"abb", false, "", "Abbey"},
+    };
     ShowWindow();
-    Enter(cust);
-    Type(cust->InnerEdit, QStringLiteral("zz"));
-    QTest::keyClick(cust->InnerEdit, Qt::Key_Escape);
-    EXPECT_FALSE(cust->ListVisible());
-    Enter(next);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field cust"});
-    EXPECT_EQ(cust->Text(), "");
-    EXPECT_EQ(cust->SelectedId(), 0);
-}
-
-TEST_F(FromListEdit, UnknownTextWithTheListOpenTakesTheCurrentRow)
-{
-    ShowWindow();
-    Enter(cust);
-    Type(cust->InnerEdit, QStringLiteral("Bakr"));
-    ASSERT_TRUE(cust->ListVisible());
-    Enter(next);
-    EXPECT_TRUE(m_dialogs.texts().isEmpty());
-    EXPECT_EQ(cust->Text(), CurrentName());
-    EXPECT_NE(cust->SelectedId(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_dialogs.clear();
+        Enter(cust);
+        QTest::keyClick(cust->InnerEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cust->InnerEdit, Qt::Key_Delete);
+        Type(cust->InnerEdit, QString::fromLatin1(c.typed));
+        if (c.closeList)
+            QTest::keyClick(cust->InnerEdit, Qt::Key_Escape);
+        EXPECT_EQ(cust->ListVisible(), !c.closeList);
+        if (!*c.message)
+            EXPECT_TRUE(cust->DropGrid->currentIndex().isValid());
+        else if (!c.closeList)
+            EXPECT_FALSE(cust->DropGrid->currentIndex().isValid()) << "the list shows no row as current";
+        QTest::keyClick(cust->InnerEdit, Qt::Key_Tab);
+        EXPECT_EQ(m_dialogs.texts(), *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList());
+        EXPECT_EQ(cust->Text(), QString::fromLatin1(c.text));
+        if (*c.message) {
+            EXPECT_EQ(cust->SelectedId(), 0);
+            EXPECT_TRUE(cust->InnerEdit->hasFocus()) << "the field that failed keeps the focus";
+        } else {
+            EXPECT_EQ(cust->SelectedId(), 2);
+            EXPECT_TRUE(next->hasFocus());
+        }
+    }
 }
 
 TEST_F(FromListEdit, OneValueListFillsAnEmptyFieldOnEnter)
@@ -307,6 +327,11 @@ TEST_F(FromListEdit, PasteIntoTheList)
     amount->DWidth = 6;
     amount->Decimal = 2;
     amount->show();
+    Enter(amount);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field cust"}) << "no row is called that";
+    m_dialogs.clear();
+    QTest::keyClick(cust->InnerEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(cust->InnerEdit, Qt::Key_Delete);
     Enter(amount);
     Paste(amount->InnerEdit, QStringLiteral("12.345"));
     EXPECT_EQ(amount->Text(), "");
