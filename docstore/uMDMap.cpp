@@ -500,8 +500,10 @@ void TMDMap::GatherRow(const TDef &def, int row, const TData &selection, bool fo
         n->Keys = def.Keys;
         n->Sources = def.Sources;
         n->Decimals = def.Decimals;
-        for (int k = 0; k < def.Keys.size(); ++k)
+        for (int k = 0; k < def.Keys.size(); ++k) {
             n->Values << QString();
+            n->SourceTables << QString();
+        }
         n->Append = def.Append;
         n->Forward = forward;
         n->Definition = &def;
@@ -515,12 +517,15 @@ void TMDMap::GatherRow(const TDef &def, int row, const TData &selection, bool fo
             t->Sources << def.Sources[k];
             t->Values << QString();
             t->Decimals << def.Decimals[k];
+            t->SourceTables << QString();
             t->TypeLetters += def.TypeLetters.mid(k, 1);
             i = int(t->Keys.size()) - 1;
         }
         const QChar letter = LetterAt(t->TypeLetters, i);
         TFieldData fd;
         ValueHook(t->Sources[i], row, fd);
+        if (t->SourceTables.size() > i && t->SourceTables[i].isEmpty())
+            t->SourceTables[i] = fd.Table;
         QString nv = fd.NewValue, ov = fd.OldValue;
         if (forward && (ControlChanged || KeyChanged))
             ov.clear();
@@ -792,9 +797,13 @@ void TMDMap::WriteMinMax(const TData &target, int key, bool max, TQuery &table)
     if (first < 0)
         return;
     const QString lf = target.Sources[first];
-    TFieldData fd;
-    ValueHook(target.Sources[key], 1, fd);
-    const QString dt = fd.Table;
+    // The detail table of the store that gathered the key: after link posting the hooks are another store's.
+    QString dt = target.SourceTables.value(key);
+    if (dt.isEmpty()) {
+        TFieldData fd;
+        ValueHook(target.Sources[key], 1, fd);
+        dt = fd.Table;
+    }
     if (lf.isEmpty() || dt.isEmpty())
         return;
     const QString keyColumn = KeyColumn(target.Keys[first]).toUpper();

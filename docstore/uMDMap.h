@@ -59,6 +59,8 @@ struct TData
     QString TargetTable;
     QString TypeLetters;
     QStringList Keys, Sources, Values, Decimals;
+    // Per key: the detail table its source field is saved in, as the store that gathered it holds the field.
+    QStringList SourceTables;
     bool Append = false;
     bool SkipOverwrite = false;
     bool Forward = true;

@@ -413,6 +413,31 @@ TEST_F(ProvideLinkTest, RowTargetsAreCreatedUpdatedAndRemovedWithTheirRows)
     EXPECT_EQ(Stock("Gear", "ordered"), 8);
 }
 
+TEST_F(ProvideLinkTest, AHighestValueIsRecomputedFromTheSourcesOwnLinesAfterItsTargetsWereWritten)
+{
+    // The order keeps the highest line quantity per item; each line's note is of one piece.
+    fx.Exec("alter table ITEMSTOCK add maxqty Double");
+    so.doc.EXPRESSIONSET += QStringLiteral("\n>maxqty=qty");
+    perRow->ACTIVE = FalseText;
+    TDesignerLED *ones = Link(QStringLiteral("Ones"), QStringLiteral("DN"), lines);
+    Map(ones, "party", 1, "party", 1);
+    Map(ones, "item", 0, "item", 1);
+    Map(ones, "", 1, "qty", 1, "1");
+    Install();
+    auto d = Make();
+    Fill(*d, QStringLiteral("Acme"), {{"Bolt", "3"}, {"Bolt", "5"}});
+    const double id = Save(*d);
+    ASSERT_EQ(Notes(), (QStringList{"Acme|Bolt|1", "Acme|Bolt|1"}));
+    EXPECT_EQ(Stock("Bolt", "maxqty"), 5);
+
+    // The line holding the highest quantity goes, and its note with it: the highest of the remaining order lines.
+    Resave(*d, id, [](TStoreData &s) { s.DeleteRow(2, 2); });
+    EXPECT_EQ(Notes(), QStringList{"Acme|Bolt|1"});
+    EXPECT_EQ(Stock("Bolt", "maxqty"), 3);
+    EXPECT_EQ(Stock("Bolt", "ordered"), 3);
+    EXPECT_EQ(Stock("Bolt", "delivered"), 1);
+}
+
 TEST_F(ProvideLinkTest, ADocumentLevelLinkSavedTwiceUpdatesItsOneTarget)
 {
     TDesignerLED *whole = OnlyWholeLink();
