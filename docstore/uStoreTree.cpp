@@ -311,7 +311,14 @@ void TStoreTree::Save()
     RunTreeWork([&] {
         if (MainRecordId != 0 && OldParentId != ParentId) {
             IsExisting = true;
+            // The move carries the node's stored sums over to the new chain; what the save changes in them is
+            // added to that chain afterwards.
             MoveNode(SavedMainRecordId, ParentId);
+            if (SumsChanged()) {
+                NodeId = SavedMainRecordId;
+                BuildWorkingSet(QStringLiteral("New"));
+                UpdateAncestors(true);
+            }
             TStoreData::Save();
         } else if (MainRecordId != 0) {
             IsExisting = true;
@@ -621,7 +628,7 @@ void TStoreTree::SetBelowFlags(double nodeId, const QString &flag)
 // ---------------------------------------------------------------------------------------------------------------
 // Ancestors: last child, counts, sums, rules and group ids
 
-void TStoreTree::UpdateAncestors()
+void TStoreTree::UpdateAncestors(bool sumsOnly)
 {
     Trace(QStringLiteral("# 2#Updating parents"));
     if (ParentId == 0)
@@ -638,6 +645,12 @@ void TStoreTree::UpdateAncestors()
         const int level = int(t->FieldByName(QStringLiteral("MLEVEL")).AsInteger());
         const double up = level >= 2 ? t->FieldByName(AncestorColumn(level - 1)).AsFloat() : 0;
         t->Edit();
+        if (sumsOnly) {
+            UpdateParentSums(true);
+            PostTreeRow();
+            id = up;
+            continue;
+        }
         if (first && !IsExisting && !InsertBefore)
             t->FieldByName(QStringLiteral("MLCHILD")).SetValue(Whole(NodeId));
         if (OldParentId != ParentId)
@@ -649,6 +662,14 @@ void TStoreTree::UpdateAncestors()
         first = false;
         id = up;
     }
+}
+
+bool TStoreTree::SumsChanged() const
+{
+    for (const QString &f : SumFields)
+        if (NumberOf(GetFieldValue(f, 1)) != NumberOf(GetOldFieldValue(f, 1)))
+            return true;
+    return false;
 }
 
 void TStoreTree::UpdateParentSums(bool adding)

@@ -89,8 +89,11 @@ protected:
     void SetBelowFlags(double nodeId, const QString &flag);
     void PostFlag(int position, const QString &flag); // the current row's flag at that position, posted
     void GiveLaterSibling(double id);                 // the current row (id) and the rows below it: "1" at its level
-    void UpdateAncestors();
+    // Walks the parent's chain up: counts, sums, rules and group ids of a saved node; with sumsOnly only the
+    // change of its sum fields (a node moved by its save before its new values are written).
+    void UpdateAncestors(bool sumsOnly = false);
     void UpdateParentSums(bool adding);
+    bool SumsChanged() const; // a sum field of the document differs from its loaded value
     void CollectRuleValues();
     void ApplyRules();
     void ApplyMoveRules(TQuery &row);

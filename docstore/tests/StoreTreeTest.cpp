@@ -180,6 +180,25 @@ TEST_F(StoreTreeTest, SumsRollUpIntoEveryAncestor)
     EXPECT_EQ(Path(leaf), QStringLiteral("0101 0102 0102"));
 }
 
+TEST_F(StoreTreeTest, ASaveThatMovesANodeAndChangesItsSumRollsTheNewValueUpTheNewChain)
+{
+    Make(3);
+    const double root = Add("Root", 0, "g");
+    const double before = Add("Before", root, "g");
+    const double after = Add("After", root, "g");
+    const double leaf = Add("Leaf", before, "a", {{"amount", "100"}});
+    ASSERT_EQ(Num(before, "amount"), 100);
+    fx.SaveExisting(*tree, leaf, {{"mparent", QString::number(qint64(after))}, {"amount", "150"}});
+    EXPECT_EQ(Locks(), 0);
+    EXPECT_EQ(Num(leaf, "amount"), 150);
+    EXPECT_EQ(Num(before, "amount"), 0) << "the old parent loses the value it held";
+    EXPECT_EQ(Num(after, "amount"), 150) << "the new parent holds the node's new value";
+    EXPECT_EQ(Num(root, "amount"), 150) << "on both chains: only the change";
+    EXPECT_EQ(Num(before, "mnoofchild"), 0);
+    EXPECT_EQ(Num(after, "mnoofchild"), 1);
+    EXPECT_EQ(Num(root, "mnoofchild"), 3);
+}
+
 TEST_F(StoreTreeTest, RulesAndGroupIdsComeFromTheAncestors)
 {
     Make(4);
