@@ -70,13 +70,16 @@ bool IsDateTextEmpty(const QString &text)
     return true;
 }
 
-// Dates travel as "dd/MM/yyyy" and are stored as ISO text.
-QVariant StoredDate(const QString &value)
+// Dates travel as "dd/MM/yyyy" and are stored as ISO text; a value already in a stored form stays as it is. A
+// text that reads as no date is refused, naming the field: it is never written as text.
+QVariant StoredDate(const QString &value, const QString &fieldName)
 {
-    if (value.trimmed().isEmpty())
+    if (IsDateTextEmpty(value))
         return QVariant();
-    const QDate d = QDate::fromString(value.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    return d.isValid() ? QVariant(SqlDialect::IsoDate(d)) : QVariant(value);
+    const QDateTime dt = SqlDialect::ParseStoredDateTime(value);
+    if (!dt.isValid())
+        throw EDatabaseError(QStringLiteral("Invalid date in field %1: %2").arg(fieldName, value.trimmed()));
+    return value.contains(u':') ? QVariant(value) : QVariant(SqlDialect::IsoDate(dt.date()));
 }
 
 QString ShownDate(const TField &f)
@@ -1517,7 +1520,7 @@ void TStoreData::WriteField(const TFieldRec &r)
         const double d = NumberOf(r.Value, &ok);
         v = ok ? QVariant(d) : QVariant(r.Value);
     } else if (r.FieldType == u'd') {
-        v = StoredDate(r.Value);
+        v = StoredDate(r.Value, r.FieldName);
     } else {
         v = r.Value;
     }

@@ -1042,6 +1042,8 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
         if (empty)
             return named() + QStringLiteral(" cannot be left empty.");
     }
+    if (def.type == u'd' && !IsDateTextEmpty(value) && !SqlDialect::ParseStoredDateTime(value).isValid())
+        return named() + QStringLiteral(" : Invalid date/time");
     if (!def.savetablename.isEmpty()) {
         bool fits = true;
         if (def.type == u'c') {

@@ -16,6 +16,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <utility>
+
 QString TFieldControl::ControlName()
 {
     return FieldWidget()->objectName();
@@ -30,6 +32,7 @@ void TFieldControl::ShowFieldMessage(const QString &message)
     if (text.startsWith(u'_')) {
         text.remove(0, 1);
     } else {
+        ExitRefused = true;
         FocusReturned = true;
         ReturnFocus();
     }
@@ -127,7 +130,29 @@ void TFieldControl::FocusOut(int reason, const std::function<void()> &exit)
     if (!m_focused || !FocusOutStartsExit(reason))
         return;
     m_focused = false;
+    const bool wasExiting = std::exchange(m_exiting, true);
     RunGuarded(exit);
+    m_exiting = wasExiting;
+}
+
+bool TFieldControl::FinishEdit()
+{
+    if (!m_focused || m_exiting || FieldReadOnly())
+        return true;
+    // Each action checks anew: the message of a refusal is shown again however often the action is asked for.
+    MessageCount = 0;
+    ExitRefused = false;
+    const bool wasExiting = std::exchange(m_exiting, true);
+    const bool ran = RunGuarded([this] { RunExit(); });
+    m_exiting = wasExiting;
+    if (!ran || ExitRefused) {
+        ReturnFocus();
+        return false;
+    }
+    // The field stays entered with what it now holds: leaving it later runs no second change for this edit.
+    EnterText = FieldText();
+    MessageCount = 0;
+    return true;
 }
 
 void TFieldControl::ExitUnchecked(const std::function<void()> &exit, bool validationAfter)

@@ -68,9 +68,17 @@ public:
     // back to the field.
     void ShowFieldMessage(const QString &message);
 
+    // Finishes the edit in progress as leaving the field does, the focus staying where it is: the checks, the
+    // value change and "onexit" run. False when a check refused the value; its message was shown and the field
+    // keeps the focus. A field that has not the focus, or whose exit is already running, answers true.
+    bool FinishEdit();
+
 protected:
     virtual QWidget *FieldWidget() = 0;
     virtual bool FieldReadOnly() const = 0;
+    // The control's exit processing and its text, for FinishEdit.
+    virtual void RunExit() = 0;
+    virtual QString FieldText() const = 0;
     QString ControlName();
     bool CanEditFrame() const { return !OnCanEdit || OnCanEdit(FrameNo); }
     bool EntryAllowed() const { return AllowEntry && CanEditFrame(); }
@@ -104,8 +112,11 @@ protected:
 
     // Holds the field after the first message of a cycle; true when the exit must stop here.
     bool HoldAfterMessage(int countBefore);
+    // A check of the running exit refused the value (a message that gives the focus back, a refused selection).
+    bool ExitRefused = false;
 
 private:
+    bool m_exiting = false;     // an exit runs: the edit it finishes is not finished again from inside it
     bool m_awayInOtherWindow = false;
     bool m_focused = false;     // the control received the focus (an exit needs it)
 };

@@ -27,6 +27,8 @@ void TraceLine(const QString &line)
 
 const char *const CompanySqlKey = "TCompanySQL";
 const char *const ParamTypesKey = "ParamTypes";
+// The values a query binds itself, by lower-cased parameter name: a value list's document id and field name.
+const char *const OwnParamsKey = "OwnParams";
 
 bool IsReservedName(const QString &lowered)
 {
@@ -135,6 +137,7 @@ TQuery *TICManager::OpenFieldQuery(const QString &fieldName)
     try {
         query->Close();
         query->SetSQL(sqlText);
+        query->setProperty(OwnParamsKey, QVariant());
         TCompanySQL sql;
         sql.AutoSelect = m_inputSql->HasField(QStringLiteral("AutoSelect"))
                          && m_inputSql->FieldByName(QStringLiteral("AutoSelect")).AsString().trimmed().toLower() == u"t";
@@ -171,8 +174,12 @@ TQuery *TICManager::OpenListValues(const QString &fieldName, bool *created)
         sql += QStringLiteral(" order by lcase(FromListValue)");
     query->Close();
     query->SetSQL(sql);
-    query->ParamByName(QStringLiteral("transtype")).SetAsString(m_transId.trimmed().toLower());
-    query->ParamByName(QStringLiteral("name")).SetAsString(name.toLower());
+    const QVariantMap own{{QStringLiteral("transtype"), m_transId.trimmed().toLower()},
+                          {QStringLiteral("name"), name.toLower()}};
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        query->ParamByName(it.key()).SetAsString(it.value().toString());
+    // Binding to the screen's values leaves these two alone: no screen field stands for them.
+    query->setProperty(OwnParamsKey, own);
     SetCompanySql(query, TCompanySQL());
     TraceLine(QStringLiteral("# 3#SQL ") + sql);
     query->Open();
@@ -230,6 +237,7 @@ void TICManager::BindQueryParams(TQuery *query, const QString &fieldName, int ro
     TraceLine(QStringLiteral("# 1#Firing SQL related to ") + fieldName);
     TraceLine(QStringLiteral("# 2#SQL : ") + query->SQL());
     const QVariantMap types = query->property(ParamTypesKey).toMap();
+    const QVariantMap own = query->property(OwnParamsKey).toMap();
     auto assign = [query](const QString &param, const QVariant &value, bool always) {
         TParam &p = query->ParamByName(param);
         if (always || p.Value().typeId() != value.typeId() || p.Value() != value) {
@@ -244,6 +252,10 @@ void TICManager::BindQueryParams(TQuery *query, const QString &fieldName, int ro
             continue;
         }
         const QString lowered = param.toLower();
+        if (const auto it = own.constFind(lowered); it != own.cend()) {
+            assign(param, it.value(), false);
+            continue;
+        }
         if (IsReservedName(lowered)) {
             const QString v = m_eval->GetVariable(lowered);
             if (lowered == u"finyrst" || lowered == u"finyred" || lowered == u"afinyrst" || lowered == u"afinyred")

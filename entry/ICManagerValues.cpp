@@ -198,8 +198,11 @@ void TICManager::ClearEntry(bool keepCarry)
 
 void TICManager::EvalInitGrid(int frameNo)
 {
-    if (frameNo >= 1 && frameNo <= m_frames.size() && IsGridFrameNo(frameNo))
-        ClearGrid(qobject_cast<TKorvexGrid *>(GetFrame(frameNo)));
+    if (frameNo < 1 || frameNo > m_frames.size() || !IsGridFrameNo(frameNo))
+        return;
+    ClearGrid(qobject_cast<TKorvexGrid *>(GetFrame(frameNo)));
+    if (OnScriptRowsRemoved)
+        OnScriptRowsRemoved(frameNo, 0);
 }
 
 TKorvexGrid *TICManager::GridOfCaption(const QString &caption) const
@@ -219,8 +222,12 @@ void TICManager::EvalAddRow(const QString &frameCaption)
 
 void TICManager::EvalDeleteRow(const QString &frameCaption, int row)
 {
-    if (TKorvexGrid *grid = GridOfCaption(frameCaption))
-        grid->DeleteRow(row);
+    TKorvexGrid *grid = GridOfCaption(frameCaption);
+    if (!grid || row < grid->FixedRows() || row >= grid->RowCount())
+        return;
+    grid->DeleteRow(row);
+    if (OnScriptRowsRemoved)
+        OnScriptRowsRemoved(FrameIndexOf(grid), row);
 }
 
 // -- Properties ---------------------------------------------------------------------------------------------------

@@ -50,6 +50,8 @@ public:
 protected:
     QWidget *FieldWidget() override { return this; }
     bool FieldReadOnly() const override { return isReadOnly(); }
+    void RunExit() override { DoExit(); }
+    QString FieldText() const override { return text(); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

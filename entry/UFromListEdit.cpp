@@ -432,6 +432,7 @@ void TFromListEdit::CheckSelection()
 
 void TFromListEdit::RefuseSelection()
 {
+    ExitRefused = true;
     SetSelectedId(0);
     AutoFill(false, true);
     if (MessageCount++ != 0)

@@ -90,6 +90,8 @@ protected:
 
     QWidget *FieldWidget() override { return this; }
     bool FieldReadOnly() const override { return ReadOnly(); }
+    void RunExit() override { EditExit(); }
+    QString FieldText() const override { return Text(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -1492,6 +1492,33 @@ void TKorvexGrid::MoveToNextCell()
     m_view->setFocus(Qt::OtherFocusReason);
 }
 
+bool TKorvexGrid::FinishEdit()
+{
+    if (!m_inside || m_selecting || !inGrid(m_leftCol, m_leftRow) || m_leftRow < FixedRows())
+        return true;
+    // An open list is chosen from, as Tab chooses before the cell is left.
+    if (LookupListVisible())
+        ChooseFromList();
+    if (!CommitEditor())
+        return false;
+    const int col = m_leftCol, row = m_leftRow;
+    bool ok = true;
+    {
+        FlagScope busy(m_selecting, true);
+        FlagScope forward(MovingForward, true);
+        ok = CellExit(col, row);
+        ok = (ok && ValidateCell(col, row)) || !Validation;
+    }
+    if (!ok) {
+        SetViewCurrent(col, row);
+        m_view->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    // The cell stays entered with what it now holds: leaving it later runs no second change for this edit.
+    CellEnterText = isNumeric(col) ? FormatDigitGroups(GetCellValue(col, row)) : Cells(col, row);
+    return true;
+}
+
 bool TKorvexGrid::CommitEditor()
 {
     QWidget *editor = m_delegate->editor;
@@ -1726,7 +1753,9 @@ bool TKorvexGrid::NavigateKey(QKeyEvent *event)
         return m_leftCol > 0 ? SelectCell(m_leftCol - 1, m_leftRow) : SelectCell(lastCol, m_leftRow - 1);
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        MoveToNextCell();
+        // Enter leaves the cell editor; moving on is the window's Enter navigation (MoveToNextCell).
+        CommitEditor();
+        m_view->setFocus(Qt::OtherFocusReason);
         return true;
     case Qt::Key_Up:
         return m_leftRow > FixedRows() && SelectCell(m_leftCol, m_leftRow - 1);

@@ -274,6 +274,10 @@ public:
     // The selection routine of every current-cell change; answers whether the target (or a cell it led to) was
     // taken.
     bool SelectCell(int col, int row);
+    // Finishes the edit in progress as leaving the current cell does, the cell staying current: the editor's text
+    // goes into the cell, and the cell's exit and checks run. False when a check refused it (its message shown).
+    // A grid that has not the focus answers true.
+    bool FinishEdit();
 
     // Look-ups and popup actions
     bool LookupListVisible() const;

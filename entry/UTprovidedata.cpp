@@ -192,8 +192,18 @@ void Tprovidedata::FillControls()
                     if (!q || !q->Active())
                         q = Manager->OpenFieldQuery(r.FieldName);
                     if (q && q->Active()) {
+                        // A list opened before the row was added lacks it: the list is read again once.
+                        bool found = q->Locate(q->FieldNames().value(0), r.IdValue);
+                        if (!found && r.IdValue != 0) {
+                            q->Close();
+                            if (list->OnBindQuery)
+                                list->OnBindQuery(q, r.FieldName, 1);
+                            if (!q->Active())
+                                q->Open();
+                            found = q->Locate(q->FieldNames().value(0), r.IdValue);
+                        }
                         QString text;
-                        if (q->Locate(q->FieldNames().value(0), r.IdValue) && q->FieldCount() > 1)
+                        if (found && q->FieldCount() > 1)
                             text = q->Fields(1).AsString();
                         else
                             list->SetSelectedId(0);

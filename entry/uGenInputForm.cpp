@@ -213,6 +213,7 @@ bool TFRMGenInputForm::InitManager()
         m_manager->DatabaseName = m_tdm->DatabaseName();
         m_manager->Window = this;
         m_manager->OnSave = [this] { SaveCurrentDocument(); };
+        m_manager->OnScriptRowsRemoved = [this](int frame, int row) { RemoveStoredRows(frame, row); };
         m_manager->OnButtonClick = [this](QObject *sender) { ToolButtonClick(sender); };
         m_manager->OnShowFillGrid = [this](const QString &name, bool fromQuery) { ShowFillGridAction(name, fromQuery ? 1 : 0); };
         m_manager->OnGridExit = [this](QWidget *grid) { GridFrameExit(grid); };
@@ -433,6 +434,11 @@ void TFRMGenInputForm::showEvent(QShowEvent *event)
     if (!Embedded)
         FitToWorkArea(this);
     SLBCompany->setText(Current().CompanyName);
+    // The main bar hides its windows when it is minimised and shows them again when restored: a later show keeps
+    // the screen as it stands, unsaved values and focus included.
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
     ApplyShowSubForm();
     // The currency list, then the new document's currency or the stored document a drill-down window was given.
     PrepareShownDocument();

@@ -323,6 +323,13 @@ private:
 
     // State of actions, keys and script services.
     QWidget *FocusedGrid(int *frameNo) const;
+    // Finishes the edit of the focused field or grid cell; false when its checks refused the value.
+    bool FinishFocusedEdit();
+    // The rows that a row command or a script took out of a grid frame leave the store and the matches too (row 0:
+    // all the frame's rows).
+    void RemoveStoredRows(int frame, int row);
+    bool m_shownOnce = false;       // the first show prepared the document
+    bool m_finishingEdit = false;   // an action finishes the edit in progress
     // The focused grid frame for a row command; none (after a beep) when its frame may not change.
     QWidget *RowCommandGrid(int *frameNo);
     void RunOnclick(const QString &caption);

@@ -127,8 +127,32 @@ void TFRMGenInputForm::RunOnclick(const QString &caption)
         m_manager->FireEvent(caption, QStringLiteral("onclick"));
 }
 
+bool TFRMGenInputForm::FinishFocusedEdit()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this || m_finishingEdit)
+        return true;
+    // The exit's scripts run as on leaving the field, except that an action they ask for is the one about to run.
+    struct Finishing
+    {
+        bool &flag;
+        ~Finishing() { flag = false; }
+    } finishing{m_finishingEdit = true};
+    if (auto *grid = Enclosing<TKorvexGrid>(focus))
+        return grid->FinishEdit();
+    for (QWidget *w = focus; w && w != this; w = w->parentWidget())
+        if (auto *field = dynamic_cast<TFieldControl *>(w))
+            return field->FinishEdit();
+    return true;
+}
+
 void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &controlName)
 {
+    // The edit in progress is finished first, as leaving the field would finish it: tool-bar buttons take no
+    // focus, so nothing else would. A value its checks refuse stops the action; the field keeps it. Closing
+    // is always possible.
+    if (caption != QLatin1String("CLOSE") && !FinishFocusedEdit())
+        return;
     PrintMode = QStringLiteral("noprint");
     // Open drop-downs close first.
     if (auto *list = Enclosing<TFromListEdit>(QApplication::focusWidget()))
@@ -286,8 +310,12 @@ void TFRMGenInputForm::RunPrintAction(const QString &caption)
     }
 }
 
-// The store's printing is another part of the window; until it is built nothing is printed.
-void TFRMGenInputForm::PrintCurrentDocument() {}
+// Printing from the window is not built yet: the user is told so rather than left with nothing.
+void TFRMGenInputForm::PrintCurrentDocument()
+{
+    Trace(QStringLiteral("# 1#Printing is not available yet (") + PrintMode + u')');
+    ShowMessage(QStringLiteral("Printing is not available yet."));
+}
 
 // -- Grid rows ----------------------------------------------------------------------------------------------------
 
@@ -337,10 +365,18 @@ void TFRMGenInputForm::DeleteGridRow()
     if (!grid)
         return;
     grid->DeleteCurrentRow();
-    const int row = grid->LastDeletedRow;
-    if (m_store)
-        m_store->DeleteRow(frame, row);
-    MatchDeleteRow(frame, row);
+    RemoveStoredRows(frame, grid->LastDeletedRow);
+}
+
+void TFRMGenInputForm::RemoveStoredRows(int frame, int row)
+{
+    // Row 0: every row of the frame, the last first.
+    const int first = row > 0 ? row : 1;
+    for (int r = row > 0 ? row : (m_store ? m_store->GetFrameRowCount(frame) : 0); r >= first; --r) {
+        if (m_store)
+            m_store->DeleteRow(frame, r);
+        MatchDeleteRow(frame, r);
+    }
 }
 
 void TFRMGenInputForm::BindGridRowCommands()
@@ -470,7 +506,7 @@ void TFRMGenInputForm::InstallScriptServices()
 
 void TFRMGenInputForm::ExecuteOption(const QString &caption)
 {
-    if (Busy || !m_manager)
+    if (Busy || m_finishingEdit || !m_manager)
         return;
     RunGuarded([&] { RunEntryAction(caption.trimmed().toUpper(), m_manager->ActionCodeOf(caption)); });
 }

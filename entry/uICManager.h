@@ -102,6 +102,8 @@ public:
     // Opens the fill-grid window for the definition (its name, whether its source is a query window).
     std::function<void(const QString &name, bool fromQuery)> OnShowFillGrid;
     std::function<void()> OnSave;
+    // A script removed a row of a grid frame (frame number, row), or all its rows (row 0).
+    std::function<void(int frame, int row)> OnScriptRowsRemoved;
 
     // Loads and builds the screen of a document type; the same id (trimmed, any case) does nothing.
     void SetTransId(const QString &transId);

@@ -272,9 +272,11 @@ TEST_F(GridOnWindow, ArrowsEnterAndFrameKeys)
     EXPECT_EQ(g->Col(), 6);
     Key(g, Qt::Key_Home);
     Key(g, Qt::Key_Return);
-    EXPECT_EQ(g->Col(), 2) << "Enter moves to the next column";
+    EXPECT_EQ(g->Col(), 1) << "Enter alone leaves the cell editor; moving on is the window's Enter navigation";
+    g->MoveToNextCell();
+    EXPECT_EQ(g->Col(), 2) << "Enter navigation moves to the next column";
     g->RunCell(6, 1);
-    Key(g, Qt::Key_Return);
+    g->MoveToNextCell();
     EXPECT_EQ(g->Row(), 3) << "from the last column to the next row that may be entered";
     EXPECT_EQ(g->Col(), 1);
 

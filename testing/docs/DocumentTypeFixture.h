@@ -60,6 +60,21 @@ public:
         return f;
     }
 
+    // A further field of a frame, at the end of its fields; Type is the designer's type name ("Character", ...).
+    TDesignerField *AddField(const QString &name, TDesignerFrame *frame, const QString &type, int width)
+    {
+        auto *f = new TDesignerField(name, &doc);
+        f->Parent = frame;
+        f->DataType = type;
+        f->DataWidth = width;
+        f->SetLabelCaption(name);
+        f->SavedWidth = 80;
+        f->SavedHeight = 20;
+        objects.emplace_back(f);
+        objectList << f;
+        return f;
+    }
+
     TDatabase &Db() { return *m_db; }
     TestInstallation &Installation() { return m_inst; }
 

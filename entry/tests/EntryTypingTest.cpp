@@ -1,0 +1,320 @@
+// The entry window as a person fills it: keys typed into the focused field or cell and a click on the tool bar
+// while that field is still being edited. What is typed is what is saved and what comes back; a value its checks
+// refuse stops the action and stays on the screen.
+#include "entry/tests/DocumentWindowFixture.h"
+
+#include "entry/ImageComp.h"
+#include "entry/KorvexEdit.h"
+#include "entry/KorvexMemo.h"
+#include "entry/UFromListEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class TypedEntry : public DocumentWindowFixture
+{
+protected:
+    // Grid columns of the kinds the fixture's grid lacks: a value list, a date and a look-up.
+    void Design() override
+    {
+        TDesignerField *pack = docs.AddField(QStringLiteral("Pack"), docs.lines, QStringLiteral("Character"), 10);
+        pack->ModeOfEntry = QStringLiteral("From List");
+        pack->FromListValues = {QStringLiteral("Carton"), QStringLiteral("Crate")};
+        docs.AddField(QStringLiteral("Due"), docs.lines, QStringLiteral("Date"), 10);
+        TDesignerField *buyer = docs.AddField(QStringLiteral("Buyer"), docs.lines, QStringLiteral("Character"), 50);
+        buyer->ModeOfEntry = QStringLiteral("From Party Master");
+        buyer->SourceKey = TrueText;
+        buyer->SourceTable = QStringLiteral("PARTY");
+        buyer->SourceField = QStringLiteral("Name");
+    }
+
+    void SetUp() override
+    {
+        DocumentWindowFixture::SetUp();
+        docs.Exec("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) "
+                  "VALUES (2, 'SD', 'Buyer', 'Select PARTYID, Name from PARTY order by Name', 'f', 'f')");
+        // The tool bar: rows under the document's own function row.
+        int order = 0;
+        for (const char *caption : {"&New", "&Save", "&Prior", "&Print"})
+            docs.Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, Transid) "
+                      "SELECT :id, KorvexFunctionsId, :c, '', TreeOrder || :o, 'SD' FROM KORVEXFUNCTIONS "
+                      "WHERE Transid = 'SD' AND NodeType = 'E'",
+                      {{"id", 301 + order}, {"c", QString::fromLatin1(caption)}, {"o", QStringLiteral("0%1").arg(++order)}});
+    }
+
+    // The window opened and shown as the menu shows it, active.
+    TFRMGenInputForm *Shown()
+    {
+        TFRMGenInputForm *w = Open();
+        if (!w)
+            return nullptr;
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+
+    static QToolButton *Button(TFRMGenInputForm *w, const QString &caption)
+    {
+        for (QWidget *b : w->ToolButtons)
+            if (auto *t = qobject_cast<QToolButton *>(b); t && t->text() == caption)
+                return t;
+        ADD_FAILURE() << "no tool button " << caption.toStdString();
+        return nullptr;
+    }
+    static void Click(TFRMGenInputForm *w, const char *caption)
+    {
+        if (QToolButton *b = Button(w, QString::fromLatin1(caption)))
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // A click into a header field; a date field's caret goes to the start of its mask.
+    static QWidget *ClickField(TFRMGenInputForm *w, const QString &name)
+    {
+        QWidget *control = w->Manager()->FieldControl(name);
+        if (auto *list = qobject_cast<TFromListEdit *>(control))
+            control = list->InnerEdit;
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        if (!control)
+            return nullptr;
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
+        if (auto *edit = qobject_cast<TKorvexEdit *>(control); edit && edit->DataType() == u'd')
+            QTest::keyClick(edit, Qt::Key_Home);
+        return control;
+    }
+    // A click on a grid cell of the lines.
+    static void ClickCell(TFRMGenInputForm *w, const QString &column, int row)
+    {
+        TKorvexGrid *g = Lines(w);
+        QTableView *view = g->InnerGrid();
+        const QRect cell = view->visualRect(view->model()->index(row - g->FixedRows(), g->FindColumn(column)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    // Keys into the grid's current cell, one at a time, as its editor takes them.
+    static void CellKeys(TFRMGenInputForm *w, const QString &keys)
+    {
+        TKorvexGrid *g = Lines(w);
+        for (QChar c : keys)
+            QTest::keyClicks(g->CellEditor() ? g->CellEditor() : static_cast<QWidget *>(g->InnerGrid()), QString(c));
+    }
+    static void CellKey(TFRMGenInputForm *w, Qt::Key key, Qt::KeyboardModifiers mods = {})
+    {
+        TKorvexGrid *g = Lines(w);
+        QTest::keyClick(g->CellEditor() ? g->CellEditor() : static_cast<QWidget *>(g->InnerGrid()), key, mods);
+    }
+    static void Type(TFRMGenInputForm *w, const QString &name, const QString &keys)
+    {
+        if (QWidget *control = ClickField(w, name))
+            QTest::keyClicks(control, keys);
+    }
+    static QString Cell(TFRMGenInputForm *w, const QString &column, int row)
+    {
+        return Lines(w)->Cells(Lines(w)->FindColumn(column), row);
+    }
+    // What the screen shows of a header field.
+    static QString Text(TFRMGenInputForm *w, const QString &name)
+    {
+        QWidget *c = w->Manager()->FieldControl(name);
+        if (auto *e = qobject_cast<TKorvexEdit *>(c))
+            return e->text();
+        if (auto *m = qobject_cast<TKorvexMemo *>(c))
+            return m->toPlainText();
+        if (auto *l = qobject_cast<TFromListEdit *>(c))
+            return l->Text();
+        return QStringLiteral("<no field>");
+    }
+
+    // A real picture file.
+    QString PictureFile()
+    {
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString path = m_dir.filePath(QStringLiteral("logo.png"));
+        image.save(path, "PNG");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(TypedEntry, EachFieldKindTypedAndSavedAtOnceIsStoredAndComesBack)
+{
+    struct Case
+    {
+        const char *kind;
+        std::function<void(TFRMGenInputForm *)> type;   // ends with the field still being edited
+        const char *storedSql;                          // reads the saved value
+        QString stored;
+        std::function<QString(TFRMGenInputForm *)> shown;  // after the document is shown again
+        QString shownText;
+    };
+    auto header = [](const char *name) {
+        return [name](TFRMGenInputForm *w) { return Text(w, QString::fromLatin1(name)); };
+    };
+    auto cell = [](const char *column) {
+        return [column](TFRMGenInputForm *w) { return Cell(w, QString::fromLatin1(column), 1); };
+    };
+    auto typeCell = [this](const char *column, const char *keys) {
+        return [this, column, keys](TFRMGenInputForm *w) {
+            // A line needs its item to be kept.
+            ClickCell(w, QStringLiteral("Item"), 1);
+            CellKeys(w, QStringLiteral("Bolt"));
+            ClickCell(w, QString::fromLatin1(column), 1);
+            CellKeys(w, QString::fromLatin1(keys));
+            EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+        };
+    };
+    const QString picture = PictureFile();
+    const Case cases[] = {
+        {"header text", [](TFRMGenInputForm *w) { Type(w, "DocNo", "D-7"); }, "SELECT DocNo FROM SDMAIN", "D-7",
+         header("DocNo"), "D-7"},
+        {"header number", [](TFRMGenInputForm *w) { Type(w, "Amount", "12.5"); }, "SELECT Amount FROM SDDETAIL", "12.5",
+         [](TFRMGenInputForm *w) { return QString::number(Text(w, "Amount").toDouble()); }, "12.5"},
+        {"header date through its mask", [](TFRMGenInputForm *w) { Type(w, "DocDate", "15032026"); },
+         "SELECT DocDate FROM SDMAIN", "2026-03-15", header("DocDate"), "15/03/2026"},
+        {"header memo", [](TFRMGenInputForm *w) { Type(w, "Remarks", "Call first"); }, "SELECT Remarks FROM SDDETAIL",
+         "Call first", header("Remarks"), "Call first"},
+        {"header value list", [](TFRMGenInputForm *w) { Type(w, "Unit", "Box"); }, "SELECT Unit FROM SDMAIN", "Box",
+         header("Unit"), "Box"},
+        {"header look-up by type-ahead", [](TFRMGenInputForm *w) { Type(w, "Party", "ac"); }, "SELECT Party FROM SDMAIN",
+         "501", header("Party"), "Acme"},
+        {"header picture",
+         [this, picture](TFRMGenInputForm *w) {
+             auto *logo = w->findChild<TImageComp *>(QStringLiteral("Logo"));
+             ASSERT_NE(logo, nullptr);
+             ASSERT_NE(logo->PopupMenu, nullptr);
+             m_dialogs.answerFile(picture);
+             logo->PopupMenu->actions().at(0)->trigger();
+             m_dialogs.clear(); // the open dialog
+         },
+         "SELECT EXTENSION FROM IMAGE", "png",
+         [](TFRMGenInputForm *w) {
+             auto *logo = w->findChild<TImageComp *>(QStringLiteral("Logo"));
+             return logo && logo->HasPicture() ? QStringLiteral("shown") : QStringLiteral("none");
+         },
+         "shown"},
+        {"grid text", typeCell("Item", "Nut"), "SELECT Item FROM SDLINES", "Nut", cell("Item"), "Nut"},
+        {"grid number", typeCell("Qty", "4"), "SELECT Qty FROM SDLINES", "4", cell("Qty"), "4"},
+        {"grid date", typeCell("Due", "01042026"), "SELECT Due FROM SDLINES", "2026-04-01", cell("Due"), "01/04/2026"},
+        {"grid value list", typeCell("Pack", "cra"), "SELECT Pack FROM SDLINES", "Crate", cell("Pack"), "Crate"},
+        {"grid look-up by type-ahead", typeCell("Buyer", "o'b"), "SELECT Buyer FROM SDLINES", "502", cell("Buyer"),
+         "O'Brien & Co"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        docs.Exec("DELETE FROM SDMAIN");
+        docs.Exec("DELETE FROM SDDETAIL");
+        docs.Exec("DELETE FROM SDLINES");
+        docs.Exec("DELETE FROM IMAGE");
+        m_dialogs.clear();
+        TFRMGenInputForm *w = Shown();
+        ASSERT_NE(w, nullptr);
+        c.type(w);
+        Click(w, "&Save");
+        EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(docs.Rows(QString::fromLatin1(c.storedSql)), QStringList{c.stored});
+        EXPECT_TRUE(w->IsNew) << "the saved document made way for a new one";
+        Click(w, "&Prior");
+        EXPECT_FALSE(w->IsNew);
+        EXPECT_EQ(c.shown(w), c.shownText);
+        delete w;
+    }
+}
+
+TEST_F(TypedEntry, AValueTheChecksRefuseStopsTheSaveAndStaysOnTheScreen)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "Remarks", "keep me");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKeys(w, QStringLiteral("Bolt"));
+
+    // A date that does not exist, typed and saved at once.
+    Type(w, "DocDate", "31022026");
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"DocDate [DocDate] : Invalid date/time"});
+    EXPECT_TRUE(Stored().isEmpty()) << "nothing was saved";
+    EXPECT_EQ(Text(w, "DocDate"), "31/02/2026") << "the screen keeps what was typed";
+    EXPECT_TRUE(w->Manager()->FieldControl("DocDate")->hasFocus());
+    EXPECT_EQ(Text(w, "Remarks"), "keep me");
+    EXPECT_EQ(Cell(w, "Item", 1), "Bolt");
+    // Asked again, the save is refused again with the same message.
+    m_dialogs.clear();
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"DocDate [DocDate] : Invalid date/time"});
+    EXPECT_TRUE(Stored().isEmpty());
+
+    // Left past its message the date is still refused by the save's own checks.
+    m_dialogs.clear();
+    ClickField(w, "Remarks");
+    ASSERT_EQ(m_dialogs.texts(), QStringList{"DocDate [DocDate] : Invalid date/time"});
+    ClickField(w, "Remarks");
+    m_dialogs.clear();
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"DocDate [DocDate] : Invalid date/time"});
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDLINES").isEmpty()) << "nothing half-saved";
+
+    // Corrected, and a quantity still being typed when Save is clicked, the document saves with both.
+    m_dialogs.clear();
+    Type(w, "DocDate", "28022026");
+    ClickCell(w, QStringLiteral("Qty"), 1);
+    CellKeys(w, QStringLiteral("7"));
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT DocDate FROM SDMAIN"), QStringList{"2026-02-28"});
+    EXPECT_EQ(docs.Rows("SELECT Item, Qty FROM SDLINES"), QStringList{"Bolt|7"});
+    EXPECT_EQ(docs.Rows("SELECT Remarks FROM SDDETAIL"), QStringList{"keep me"});
+    delete w;
+}
+
+TEST_F(TypedEntry, ValueListsAcceptTheirValuesAndRefuseOthers)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    // A screen field named like the list's own parameter does not change the list.
+    Type(w, "Unit", "Nos");
+    ClickField(w, "Remarks");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(Text(w, "Unit"), "Nos");
+    QWidget *unit = ClickField(w, "Unit");
+    ASSERT_NE(unit, nullptr);
+    QTest::keyClick(unit, Qt::Key_End);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(unit, Qt::Key_Backspace);
+    QTest::keyClicks(unit, QStringLiteral("Bag"));
+    QTest::keyClick(unit, Qt::Key_Escape);
+    ClickField(w, "Remarks");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Unit"});
+    EXPECT_EQ(Text(w, "Unit"), "");
+    m_dialogs.clear();
+
+    // Saved while a value the list lacks is still typed: refused, nothing stored.
+    Type(w, "Remarks", "kept");
+    Type(w, "Unit", "Bag");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Unit"});
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(w->IsNew);
+    EXPECT_EQ(Text(w, "Remarks"), "kept");
+    m_dialogs.clear();
+
+    ClickCell(w, QStringLiteral("Pack"), 1);
+    CellKeys(w, QStringLiteral("car"));
+    CellKey(w, Qt::Key_Tab);
+    EXPECT_EQ(Cell(w, "Pack", 1), "Carton");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    delete w;
+}
