@@ -77,7 +77,7 @@ protected:
             QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    // A click into a header field; a date field's caret goes to the start of its mask.
+    // A click into a header field, the caret going to the end of its text (to the start of a date's mask).
     static QWidget *ClickField(TFRMGenInputForm *w, const QString &name)
     {
         QWidget *control = w->Manager()->FieldControl(name);
@@ -89,6 +89,8 @@ protected:
         QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
         if (auto *edit = qobject_cast<TKorvexEdit *>(control); edit && edit->DataType() == u'd')
             QTest::keyClick(edit, Qt::Key_Home);
+        else
+            QTest::keyClick(control, Qt::Key_End, qobject_cast<TKorvexMemo *>(control) ? Qt::ControlModifier : Qt::NoModifier);
         return control;
     }
     // A click on a grid cell of the lines.
@@ -110,6 +112,16 @@ protected:
     {
         TKorvexGrid *g = Lines(w);
         QTest::keyClick(g->CellEditor() ? g->CellEditor() : static_cast<QWidget *>(g->InnerGrid()), key, mods);
+    }
+    // Lines typed item by item, Tab passing over the rest of each line to the next.
+    static void TypeLines(TFRMGenInputForm *w, const QStringList &items)
+    {
+        ClickCell(w, QStringLiteral("Item"), 1);
+        for (const QString &item : items) {
+            CellKeys(w, item);
+            for (int i = 0; i < 5; ++i)
+                CellKey(w, Qt::Key_Tab);
+        }
     }
     static void Type(TFRMGenInputForm *w, const QString &name, const QString &keys)
     {
@@ -316,5 +328,114 @@ TEST_F(TypedEntry, ValueListsAcceptTheirValuesAndRefuseOthers)
     CellKey(w, Qt::Key_Tab);
     EXPECT_EQ(Cell(w, "Pack", 1), "Carton");
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    delete w;
+}
+
+TEST_F(TypedEntry, EnterInAGridMovesOnceWhenTheWindowMovesOnEnter)
+{
+    for (const bool moveOnEnter : {true, false}) {
+        SCOPED_TRACE(moveOnEnter ? "MoveOnEnter on" : "MoveOnEnter off");
+        TFRMGenInputForm *w = Shown();
+        ASSERT_NE(w, nullptr);
+        w->MoveOnEnter = moveOnEnter;
+        ClickCell(w, QStringLiteral("Item"), 1);
+        CellKeys(w, QStringLiteral("Bolt"));
+        CellKey(w, Qt::Key_Return);
+        EXPECT_EQ(Cell(w, "Item", 1), "Bolt");
+        EXPECT_EQ(Lines(w)->Row(), 1);
+        EXPECT_EQ(Lines(w)->Col(), Lines(w)->FindColumn(moveOnEnter ? "Qty" : "Item"));
+        EXPECT_EQ(Lines(w)->CellEditor(), nullptr) << "Enter leaves the cell editor";
+        delete w;
+    }
+}
+
+TEST_F(TypedEntry, ScriptRowChangesOnAStoredDocumentReachTheStore)
+{
+    docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+    docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', :e, 0)",
+              {{"e", QStringList{"{onexit remarks}", "x := deleterow({Lines}, 2)", "{onexit amount}", "x := initgrid(4)"}
+                         .join("\r\n")}});
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    TypeLines(w, {"A", "B", "C"});
+    Click(w, "&Save");
+    ASSERT_EQ(docs.Rows("SELECT Item FROM SDLINES ORDER BY Item"), (QStringList{"A", "B", "C"}));
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+
+    // Leaving the remarks deletes the second line; the save removes its row.
+    Click(w, "&Prior");
+    ClickField(w, "Remarks");
+    ClickField(w, "DocNo");
+    EXPECT_EQ(Items(w), (QStringList{"A", "C"}));
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Item FROM SDLINES ORDER BY Item"), (QStringList{"A", "C"}));
+
+    // Leaving the amount empties the grid; the save removes every row. The saved document stays on the screen.
+    EXPECT_EQ(Items(w), (QStringList{"A", "C"}));
+    ClickField(w, "Amount");
+    ClickField(w, "DocNo");
+    EXPECT_TRUE(Items(w).isEmpty());
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(docs.Rows("SELECT Item FROM SDLINES").isEmpty());
+    EXPECT_EQ(docs.Rows("SELECT COUNT(*) FROM SDMAIN"), QStringList{"1"});
+    delete w;
+}
+
+TEST_F(TypedEntry, HidingAndShowingTheWindowKeepsUnsavedValues)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    Type(w, "Remarks", "first");
+    Click(w, "&Save");
+    Click(w, "&Prior");
+    ASSERT_EQ(Text(w, "Remarks"), "first");
+    Type(w, "Remarks", " and second");
+    // As the main bar hides its windows when minimised and shows them when restored.
+    w->hide();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(Text(w, "Remarks"), "first and second");
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Remarks FROM SDDETAIL"), QStringList{"first and second"});
+    delete w;
+}
+
+TEST_F(TypedEntry, ALookUpListOpenedBeforeItsRowWasAddedIsReadAgain)
+{
+    TFRMGenInputForm *first = Shown();
+    ASSERT_NE(first, nullptr);
+    // Another workstation adds a party and saves a document of it.
+    docs.Exec("INSERT INTO PARTY VALUES (503, 'Zenith')");
+    TFRMGenInputForm *second = Shown();
+    ASSERT_NE(second, nullptr);
+    Type(second, "DocNo", "D-9");
+    Type(second, "Party", "zen");
+    Click(second, "&Save");
+    ASSERT_EQ(docs.Rows("SELECT Party FROM SDMAIN"), QStringList{"503"});
+    delete second;
+
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    Click(first, "&Prior");
+    EXPECT_EQ(Text(first, "Party"), "Zenith");
+    Type(first, "Remarks", "seen");
+    Click(first, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Party FROM SDMAIN"), QStringList{"503"}) << "the stored reference is kept";
+    delete first;
+}
+
+TEST_F(TypedEntry, PrintSavesAndSaysPrintingIsNotAvailable)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-3");
+    Click(w, "&Print");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Printing is not available yet."});
+    EXPECT_EQ(Stored(), QStringList{"D-3"});
     delete w;
 }
