@@ -295,7 +295,7 @@ TEST_F(TypedEntry, ValueListsAcceptTheirValuesAndRefuseOthers)
 {
     TFRMGenInputForm *w = Shown();
     ASSERT_NE(w, nullptr);
-    // A screen field named like the list's own parameter does not change the list.
+    // Binding the screen's values to the list leaves its own document id and field name bound.
     Type(w, "Unit", "Nos");
     ClickField(w, "Remarks");
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
