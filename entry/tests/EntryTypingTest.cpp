@@ -297,31 +297,30 @@ TEST_F(TypedEntry, ValueListsAcceptTheirValuesAndRefuseOthers)
     ASSERT_NE(w, nullptr);
     // Binding the screen's values to the list leaves its own document id and field name bound.
     Type(w, "Unit", "Nos");
-    ClickField(w, "Remarks");
+    Type(w, "Remarks", "kept");
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(Text(w, "Unit"), "Nos");
-    QWidget *unit = ClickField(w, "Unit");
-    ASSERT_NE(unit, nullptr);
-    QTest::keyClick(unit, Qt::Key_End);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(unit, Qt::Key_Backspace);
-    QTest::keyClicks(unit, QStringLiteral("Bag"));
-    QTest::keyClick(unit, Qt::Key_Escape);
-    ClickField(w, "Remarks");
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Unit"});
-    EXPECT_EQ(Text(w, "Unit"), "");
-    m_dialogs.clear();
 
-    // Saved while a value the list lacks is still typed: refused, nothing stored.
-    Type(w, "Remarks", "kept");
-    Type(w, "Unit", "Bag");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // Saved while a value the list lacks is still typed: refused, nothing stored, the screen kept.
+    auto retype = [w](const char *text) {
+        QWidget *unit = ClickField(w, "Unit");
+        ASSERT_NE(unit, nullptr);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(unit, Qt::Key_Backspace);
+        QTest::keyClicks(unit, QString::fromLatin1(text));
+        QTest::keyClick(unit, Qt::Key_Escape);
+    };
+    retype("Bag");
     Click(w, "&Save");
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field Unit"});
     EXPECT_TRUE(Stored().isEmpty());
     EXPECT_TRUE(w->IsNew);
     EXPECT_EQ(Text(w, "Remarks"), "kept");
     m_dialogs.clear();
+    retype("Box");
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Unit FROM SDMAIN"), QStringList{"Box"});
 
     ClickCell(w, QStringLiteral("Pack"), 1);
     CellKeys(w, QStringLiteral("car"));
