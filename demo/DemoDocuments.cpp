@@ -210,6 +210,11 @@ void DropHandMadeRows(const QString &databaseName)
 
 } // namespace
 
+void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner)
+{
+    Save(design, databaseName, owner);
+}
+
 DemoDesign::DemoDesign(const QString &transId, const QString &description, const QString &folderId)
 {
     Document.TRANSID = transId;

@@ -10,6 +10,7 @@
 #include "foundation/DemoInstallation.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -46,6 +47,10 @@ private:
 
     std::vector<std::unique_ptr<DesignObject>> m_owned;
 };
+
+// Saves a design through the definition writer on an open connection, which also makes its tables and menu rows.
+// A failed save raises Exception with the writer's messages.
+void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner);
 
 // The three designs, in the order they must be saved (the invoice looks up the masters).
 std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();

@@ -181,3 +181,66 @@ TEST_F(DemoDesigner, TheSalesInvoiceOpensAndSavesUnchanged)
     EXPECT_NE(Rows("select TransDefMasterid from TRANSDEFMASTER where Transid = 'SINV'"), key) << "written again";
     EXPECT_EQ(Dump().toStdString(), before.toStdString());
 }
+
+// A tool-bar button revoked for a category keeps that right, and its link, through an open and a save.
+TEST_F(DemoDesigner, AButtonKeepsItsRightsAndLinkThroughASave)
+{
+    SignIn();
+    const QString revoked = QStringLiteral("TTF") + QString(252, u'T');
+    {
+        TQuery q(nullptr, m_dm->DatabaseName);
+        q.SetSQL(QStringLiteral("update KORVEXFUNCTIONS set UserPermissions = :u, LinkId = 'PRN1' "
+                                "where Transid = 'SINV' and NodeType = 'B' and Caption = '&Delete'"));
+        q.ParamByName(QStringLiteral("u")).SetAsString(revoked);
+        q.ExecSQL();
+    }
+    const QString others = Rows("select Caption || UserPermissions || LinkId from KORVEXFUNCTIONS where Transid = 'SINV' "
+                                "and NodeType = 'B' and Caption <> '&Delete' order by Caption").join(u'\n');
+    TfrmEDocDesigner *w = Open(QStringLiteral("Sales"));
+    ASSERT_NE(w, nullptr);
+    Click("tbnSave");
+    EXPECT_EQ(Rows("select UserPermissions || '|' || LinkId from KORVEXFUNCTIONS where Transid = 'SINV' and NodeType = 'B' "
+                   "and Caption = '&Delete'"),
+              QStringList{revoked + "|PRN1"});
+    EXPECT_EQ(Rows("select Caption || UserPermissions || LinkId from KORVEXFUNCTIONS where Transid = 'SINV' and NodeType = 'B' "
+                   "and Caption <> '&Delete' order by Caption").join(u'\n'),
+              others);
+}
+
+// Labels stay in their containers: a document of three containers with labels in each, opened and saved.
+TEST_F(DemoDesigner, LabelsStayInTheirContainersThroughOpenAndSave)
+{
+    {
+        TDatabase db(QStringLiteral("DesignSetup"));
+        db.Open(m_demo.CompanyFile);
+        DemoDesign d(QStringLiteral("VISIT"), QStringLiteral("Visits"), QStringLiteral("12"));
+        const char *const frames[] = {"Caller", "Place", "Outcome"};
+        int n = 0;
+        for (const char *frameName : frames) {
+            TDesignerFrame *frame = d.AddFrame(QString::fromLatin1(frameName), QStringLiteral("VISIT%1").arg(++n), 120);
+            for (int i = 1; i <= 2; ++i)
+                d.AddField(frame, QStringLiteral("%1%2").arg(QString::fromLatin1(frameName)).arg(i),
+                           QStringLiteral("%1 %2").arg(QString::fromLatin1(frameName)).arg(i), QStringLiteral("Character"), 20,
+                           0, QRect(120, 10 + 30 * i, 150, 20));
+        }
+        d.AddDefaultButtons();
+        d.LayOut();
+        QObject owner;
+        SaveDemoDesign(d, db.DatabaseName(), &owner);
+    }
+    SignIn();
+    const QString before = Dump();
+    TfrmEDocDesigner *w = Open(QStringLiteral("Visits"));
+    ASSERT_NE(w, nullptr);
+    QStringList parents;
+    for (DesignObject *o : w->Surface().AllObjects)
+        if (o->Kind() == DesignKind::Label || o->Kind() == DesignKind::Field)
+            parents << o->Name + " in " + (o->Parent ? o->Parent->Name : QStringLiteral("-"));
+    parents.sort();
+    EXPECT_EQ(parents.join(u'\n'), QStringLiteral("Caller1 in Caller\nCaller2 in Caller\nOutcome1 in Outcome\nOutcome2 in Outcome\n"
+                                                  "Place1 in Place\nPlace2 in Place\nlblCaller1 in Caller\nlblCaller2 in Caller\n"
+                                                  "lblOutcome1 in Outcome\nlblOutcome2 in Outcome\nlblPlace1 in Place\n"
+                                                  "lblPlace2 in Place"));
+    Click("tbnSave");
+    EXPECT_EQ(Dump().toStdString(), before.toStdString());
+}
