@@ -231,7 +231,11 @@ void TStoreProperty::RunIgnoringErrors(const QString &statement, const QVariantL
 
 qint64 TStoreProperty::NewKey(const QString &table, const QString &keyColumn)
 {
-    qint64 key = GenerateTimeKey();
+    return CheckedKey(GenerateTimeKey(), table, keyColumn);
+}
+
+qint64 TStoreProperty::CheckedKey(qint64 key, const QString &table, const QString &keyColumn)
+{
     const bool stored = SchemaCatalogue::ColumnExists(DatabaseName, table, keyColumn);
     TQuery probe(nullptr, DatabaseName);
     if (stored)
@@ -563,33 +567,62 @@ void TStoreProperty::InsertTransDefMaster()
 
 // Every map new since the last save gets the keys of its rows now, before the approval rows name them, and keeps
 // them: a fill grid's key is made with its rows.
+// Keys drawn from the clock when a map or an area was made repeat when it was made at the time of day of an older
+// one: a map whose id the document already holds, or that another document's row has, gets a checked key, and so
+// does a new group map's query id and an area whose id another area of the document holds. Maps without a key get
+// one here, before the approval rows name them.
 void TStoreProperty::AssignMapKeys()
 {
-    for (DesignObject *object : Objects) {
-        switch (object->Kind()) {
-        case DesignKind::UpdateDetails: {
-            auto *map = static_cast<TDesignerMap *>(object);
-            if (map->Id == 0)
-                map->Id = qint32(NewKey(QStringLiteral("UPDATEDETAILS"), QStringLiteral("Updatedetailsid")));
-            break;
+    struct MapTable
+    {
+        DesignKind kind;
+        QString table, column;
+    };
+    const MapTable tables[] = {{DesignKind::UpdateDetails, QStringLiteral("UPDATEDETAILS"), QStringLiteral("Updatedetailsid")},
+                               {DesignKind::LED, QStringLiteral("LINKENTRYDOC"), QStringLiteral("LinkentryDocid")},
+                               {DesignKind::MatchForm, QStringLiteral("MATCHDEF"), QStringLiteral("MatchDefid")}};
+    const auto tableOf = [&](DesignKind kind) -> const MapTable * {
+        for (const MapTable &t : tables)
+            if (t.kind == kind)
+                return &t;
+        return nullptr;
+    };
+    // The keys of the maps that were loaded with the document stay theirs.
+    QHash<DesignKind, QSet<qint64>> held;
+    for (DesignObject *object : std::as_const(Objects)) {
+        auto *map = dynamic_cast<TDesignerMap *>(object);
+        if (map && tableOf(map->Kind()) && !map->IsNew && map->Id != 0)
+            m_usedKeys.insert(map->Id);
+    }
+    for (DesignObject *object : std::as_const(Objects)) {
+        auto *map = dynamic_cast<TDesignerMap *>(object);
+        const MapTable *t = map ? tableOf(map->Kind()) : nullptr;
+        if (!t)
+            continue;
+        QSet<qint64> &ids = held[t->kind];
+        if (map->Id == 0)
+            map->Id = qint32(NewKey(t->table, t->column));
+        else if (ids.contains(map->Id) || map->IsNew)
+            map->Id = qint32(CheckedKey(ids.contains(map->Id) ? map->Id + 3 : map->Id, t->table, t->column));
+        ids.insert(map->Id);
+        m_usedKeys.insert(map->Id);
+        if (map->Kind() != DesignKind::MatchForm)
+            continue;
+        auto *group = static_cast<TDesignerMatchForm *>(map);
+        if (group->GeneratedQueryId.trimmed().isEmpty())
+            group->GeneratedQueryId = QString::number(NewKey(QStringLiteral("QUERYMASTER"), QStringLiteral("QueryMasterid")));
+        else if (group->IsNew)
+            group->GeneratedQueryId = QString::number(
+                CheckedKey(group->GeneratedQueryId.trimmed().toLongLong(), QStringLiteral("QUERYMASTER"), QStringLiteral("QueryMasterid")));
+    }
+    QSet<qint64> areas;
+    for (SplitPanelInfo *panel : std::as_const(SplitPanels)) {
+        if (areas.contains(panel->SplitId)) {
+            panel->SplitId = qint32(CheckedKey(panel->SplitId + 3, QStringLiteral("SPLITMASTER"), QStringLiteral("Splitmasterid")));
+            for (TDesignerFrame *frame : std::as_const(panel->Frames))
+                frame->SPLITID = panel->SplitId;
         }
-        case DesignKind::LED: {
-            auto *map = static_cast<TDesignerMap *>(object);
-            if (map->Id == 0)
-                map->Id = qint32(NewKey(QStringLiteral("LINKENTRYDOC"), QStringLiteral("LinkentryDocid")));
-            break;
-        }
-        case DesignKind::MatchForm: {
-            auto *map = static_cast<TDesignerMatchForm *>(object);
-            if (map->Id == 0)
-                map->Id = qint32(NewKey(QStringLiteral("MATCHDEF"), QStringLiteral("MatchDefid")));
-            if (map->GeneratedQueryId.trimmed().isEmpty())
-                map->GeneratedQueryId = QString::number(NewKey(QStringLiteral("QUERYMASTER"), QStringLiteral("QueryMasterid")));
-            break;
-        }
-        default:
-            break;
-        }
+        areas.insert(panel->SplitId);
     }
 }
 

@@ -129,6 +129,9 @@ public:
     // For the row writers of this save: a new checked key of that key column; an expression's key (0 when the
     // text is empty) with the text kept for REPEXPR; a purpose kept for PURPOSE.
     qint64 NewKey(const QString &table, const QString &keyColumn);
+    // The key itself when neither this save nor a stored row of that key column has it, else the next free one in
+    // steps of 3.
+    qint64 CheckedKey(qint64 key, const QString &table, const QString &keyColumn);
     qint64 RegisterExpression(const QString &text);
     void RegisterPurpose(qint64 key, const QString &text);
     // An insert of one row: lead + table + "( " columns " )  Values ( " bound values " ) ".

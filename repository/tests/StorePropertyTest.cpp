@@ -481,3 +481,42 @@ TEST_F(DefinitionTest, IndexedColumnsFollowRenameRetypeAndDropOrTheSaveFails)
     ASSERT_TRUE(Save(*MakeStore()));
     EXPECT_EQ(Rows("select quantity from SOLINES order by SOLINESid"), QStringList({"7", "8"}));
 }
+
+// Keys drawn from the clock repeat at the same time of day on another day: the save checks each new map's id, a
+// new group map's query id and the areas' ids against what the document and the tables hold.
+TEST_F(DefinitionTest, KeysMadeAtTheSameTimeOfDayOnAnotherDayDoNotRepeat)
+{
+    const auto newMaps = [&] {
+        Clock::setFixed(QDateTime(Clock::now().date().addDays(1), QTime(9, 0)));
+        LastKey = 0;
+        auto *map = new TDesignerUpdateDetails(QStringLiteral("UD%1").arg(objects.size()));
+        objects.emplace_back(map);
+        map->Parent = header;
+        map->IsNew = true;
+        map->TakeNewKeys();
+        objectList << map;
+        auto *group = new TDesignerMatchForm(QStringLiteral("GM%1").arg(objects.size()));
+        objects.emplace_back(group);
+        group->Parent = header;
+        group->IsNew = true;
+        group->TakeNewKeys();
+        objectList << group;
+        return std::pair{map, group};
+    };
+    // Another document's IView holds the query id the clock gives a group map at 09:00:00.001.
+    Exec("insert into QUERYMASTER (QueryMasterid, QueryName) values (:id, 'stock')", {{"id", 693594000 + 32400000 + 2}});
+    const auto [first, firstGroup] = newMaps();
+    ASSERT_TRUE(Save(*MakeStore())) << progress.Messages.join("\n").toStdString();
+    const auto [second, secondGroup] = newMaps();
+    EXPECT_EQ(second->Id, first->Id) << "the clock gave the same key";
+    doc.Layout.Panels.back()->SplitId = doc.Layout.Panels.front()->SplitId;
+    ASSERT_TRUE(Save(*MakeStore())) << progress.Messages.join("\n").toStdString();
+
+    EXPECT_NE(second->Id, first->Id);
+    EXPECT_NE(secondGroup->Id, firstGroup->Id);
+    EXPECT_NE(secondGroup->GeneratedQueryId, firstGroup->GeneratedQueryId);
+    EXPECT_EQ(Value("select count(distinct Updatedetailsid) || '/' || count(*) from UPDATEDETAILS"), "3/3");
+    EXPECT_EQ(Value("select count(distinct MatchDefid) || '/' || count(*) from MATCHDEF"), "2/2");
+    EXPECT_EQ(Rows("select QueryName from QUERYMASTER where QueryName = 'stock'"), QStringList{"stock"});
+    EXPECT_EQ(Value("select count(distinct Splitmasterid) || '/' || count(*) from SPLITMASTER"), "2/2");
+}
