@@ -296,7 +296,7 @@ TEST_F(AlignSizeOrderTest, SevenDefaultButtons)
     EXPECT_EQ(controls,
               (QStringList{"btnNew", "btnSave", "btnPrior", "btnNext", "btnDelete", "btnOptions", "btnClose"}));
     EXPECT_EQ(captions, (QStringList{"&New", "&Save", "&Prior", "Nex&t", "&Delete", "&Options", "&Close"}));
-    EXPECT_EQ(static_cast<DesignView *>(View(buttons[3]))->text(), "Nex&t");
+    EXPECT_EQ(static_cast<DesignView *>(View(buttons[3]))->text(), "Next") << "shown without its key mark";
     EXPECT_TRUE(surface.UsedNames.contains("EDoc1"));
 }
 

@@ -363,8 +363,10 @@ TEST_F(BuilderMainWindowTest, ValidityCheckShowsTheReportAndSavesItOnYes)
     Command("mnuValidityCheck");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no editor opened yet: nothing to check";
     Command("tbnNew");
+    m_dialogs.clear();
     Command("mnuValidityCheck");
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a valid document shows nothing";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a valid document has no report";
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"No errors found."});
 
     doc.TRANSDESC.clear();
     Command("mnuValidityCheck");

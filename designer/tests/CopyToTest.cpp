@@ -149,6 +149,8 @@ protected:
         qty = AddField(w, frame, QPoint(20, 20));
         rate = AddField(w, frame, QPoint(20, 60));
         EXPECT_TRUE(m_editor->SaveDocument());
+        EXPECT_EQ(dialogs.texts().last(), QStringLiteral("%1 %2 Saved Successfully").arg(TermEDoc, w->Document.TRANSID));
+        dialogs.clear();
         qty->DataType = "Numeric";
         rate->DataWidth = 25;
         table = frame->TABLENAME;

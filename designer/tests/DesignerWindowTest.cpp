@@ -6,6 +6,7 @@
 #include "designer/ui/UMessage.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -251,4 +252,31 @@ TEST_F(DesignerWindowTest, KeysOfTheWindowAndOfTheMainWindow)
     QTest::keyClick(w, Qt::Key_Delete);
     EXPECT_FALSE(w->Surface().AllObjects.contains(field));
     EXPECT_GT(inspector.Refreshes, refreshes);
+}
+
+// What a new designer sees: a field's caption label beside it where there is room, above it where the place on
+// its left would leave the container or cover a neighbour; a look-up field's drop-down arrow; the save reported.
+TEST_F(DesignerWindowTest, CaptionsArrowsAndTheSaveAsANewDesignerSeesThem)
+{
+    TfrmEDocDesigner *w = NewDocument();
+    TDesignerFrame *frame = AddFrame(w);
+    TDesignerField *wide = AddField(w, frame, QPoint(150, 40));
+    TDesignerField *atEdge = AddField(w, frame, QPoint(10, 100));
+    TDesignerField *beside = AddField(w, frame, QPoint(300, 40));
+    ASSERT_TRUE(wide && atEdge && beside);
+    EXPECT_EQ(wide->Label->Bounds.topLeft(), QPoint(150 - 100 - 4, 40 + 3));
+    for (TDesignerField *f : {atEdge, beside}) {
+        EXPECT_EQ(f->Label->Bounds.bottom() + 3, f->Bounds.top()) << f->Name.toStdString();
+        EXPECT_EQ(f->Label->Bounds.left(), f->Bounds.left());
+        for (DesignObject *o : w->Surface().AllObjects)
+            if (o != f->Label && o->Parent == frame)
+                EXPECT_FALSE(o->Bounds.intersects(f->Label->Bounds)) << f->Label->Name.toStdString() << " covers " << o->Name.toStdString();
+    }
+    auto *mark = w->Surface().ViewOf(wide)->findChild<QLabel *>("ListMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->text(), QString(QChar(0x25BC)));
+
+    dialogs.clear();
+    QTest::keyClick(w->Surface().FocusBox, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Document " + w->Document.TRANSID + " Saved Successfully"});
 }

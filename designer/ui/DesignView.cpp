@@ -1,5 +1,7 @@
 #include "designer/ui/DesignView.h"
 
+#include "foundation/uGeneralFunctions.h"
+
 #include "entry/ImageComp.h"
 
 #include "designer/DesignObjects.h"
@@ -53,9 +55,9 @@ DesignView::DesignView(DesignObject &object, QWidget *parent)
     case DesignKind::Field: {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        ListMark = new QLabel(QStringLiteral("6"), this);
+        // The drop-down arrow of a look-up field (the "6" of the Webdings font, which Linux does not have).
+        ListMark = new QLabel(QString(QChar(0x25BC)), this);
         ListMark->setObjectName(QStringLiteral("ListMark"));
-        ListMark->setFont(QFont(QStringLiteral("Webdings"), 13));
         ListMark->setFrameStyle(QFrame::Panel | QFrame::Raised);
         ListMark->setAlignment(Qt::AlignCenter);
         GridColumn = new QLabel(this);
@@ -161,7 +163,8 @@ void DesignView::Sync()
         setText(static_cast<TDesignerLabel &>(o).CAPTION);
         break;
     case DesignKind::Button:
-        setText(static_cast<TDesignerButton &>(o).CAPTION);
+        // "&New" shows as "New", as a tool-bar button of the running document shows it.
+        setText(StripAmpersands(static_cast<TDesignerButton &>(o).CAPTION));
         break;
     case DesignKind::UpdateDetails:
     case DesignKind::FillGrid:

@@ -444,7 +444,7 @@ void TSelection::PlaceObject(QWidget *container)
         SetDefaults(label);
         label->Visible = frameHome->AsGrid().toLower() == u"false";
         label->CAPTION = name;
-        label->Bounds = QRect(band.left() - Tool.Width - 4, band.top() + 3, Tool.Width, Tool.Height - 6);
+        label->Bounds = CaptionPlace(band, frameHome, label);
         SyncView(label);
         HookObject(label);
         field->Document = Root;
@@ -842,6 +842,24 @@ void TSelection::SelectControl(DesignObject *control)
 }
 
 // ---- Moving
+
+QRect TSelection::CaptionPlace(const QRect &field, const DesignObject *container, const DesignObject *label) const
+{
+    // Left of the field; where that leaves the container or covers another of its objects, above the field.
+    const QRect left(field.left() - Tool.Width - 4, field.top() + 3, Tool.Width, Tool.Height - 6);
+    const auto free = [&](const QRect &r) {
+        if (r.left() < 0 || r.top() < 0)
+            return false;
+        for (const DesignObject *o : AllObjects)
+            if (o != label && o->Parent == container && o->Bounds.intersects(r))
+                return false;
+        return true;
+    };
+    if (free(left))
+        return left;
+    const QRect above(field.left(), field.top() - (Tool.Height - 6) - 2, Tool.Width, Tool.Height - 6);
+    return free(above) ? above : left;
+}
 
 void TSelection::MoveLabelAlong(DesignObject *control, int dx, int dy)
 {

@@ -196,6 +196,9 @@ private:
     // Gives the control its handle set's geometry and moves a moved field's label along.
     void ApplyHandle(THandle *handle);
     void MoveControl(DesignObject *control, int dx, int dy);
+    // Where a new field's caption label goes: left of the field, or above it when that would leave the container
+    // or cover another object of it.
+    QRect CaptionPlace(const QRect &field, const DesignObject *container, const DesignObject *label) const;
     void MoveLabelAlong(DesignObject *control, int dx, int dy);
     QList<DesignObject *> TaggedChildren(QWidget *container) const;
     QWidget *Recycle();

@@ -249,6 +249,9 @@ bool TfrmEDocDesigner::SaveDocument()
     RemovedFields.clear();
     RemovedGroupMaps.clear();
     store.MarkSaved();
+    // The progress window is gone by now: the designer is told that the save went through.
+    if (!CopyToMode)
+        ShowMessage(TermEDoc + QStringLiteral(" ") + Document.TRANSID.trimmed() + QStringLiteral(" Saved Successfully"));
     return true;
 }
 

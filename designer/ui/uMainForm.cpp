@@ -997,8 +997,10 @@ void TfrmBuilder::mnuValidityCheckClick()
     check->Selection = lists.Selection;
     check->Evaluator = lists.Evaluator;
     check->Document = lists.Document;
-    if (check->CheckValidity())
+    if (check->CheckValidity()) {
+        ShowMessage(QStringLiteral("No errors found."));
         return;
+    }
     auto *report = new TIntegrityReportWindow(this);
     report->setAttribute(Qt::WA_DeleteOnClose);
     check->WriteReport(*report);
