@@ -51,6 +51,7 @@ void TApprovalManager::SetTransId(const QString &transId)
     m_operations.clear();
     m_subForms.clear();
     m_granted.clear();
+    m_grantedFor = -1;
     UserCondition.clear();
 
     TQuery q(nullptr, Database());
@@ -179,7 +180,8 @@ void TApprovalManager::ReadGranted()
     TQuery q(nullptr, Database());
     q.SetSQL(QStringLiteral("Select * from ") + SqlDialect::quoteIdent(table) + QStringLiteral(" where ")
              + SqlDialect::quoteIdent(Store->MainTable + QStringLiteral("id")) + QStringLiteral(" = :id"));
-    q.ParamByName(QStringLiteral("id")).SetAsFloat(Store->MainRecordId);
+    m_grantedFor = DocumentId();
+    q.ParamByName(QStringLiteral("id")).SetAsFloat(m_grantedFor);
     q.Open();
     for (; !q.Eof(); q.Next())
         m_granted.append({q.FieldByName(table + QStringLiteral("id")).AsFloat(),
@@ -219,6 +221,10 @@ bool TApprovalManager::AuthorizeOperation(const QString &operationType, double d
     recorded = false;
     if (!HasLevels)
         return true;
+    // The granted operations are the current document's: a window that decided nothing yet for it, or decided
+    // for the document shown before, reads them now.
+    if (!SameId(m_grantedFor, DocumentId()))
+        ReadGranted();
     const int found = FindGranted(operationType, definitionId);
     switch (Mode) {
     case 0:

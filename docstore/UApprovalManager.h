@@ -86,4 +86,5 @@ private:
     QList<Operation> m_operations;
     QList<std::pair<QString, QString>> m_subForms; // frametype lower-cased, name
     QList<Granted> m_granted;                      // the open document's <TRANSID>OPERATIONS rows
+    double m_grantedFor = -1; // the document id m_granted was read for
 };

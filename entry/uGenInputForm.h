@@ -275,6 +275,9 @@ private:
     void WorkAreaChanged();
     // Drops the master-row changes gathered for the document shown (its deleted rows) when it is left unsaved.
     void DropGatheredMasters();
+    // Before a delete or cancel: the approval decision of a removal ("Can not modify/Delete ..." is shown and
+    // answers false).
+    bool DecideRemoval();
 
     TTDM *m_tdm;
     TICManager *m_manager = nullptr;

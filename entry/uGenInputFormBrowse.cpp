@@ -608,6 +608,22 @@ void TFRMGenInputForm::RemoveLinkedDocuments(bool cancel)
         throw EDatabaseError(QStringLiteral("Unable to delete link transaction"));
 }
 
+bool TFRMGenInputForm::DecideRemoval()
+{
+    // The window's own manager: it reads the operations the document was granted, which the removal of its
+    // linked documents and group maps then takes back.
+    try {
+        if (m_approvals) {
+            m_approvals->Mode = 5;
+            m_approvals->ProcessSave();
+        }
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        return false;
+    }
+    return true;
+}
+
 void TFRMGenInputForm::DeleteDocument()
 {
     if (!m_store)
@@ -622,17 +638,8 @@ void TFRMGenInputForm::DeleteDocument()
     // A new document has nothing stored: RecordId may still name the document shown before, which stays.
     if (IsNew)
         return;
-    // The window's own manager: it reads the operations the document was granted, which the removal of its
-    // linked documents then takes back.
-    try {
-        if (m_approvals) {
-            m_approvals->Mode = 5;
-            m_approvals->ProcessSave();
-        }
-    } catch (const Exception &e) {
-        ShowMessage(e.Message());
+    if (!DecideRemoval())
         return;
-    }
     DeleteStoredDocument();
     Trace(QStringLiteral("#level=1#"));
 }
@@ -682,6 +689,8 @@ void TFRMGenInputForm::CancelDocument()
         return;
     if (RefuseRemoval(*m_store, NoChange, IsNew, QStringLiteral("This is a generated transaction. Cannot cancel"),
                       QStringLiteral("This transaction cannot be cancelled.")))
+        return;
+    if (!IsNew && !DecideRemoval())
         return;
     if (MessageDlg(QStringLiteral("Cancelled entries cannot be recovered proceed ?"), TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes)
         CancelStoredDocument();

@@ -104,6 +104,15 @@ protected:
         w->Transfer()->FillControls();
     }
 
+    // Two approval levels of the type and their operations table; the signed-in user's category holds the first.
+    void TwoLevels()
+    {
+        AddApprovalLevels(docs, 2);
+        Run("Create Table SDOPERATIONS (SDOPERATIONSID Number, SDMAINid Number, OperationType Text(1), "
+            "DefinitionId Double, UserID Double)");
+        Current().CurCategoryId = 101;
+    }
+
     QStringList Masters() { return docs.Rows("SELECT code, qty FROM ITEMQ ORDER BY code"); }
     QStringList Lines() { return docs.Rows("SELECT Item, Qty FROM SDLINES ORDER BY Item, Qty"); }
     QStringList Documents() { return docs.Rows("SELECT DocNo FROM SDMAIN ORDER BY DocNo"); }
@@ -292,10 +301,7 @@ TEST_F(EntrySave, ADocumentSavedInAnotherWindowSinceItsLoadIsRefusedAndKeptOnThe
 TEST_F(EntrySave, TheApprovalDecisionComesBeforeTheSave)
 {
     // Two levels: the signed-in user's category is the first.
-    AddApprovalLevels(docs, 2);
-    Run("Create Table SDOPERATIONS (SDOPERATIONSID Number, SDMAINid Number, OperationType Text(1), DefinitionId Double, "
-        "UserID Double)");
-    Current().CurCategoryId = 101;
+    TwoLevels();
     std::unique_ptr<LinkWindow> w(Open());
     Type(w.get(), "D-1", {{"Bolt", "2"}});
     ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(',').toStdString();
@@ -313,6 +319,37 @@ TEST_F(EntrySave, TheApprovalDecisionComesBeforeTheSave)
     EXPECT_EQ(Lines(), QStringList{"Bolt|2"});
     EXPECT_EQ(Masters(), (QStringList{"Bolt|2", "Nut|0"}));
     EXPECT_EQ(Line(w.get(), 1), "Bolt:9");
+}
+
+TEST_F(EntrySave, ACancelInAFreshWindowOfATypeWithLevelsTakesBackWhatTheDocumentWasGranted)
+{
+    TwoLevels();
+    {
+        std::unique_ptr<LinkWindow> w(Open());
+        Type(w.get(), "D-1", {{"Bolt", "2"}});
+        ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(',').toStdString();
+        Type(w.get(), "D-2", {{"Nut", "3"}});
+        ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(',').toStdString();
+    }
+    // D-2 is the document a link of the type to itself posted from D-1, granted to D-1 at its level 1.
+    docs.Exec("INSERT INTO LINKENTRYDOC (LinkentryDocid, LinkdefName, SourceTransid, TargetTransid, Selected) "
+              "VALUES (1, 'Copy', 'SD', 'SD', 'T')");
+    docs.Exec("UPDATE SDMAIN SET T1SourceId = :s, LaTemplateid = 1 WHERE DocNo = 'D-2'", {{"s", Id("D-1")}});
+    docs.Exec("INSERT INTO OPERATIONDEF (OperationDefid, ApprovalDefid, OperationType, DefinitionId) VALUES (1, 1, 'l', 1)");
+    docs.Exec("INSERT INTO SDOPERATIONS VALUES (77, :d, 'l', 1, 9001)", {{"d", Id("D-1")}});
+    ASSERT_EQ(Masters(), (QStringList{"Bolt|2", "Nut|3"}));
+
+    std::unique_ptr<LinkWindow> w(Open());
+    w->RecordId = Id("D-1");
+    w->IsNew = false;
+    w->LoadDocument();
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    w->CancelDocument();
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Cancelled entries cannot be recovered proceed ?"});
+    EXPECT_EQ(docs.Rows("SELECT DocNo FROM SDMAIN WHERE cancel LIKE 't%' ORDER BY DocNo"), (QStringList{"D-1", "D-2"}));
+    EXPECT_EQ(Masters(), (QStringList{"Bolt|0", "Nut|0"})) << "the target's master rows reversed with the source's";
+    EXPECT_EQ(docs.Rows("SELECT count(*) FROM SDOPERATIONS"), QStringList{"0"}) << "the granted link taken back";
 }
 
 TEST_F(EntrySave, LoadingShowsTheDocumentWhenALookUpIdIsGoneOrItsValidationFails)
