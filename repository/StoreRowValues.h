@@ -1,6 +1,6 @@
 #pragma once
-// Value rules shared by the writers of the field side rows and the map rows: flags, texts that are NULL when empty,
-// and numbers that are written bare.
+// Value rules shared by the writers of the definition rows (document, menu, field side rows, maps, IViews): flags,
+// texts that are NULL when empty or '' when null, and numbers that are written bare.
 #include "platform/Exception.h"
 
 #include <QString>
@@ -15,6 +15,8 @@ inline QString First(const QString &text) { return text.left(1); }
 inline QString FirstUpper(const QString &text) { return text.left(1).toUpper(); }
 inline QVariant NullWhenEmpty(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 inline QVariant TrimmedOrNull(const QString &text) { return NullWhenEmpty(text.trimmed()); }
+// Texts the menu and IView rows store as '' rather than NULL.
+inline QVariant EmptyWhenNull(const QString &text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
 
 // A stored number as a bound value: whole numbers as integers, others as doubles.
 inline QVariant NumberValue(double value)

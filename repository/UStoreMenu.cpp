@@ -7,10 +7,13 @@
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
+#include "repository/StoreRowValues.h"
 
 #include <QVariant>
 
 #include <cmath>
+
+using namespace StoreRows;
 
 namespace {
 
@@ -21,22 +24,6 @@ const QString UsersQuery = QStringLiteral("qryKorvexUser");
 // The company's own tables: the attached template has tables of the same names.
 const QString MainSchema = QStringLiteral("main");
 
-// Empty texts are stored as '' rather than NULL.
-QVariant Text(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
-QString TF(bool on)
-{
-    return on ? QStringLiteral("T") : QStringLiteral("F");
-}
-
-QString FirstChar(const QString &s)
-{
-    return s.left(1);
-}
-
 QString ChildChar(int n)
 {
     return QString(QChar(char16_t(SiblingKeyChar(n))));
@@ -44,7 +31,7 @@ QString ChildChar(int n)
 
 void Set(TQuery &q, const char *column, const QVariant &value)
 {
-    q.FieldByName(QString::fromLatin1(column)).SetValue(value.typeId() == QMetaType::QString ? Text(value.toString())
+    q.FieldByName(QString::fromLatin1(column)).SetValue(value.typeId() == QMetaType::QString ? EmptyWhenNull(value.toString())
                                                                                            : value);
 }
 
@@ -284,9 +271,9 @@ qint64 TStoreMenu::WriteButtonNode(const TDesignerButton &button, const QString 
     Set(q, "FontName", button.FontName);
     Set(q, "FontSize", button.FontSize);
     Set(q, "FontStrikeout", button.FontStrikeout);
-    Set(q, "Fontunderline", FirstChar(button.FontUnderline));
-    Set(q, "Fontitalic", FirstChar(button.FontItalic));
-    Set(q, "Fontbold", FirstChar(button.FontBold));
+    Set(q, "Fontunderline", First(button.FontUnderline));
+    Set(q, "Fontitalic", First(button.FontItalic));
+    Set(q, "Fontbold", First(button.FontBold));
     q.Post();
     remember(top, key, u, d);
     return key;

@@ -11,6 +11,7 @@
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "repository/ISaveProgress.h"
+#include "repository/StoreRowValues.h"
 #include "repository/UStoreQuery.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 
 #include <cmath>
 
+using namespace StoreRows;
+
 namespace {
 
 const QString GenQueryName = QStringLiteral("GenQuery");
@@ -26,10 +29,6 @@ const QString JournalFileName = QStringLiteral("errfile.txt");
 // Picture rows of EXPRSET carry this marker in QUERYMASTERID; the script row leaves it empty.
 const QString PictureMarker = QStringLiteral("12345678");
 
-QString TF(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }
-QString First(const QString &text) { return text.left(1); }
-QString FirstUpper(const QString &text) { return text.left(1).toUpper(); }
-QVariant NullWhenEmpty(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 double Round4(double value) { return std::round(value * 10000.0) / 10000.0; }
 
 // A percentage as the picture script writes it: plain decimal notation, at most 4 decimals ("33.3333", "12.5", "0").

@@ -7,29 +7,16 @@
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "repository/ISaveProgress.h"
+#include "repository/StoreRowValues.h"
 #include "repository/UStoreMenu.h"
 
 #include <QLocale>
 
 #include <memory>
 
+using namespace StoreRows;
+
 namespace {
-
-QVariant Text(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
-QString TF(bool on)
-{
-    return on ? QStringLiteral("T") : QStringLiteral("F");
-}
-
-// The first character, upper-cased.
-QString FirstUpper(const QString &s)
-{
-    return s.left(1).toUpper();
-}
 
 // 'T' when the setting lower-cased is "true" or "t".
 QString TrueOrT(const QString &s)
@@ -106,7 +93,7 @@ void TStoreQuery::insertRow(const QString &table, const QStringList &columns, co
 {
     QVariantList bound;
     for (const QVariant &v : values)
-        bound << (v.typeId() == QMetaType::QString ? Text(v.toString()) : v);
+        bound << (v.typeId() == QMetaType::QString ? EmptyWhenNull(v.toString()) : v);
     run(QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + QStringLiteral(") VALUES (")
             + Placeholders(values.size()) + u')',
         progressWord, bound);
