@@ -2,9 +2,13 @@
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/DesignServices.h"
 #include "designer/ui/DesignerEditors.h"
+#include "designer/ui/MyKorvexGrid.h"
 #include "designer/ui/TreeView.h"
 #include "designer/ui/uMainForm.h"
 #include "designer/ui/uSaveAs.h"
+#include "entry/UProGridForm.h"
+
+#include <QTableView>
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
 #include "platform/ui/DialogsWindow.h"
@@ -24,6 +28,10 @@ void RegisterServices()
     services.CreateVisualDesigner = CreateVisualDesignerEditor;
     services.CreateLibrary = CreateLibraryWindow;
     services.ShowCopyTo = ShowCopyToDialog;
+    // "New Value" of the designer's grids opens the program's value-list dialog.
+    TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {
+        TProGridForm::Instance().ShowValues(listName, transType, databaseName);
+    };
 }
 
 } // namespace

@@ -580,6 +580,11 @@ TEST_F(BuilderMainWindowTest, TheRealVisualDesignerOpensTakesTheToolsAndReportsI
     EXPECT_EQ(m_builder->VisualDesigner()->Lists().Document, &designer->Document);
     Command("tbnFrame");
     EXPECT_EQ(designer->Surface().Tool.Word, "DC");
+    // "Show Contents" switches whether a dragged object's contents move with it.
+    Command("ShowContents1");
+    EXPECT_FALSE(designer->Surface().LiveMove);
+    Command("ShowContents1");
+    EXPECT_TRUE(designer->Surface().LiveMove);
 
     // The main window's close asks the designer's question; Cancel keeps both open, No closes both.
     m_dialogs.clear();

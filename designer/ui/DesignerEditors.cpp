@@ -60,7 +60,7 @@ public:
     }
     void SelectAll() override { m_window->Surface().SelectAll(true); }
     void ShowCoordinates(bool on) override { m_window->Surface().SetShowCoordinates(on); }
-    void ShowContents(bool) override {}
+    void ShowContents(bool on) override { m_window->Surface().SetLiveMove(on); }
     void AlignDialog() override { m_window->Surface().ShowAlignDialog(); }
     void SizeDialog() override { m_window->Surface().ShowSizeDialog(); }
     void LockControls(bool on) override
