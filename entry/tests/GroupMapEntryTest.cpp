@@ -194,6 +194,41 @@ TEST_F(GroupMaps, SaveWritesTheRowsRecordsAndDeleteRemovesThemAll)
     EXPECT_EQ(Stored(), QStringList());
 }
 
+TEST_F(GroupMaps, ACancelInAFreshWindowRemovesTheRecordsItsLevelWasGranted)
+{
+    AddGroupMap(QStringLiteral("f"));
+    // The group map's operation belongs to the user's level 1 of two.
+    docs.Exec("insert into KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) select :u, 'Clerks', 1 where not exists "
+              "(select 1 from KORVEXUSERS where KorvexUsersid = :u)",
+              {{"u", double(Current().CurCategoryId)}});
+    docs.Exec("insert into KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) values (777, 'Managers', 1)");
+    docs.Exec("insert into APPROVALDEF (APPROVALDEFID, USERINFOID, TRANSID, NAME, LEVELNO, APPROVALCONDITION) values "
+              "(1, :u, 'SD', 'Clerks', 1, 0), (2, 777, 'SD', 'Managers', 2, 0)",
+              {{"u", double(Current().CurCategoryId)}});
+    docs.Exec("insert into OPERATIONDEF (OPERATIONDEFID, APPROVALDEFID, OPERATIONTYPE, TRANSID, DEFINITIONID) values "
+              "(11, 1, 'm', 'SD', 7)");
+    docs.Exec("Create Table SDOPERATIONS (SDOPERATIONSID Number, SDMAINid Number, OperationType Text(1), DefinitionId "
+              "Double, UserID Double)");
+    TFRMGenInputForm *saving = Typed({{"Bolt", "4"}, {"Nut", "3"}});
+    LeaveLines(saving);
+    ASSERT_TRUE(saving->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    ASSERT_EQ(Records(), (QStringList{"Bolt|4", "Nut|3"}));
+    ASSERT_EQ(docs.Rows("select OperationType, DefinitionId from SDOPERATIONS"), QStringList{"m|7"});
+    delete saving;
+
+    TFRMGenInputForm *w = Open();
+    w->RecordId = IdOf(QStringLiteral("D1"));
+    w->IsNew = false;
+    w->LoadDocument();
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    w->CancelDocument();
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Cancelled entries cannot be recovered proceed ?"});
+    EXPECT_EQ(docs.Rows("select cancel from SDMAIN"), QStringList{"T"});
+    EXPECT_EQ(Records(), QStringList());
+    EXPECT_EQ(docs.Rows("select count(*) from SDOPERATIONS"), QStringList{"0"});
+}
+
 TEST_F(GroupMaps, ARowThatNoLongerMatchesFailsTheSaveAndRollsItBack)
 {
     AddGroupMap(QStringLiteral("f"));
