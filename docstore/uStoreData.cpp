@@ -1039,11 +1039,15 @@ void TStoreData::OpenLoadQuery(const std::vector<const TFieldDef *> &visit, bool
     if (sub >= 0)
         select += SubFrameHasParentRow.mid(sub, 1) == u"t" ? QStringLiteral(", a.ParentRow")
                                                            : QStringLiteral(", a.ParentRecordId");
+    const QString rowColumn = table + QStringLiteral("row");
     bool hasRowColumn = false;
     for (const TFieldDef *d : visit) {
         select += QStringLiteral(", a.") + SqlDialect::quoteIdent(d->Name);
-        hasRowColumn = hasRowColumn || SameName(d->Name, table + QStringLiteral("row"));
+        hasRowColumn = hasRowColumn || SameName(d->Name, rowColumn);
     }
+    if (!hasRowColumn)
+        for (const SchemaCatalogue::Column &c : TableColumns(table, CurrentSchema()))
+            hasRowColumn = hasRowColumn || SameName(c.name, rowColumn);
     QString sql;
     if (!MainTable.isEmpty() && !SameName(MainTable, FirstTable)) {
         sql = select + QStringLiteral(" from ") + TableText(table) + QStringLiteral(" as a, ")
@@ -1354,6 +1358,7 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
     pos->siteNo = at(QStringLiteral("SiteNo"));
     pos->laTemplateId = at(QStringLiteral("LATemplateId"));
     pos->cancel = at(QStringLiteral("cancel"));
+    pos->rowNumber = at(CurrentTable + QStringLiteral("row"));
     return *pos;
 }
 
@@ -1597,6 +1602,9 @@ void TStoreData::WriteStandardColumns(int index)
     }
     if (pos.parentRow >= 0)
         t.Fields(pos.parentRow).SetValue(r.ParentRow);
+    // The row number keeps a grid's lines in their order; the load reads them by it.
+    if (pos.rowNumber >= 0)
+        t.Fields(pos.rowNumber).SetValue(r.Row);
     if (pos.siteNo >= 0) {
         if (Tracing())
             Trace(QStringLiteral("# 4#SiteNo ") + QString::number(SiteNo));

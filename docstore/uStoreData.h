@@ -326,6 +326,7 @@ protected:
         bool numericKnown = false;
         QVector<int> numeric;   // the table's numeric columns among the fields
         int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1, cancel = -1;
+        int rowNumber = -1;     // the table's "<table>row" column
     };
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.

@@ -309,13 +309,13 @@ void TCreatePhysicalTable::WalkContainers()
         if (table.isEmpty())
             continue;
         const bool main = table.compare(m_mainTable, Qt::CaseInsensitive) == 0;
+        const bool grid = IsTrueFlag(FrameQuery->FieldByName(QStringLiteral("ASGrid")).AsString());
         if (SqlDialect::IsValidIdent(table) && SchemaCatalogue::TableExists(DatabaseName, table)) {
             GatherColumns(table);
         } else {
             Status(QStringLiteral("Linking..."), table, QStringLiteral("Creating Physical Storage Space"));
             const bool subForm =
                 FrameQuery->FieldByName(QStringLiteral("FrameType")).AsString().trimmed().toLower() == u"subform";
-            const bool grid = IsTrueFlag(FrameQuery->FieldByName(QStringLiteral("ASGrid")).AsString());
             try {
                 if (main)
                     CreateMainTable(table);
@@ -328,7 +328,7 @@ void TCreatePhysicalTable::WalkContainers()
                 continue;
             }
         }
-        AddStandardColumns(table, main);
+        AddStandardColumns(table, main, grid);
     }
 }
 
@@ -358,17 +358,21 @@ void TCreatePhysicalTable::CreateFrameTable(const QString &table, bool subForm, 
          {t, main});
 }
 
-void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main)
+void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main, bool grid)
 {
-    QList<StandardColumn> wanted(std::begin(kStandardColumns), std::end(kStandardColumns));
+    QList<QPair<QString, QString>> wanted;
+    for (const StandardColumn &c : kStandardColumns)
+        wanted.append({QLatin1String(c.name), QLatin1String(c.type)});
     if (main)
-        wanted.append(QList<StandardColumn>(std::begin(kMainColumns), std::end(kMainColumns)));
+        for (const StandardColumn &c : kMainColumns)
+            wanted.append({QLatin1String(c.name), QLatin1String(c.type)});
+    // A grid's lines are stored with their row numbers: a table made before gets the column.
+    else if (grid)
+        wanted.append({table.toUpper() + QStringLiteral("Row"), QStringLiteral("Double")});
     const QList<SchemaCatalogue::Column> present = SchemaCatalogue::Columns(DatabaseName, table);
-    for (const StandardColumn &c : wanted) {
-        const QString name = QLatin1String(c.name);
+    for (const auto &[name, type] : std::as_const(wanted))
         if (!HasName(present, name))
-            AddColumn(table, name, name + u' ' + QLatin1String(c.type));
-    }
+            AddColumn(table, name, name + u' ' + type);
 }
 
 void TCreatePhysicalTable::GatherColumns(const QString &table)

@@ -74,7 +74,7 @@ private:
     void CreateOperationsTable();
     void CreateMainTable(const QString &table);
     void CreateFrameTable(const QString &table, bool subForm, bool grid);
-    void AddStandardColumns(const QString &table, bool main);
+    void AddStandardColumns(const QString &table, bool main, bool grid);
     bool AddColumn(const QString &table, const QString &column, const QString &definition);
     void RenameColumn(const Field &f, const QString &former);
     void AddForeignKey(const Field &f);

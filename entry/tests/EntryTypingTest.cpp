@@ -438,3 +438,26 @@ TEST_F(TypedEntry, PrintSavesAndSaysPrintingIsNotAvailable)
     EXPECT_EQ(Stored(), QStringList{"D-3"});
     delete w;
 }
+
+TEST_F(TypedEntry, ALineInsertedInTheMiddleComesBackInTheMiddle)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    TypeLines(w, {"A", "B", "C"});
+    Click(w, "&Save");
+    Click(w, "&Prior");
+    ASSERT_EQ(Items(w), (QStringList{"A", "B", "C"}));
+
+    ClickCell(w, QStringLiteral("Item"), 2);
+    CellKey(w, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(Lines(w)->Row(), 2);
+    CellKeys(w, QStringLiteral("X"));
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Item, SDLINESRow FROM SDLINES ORDER BY SDLINESRow"),
+              (QStringList{"A|1", "X|2", "B|3", "C|4"}));
+    Click(w, "&New");
+    Click(w, "&Prior");
+    EXPECT_EQ(Items(w), (QStringList{"A", "X", "B", "C"}));
+    delete w;
+}

@@ -292,3 +292,19 @@ TEST_F(PhyTableTest, AutogenerateNumberColumnIsIndexedForTheUniquenessLookUp)
     EXPECT_EQ(Value("select count(*) from pragma_index_list('SIMAIN') where name like 'IX_%'").toInt(), 1)
         << "a field that is typed in gets no index";
 }
+
+// A grid table made before its lines were stored with their row numbers gets the row-number column; a table of
+// another container does not.
+TEST_F(PhyTableTest, AnOlderGridTableGetsItsRowNumberColumn)
+{
+    Exec("create table SIDTL (SIDTLid Double, SIMAINId Double, Constraint QPKSIDTLid Primary Key(SIDTLid))");
+    Exec("create table SINOTE (SINOTEid Double, SIMAINId Double, Constraint QPKSINOTEid Primary Key(SINOTEid))");
+    AddContainer("SI", 1, "SIMAIN", "Normal", "F");
+    AddContainer("SI", 2, "SIDTL", "Normal", "T");
+    AddContainer("SI", 3, "SINOTE", "Normal", "F");
+    Build("SI");
+    EXPECT_EQ(ColumnNames("SIDTL"), QStringList({"SIDTLid", "SIMAINId"}) + kStandard + QStringList{"SIDTLRow"});
+    EXPECT_EQ(ColumnNames("SINOTE"), QStringList({"SINOTEid", "SIMAINId"}) + kStandard);
+    EXPECT_EQ(ColumnType("SIDTL", "SIDTLRow"), "REAL");
+    EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
+}
