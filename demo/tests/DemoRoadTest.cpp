@@ -358,3 +358,73 @@ TEST_F(DemoRoad, RefreshFromTheLookUpsMenuReadsTheListAgain)
     EXPECT_EQ(s.customer->Text(), "Delta Hardware");
     EXPECT_EQ(s.city->text(), "Agra");
 }
+
+// The road typed as a person types it, every Save clicked while the last field is still being edited: an item
+// with its unit from the value list, then an invoice whose last quantity is still in its cell; the stored invoice
+// changed, the program minimised and restored through the main bar, and the change saved.
+TEST_F(DemoRoad, EverySaveClickedWhileTheLastFieldIsBeingEditedSavesWhatWasTyped)
+{
+    SignIn();
+    TFRMGenInputForm *items = OpenOption(QStringLiteral("Items"));
+    ASSERT_NE(items, nullptr) << m_dialogs.texts().join('|').toStdString();
+    auto *name = Child<TKorvexEdit>(items, QStringLiteral("ItemName"));
+    auto *unit = Child<TFromListEdit>(items, QStringLiteral("Unit"));
+    auto *rate = Child<TKorvexEdit>(items, QStringLiteral("Rate"));
+    ASSERT_TRUE(name && unit && rate);
+    Enter(name);
+    QTest::keyClicks(name, QStringLiteral("Hinge"));
+    Enter(unit->InnerEdit);
+    QTest::keyClicks(unit->InnerEdit, QStringLiteral("Box"));
+    Enter(rate);
+    QTest::keyClicks(rate, QStringLiteral("12.5"));
+    QTest::mouseClick(ToolButton(items, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(Rows("SELECT Unit, Rate FROM ITEMS WHERE ItemName = 'Hinge'"), QStringList{"Box|12.5"});
+    m_dialogs.clear();
+
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    Enter(s.date);
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, QStringLiteral("15032024"));
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("bha"));
+    Enter(s.lines->InnerGrid());
+    s.Keys(QStringLiteral("hi"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Cells(3, 1), "12.50") << "the new item's rate";
+    s.Keys(QStringLiteral("4"));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+    s.Keys(QStringLiteral("pa"));
+    s.Key(Qt::Key_Tab);
+    s.Keys(QStringLiteral("2"));
+    ASSERT_NE(s.lines->CellEditor(), nullptr) << "the last quantity is still being edited";
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    m_dialogs.clear();
+    EXPECT_EQ(Rows("SELECT InvoiceDate, City FROM SINVMAIN"), QStringList{"2024-03-15|Mumbai"});
+    EXPECT_EQ(Rows("SELECT i.ItemName, l.Qty, l.Rate, l.Amount FROM SINVLINES l JOIN ITEMS i ON i.ITEMSid = l.Item "
+                   "ORDER BY l.SINVLINESRow"),
+              QStringList({"Hinge|4|12.5|50", "Paint 1L|2|245|490"}));
+
+    // The stored invoice changed, the program minimised and restored: the change is there and saves.
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    ASSERT_EQ(s.Header(), "SINV000001|15/03/2024|Bharat Stores|Mumbai|");
+    Enter(s.remarks);
+    QTest::keyClicks(s.remarks, QStringLiteral("Call first"));
+    QTest::mouseClick(Child<QToolButton>(m_form.get(), QStringLiteral("imgMin")), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    m_form->showNormal();
+    KORVEX_TRY_VERIFY(w->isVisible());
+    EXPECT_EQ(s.remarks->toPlainText(), "Call first");
+    EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(Rows("SELECT Remarks FROM SINVMAIN"), QStringList{"Call first"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES"), QStringList{"2"});
+}

@@ -470,7 +470,7 @@ TEST_F(StoreDataTest, StandardColumnsOfEveryTable)
          "docdate from SIMAIN",
          {main + "|tester|2026-03-14 10:20:30|1|F|0|0|0|0|501|2026-03-14"}},
         {"select SIMAINId, UserName, SiteNo, ParentRow, SIDTLRow, qty from SIDTL order by SIDTLid",
-         {main + "|tester|1|0|0|2", main + "|tester|1|0|0|4", main + "|tester|1|0|0|6"}},
+         {main + "|tester|1|0|1|2", main + "|tester|1|0|2|4", main + "|tester|1|0|3|6"}},
         {"select SIMAINId, ParentRecordid, batch from SIBATCH order by SIBATCHid",
          {main + "|" + line1 + "|B1", main + "|" + line1 + "|B2", main + "|" + line3 + "|B3"}},
         {"select SIMAINId, ParentRecordid, ParentRow, serial from SISERIAL",
@@ -973,7 +973,7 @@ TEST_F(StoreDataTest, CompanyNamesFromFieldValuesMustBeKnownCompanies)
 
 TEST_F(StoreDataTest, LoadingRunsNoStatementPerRow)
 {
-    // One line stored by the store, the others written straight into its table.
+    // One line stored by the store, the others written straight into its table with their row numbers.
     double nextId = 1e9;
     auto fill = [&](int rows) {
         auto s = fx.MakeStore(QStringLiteral("SI"));
@@ -984,7 +984,7 @@ TEST_F(StoreDataTest, LoadingRunsNoStatementPerRow)
         const double id = SaveCommitted(*s);
         TransactionGuard tx(fx.Db());
         for (int row = 2; row <= rows; ++row)
-            fx.Exec("insert into SIDTL (SIDTLid, SIMAINId, item, qty) values (:i, :m, :it, :q)",
+            fx.Exec("insert into SIDTL (SIDTLid, SIMAINId, SIDTLRow, item, qty) values (:i, :m, :q, :it, :q)",
                     {{"i", nextId++}, {"m", id}, {"it", QStringLiteral("item %1").arg(row)}, {"q", row}});
         tx.Commit();
         return id;
