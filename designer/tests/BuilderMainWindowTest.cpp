@@ -438,16 +438,22 @@ TEST_F(BuilderMainWindowTest, TheCopyToDialogAndTheLibraryOpenFromTheirCommands)
 
     // The dialog opens modal on the open document and the project's file; cancelled, nothing changes.
     QStringList seen;
-    QTimer::singleShot(0, [&seen] {
+    QRect placed;
+    QTimer::singleShot(0, [&seen, &placed] {
         auto *dialog = qobject_cast<TfrmSaveAs *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         seen << dialog->windowTitle() << dialog->edtUserName->text() << dialog->edtTransID->text() << dialog->edtTransDesc->text();
+        placed = dialog->frameGeometry();
         dialog->btnCancel->click();
     });
     m_dialogs.answer(mrYes);
     Command("mnuSaveAs");
     EXPECT_EQ(seen, (QStringList{"Copy To", project, "SAL", "Sales"}));
+    // Centred over the work area below the bar, not over the bar.
+    const QRect area = m_builder->screen()->availableGeometry();
+    EXPECT_GT(placed.top(), m_builder->frameGeometry().bottom());
+    EXPECT_LE(std::abs(placed.center().x() - area.center().x()), 5) << "the dialog settles its size as it is shown";
     EXPECT_EQ(ReadDataSourceFile(), project);
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
 

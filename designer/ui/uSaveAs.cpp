@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -657,6 +658,16 @@ void ShowCopyToDialog(QWidget *mainWindow, TFormwrightDM &dm, bool iview)
     source.GroupStructure = builder->GroupStructureMode;
     source.SaveIView = [builder] { builder->mnuIViewSaveClick(); };
     TfrmSaveAs dialog(dm, std::move(source), mainWindow);
+    // Centred over the work area below the main window's bars, where the designer stands, not over the bars.
+    if (QScreen *screen = mainWindow->screen()) {
+        QRect area = screen->availableGeometry();
+        area.setTop(std::min(area.bottom(), mainWindow->frameGeometry().bottom() + 1));
+        dialog.adjustSize();
+        QRect placed(QPoint(0, 0), dialog.frameGeometry().size());
+        placed.moveCenter(area.center());
+        placed.moveTop(std::max(placed.top(), area.top()));
+        dialog.move(placed.topLeft());
+    }
     dialog.exec();
 }
 
