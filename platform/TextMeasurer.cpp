@@ -1,0 +1,67 @@
+#include "platform/TextMeasurer.h"
+
+#include <mutex>
+
+qreal TextMeasurer::Font::Width(QStringView text) const
+{
+    qreal w = 0;
+    for (QChar c : text)
+        w += Width(c);
+    return w;
+}
+
+TextMeasurer::TextMeasurer(int dotsPerInch) : m_dpi(dotsPerInch > 0 ? dotsPerInch : 300), m_device(1, 1, QImage::Format_RGB32)
+{
+    InstallFontSubstitutes();
+    const int dotsPerMetre = qRound(m_dpi / 0.0254);
+    m_device.setDotsPerMeterX(dotsPerMetre);
+    m_device.setDotsPerMeterY(dotsPerMetre);
+}
+
+TextMeasurer::~TextMeasurer() = default;
+
+void TextMeasurer::InstallFontSubstitutes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+        QFont::insertSubstitution(QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"));
+    });
+}
+
+const TextMeasurer::Font &TextMeasurer::Get(const QString &family, int pointSize, int style)
+{
+    if (m_last && m_lastKey.size == pointSize && m_lastKey.style == style && m_lastKey.family == family)
+        return *m_last;
+    Key key{family, pointSize, style};
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end()) {
+        QFont font(family);
+        font.setPointSize(pointSize > 0 ? pointSize : 1);
+        font.setBold(style & Bold);
+        font.setItalic(style & Italic);
+        font.setUnderline(style & Underline);
+        font.setStrikeOut(style & StrikeOut);
+        QFontMetricsF metrics(font, &m_device);
+        auto f = std::make_unique<Font>(Font{font, metrics, {}, 0, 0, 0, 0});
+        for (int c = 0; c < 256; ++c)
+            f->advance[c] = metrics.horizontalAdvance(QChar(c));
+        f->hHeight = metrics.boundingRect(QStringLiteral("h")).height();
+        f->cellHeight = metrics.height();
+        f->leading = metrics.leading();
+        f->ascent = metrics.ascent();
+        it = m_fonts.emplace(key, std::move(f)).first;
+    }
+    m_lastKey = it->first;
+    m_last = it->second.get();
+    return *m_last;
+}
+
+const TextMeasurer::Font &TextMeasurer::Get(const QFont &font)
+{
+    int style = (font.bold() ? Bold : 0) | (font.italic() ? Italic : 0) | (font.underline() ? Underline : 0)
+        | (font.strikeOut() ? StrikeOut : 0);
+    return Get(font.family(), font.pointSize(), style);
+}
