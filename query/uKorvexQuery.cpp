@@ -358,6 +358,8 @@ void TKorvexQuery::AddColumnData()
     TRCRecord font;
     font.ColumnNo = c.ColumnNo;
     font.Colour = text("Colour");
+    font.FontName = text("FontName");
+    font.FontSize = int(q.FieldByName(QStringLiteral("FontSize")).AsInteger());
     const QString fontName = text("FontName").trimmed();
     if (!fontName.isEmpty())
         font.Font.setFamily(fontName);
@@ -377,18 +379,6 @@ void TKorvexQuery::AddColumnData()
         // Not a colour text: the column keeps black.
     }
     m_columnFonts.push_back(font);
-}
-
-void TKorvexQuery::CreateColumns()
-{
-    if (Tracing())
-        TraceLine(QStringLiteral("# 2#Creating Columns"));
-    m_columns.clear();
-    m_columnFonts.clear();
-    TQuery &q = *GetWorkQuery(QStringLiteral("QueryCols"));
-    for (q.First(); !q.Eof(); q.Next())
-        AddColumnData();
-    q.First();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -578,9 +568,21 @@ bool TKorvexQuery::RunQuery()
     run.start();
     m_eval->DatabaseName = DatabaseName;
     m_eval->OwnerComponent = m_dm;
+    // The designer's previews write no trace lines, the evaluator's included.
+    if (DesignerMode)
+        m_eval->SetTraceHook([](const QString &) {});
+    else
+        m_eval->SetTraceHook(m_trace);
     const bool cancelled = Prepare();
-    if (!cancelled)
-        Execute();
+    if (!cancelled) {
+        TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
+        const bool sorted = !master.FieldByName(QStringLiteral("ReportTransid")).AsString().trimmed().isEmpty()
+            && !m_subtotalColumns.isEmpty();
+        if (sorted)
+            executeSorted();
+        else
+            Execute();
+    }
     if (Tracing())
         TraceLine(QStringLiteral("# 2#Total Time elapsed = ") + QString::number(run.elapsed()));
     return true;
@@ -686,6 +688,7 @@ void TKorvexQuery::Execute()
     FillGrid();
     if (tracing)
         TraceLine(QStringLiteral("# 2#Time elapsed = ") + QString::number(fill.elapsed()));
+    afterExecute();
 }
 
 void TKorvexQuery::OpenResultSQLs()

@@ -22,7 +22,9 @@
 //
 // Names from scripts and design rows that become table or column names (convertmtreeid, CopyTableName and its
 // "_ID" keys, temporary tables) must be plain identifiers, else "Invalid name: " + name; values are bound.
+#include "expr/EvalNumbers.h"
 #include "expr/UKorvexEVAL.h"
+#include "platform/TextMeasurer.h"
 #include "query/ResultGrid.h"
 #include "query/ResultGridQueryResult.h"
 
@@ -69,6 +71,7 @@ struct TColData
     bool Hidden = false;
     bool DisplayTotal = false;
     bool ApplyComma = false;
+    int Field = -1;              // the field of the column in its result set, resolved once per fill
 
     // "n", "c" or "d" ("c" for an empty type).
     QChar TypeLetter() const { return DataType.isEmpty() ? u'c' : DataType.front(); }
@@ -79,6 +82,8 @@ struct TRCRecord
 {
     int ColumnNo = 0;
     QString Colour;              // QUERYCOLS.Colour as stored
+    QString FontName;            // as stored (empty: the grid's font)
+    int FontSize = 0;            // as stored (0 or less: the grid's size)
     QFont Font;                  // FontName, FontSize and the four style flags
     QColor FontColor;            // FontColor; black when empty or not a colour
 };
@@ -140,6 +145,12 @@ public:
     bool Cancel = false;           // set by the parameter hook when the user cancels
     bool DesignerMode = false;     // the IView designer's previews (see above)
     bool MatchMode = false;
+    // The result window's row filter (an expression; a row passes when it answers "t"); it takes precedence
+    // over the IView's own filter expression.
+    QString FilterText;
+    // The grid's font: the wrap writer and the longest texts measure in it (a column's font name and size, when
+    // set, replace its family and size).
+    QFont GridFont;
 
     // ---- The definition
     const QString &QueryName() const { return m_queryName; }
@@ -207,7 +218,30 @@ public:
     bool DrilledDown = false;
     int Factor = 1;
     int FontColumn = -1, NextQueryColumn = -1, PageSkipColumn = -1, TransidColumn = -1;
+    int FirstVisibleColumn = 0;      // ColumnNo of the first column that is not hidden
+    bool GroupMode = false;
+    bool EndOfData = false;
+    bool GroupBreak = false;         // a subtotal level broke on the current row
+    int RecordCounter = 0;
+    int LastValueRow = 0;
+    QString GroupValue, NextGroupValue;
+    QStringList LongestTexts;        // per column: the longest cell text seen (padded in wrap mode)
+    const QStringList &Alignments() const { return m_alignments; }
+    // The expanded QUERYMASTER headings (for the owner's heading labels), page footers and query footers.
+    std::array<QString, 3> Headings, PageFooters, QueryFooters;
     ResultGrid *Grid() const { return m_grid; }
+
+    // ---- Filling (the number and caption routines are also used by the grid's sort and group)
+    // Cut (never rounded) to the decimals and digit-grouped with apply comma; a text that is no number stays.
+    static QString FormatNumber(const QString &text, int decimals, bool applyComma);
+    // The text with its first "{name}" part expanded (again while a "{...}" part is left); kind is
+    // "columncaption", "headercaption", "footercaption" or "querycaption".
+    QString ExpandCaption(const QString &kind, const QString &text);
+    // The tag codes of a font-column text: "bi" gives "[b][i]", "ubt" "[u][bt]", "cb" "[cb]".
+    static QString FontLettersToTags(const QString &text);
+    // Writes the text over as many rows from row as the column width needs; answers the rows used.
+    int WriteWrapped(const QString &text, int row, bool useDisplay, int width, int column);
+    void ResetValues();
 
     // ---- Evaluator functions (each also reachable from the evaluator)
     void FireSql(const QString &name, const QString &sql);
@@ -228,38 +262,38 @@ public:
     void PrepareCopyTables(const QString &tables);
     void CopyRowToTables(const QString &tables, int row);
 
-    // ---- Virtual operations, in slot order. The fill, group and grid-event slots do nothing in this class.
+    // ---- Virtual operations, in slot order. The grid-event slots do nothing in this class.
     virtual void OpenResultSQLs();
     virtual void BindParameters() {}
-    virtual void PrepareGroup() {}
+    virtual void PrepareGroup();
     virtual void SetQueryName(const QString &name);
-    virtual void BreakGroup(int /*level*/) {}
+    virtual void BreakGroup(int level);
     virtual void SetGrid(ResultGrid *grid);
     virtual void GridDblClick() {}
-    virtual void EvaluateRow() {}
+    virtual void EvaluateRow();
     virtual void BuildSQLList();
     virtual void ResetPosition();
     virtual void CreateColumns();
     virtual void StartReport();
-    virtual void PrintSubtotalFooter(int /*levelIndex*/) {}
-    virtual void PrintSubtotalHeading() {}
-    virtual void PrintGrandTotal() {}
-    virtual void PrintGroupHeadings() {}
-    virtual void CloseGroups(int /*level*/) {}
-    virtual void CheckGroupBreak() {}
-    virtual void PrintClosingBalance(int /*level*/) {}
-    virtual void PrintOpeningBalance(int /*level*/) {}
-    virtual void InitTotals() {}
-    virtual void PrintBalanceCaption(bool /*closing*/, int /*captionColumn*/, int /*level*/) {}
-    virtual void DisplayRow() {}
+    virtual void PrintSubtotalFooter(int levelIndex);
+    virtual void PrintSubtotalHeading();
+    virtual void PrintGrandTotal();
+    virtual void PrintGroupHeadings();
+    virtual void CloseGroups(int level);
+    virtual void CheckGroupBreak();
+    virtual void PrintClosingBalance(int level);
+    virtual void PrintOpeningBalance(int level);
+    virtual void InitTotals();
+    virtual void PrintBalanceCaption(bool closing, int captionColumn, int level);
+    virtual void DisplayRow();
     virtual void NextRecord(TQuery &dataset);
     virtual bool RunQuery();
     virtual bool Prepare();
-    virtual void ProcessRows() {}
+    virtual void ProcessRows();
     virtual void HookGridEvents() {}
     virtual void Execute();
     virtual void PrepareUtilSQL(TQuery & /*query*/) {}
-    virtual void FillGrid() {}
+    virtual void FillGrid();
 
 protected:
     // A trace line, composed only while the trace is on (never in designer mode).
@@ -284,6 +318,65 @@ private:
         TQuery *Query = nullptr;
         QStringList Keys;
     };
+
+    // One QUERYSUBTOTALS row, in TOTALORDER.
+    struct SubtotalLevel
+    {
+        QString TotalColumn;
+        int Column = -1;           // grid column of the total column
+        int Order = 0;             // TOTALORDER
+        int CaptionColumn = 1;
+        QString HeadingCaption, FooterCaption, OpCaption, ClCaption;
+        bool PrintBalance = false, LineSpace = false, LineSeparator = false, PageSkip = false;
+    };
+    // One QUERYBALANCEDEF row, in TOTALNO, with its prepared expressions.
+    struct BalanceRow
+    {
+        int TotalNo = 0;
+        qint64 ColumnId = 0;
+        int Opening = -1, Closing = -1;
+    };
+    struct LaterCell
+    {
+        int Column = 0;            // index in the column list
+        int Row = 0;
+        int Expression = -1;
+    };
+    using Number = EvalNumbers::Decimal;
+
+    // Fill steps
+    void resolveFields();
+    void startRecords();
+    void mergeRelatedRows();
+    bool mergedRowLeft() const;
+    void advanceRecords();
+    QString fieldText(const TColData &c);
+    bool rowPasses();
+    void newOutputRow();
+    void ensureRow(int row);
+    void accumulateTotals();
+    void detectGroupBreaks();
+    void accumulateSubtotals();
+    void restartRunningTotals();
+    void writeValueRow();
+    void afterFill();
+    void afterExecute();
+    int columnOfNo(int columnNo) const;
+    const TextMeasurer::Font &columnMeasure(int column);
+    void markPageSkips();
+    void applyFontColumn();
+    void expandHeadingsAndFooters();
+    void computeLaterCells();
+    void executeSorted();
+    void resetNumbers();
+    void setCurrent(int i, const QString &text);
+    void setCurrent(int i, const Number &value);
+    QString evaluatedNumber(const TColData &c, const QString &result) const;
+    QString formatTotal(const TColData &c, const Number &value);
+    void clearedValue(QStringList &list, int i) const;
+    void setColumnVariables(const QStringList &values);
+    const TColData *columnById(qint64 id) const;
+    QFont measureFont(int column) const;
 
     void loadDefinition(const QString &name);
     void loadScripts();
@@ -328,4 +421,21 @@ private:
     QString m_ledgerName;
     bool m_ledgerOpen = false;
     std::vector<CopyTable> m_copyTables;
+
+    // Fill state
+    QStringList m_alignments;
+    std::vector<SubtotalLevel> m_levels;
+    std::vector<BalanceRow> m_balances;
+    int m_levelCursor = 0;            // the subtotal level the headings and balances are written for
+    std::vector<int> m_runningTotalColumns;
+    int m_rowFilter = -1;
+    std::vector<LaterCell> m_laterCells;
+    // The numbers behind the texts of the current values, the grand totals and the subtotal accumulators.
+    std::vector<Number> m_currentNumbers, m_grandNumbers;
+    std::vector<std::vector<Number>> m_levelNumbers;
+    std::vector<QString> m_lastKeys;   // per result set: the relation key of its previous record
+    QString m_copyTableNames;
+    std::unique_ptr<TextMeasurer> m_measurer;
+    std::vector<const TextMeasurer::Font *> m_columnMeasures; // per column: its font, found at its first use
+    QStringList m_sortKey;            // the sorted mode's key: the subtotal columns in TOTALORDER
 };

@@ -367,8 +367,14 @@ QString TKorvexQuery::Containing(const QString &variable, const QString &text)
 void TKorvexQuery::SetCellFont(const QString &column, const QString &fontText)
 {
     const int col = ColumnIndex(column);
-    if (col > 0)
-        m_cellFonts << TCellFont{col, OutputRow, fontText};
+    if (col <= 0 || fontText.trimmed().isEmpty())
+        return;
+    for (TCellFont &f : m_cellFonts)
+        if (f.Col == col && f.Row == OutputRow) {
+            f.FontText = fontText;
+            return;
+        }
+    m_cellFonts << TCellFont{col, OutputRow, fontText};
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -33,10 +33,10 @@ protected:
     {
         QueryTest::SetUp();
         fx.Exec(QStringLiteral("CREATE TABLE ITEM (ITEMID Double PRIMARY KEY, CODE Text(10), AMOUNT Double, "
-                               "NOTE Text(20))"));
-        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (1, 'A', 100, 'first')"));
-        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (2, 'B', 20, NULL)"));
-        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (3, 'O''Brien', 5, 'quoted')"));
+                               "NOTE Text(20), DOCDATE Date)"));
+        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (1, 'A', 100, 'first', NULL)"));
+        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (2, 'B', 20, NULL, NULL)"));
+        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (3, 'O''Brien', 5, 'quoted', NULL)"));
         fx.Exec(QStringLiteral("CREATE TABLE LINES (LINESID Double PRIMARY KEY, TRANSID Double, LINENO Integer, "
                                "ITEM Text(10))"));
         fx.Exec(QStringLiteral("INSERT INTO LINES VALUES (1, 1, 1, 'pen')"));

@@ -98,9 +98,12 @@ TEST_F(RunTest, StepsHooksAndEventsInOrder)
     TQuery &result = *engine.ResultSets().first();
     EXPECT_TRUE(result.Active());
     EXPECT_EQ(result.objectName(), QStringLiteral("Q") + QString::number(items.QuerySQLId));
-    EXPECT_EQ(result.FieldByName(QStringLiteral("CODE")).AsString(), QStringLiteral("A")) << "on its first row";
+    EXPECT_TRUE(result.Eof()) << "read to its end by the fill";
     EXPECT_EQ(engine.Columns().size(), 2u) << "the columns of the run";
-    for (const char *variable : {"DBRow", "Op_StockQty", "Iss_StockValue"})
+    EXPECT_EQ(grid.Cell(1, 1), QStringLiteral("A")) << "the rows in the order of the SQL";
+    EXPECT_EQ(grid.Cell(1, 2), QStringLiteral("B"));
+    EXPECT_EQ(engine.Evaluator().GetVariable(QStringLiteral("DBRow")), QStringLiteral("3")) << "one past the records";
+    for (const char *variable : {"Op_StockQty", "Iss_StockValue"})
         EXPECT_EQ(engine.Evaluator().GetVariable(QString::fromLatin1(variable)), QStringLiteral("0")) << variable;
 }
 
@@ -116,12 +119,16 @@ TEST_F(RunTest, ExactTraceOfARun)
     trace.clear();
     engine.RunQuery();
     const QStringList lines = Trace();
-    ASSERT_EQ(lines.size(), 7) << Show(lines);
+    ASSERT_EQ(lines.size(), 18) << Show(lines);
     EXPECT_EQ(lines[0], QStringLiteral("# 2#Creating Columns"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("# 2#")) && lines[1].contains(QStringLiteral("NOSUCH")))
         << "a failing utility SQL is traced and the run goes on: " << lines[1].toStdString();
     EXPECT_EQ(lines.mid(2), (QStringList{"# 2#Firing SQL items", "# 2#Time elapsed = N", "# 2#Copying result to grid",
-                                         "# 2#Time elapsed = N", "# 2#Total Time elapsed = N"}));
+                                         "# 2#Row 1", "# 3#Evaluating column values", "# 4#code = B",
+                                         "# 4#amount = 20", "# 3#Displaying columns", "# 2#Row 2",
+                                         "# 3#Evaluating column values", "# 4#code = A", "# 4#amount = 10",
+                                         "# 3#Displaying columns", "#level=1", "# 2#Time elapsed = N",
+                                         "# 2#Total Time elapsed = N"}));
 
     // Without the trace on, nothing is composed or sent.
     Current().TraceOn = false;
@@ -328,6 +335,7 @@ TEST_F(RunTest, SelectIntoMakesTheTableTheResultReadsAndLoadsDropIt)
     EXPECT_TRUE(exists());
     TQuery &result = *own->ResultSets().first();
     EXPECT_EQ(result.RecordCount(), 2);
+    result.First();
     EXPECT_EQ(result.FieldByName(QStringLiteral("CODE")).AsString(), QStringLiteral("A"));
 
     own->SetQueryName(QStringLiteral("Other"));

@@ -50,6 +50,20 @@ TPrmField &IViewFixture::IView::AddParameter(const QString &name, const QString 
     return *Parameters.back();
 }
 
+TReportBlock &IViewFixture::IView::AddBlock(const QString &column, const QString &heading, const QString &footer)
+{
+    auto b = std::make_unique<TReportBlock>();
+    b->Name = QStringLiteral("Block") + QString::number(Blocks.size() + 1);
+    b->Caption = b->Name;
+    b->TotalOrder = qint32(Blocks.size() + 1);
+    b->BlockedColumn = column;
+    b->HeaderCaption = heading;
+    b->FooterCaption = footer;
+    b->PrintBalance = QStringLiteral("False");
+    Blocks.push_back(std::move(b));
+    return *Blocks.back();
+}
+
 QList<TReportComponent *> IViewFixture::IView::Objects() const
 {
     QList<TReportComponent *> all{const_cast<TReport *>(&Report)};
@@ -59,6 +73,8 @@ QList<TReportComponent *> IViewFixture::IView::Objects() const
         all << c.get();
     for (const auto &p : Parameters)
         all << p.get();
+    for (const auto &b : Blocks)
+        all << b.get();
     return all;
 }
 

@@ -36,12 +36,15 @@ public:
         std::vector<std::unique_ptr<TSQL>> Sqls;
         std::vector<std::unique_ptr<TReportCol>> Columns;
         std::vector<std::unique_ptr<TPrmField>> Parameters;
+        std::vector<std::unique_ptr<TReportBlock>> Blocks;
 
         // A SQL text in the next SQLORDER place.
         TSQL &AddSql(const QString &name, const QString &text, SqlKind kind = SqlKind::Result);
         // A column in the next COLUMNNO place; type "Character", "Numeric" or "Date/Time".
         TReportCol &AddColumn(const QString &name, const QString &type, TSQL *source, int width = 80);
         TPrmField &AddParameter(const QString &name, const QString &type);
+        // A subtotal level in the next TOTALORDER place, broken by the column of that name.
+        TReportBlock &AddBlock(const QString &column, const QString &heading, const QString &footer);
         QList<TReportComponent *> Objects() const;
     };
 
