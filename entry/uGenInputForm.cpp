@@ -27,6 +27,7 @@
 #include "platform/TransactionGuard.h"
 #include "shell/UMakeToolBar.h"
 #include "shell/pMain.h"
+#include "shell/uBackground.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
 #include <QApplication>
@@ -454,6 +455,16 @@ void TFRMGenInputForm::changeEvent(QEvent *event)
         UnregisterWindow(this, false);
         RegisterWindow(this, SLBTransaction->text().trimmed(), m_menubar);
     }
+}
+
+void TFRMGenInputForm::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    // The mouse over the window narrows the menu explorer, which would otherwise cover the window's left side.
+    if (!Embedded)
+        if (TKorvexForm *main = TKorvexForm::Instance())
+            if (TfmBackGround *explorer = main->Explorer())
+                explorer->CollapseExplorer(this);
 }
 
 void TFRMGenInputForm::WorkAreaChanged()

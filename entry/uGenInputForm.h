@@ -237,6 +237,7 @@ public:
     void MatchGridRows(TKorvexGrid *grid);
     // A new document: every group map forgets its entries.
     void ClearMatches();
+    void ClearMatchValues();
     // After a save rolled back: the group maps' entries as that save found them.
     void RestoreMatches();
     int MatchDocCount() const;
@@ -263,6 +264,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

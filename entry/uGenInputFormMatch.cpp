@@ -799,3 +799,12 @@ void TFRMGenInputForm::ClearMatches()
     for (MatchState::Entry &e : m_matchState->Docs)
         e.Doc->Clear();
 }
+
+// After a save the written values and the removed entries are spent; the entries stay for the document shown.
+void TFRMGenInputForm::ClearMatchValues()
+{
+    if (!m_matchState)
+        return;
+    for (MatchState::Entry &e : m_matchState->Docs)
+        e.Doc->ClearValues();
+}

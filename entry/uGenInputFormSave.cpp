@@ -87,6 +87,7 @@ bool TFRMGenInputForm::StoreCurrentDocument()
     }
     m_mdmap->UpdateMasters();
     m_store->AcceptChanges();
+    ClearMatchValues();
     DocumentChanged = true;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "entry/uGenInputForm.h"
 
 #include "docstore/uStoreData.h"
+#include "entry/EntryGuard.h"
 #include "entry/FieldControl.h"
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
@@ -95,9 +96,9 @@ void TFRMGenInputForm::BuildTemplatePanel()
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TFRMGenInputForm::ChooseListedTemplate);
-    connect(cancel, &QPushButton::clicked, this, &TFRMGenInputForm::HideTemplatePanel);
-    connect(dbgEntryTemplate, &QTableView::doubleClicked, this, &TFRMGenInputForm::ChooseListedTemplate);
+    connect(ok, &QPushButton::clicked, this, Guarded([this] { ChooseListedTemplate(); }));
+    connect(cancel, &QPushButton::clicked, this, Guarded([this] { HideTemplatePanel(); }));
+    connect(dbgEntryTemplate, &QTableView::doubleClicked, this, Guarded([this] { ChooseListedTemplate(); }));
     new EventHook(dbgEntryTemplate, [this](QEvent *event) {
         return event->type() == QEvent::KeyPress && TemplateKey(static_cast<QKeyEvent *>(event));
     });
@@ -244,7 +245,7 @@ void TFRMGenInputForm::ShowTemplateButtons()
             tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             tool->setProperty("Tag", 111);
             tool->setGeometry(left, 0, letter * int(tool->text().size()) + 30, 25);
-            connect(tool, &QToolButton::clicked, this, b.click);
+            connect(tool, &QToolButton::clicked, this, Guarded([this, click = b.click] { (this->*click)(); }));
             TemplateButtons << tool;
             button = tool;
         }

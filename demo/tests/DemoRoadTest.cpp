@@ -428,3 +428,21 @@ TEST_F(DemoRoad, EverySaveClickedWhileTheLastFieldIsBeingEditedSavesWhatWasTyped
     EXPECT_EQ(Rows("SELECT Remarks FROM SINVMAIN"), QStringList{"Call first"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES"), QStringList{"2"});
 }
+
+// The mouse coming over the entry window narrows a widened menu explorer.
+TEST_F(DemoRoad, TheMouseOverTheEntryWindowNarrowsTheExplorer)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    TfmBackGround *explorer = m_form->Explorer();
+    ASSERT_NE(explorer, nullptr);
+    explorer->Widened = true;
+    explorer->resize(Shell().ExplorerNarrowWidth + 200, explorer->height());
+    // The window system's enter event as the mouse comes over the window (the offscreen platform sends none).
+    const QPointF at = w->rect().center();
+    QEnterEvent enter(at, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &enter);
+    EXPECT_FALSE(explorer->Widened);
+    EXPECT_LT(explorer->width(), Shell().ExplorerNarrowWidth + 200);
+}

@@ -461,3 +461,42 @@ TEST_F(TypedEntry, ALineInsertedInTheMiddleComesBackInTheMiddle)
     EXPECT_EQ(Items(w), (QStringList{"A", "X", "B", "C"}));
     delete w;
 }
+
+namespace {
+
+class CarriedEntry : public TypedEntry
+{
+protected:
+    void Design() override
+    {
+        TypedEntry::Design();
+        docs.party->SetCarry = TrueText;
+        docs.remarks->SetCarry = TrueText;
+    }
+};
+
+} // namespace
+
+TEST_F(CarriedEntry, CarriedFieldsStayAfterASaveAndAfterNew)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    Type(w, "Party", "ac");
+    Type(w, "Remarks", "same");
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(Text(w, "DocNo"), "");
+    EXPECT_EQ(Text(w, "Party"), "Acme");
+    EXPECT_EQ(Text(w, "Remarks"), "same");
+    Click(w, "&New");
+    EXPECT_EQ(Text(w, "Party"), "Acme");
+    EXPECT_EQ(Text(w, "Remarks"), "same");
+    Type(w, "DocNo", "D-2");
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT m.DocNo, m.Party, d.Remarks FROM SDMAIN m JOIN SDDETAIL d ON d.SDMAINId = m.SDMAINid "
+                        "ORDER BY m.DocNo"),
+              (QStringList{"D-1|501|same", "D-2|501|same"}));
+    delete w;
+}
