@@ -298,6 +298,15 @@ TEST_F(DemoRoad, TheCustomerLookUpRefusesANameItsListDoesNotHold)
         EXPECT_EQ(s.city->text(), QString::fromLatin1(c.city));
         EXPECT_EQ(s.customer->InnerEdit->hasFocus(), c.held);
     }
+
+    // The city is the customer's, written by the save: the Tab passes it, and typing into it changes nothing.
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("Bha"));
+    QTest::keyClick(s.customer->InnerEdit, Qt::Key_Tab);
+    EXPECT_TRUE(s.remarks->hasFocus());
+    QTest::mouseClick(s.city, Qt::LeftButton);
+    QTest::keyClicks(s.city, QStringLiteral("Delhi"));
+    EXPECT_EQ(s.city->text(), "Mumbai");
 }
 
 // A customer entered in another window is in the invoice's look-up once the person refreshes it from the field's
