@@ -268,6 +268,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The move that follows a removal: past the last document it clears for a new one without the browsing
+    // message, which would stand over the document just removed.
+    bool m_movingAfterRemoval = false;
     bool InitManager();
     void ResolveOption(const QString &optionName);
     void BuildToolBar();

@@ -213,6 +213,8 @@ void TFRMGenInputForm::UpdateTitle()
         title += QStringLiteral(" Using Template ") + TemplateName;
     }
     SLBTransaction->setText(title);
+    // The window system's title (task bar, window switcher) names the document too.
+    setWindowTitle(title);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -284,7 +286,8 @@ void TFRMGenInputForm::NextRecord()
         set.Next();
     }
     if (set.Eof()) {
-        ShowMessage(QStringLiteral("This is the last transaction."));
+        if (!m_movingAfterRemoval)
+            ShowMessage(QStringLiteral("This is the last transaction."));
         if (!FromQuery) {
             RecordId = 0;
             NewDocument();
@@ -730,7 +733,14 @@ bool TFRMGenInputForm::CancelStoredDocument()
 void TFRMGenInputForm::MoveAfterRemoval(bool newWhenNoBrowseSet)
 {
     const bool hadBrowseSet = BrowseSet != nullptr;
-    NextRecord();
+    m_movingAfterRemoval = true;
+    try {
+        NextRecord();
+    } catch (...) {
+        m_movingAfterRemoval = false;
+        throw;
+    }
+    m_movingAfterRemoval = false;
     if (!hadBrowseSet || !BrowseSet) {
         if (newWhenNoBrowseSet)
             NewDocument();

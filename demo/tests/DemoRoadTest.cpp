@@ -77,6 +77,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     InvoiceScreen s(w);
     ASSERT_TRUE(s.Complete());
+    EXPECT_EQ(w->windowTitle(), "Sales Invoice");
 
     // The date through its mask, the customer by type-ahead (the city follows).
     Enter(s.date);
@@ -136,6 +137,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
     EXPECT_EQ(s.Header(), "SINV000001|15/03/2024|Bharat Stores|Mumbai|Urgent");
+    EXPECT_EQ(w->windowTitle(), "Sales Invoice [Modification]");
     EXPECT_EQ(s.Line(1), "Bolt M8|4.00|2.50|10.00");
     EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
     EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "500.00");
@@ -162,7 +164,8 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     // Delete, answered Yes, removes the rows and shows a new invoice.
     m_dialogs.answer(mrYes);
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Delete")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList({"Deleted entries cannot be recovered proceed ?", "This is the last transaction."}));
+    EXPECT_EQ(m_dialogs.texts(), QStringList({"Deleted entries cannot be recovered proceed ?"}));
+    EXPECT_EQ(w->windowTitle(), "Sales Invoice") << "a new invoice's title";
     m_dialogs.clear();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"0"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES"), QStringList{"0"});

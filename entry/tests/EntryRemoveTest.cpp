@@ -114,11 +114,14 @@ TEST_F(EntryRemove, DeleteRemovesTheDocumentAndMovesToTheNext)
     EXPECT_EQ(w->BrowseSet->RecordCount(), 2) << "the browse set read again without the deleted row";
     EXPECT_EQ(w->BrowseSet->FieldByName("SDMAINid").AsFloat(), IdOf("DOC-3"));
 
-    // The last one in a window opened from the menu: the window clears for a new document.
+    // The last one in a window opened from the menu: the window clears for a new document, without the browsing
+    // message over the document just deleted, and its title is a new document's.
+    EXPECT_TRUE(w->windowTitle().endsWith(" [Modification]")) << w->windowTitle().toStdString();
     m_dialogs.clear();
     m_dialogs.answer(mrYes);
     w->DeleteDocument();
-    EXPECT_EQ(m_dialogs.texts(), (QStringList{DeleteQuestion, "This is the last transaction."}));
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{DeleteQuestion}));
+    EXPECT_FALSE(w->windowTitle().contains("[Modification]")) << w->windowTitle().toStdString();
     EXPECT_EQ(Stored(), QStringList{"DOC-1"});
     EXPECT_TRUE(w->IsNew);
     EXPECT_EQ(Shown(w), "");
@@ -137,7 +140,7 @@ TEST_F(EntryRemove, DeletingTheLastDocumentOfADrillDownWindowClosesIt)
     ASSERT_EQ(Shown(w), "DOC-3");
     m_dialogs.answer(mrYes);
     w->DeleteDocument();
-    EXPECT_EQ(m_dialogs.texts(), (QStringList{DeleteQuestion, "This is the last transaction."}));
+    EXPECT_EQ(m_dialogs.texts(), (QStringList{DeleteQuestion}));
     EXPECT_EQ(Stored(), (QStringList{"DOC-1", "DOC-2"}));
     KORVEX_TRY_VERIFY(w.isNull());
 }

@@ -138,6 +138,10 @@ TEST(DialogsWindow, MessageDlgShowsTheButtonsAndAnswersTheClickedOne)
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
         seen << box->windowTitle() << box->text();
+        // Customised: the window manager shows only the hints named, never its own minimise and maximise.
+        EXPECT_EQ(box->windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                                        | Qt::WindowCloseButtonHint),
+                  Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
         for (QAbstractButton *b : box->buttons())
             seen << QString::number(box->standardButton(b), 16);
         box->button(QMessageBox::No)->click();
@@ -164,6 +168,8 @@ TEST(DialogsWindow, InputQueryKeepsTheValueWhenCancelled)
     onModal([](QWidget *w) {
         auto *input = qobject_cast<QInputDialog *>(w);
         ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+                  Qt::CustomizeWindowHint);
         EXPECT_EQ(input->textValue(), "old");
         input->setTextValue("new");
         input->accept();

@@ -20,9 +20,11 @@ QWidget *parentWindow()
     return QApplication::activeWindow();
 }
 
-// Message boxes open in the middle of the screen, whichever window is active (the main bar is docked at the top).
-void centreOnScreen(QMessageBox &box)
+// Message boxes open in the middle of the screen, whichever window is active (the main bar is docked at the top),
+// with a title and a close button but nothing to minimise or maximise.
+void centreOnScreen(QDialog &box)
 {
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QTimer::singleShot(0, &box, [&box] {
         const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
         if (!screen)
@@ -94,11 +96,15 @@ int DialogsWindow::MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButt
 
 bool DialogsWindow::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parentWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = answer;
-    return ok;
+    QInputDialog input(parentWindow());
+    input.setWindowTitle(caption);
+    input.setLabelText(prompt);
+    input.setTextValue(value);
+    centreOnScreen(input);
+    if (input.exec() != QDialog::Accepted)
+        return false;
+    value = input.textValue();
+    return true;
 }
 
 QString DialogsWindow::OpenFileName(const QString &title, const QString &folder, const QString &filter)
