@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 
 #include <memory>
 
@@ -733,14 +734,10 @@ bool TFRMGenInputForm::CancelStoredDocument()
 void TFRMGenInputForm::MoveAfterRemoval(bool newWhenNoBrowseSet)
 {
     const bool hadBrowseSet = BrowseSet != nullptr;
-    m_movingAfterRemoval = true;
-    try {
+    {
+        const QScopedValueRollback<bool> moving(m_movingAfterRemoval, true);
         NextRecord();
-    } catch (...) {
-        m_movingAfterRemoval = false;
-        throw;
     }
-    m_movingAfterRemoval = false;
     if (!hadBrowseSet || !BrowseSet) {
         if (newWhenNoBrowseSet)
             NewDocument();
