@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,16 +24,23 @@ TfrmDeleteCompany::TfrmDeleteCompany(QWidget *parent) : QDialog(parent)
     lstList->setObjectName(QStringLiteral("lstList"));
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pnlHeading);
     layout->addWidget(lstList, 1);
-    layout->addWidget(btnOk, 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
 
     SetRoleColour(this, QPalette::Window, Skin().FormColor);
     SetRoleColour(lstList, QPalette::Base, Skin().GridBgColor);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmDeleteCompany::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstList, &QListWidget::itemDoubleClicked, this, &TfrmDeleteCompany::lstListDblClick);
     ScaleFormToSkin(this);
 }
@@ -40,7 +48,11 @@ TfrmDeleteCompany::TfrmDeleteCompany(QWidget *parent) : QDialog(parent)
 void TfrmDeleteCompany::Prepare()
 {
     lstList->clear();
-    lstList->addItems(m_deleter.Load());
+    // The company signed in to is not offered: the session holds it.
+    const QString signedIn = CompanyHooks().SignedInProject ? CompanyHooks().SignedInProject().trimmed() : QString();
+    for (const QString &id : m_deleter.Load())
+        if (signedIn.isEmpty() || id.trimmed().compare(signedIn, Qt::CaseInsensitive) != 0)
+            lstList->addItem(id);
 }
 
 void TfrmDeleteCompany::btnOkClick()

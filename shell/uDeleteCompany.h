@@ -1,5 +1,5 @@
 #pragma once
-// The company deletion dialog TfrmDeleteCompany: the list of companies; OK asks for a sign-in to the chosen
+// The company deletion dialog TfrmDeleteCompany: the list of companies but the one signed in to; Cancel closes it; OK asks for a sign-in to the chosen
 // company (CompanyHooks().CheckLogin, on a connection of the dialog), then for confirmation, and removes its
 // database file unless it is in use, and its list row.
 #include "foundation/uCompany.h"
@@ -27,6 +27,7 @@ private:
     QLabel *pnlHeading;
     QListWidget *lstList;
     QPushButton *btnOk;
+    QPushButton *btnCancel;
 };
 
 // Shows the dialog modally; it frees itself when it closes.

@@ -399,18 +399,32 @@ TEST_F(CompanyWindowsTest, SelectionSwitchesThroughTheLoginAndRebuildsTheExplore
 TEST_F(CompanyWindowsTest, DeletionSignsInConfirmsAndRefusesACompanyInUse)
 {
     const QString acme = m_inst.CreateCompany("ACME");
-    for (const QString &file : {acme, m_demo})
+    const QString busy = m_inst.CreateCompany("BUSY");
+    for (const QString &file : {acme, busy, m_demo})
         exec(file, "UPDATE KORVEXUSERS SET UserPassword='" + HashPassword("Top", 1000) + "' WHERE UserName='korvex'");
     exec(m_inst.TemplateFile(), "INSERT INTO COMPANY (COMPANYID, COMPANYNAME) VALUES ('ACME', 'Acme'), ('DEMO', 'Demo'), "
-                                "('GHOST', 'no file')");
+                                "('GHOST', 'no file'), ('BUSY', 'in use')");
     WriteDataSourceFile(QDir::toNativeSeparators(m_inst.TemplateFile()));
-    // The runtime holds its company open, as every connection does.
+    // The runtime holds its company open, as every connection does; another workstation holds BUSY.
     auto runtime = m_inst.Connect("KorvexPDM", m_demo);
+    auto otherStation = m_inst.Connect("OtherStation", busy);
     Current().CurUserName = "anna";
 
     QStringList logins;
     bool signIn = true;
     CompanyHooks().SignedInProject = [] { return QString("DEMO"); };
+    {
+        TfrmDeleteCompany dlg;
+        dlg.Prepare();
+        dlg.show();
+        auto *list = child<QListWidget>(dlg, "lstList");
+        EXPECT_TRUE(list->findItems("DEMO", Qt::MatchExactly).isEmpty()) << "the company signed in to is not offered";
+        list->setCurrentItem(list->findItems("ACME", Qt::MatchExactly).value(0));
+        QTest::mouseClick(child<QPushButton>(dlg, "btnCancel"), Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_TRUE(m_dialogs.texts().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(acme));
+    }
     CompanyHooks().CheckLogin = [&](const QString &id, const QString &databaseName) {
         logins << id;
         TUserIdentity user;
@@ -432,8 +446,8 @@ TEST_F(CompanyWindowsTest, DeletionSignsInConfirmsAndRefusesACompanyInUse)
         {"nothing selected", "", true, {}, {}, false, true, true},
         {"login cancelled", "ACME", false, {}, {}, false, true, true},
         {"No to the confirmation", "ACME", true, {mrNo}, {"Do you want to delete the Company ACME?"}, true, true, true},
-        {"in use: the list row only", "DEMO", true, {mrYes, mrYes},
-         {"Do you want to delete the Company DEMO?", inUse, "Do you want to delete from the list?", "Successfully deleted."}, true,
+        {"in use: the list row only", "BUSY", true, {mrYes, mrYes},
+         {"Do you want to delete the Company BUSY?", inUse, "Do you want to delete from the list?", "Successfully deleted."}, true,
          true, false},
         {"no file: removed quietly", "GHOST", true, {mrYes}, {"Do you want to delete the Company GHOST?", "Successfully deleted."},
          true, false, false},
@@ -470,7 +484,7 @@ TEST_F(CompanyWindowsTest, DeletionSignsInConfirmsAndRefusesACompanyInUse)
         EXPECT_EQ(Current().CurUserName, "anna");
         EXPECT_TRUE(runtime->Connected());
     }
-    EXPECT_EQ(QDir(m_inst.DataPath()).entryList({"*.mdb"}), QStringList{"DEMO.mdb"});
+    EXPECT_EQ(QDir(m_inst.DataPath()).entryList({"*.mdb"}), QStringList({"BUSY.mdb", "DEMO.mdb"}));
 }
 
 TEST_F(CompanyWindowsTest, SelectionAndDeletionDialogsScaleToTheSkin)
