@@ -409,7 +409,8 @@ void TKorvexQuery::loadScripts()
 
 void TKorvexQuery::FireEvent(const QString &name, const QString &argument)
 {
-    if (m_scriptLines.isEmpty() || DesignerMode)
+    // Without a label line no event can run: nothing is composed.
+    if (m_labels.isEmpty() || DesignerMode)
         return;
     const QString label = EventLabel(name, argument);
     const auto at = m_labels.constFind(label);

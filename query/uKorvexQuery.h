@@ -369,6 +369,10 @@ private:
     void computeLaterCells();
     void executeSorted();
     void resetNumbers();
+    Number &grandNumber(int i);
+    Number &levelNumber(int k, int i);
+    void writeGrand(int i);
+    void writeLevel(int k, int i);
     void setCurrent(int i, const QString &text);
     void setCurrent(int i, const Number &value);
     QString evaluatedNumber(const TColData &c, const QString &result) const;
@@ -433,6 +437,11 @@ private:
     // The numbers behind the texts of the current values, the grand totals and the subtotal accumulators.
     std::vector<Number> m_currentNumbers, m_grandNumbers;
     std::vector<std::vector<Number>> m_levelNumbers;
+    // The texts last written into GrandTotals and SubTotals: a text that differs was set by settotalvalue and is
+    // read back as the number to go on from.
+    std::vector<QString> m_grandWritten;
+    std::vector<std::vector<QString>> m_levelWritten;
+    bool m_lineSpace = false;
     std::vector<QString> m_lastKeys;   // per result set: the relation key of its previous record
     QString m_copyTableNames;
     std::unique_ptr<TextMeasurer> m_measurer;

@@ -100,6 +100,32 @@ Number Divided(const Number &x, int factor)
     return EvalNumbers::Divide(x, Number::Whole(factor));
 }
 
+// FormatNumber of the number's text, written from the number itself: cut (never rounded) to the decimals.
+QString CutNumber(const Number &x, int decimals, bool comma)
+{
+    constexpr qint64 Exact = qint64(1) << 53;
+    if (!x.exact || x.m >= Exact || x.m <= -Exact)
+        return TKorvexQuery::FormatNumber(NumberText(x), decimals, comma);
+    const qint64 a = x.m < 0 ? -x.m : x.m;
+    QString digits = QString::number(a);
+    if (x.scale > 0 && digits.size() <= x.scale)
+        digits = QString(x.scale - digits.size() + 1, u'0') + digits;
+    QString out = x.scale > 0 ? digits.left(digits.size() - x.scale) : digits;
+    QString fraction = x.scale > 0 ? digits.right(x.scale) : QString();
+    // The general text drops trailing zeros of the fraction; a whole number has no point.
+    while (!fraction.isEmpty() && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (x.m < 0)
+        out.prepend(u'-');
+    if (decimals > 0) {
+        fraction = fraction.left(decimals);
+        out += u'.' + fraction + QString(decimals - fraction.size(), u'0');
+    } else if (!fraction.isEmpty()) {
+        out += u'.' + fraction;
+    }
+    return comma ? FormatDigitGroups(out) : out;
+}
+
 bool ContainsNoCase(const QString &tag, QLatin1String code)
 {
     return tag.contains(code, Qt::CaseInsensitive);
@@ -257,6 +283,26 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
     }
     const TextMeasurer::Font &font = columnMeasure(column);
     const qreal limit = width <= 0 ? 150 : width;
+    // A text that fits and holds nothing to cut at or remove goes into its cell as it is.
+    {
+        qreal w = 0;
+        bool plain = true;
+        for (const QChar ch : std::as_const(rest)) {
+            const char16_t u = ch.unicode();
+            if (u == u'~' || u == u'\r' || u == 0xBF || u == 0xC6) {
+                plain = false;
+                break;
+            }
+            w += font.Width(ch);
+        }
+        if (plain && w < limit) {
+            if (rest.trimmed().isEmpty())
+                return 0;
+            ensureRow(row);
+            m_grid->SetCell(column, row, rest);
+            return 1;
+        }
+    }
     int rows = 0;
     while (!rest.trimmed().isEmpty()) {
         // The longest prefix narrower than the column; 10 characters when not even one fits.
@@ -447,6 +493,36 @@ void TKorvexQuery::resetNumbers()
     m_levelNumbers.assign(m_levels.size(), std::vector<Number>(n, Number{}));
 }
 
+TKorvexQuery::Number &TKorvexQuery::grandNumber(int i)
+{
+    Number &n = m_grandNumbers[size_t(i)];
+    const QString &text = GrandTotals[i];
+    if (text.constData() != m_grandWritten[size_t(i)].constData())
+        n = NumberOf(text);
+    return n;
+}
+
+TKorvexQuery::Number &TKorvexQuery::levelNumber(int k, int i)
+{
+    Number &n = m_levelNumbers[size_t(k)][size_t(i)];
+    const QString &text = SubTotals[k][i];
+    if (text.constData() != m_levelWritten[size_t(k)][size_t(i)].constData())
+        n = NumberOf(text);
+    return n;
+}
+
+void TKorvexQuery::writeGrand(int i)
+{
+    GrandTotals[i] = NumberText(m_grandNumbers[size_t(i)]);
+    m_grandWritten[size_t(i)] = GrandTotals[i];
+}
+
+void TKorvexQuery::writeLevel(int k, int i)
+{
+    SubTotals[k][i] = NumberText(m_levelNumbers[size_t(k)][size_t(i)]);
+    m_levelWritten[size_t(k)][size_t(i)] = SubTotals[k][i];
+}
+
 void TKorvexQuery::ResetValues()
 {
     const int n = int(m_columns.size());
@@ -463,6 +539,8 @@ void TKorvexQuery::ResetValues()
     SubTotals.clear();
     for (size_t k = 0; k < m_levels.size(); ++k)
         SubTotals << PreviousValues;
+    m_grandWritten.assign(GrandTotals.cbegin(), GrandTotals.cend());
+    m_levelWritten.assign(m_levels.size(), m_grandWritten);
     FirstRow = true;
     GroupBreak = false;
     GroupValue.clear();
@@ -701,7 +779,7 @@ void TKorvexQuery::EvaluateRow()
         TraceLine(QStringLiteral("# 3#Evaluating column values"));
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColData &c = m_columns[i];
-        if (!m_scriptLines.isEmpty())
+        if (!m_labels.isEmpty())
             FireEvent(QStringLiteral("beforeprintcol"), c.ColumnName.toLower());
         if (c.DataType.isEmpty())
             throw Exception(QStringLiteral("DataType Not For  Q ") + QString::number(c.SqlNumber));
@@ -764,7 +842,7 @@ void TKorvexQuery::PrepareGroup()
             const TColData &c = m_columns[size_t(i)];
             if (tracing)
                 TraceLine(QStringLiteral("# 4#Preparing Col ") + c.ColumnName);
-            if (!m_scriptLines.isEmpty())
+            if (!m_labels.isEmpty())
                 FireEvent(QStringLiteral("beforeprintcol"), c.ColumnName.toLower());
             const bool number = IsNumberType(c);
             QString value;
@@ -861,8 +939,9 @@ void TKorvexQuery::accumulateTotals()
             continue;
         }
         // A running total is cumulative already: its grand total is the last row's value.
-        m_grandNumbers[i] = c.RunningTotal ? m_currentNumbers[i] : EvalNumbers::Add(m_grandNumbers[i], m_currentNumbers[i]);
-        GrandTotals[int(i)] = NumberText(m_grandNumbers[i]);
+        Number &grand = grandNumber(int(i));
+        grand = c.RunningTotal ? m_currentNumbers[i] : EvalNumbers::Add(grand, m_currentNumbers[i]);
+        writeGrand(int(i));
         if (!GroupMode)
             m_eval->AssignVariableAt(c.TotalVariable, u'n', GrandTotals[int(i)]);
     }
@@ -895,7 +974,7 @@ void TKorvexQuery::DisplayRow()
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColData &c = m_columns[i];
         const int col = int(i) + 1;
-        if (!m_scriptLines.isEmpty())
+        if (!m_labels.isEmpty())
             FireEvent(QStringLiteral("beforedisplaycol"), c.ColumnName.toLower());
         if (tracing && c.DisplayExpression >= 0)
             TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral("- evaluating dDisplay expression"));
@@ -926,7 +1005,7 @@ void TKorvexQuery::DisplayRow()
                     content = true;
                 if (c.ApplyFactor)
                     x = Divided(x, Factor);
-                cell = FormatNumber(NumberText(x), c.Decimals, c.ApplyComma);
+                cell = CutNumber(x, c.Decimals, c.ApplyComma);
                 if (c.DisplayExpression >= 0) {
                     m_eval->AssignVariableAt(c.Variable, u'n', cell);
                     m_eval->RunPrepared(c.DisplayExpression);
@@ -941,15 +1020,16 @@ void TKorvexQuery::DisplayRow()
             QString text = m_grid->Cell(col, row);
             if (text.isEmpty())
                 text = QStringLiteral("W");
+            qsizetype padding = 0;
             if (WrapMode) {
                 const TextMeasurer::Font &font = columnMeasure(col);
                 const qreal w = font.Width(text);
                 const qreal wide = font.Width(u'W');
                 if (w < c.Width && wide > 0)
-                    text += QString(qsizetype(std::ceil((c.Width - w) / wide)), u'W');
+                    padding = qsizetype(std::ceil((c.Width - w) / wide));
             }
-            if (text.size() > LongestTexts[int(i)].size())
-                LongestTexts[int(i)] = text;
+            if (text.size() + padding > LongestTexts[int(i)].size())
+                LongestTexts[int(i)] = text + QString(padding, u'W');
         }
     }
     if (m_grid)
@@ -968,8 +1048,7 @@ void TKorvexQuery::DisplayRow()
         }
         OutputRow = row - 1;
     }
-    TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
-    if (master.Active() && IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString()))
+    if (m_lineSpace)
         newOutputRow();
 }
 
@@ -1003,6 +1082,7 @@ void TKorvexQuery::FillGrid()
     InitTotals();
     TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
     GroupMode = !master.FieldByName(QStringLiteral("GroupField")).AsString().trimmed().isEmpty();
+    m_lineSpace = IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
     resolveFields();
     startRecords();
     m_eval->RegisterVariable(QStringLiteral("DBRow"), u'n', QString::number(RecordCounter));
@@ -1237,10 +1317,11 @@ void TKorvexQuery::BreakGroup(int level)
         const SubtotalLevel &l = m_levels[size_t(k)];
         if (k + 1 < level)
             continue;
-        for (size_t i = 0; i < m_columns.size(); ++i)
+        for (size_t i = 0; i < m_columns.size(); ++i) {
             m_levelNumbers[size_t(k)][i] = Number{};
-        for (int i = 0; i < SubTotals.value(k).size(); ++i)
-            clearedValue(SubTotals[k], i);
+            clearedValue(SubTotals[k], int(i));
+            m_levelWritten[size_t(k)][i] = SubTotals[k][int(i)];
+        }
         m_levelCursor = k;
         setColumnVariables(CurrentValues);
         PrintSubtotalHeading();
@@ -1269,7 +1350,7 @@ void TKorvexQuery::PrintSubtotalFooter(int levelIndex)
         if (!opened)
             newOutputRow();
         opened = true;
-        const Number value = m_levelNumbers[size_t(levelIndex)][i];
+        const Number value = levelNumber(levelIndex, int(i));
         QString text;
         if (!(c.ZeroOff && IsZero(value)))
             text = formatTotal(c, c.ApplyFactor ? Divided(value, Factor) : value);
@@ -1307,10 +1388,11 @@ void TKorvexQuery::CloseGroups(int level)
         const SubtotalLevel &l = m_levels[size_t(k)];
         m_levelCursor = k;
         PrintSubtotalFooter(k);
-        for (size_t i = 0; i < m_columns.size(); ++i)
+        for (size_t i = 0; i < m_columns.size(); ++i) {
             m_levelNumbers[size_t(k)][i] = Number{};
-        for (int i = 0; i < SubTotals.value(k).size(); ++i)
-            clearedValue(SubTotals[k], i);
+            clearedValue(SubTotals[k], int(i));
+            m_levelWritten[size_t(k)][i] = SubTotals[k][int(i)];
+        }
         if (l.PrintBalance && !l.ClCaption.isEmpty())
             PrintBalanceCaption(true, l.CaptionColumn, l.Order);
         if (l.Order == level)
@@ -1342,9 +1424,9 @@ void TKorvexQuery::accumulateSubtotals()
             const TColData &c = m_columns[i];
             if (!IsNumberType(c))
                 continue;
-            Number &acc = m_levelNumbers[k][i];
+            Number &acc = levelNumber(int(k), int(i));
             acc = EvalNumbers::Add(acc, m_currentNumbers[i]);
-            SubTotals[int(k)][int(i)] = NumberText(acc);
+            writeLevel(int(k), int(i));
             const int order = int(k) + 1;
             const int var = order <= 10 ? c.LevelTotalVariables[size_t(order - 1)]
                                         : m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(order)
@@ -1410,10 +1492,9 @@ void TKorvexQuery::PrintOpeningBalance(int level)
         if (c->RunningTotal)
             setCurrent(i, EvalNumbers::Add(m_currentNumbers[size_t(i)], NumberOf(StripSeparators(text))));
         for (size_t k = 0; k < m_levels.size(); ++k) {
-            Number &acc = m_levelNumbers[k][size_t(i)];
+            Number &acc = levelNumber(int(k), i);
             acc = EvalNumbers::Add(acc, x);
-            if (SubTotals.size() > qsizetype(k))
-                SubTotals[int(k)][i] = NumberText(acc);
+            writeLevel(int(k), i);
             m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(k + 1) + c->ColumnName, u'n',
                                      NumberText(acc));
         }
@@ -1469,7 +1550,7 @@ void TKorvexQuery::PrintGrandTotal()
             continue;
         QString text;
         if (c.ApplyFactor) {
-            const Number v = Rounded(Divided(m_grandNumbers[i], Factor), 4);
+            const Number v = Rounded(Divided(grandNumber(int(i)), Factor), 4);
             m_eval->AssignVariableAt(c.Variable, u'n', NumberText(v));
             text = formatTotal(c, v);
         } else if (c.DisplayExpression < 0) {
@@ -1508,6 +1589,7 @@ void TKorvexQuery::executeSorted()
     InitTotals();
     TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
     GroupMode = !master.FieldByName(QStringLiteral("GroupField")).AsString().trimmed().isEmpty();
+    m_lineSpace = IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
     resolveFields();
     startRecords();
     m_eval->RegisterVariable(QStringLiteral("Op_StockQty"), u'n', QStringLiteral("0"));

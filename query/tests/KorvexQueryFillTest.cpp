@@ -344,6 +344,21 @@ TEST_F(FillTest, TotalsAreExactAndTwoLevelsBreakAsDesigned)
         << Show(Table());
 }
 
+TEST_F(FillTest, ScriptsSetTheTotalsTheFootersShow)
+{
+    Item(1, "A", "x", 1);
+    Item(2, "A", "y", 2);
+    Item(3, "B", "x", 4);
+    IViewFixture::IView &v = View(QStringLiteral("Set totals"), QStringLiteral("select * from ITEM order by GRP, CODE"));
+    v.Report.ExpressionSet = QStringLiteral("{beforeprintst 1}\nsettotalvalue(1, {amount}, {99})\n");
+    v.AddColumn(QStringLiteral("grp"), QStringLiteral("Character"), Items(v));
+    v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), Items(v)).DisplayTotal = QStringLiteral("True");
+    v.AddBlock(QStringLiteral("grp"), QString(), QStringLiteral("T"));
+    Run(v);
+    EXPECT_EQ(Table(), (QStringList{"A|1 [v]", "A|2 [v]", "T|99 [b][u][T][ST]", "B|4 [v]", "T|99 [b][u][T][ST]"}))
+        << Show(Table());
+}
+
 TEST_F(FillTest, ThreeLevelsWriteEachFooterOnce)
 {
     Item(1, "A", "x", 1, "p");
