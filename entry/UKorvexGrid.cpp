@@ -1525,7 +1525,9 @@ bool TKorvexGrid::CommitEditor()
     if (!editor)
         return true;
     if (auto *date = qobject_cast<TPGDate *>(editor)) {
-        if (!IsDateTextEmpty(date->text()) && !date->ValidateDate(date->text())) {
+        if (!IsDateTextEmpty(date->text()) && !date->IsDate(date->text())) {
+            // The message names the cell's field; the editor keeps the typed text.
+            ShowMessage(fieldMessage(m_col, QStringLiteral("Invalid Date")));
             date->setFocus(Qt::OtherFocusReason);
             return false;
         }

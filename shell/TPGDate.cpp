@@ -238,6 +238,14 @@ void TPGDate::keyPressEvent(QKeyEvent *event)
 
 bool TPGDate::ValidateDate(const QString &value)
 {
+    if (IsDate(value))
+        return true;
+    ShowMessage(QStringLiteral("Invalid Date"));
+    return false;
+}
+
+bool TPGDate::IsDate(const QString &value) const
+{
     const qsizetype first = value.indexOf(m_separator);
     const qsizetype second = first < 0 ? -1 : value.indexOf(m_separator, first + 1);
     bool ok = first >= 0 && second >= 0;
@@ -251,10 +259,7 @@ bool TPGDate::ValidateDate(const QString &value)
     }
     const int day = DateFormat == TDateFormat::dfDDMMYYYY ? a : b;
     const int month = DateFormat == TDateFormat::dfDDMMYYYY ? b : a;
-    if (ok && QDate::isValid(year, month, day))
-        return true;
-    ShowMessage(QStringLiteral("Invalid Date"));
-    return false;
+    return ok && QDate::isValid(year, month, day);
 }
 
 void TPGDate::focusOutEvent(QFocusEvent *event)

@@ -38,6 +38,8 @@ public:
 
     // Whether the text is a calendar date in the control's order; shows "Invalid Date" when it is not.
     bool ValidateDate(const QString &text);
+    // The same test without a message.
+    bool IsDate(const QString &text) const;
 
     // The date mask without digits: "  /  /    " for the default separator.
     QString EmptyMask() const;

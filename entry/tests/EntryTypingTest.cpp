@@ -500,3 +500,21 @@ TEST_F(CarriedEntry, CarriedFieldsStayAfterASaveAndAfterNew)
               (QStringList{"D-1|501|same", "D-2|501|same"}));
     delete w;
 }
+
+TEST_F(TypedEntry, ADateCellThatIsNoDateStopsTheSaveWithItsFieldsMessage)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-5");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKeys(w, QStringLiteral("Bolt"));
+    ClickCell(w, QStringLiteral("Due"), 1);
+    CellKeys(w, QStringLiteral("31022026"));
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Due [Due] - Invalid Date"});
+    EXPECT_TRUE(Stored().isEmpty());
+    ASSERT_NE(Lines(w)->PGDate(), nullptr) << "the cell is still being edited";
+    EXPECT_EQ(Lines(w)->PGDate()->text(), "31/02/2026");
+    EXPECT_EQ(Text(w, "DocNo"), "D-5");
+    delete w;
+}

@@ -357,7 +357,7 @@ TEST_F(GridOnWindow, CellChecksOnLeaving)
     ASSERT_NE(g->PGDate(), nullptr);
     EXPECT_EQ(g->PGDate()->text(), QStringLiteral("31/02/2024"));
     Key(g, Qt::Key_Tab);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("Invalid Date")});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("When [when] - Invalid Date")});
     EXPECT_NE(g->PGDate(), nullptr) << "the editor stays open";
     EXPECT_EQ(g->Col(), 5);
     EXPECT_EQ(g->Cells(5, 3), QStringLiteral("15/03/2024"));
