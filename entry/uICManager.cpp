@@ -165,6 +165,7 @@ TICManager::TICManager(QObject *owner) : QObject(owner)
 
 TICManager::~TICManager()
 {
+    DisconnectGridFocus();
     if (DataModule)
         for (const char *name : {"ICWorkQuery", "EntryDocControl", "OptStructMap", "DynamicFrames", "QGridToGrid",
                                  "QGridMap"})
@@ -196,8 +197,16 @@ void TICManager::SetTransId(const QString &transId)
     BuildScreen();
 }
 
+void TICManager::DisconnectGridFocus()
+{
+    for (const QMetaObject::Connection &link : std::as_const(m_gridFocusLinks))
+        disconnect(link);
+    m_gridFocusLinks.clear();
+}
+
 void TICManager::ReleaseScreen(bool freeFrames)
 {
+    DisconnectGridFocus();
     for (const QPointer<QWidget> &c : std::as_const(m_controls))
         delete c.data();
     m_controls.clear();
