@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
+#include "repository/DefinitionValues.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -234,6 +235,8 @@ void TICManager::ReleaseScreen(bool freeFrames)
 
 void TICManager::BuildScreen()
 {
+    // A definition row outside its domain is refused, as the designer's loader refuses it.
+    CheckDefinitionRows(DataModule ? DataModule->DatabaseName() : DatabaseName, m_transId);
     if (DataModule)
         BindTransDefMaster();
     LoadParameters();
