@@ -20,6 +20,7 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
+#include "repository/DefinitionValues.h"
 
 #include <QRegularExpression>
 
@@ -134,6 +135,7 @@ void TDbCall::BuildPipeline(const QString &transId)
         def->Close();
         throw Exception(QStringLiteral("TStruct ") + transId + QStringLiteral(" not found"));
     }
+    CheckDefinitionRows(DatabaseName, transId);
 
     // 4. The store of the type's class (a tree store with the type's number of levels).
     Store = CreateStore(FieldText(*def, "StoreClass"), transId, DatabaseName);

@@ -1071,8 +1071,9 @@ void TStoreData::OpenLoadQuery(const std::vector<const TFieldDef *> &visit, bool
         q->ParamByName(QStringLiteral("tid")).SetValue(qint64(std::llround(LATemplateId)));
     try {
         q->Open();
-    } catch (const Exception &) {
-        Raise(QStringLiteral("Unable to load. SQL : ") + sql);
+    } catch (const Exception &e) {
+        // The database's cause ("no such column: qty") tells what in the definition or the table is wrong.
+        Raise(QStringLiteral("Unable to load. SQL : ") + sql + u'\n' + e.Message());
     }
 }
 
@@ -1095,10 +1096,10 @@ QString TStoreData::LoadSourceValue(const TFieldDef &def, double key, int row)
     q->ParamByName(QStringLiteral("k")).SetValue(key);
     try {
         q->Open();
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         Raise(QStringLiteral("Unable to load. SQL : Select ") + def.SourceField.toUpper() + QStringLiteral(" from ")
               + def.SourceTable.toUpper() + QStringLiteral(" Where ") + def.SourceTable.toUpper()
-              + QStringLiteral("id = ") + IdText(key));
+              + QStringLiteral("id = ") + IdText(key) + u'\n' + e.Message());
     }
     const QString value = q->Eof() ? QString() : q->Fields(0).AsString();
     q->Close();

@@ -59,8 +59,9 @@ QWidget *TICManager::CreateGridFrame(int frameNo, const QString &caption)
         SubFormGridCellEntered(g, f, r, flag);
     };
     grid->OnGridEnter = [this](TKorvexGrid *g) { FillGridFromDefinition(g); };
-    // Leaving the grid for a control outside it runs the window's grid-exit routine.
-    connect(qApp, &QApplication::focusChanged, grid, Guarded([this, grid](QWidget *old, QWidget *now) {
+    // Leaving the grid for a control outside it runs the window's grid-exit routine. The connection goes with the
+    // grid, and the manager cuts it when it releases the screen or goes itself, as the window may keep its grids.
+    m_gridFocusLinks << connect(qApp, &QApplication::focusChanged, grid, Guarded([this, grid](QWidget *old, QWidget *now) {
                 auto inside = [grid](QWidget *w) { return w && (w == grid || grid->isAncestorOf(w)); };
                 if (OnGridExit && inside(old) && now && !inside(now))
                     OnGridExit(grid);

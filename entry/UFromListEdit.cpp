@@ -669,8 +669,10 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
             default:
                 break;
             }
-        } else if (watched == DropGrid && event->type() == QEvent::FocusOut) {
-            if (QApplication::focusWidget() != DropGrid)
+        } else if (event->type() == QEvent::FocusOut && qobject_cast<QTableView *>(watched) && watched == DropGrid) {
+            // The list loses its focus also while it is destroyed, when it is no table any more: it is looked at
+            // (and compared with the pointer to it) only while it still is one, and then it is given back.
+            if (QApplication::focusWidget() != watched)
                 GiveListBack();
         }
     });

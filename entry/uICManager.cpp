@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
+#include "repository/DefinitionValues.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -165,6 +166,7 @@ TICManager::TICManager(QObject *owner) : QObject(owner)
 
 TICManager::~TICManager()
 {
+    DisconnectGridFocus();
     if (DataModule)
         for (const char *name : {"ICWorkQuery", "EntryDocControl", "OptStructMap", "DynamicFrames", "QGridToGrid",
                                  "QGridMap"})
@@ -196,8 +198,16 @@ void TICManager::SetTransId(const QString &transId)
     BuildScreen();
 }
 
+void TICManager::DisconnectGridFocus()
+{
+    for (const QMetaObject::Connection &link : std::as_const(m_gridFocusLinks))
+        disconnect(link);
+    m_gridFocusLinks.clear();
+}
+
 void TICManager::ReleaseScreen(bool freeFrames)
 {
+    DisconnectGridFocus();
     for (const QPointer<QWidget> &c : std::as_const(m_controls))
         delete c.data();
     m_controls.clear();
@@ -225,6 +235,8 @@ void TICManager::ReleaseScreen(bool freeFrames)
 
 void TICManager::BuildScreen()
 {
+    // A definition row outside its domain is refused, as the designer's loader refuses it.
+    CheckDefinitionRows(DataModule ? DataModule->DatabaseName() : DatabaseName, m_transId);
     if (DataModule)
         BindTransDefMaster();
     LoadParameters();

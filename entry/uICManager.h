@@ -250,6 +250,7 @@ public:
     bool NormalMode = true;
 
 private:
+    void DisconnectGridFocus();
     struct FrameInfo
     {
         QWidget *frame = nullptr;
@@ -364,6 +365,7 @@ private:
     QString m_frameKinds;
     QString m_allowedChange;
     QList<QWidget *> m_frames;
+    QList<QMetaObject::Connection> m_gridFocusLinks;   // the grids' focus watches, cut with the screen
     QList<IGridFrame *> m_evalFrames;
     QList<FrameInfo> m_frameInfo;
     QList<FieldInfo> m_fieldInfo;

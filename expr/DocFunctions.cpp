@@ -58,7 +58,7 @@ QString AmountDigits(const QString &amount, double x, const QString &decimals, c
         text.chop(1);
     while (text.size() > 1 && text.front() == u'0' && text.at(1) != u'.')
         text.remove(0, 1);
-    const int d = DocFunctions::Whole(decimals);
+    const int d = DocFunctions::BuiltWidth(decimals);
     if (d > 0) {
         const qsizetype point = text.indexOf(u'.');
         if (point < 0)
@@ -574,13 +574,13 @@ QString TKorvexEVAL::FnFindAndReplace(const TParamArray &a)
 
 QString TKorvexEVAL::FnPad(const TParamArray &a)
 {
-    const int width = Whole(a[1]);
+    const int width = BuiltWidth(a[1]);
     return a[2].isEmpty() ? a[0] : TEVAL::PadRight(a[0], width, a[2].front());
 }
 
 QString TKorvexEVAL::FnLeftPad(const TParamArray &a)
 {
-    const int width = Whole(a[1]);
+    const int width = BuiltWidth(a[1]);
     return a[2].isEmpty() ? a[0] : TEVAL::PadLeft(a[0], width, a[2].front());
 }
 

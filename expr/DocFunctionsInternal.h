@@ -20,6 +20,17 @@ inline int Whole(const QString &text)
     return int(value);
 }
 
+// The largest width (or number of decimals) of a text the functions build: a larger one would allocate without
+// bound, so it fails the function as an argument that is no number does.
+inline constexpr int MaxBuiltWidth = 65535;
+inline int BuiltWidth(const QString &text)
+{
+    const int width = Whole(text);
+    if (width > MaxBuiltWidth)
+        throw EConvertError(QStringLiteral("'%1' is wider than a text can be built (%2 characters)").arg(text).arg(MaxBuiltWidth));
+    return width;
+}
+
 // False when the text (separators allowed, empty is 0) is no number.
 inline bool ReadNumber(const QString &text, double &value)
 {

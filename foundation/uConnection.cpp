@@ -8,6 +8,7 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -251,19 +252,23 @@ void ReleaseConnection()
     release->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET active = 'F' WHERE CONNECTNO = :c AND claimtoken = :token"));
     release->ParamByName(QStringLiteral("c")).SetAsInteger(Current().ConnectNo);
     release->ParamByName(QStringLiteral("token")).SetAsString(claimToken());
-    const int attempts = qMax(1, ConnectionLimits().ReleaseAttempts);
+    // Tried for a time rather than a number of times: under a short busy timeout the tries of a count would all
+    // fall inside one burst of another workstation's writes.
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (int attempt = 1;; ++attempt) {
         try {
             release->ExecSQL();
             return;
         } catch (const Exception &e) {
             // Releasing never fails: a number left active becomes reusable a day after its last write.
-            if (attempt >= attempts) {
+            if (elapsed.elapsed() >= ConnectionLimits().ReleaseRetryMs) {
                 trace(QStringLiteral("# 1#Connection number %1 could not be released: %2").arg(Current().ConnectNo).arg(e.Message()));
                 return;
             }
             if (ConnectionLimits().OnReleaseRetry)
                 ConnectionLimits().OnReleaseRetry(attempt);
+            QThread::msleep(qMax(0, ConnectionLimits().ReleasePauseMs));
         }
     }
 }

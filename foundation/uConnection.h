@@ -22,7 +22,8 @@ struct TConnectionLimits
     int LockPauseMs = 5;             // pause between two lock tries
     int UnlockAttempts = 500;        // tries to delete the lock rows of a number
     qint64 StaleLockSeconds = 3600;  // lock rows older than this are removed at every claim
-    int ReleaseAttempts = 99;        // tries to mark the own row released
+    int ReleaseRetryMs = 2000;       // how long a release is tried again while the database is busy
+    int ReleasePauseMs = 20;         // pause between two release tries
     int ClaimRefreshMs = 3600 * 1000; // how often a running workstation rewrites its claim time
     // Test hook: called after a failed release attempt that is tried again, with the attempt's number.
     std::function<void(int attempt)> OnReleaseRetry;
@@ -38,8 +39,8 @@ inline constexpr RecordId MaxIdCounter = 999999999;
 // else the next new number. Answers false after "Connections exhausted" or "Unable to connect in GateClose.".
 // Database errors while claiming are raised.
 bool RegisterConnection();
-// Marks the own number released, trying again while the database is busy; a release that still failed is
-// traced. Never fails; does nothing while no number is held or when another workstation holds it by now.
+// Marks the own number released, trying again for ReleaseRetryMs while the database is busy (however short the
+// connection's busy timeout), with a pause between tries; a release that still failed is traced. Never fails; does nothing while no number is held or when another workstation holds it by now.
 void ReleaseConnection();
 // Rewrites the own row's claim time (the program does it every ClaimRefreshMs while a number is held).
 // Answers false when nothing was written: no number held, a busy database, or the number taken over.

@@ -1,6 +1,7 @@
 #include "repository/URetriveProperty.h"
 
 #include "designer/Terminology.h"
+#include "repository/DefinitionValues.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
@@ -16,23 +17,6 @@ QString Text(TQuery &q, const char *column)
 {
     const QString name = QLatin1String(column);
     return !q.Eof() && q.HasField(name) ? q.FieldByName(name).AsString() : QString();
-}
-
-// A whole number; an unreadable one reads as 0.
-qint64 Whole(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? qint64(std::trunc(value)) : 0;
-}
-qint64 Whole(TQuery &q, const char *column) { return Whole(Text(q, column)); }
-
-// A number with fractions; an unreadable one reads as 0.
-double Real(TQuery &q, const char *column)
-{
-    bool ok = false;
-    const double value = Text(q, column).trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
 }
 
 // "T" after trimming, in any case.
@@ -53,12 +37,13 @@ bool SameName(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-void ReadMarks(OwnedDesignObject &object, TQuery &q)
+void ReadMarks(OwnedDesignObject &object, const DefinitionRow &row)
 {
+    TQuery &q = row.Query();
     object.CanBeDeleted1 = Flag(q, "CanBeDeleted1");
     object.CanBeDeleted2 = Flag(q, "CanBeDeleted2");
     object.System = Flag(q, "System");
-    object.CheckSum = qint32(Whole(q, "CheckSum"));
+    object.CheckSum = qint32(row.Whole("CheckSum"));
     object.IsNew = false;
 }
 
@@ -195,15 +180,21 @@ void TRetriveProperty::PrefetchSideTables()
 
     Select(*m_users, QStringLiteral("select * from KORVEXUSERS"));
     for (; !m_users->Eof(); m_users->Next())
-        m_userNames.insert(Whole(*m_users, "KorvexUsersid"), Text(*m_users, "UserName"));
+        m_userNames.insert(DefinitionRow(*m_users, QStringLiteral("KORVEXUSERS"), QStringLiteral("KorvexUsersid"))
+                               .Whole("KorvexUsersid", RecordKey),
+                           Text(*m_users, "UserName"));
 
     Select(*m_expressions, QStringLiteral("select * from REPEXPR where LCase(Trim(Transid)) = :t"), id);
     for (; !m_expressions->Eof(); m_expressions->Next())
-        m_expressionTexts.insert(Whole(*m_expressions, "Exprid"), Text(*m_expressions, "Expression"));
+        m_expressionTexts.insert(
+            DefinitionRow(*m_expressions, QStringLiteral("REPEXPR"), QStringLiteral("Exprid")).Whole("Exprid", RecordKey),
+            Text(*m_expressions, "Expression"));
 
     Select(*m_purposes, QStringLiteral("select * from PURPOSE where LCase(Trim(TRANSID)) = :t"), id);
     for (; !m_purposes->Eof(); m_purposes->Next())
-        m_purposeTexts.insert(Whole(*m_purposes, "DEFID"), Text(*m_purposes, "PURPOSE"));
+        m_purposeTexts.insert(
+            DefinitionRow(*m_purposes, QStringLiteral("PURPOSE"), QStringLiteral("PURPOSEID")).Whole("DEFID", RecordKey),
+            Text(*m_purposes, "PURPOSE"));
 
     Select(*m_inputSql, QStringLiteral("select * from INPUTSQL where LCase(Trim(TransId)) = :t order by InputSqlId"), id);
     for (; !m_inputSql->Eof(); m_inputSql->Next()) {
@@ -294,10 +285,11 @@ bool TRetriveProperty::LoadDocumentRow()
 
 void TRetriveProperty::ReadDocument(TDesignerEDoc &doc, TQuery &q)
 {
+    const DefinitionRow row(q, QStringLiteral("TRANSDEFMASTER"), QStringLiteral("TransDefMasterid"));
     doc.System = Flag(q, "System");
     doc.CanAddFrames1 = Flag(q, "CanAddFrames1");
     doc.CanAddFrames2 = Flag(q, "CanAddFrames2");
-    doc.CheckSum = qint32(Whole(q, "CheckSum"));
+    doc.CheckSum = qint32(row.Whole("CheckSum"));
     doc.TRANSID = Text(q, "Transid");
     doc.Name = doc.TRANSID;
     doc.SavedTRANSID = doc.TRANSID;
@@ -307,7 +299,7 @@ void TRetriveProperty::ReadDocument(TDesignerEDoc &doc, TQuery &q)
     doc.SUBTYPEFIELD = Text(q, "SubTypeField");
     doc.SAVECONTROLFIELD = Text(q, "SaveControlField");
     doc.DELETECONTROLFIELD = Text(q, "DeleteControlField");
-    doc.PURPOSE = Purpose(Whole(q, "TransDefMasterID"));
+    doc.PURPOSE = Purpose(row.Whole("TransDefMasterID", RecordKey));
     doc.TRACKCHANGES = TextFlag(q, "TrackChanges");
     doc.NOCHANGE = TextFlag(q, "NOCHANGE");
     doc.USERDEFINED = Text(q, "UserDefined");
@@ -321,17 +313,20 @@ void TRetriveProperty::LoadLayout()
     Select(*m_genQuery, QStringLiteral("select distinct ResizeSplitid, Horizontal, Ptop, Pleft, Pheight, Pwidth from "
                                        "RESIZESPLIT where LCase(Trim(Transid)) = :t"),
            id);
-    for (; !m_genQuery->Eof(); m_genQuery->Next())
-        Splitter->RestoreBar(qint32(Whole(*m_genQuery, "ResizeSplitid")),
-                             Text(*m_genQuery, "Horizontal").toLower() == QLatin1String("t"), Real(*m_genQuery, "Ptop"),
-                             Real(*m_genQuery, "Pleft"), Real(*m_genQuery, "Pheight"), Real(*m_genQuery, "Pwidth"));
+    for (const DefinitionRow bar(*m_genQuery, QStringLiteral("RESIZESPLIT"), QStringLiteral("ResizeSplitid"));
+         !m_genQuery->Eof(); m_genQuery->Next())
+        Splitter->RestoreBar(qint32(bar.Whole("ResizeSplitid", SmallKey)),
+                             Text(*m_genQuery, "Horizontal").toLower() == QLatin1String("t"), bar.Real("Ptop"),
+                             bar.Real("Pleft"), bar.Real("Pheight"), bar.Real("Pwidth"));
     Select(*m_genQuery, QStringLiteral("select * from SPLITMASTER where LCase(Trim(Transid)) = :t"), id);
-    for (; !m_genQuery->Eof(); m_genQuery->Next())
-        Splitter->RestorePanel(qint32(Whole(*m_genQuery, "Splitmasterid")), qint32(Whole(*m_genQuery, "TopResizeSplitterid")),
-                               qint32(Whole(*m_genQuery, "BottomResizeSplitterid")),
-                               qint32(Whole(*m_genQuery, "RightResizeSplitterid")),
-                               qint32(Whole(*m_genQuery, "LeftResizeSplitterid")), Real(*m_genQuery, "Ptop"),
-                               Real(*m_genQuery, "Pleft"), Real(*m_genQuery, "Pheight"), Real(*m_genQuery, "pwidth"));
+    for (const DefinitionRow panel(*m_genQuery, QStringLiteral("SPLITMASTER"), QStringLiteral("Splitmasterid"));
+         !m_genQuery->Eof(); m_genQuery->Next())
+        Splitter->RestorePanel(qint32(panel.Whole("Splitmasterid", SmallKey)),
+                               qint32(panel.Whole("TopResizeSplitterid", SmallKey)),
+                               qint32(panel.Whole("BottomResizeSplitterid", SmallKey)),
+                               qint32(panel.Whole("RightResizeSplitterid", SmallKey)),
+                               qint32(panel.Whole("LeftResizeSplitterid", SmallKey)), panel.Real("Ptop"),
+                               panel.Real("Pleft"), panel.Real("Pheight"), panel.Real("pwidth"));
 
     Select(*m_mapDetails, QStringLiteral("select * from SUBFORMDEF where LCase(Trim(Transid)) = :t"), id);
     Select(*m_genQuery, QStringLiteral("select * from FRAMEDETAILS where LCase(Trim(Transid)) = :t order by FrameOrder"),
@@ -347,20 +342,21 @@ void TRetriveProperty::LoadLayout()
 
 void TRetriveProperty::ReadFrame(TDesignerFrame &frame, TQuery &q)
 {
-    ReadMarks(frame, q);
+    const DefinitionRow row(q, QStringLiteral("FRAMEDETAILS"), QStringLiteral("FrameDetailsid"));
+    ReadMarks(frame, row);
     frame.CanAddFields1 = Flag(q, "CanAddFields1");
     frame.CanAddFields2 = Flag(q, "CanAddFields2");
     frame.CanAddAutomation = Flag(q, "CanAddAutomation");
     SetName(frame, Text(q, "Name"));
     frame.SetCaption(Text(q, "caption"));
-    if (const auto kind = FrameKindFromText(Text(q, "FrameType").trimmed()))
-        frame.FRAMETYPE = *kind;
+    if (const auto stored = row.FrameType("FrameType"))
+        frame.FRAMETYPE = *FrameKindFromText(*stored);
     frame.TABLENAME = Text(q, "Tablename");
     frame.SetAsGrid(TextFlag(Text(q, "ASGrid").toUpper()));
-    frame.FrameOrder = qint32(Whole(q, "FrameOrder"));
-    frame.SPLITID = qint32(Whole(q, "SplitID"));
-    frame.SPLITORDER = qint32(Whole(q, "SplitOrder"));
-    frame.PURPOSE = Purpose(Whole(q, "FRAMEDETAILSID"));
+    frame.FrameOrder = qint32(row.Whole("FrameOrder", FrameNumber));
+    frame.SPLITID = qint32(row.Whole("SplitID", SmallKey));
+    frame.SPLITORDER = qint32(row.Whole("SplitOrder"));
+    frame.PURPOSE = Purpose(row.Whole("FRAMEDETAILSID", RecordKey));
     frame.BACKCOLOR = Text(q, "Color");
     frame.AUTOSIZE = TextFlag(q, "AutoSize");
     if (frame.FRAMETYPE != FrameKind::Normal)
@@ -375,26 +371,27 @@ void TRetriveProperty::ReadSubForm(TDesignerFrame &frame)
         q.Next();
     if (q.Eof())
         throw Exception(QStringLiteral("No Subform or dynamic form available"));
+    const DefinitionRow row(q, QStringLiteral("SUBFORMDEF"), QStringLiteral("SubformDefid"));
     frame.DETAILS = u'[' + FrameKindWord(frame.FRAMETYPE) + u']';
     frame.INVOKEFIELD = Text(q, "InvokeField");
-    frame.InvokeFrameNo = qint32(Whole(q, "InvokeFrame"));
-    frame.Bounds.setWidth(int(Whole(q, "Width")));
-    frame.Bounds.setHeight(int(Whole(q, "Height")));
-    frame.Bounds.moveTop(int(Whole(q, "Top")));
-    frame.Bounds.moveLeft(int(Whole(q, "Left")));   // written with the others; without it a sub-form moves
+    frame.InvokeFrameNo = qint32(row.Whole("InvokeFrame", FrameReference));
+    frame.Bounds.setWidth(int(row.Whole("Width", ScreenPixels)));
+    frame.Bounds.setHeight(int(row.Whole("Height", ScreenPixels)));
+    frame.Bounds.moveTop(int(row.Whole("Top", ScreenPixels)));
+    frame.Bounds.moveLeft(int(row.Whole("Left", ScreenPixels)));   // written with the others; without it a sub-form moves
     frame.QUERYNAME = Text(q, "QueryName");
     frame.INVOKEONENTER = TextFlag(q, "InvokeOnChange");
     frame.COPYCOLUMN = Text(q, "CopyColumn");
     frame.ALLOWPARTIAL = TextFlag(q, "AllowPartial");
-    frame.BasedOnFrameNo = qint32(Whole(q, "Basedonframe"));
+    frame.BasedOnFrameNo = qint32(row.Whole("Basedonframe", FrameReference));
     frame.APPLYDESIGN = TextFlag(q, "ApplyDesign");
     frame.SAVEALLROWS = TextFlag(q, "SaveAllRows");
     frame.TARGETKEYFIELD = Text(q, "LinkField");
     frame.GROUPFIELD = Text(q, "GroupField");
     frame.IDFIELD = Text(q, "IdField");
     frame.VALIDATEFIELD = Text(q, "ValidateColumn1");
-    frame.VALIDATEEXPRESSION = Expression(Whole(q, "ValidateExprn1"));
-    frame.CONTROLEXPRESSION = Expression(Whole(q, "ControlExprn"));
+    frame.VALIDATEEXPRESSION = Expression(row.Whole("ValidateExprn1", RecordKey));
+    frame.CONTROLEXPRESSION = Expression(row.Whole("ControlExprn", RecordKey));
     frame.HEADING1 = Text(q, "Heading1");
     frame.HEADING2 = Text(q, "Heading2");
     frame.APPROVALTYPE = Text(q, "FRAMETYPE");
@@ -451,23 +448,23 @@ void TRetriveProperty::ReadField(TDesignerField &field, TQuery &q)
     static const QRegularExpression blanks(QStringLiteral(" +"));
     if (!field.Document)
         field.Document = Document;
-    ReadMarks(field, q);
+    const DefinitionRow row(q, QStringLiteral("PARAMETERS"), QStringLiteral("Parameterid"));
+    ReadMarks(field, row);
     field.APPLYRULE = Text(q, "ApplyRule").trimmed();
     field.UPDATEPARENTS = TextFlag(q, "UpdateParents");
     SetName(field, Text(q, "Name"));
     field.SetLabelCaption(Text(q, "caption"));
-    field.LabelNumber = qint32(Whole(q, "captionLabel"));
-    const QString type = Text(q, "Type").toLower();
-    if (type == QLatin1String("c"))
-        field.DataType = QStringLiteral("Character");
-    else if (type == QLatin1String("n"))
-        field.DataType = QStringLiteral("Numeric");
-    else if (type == QLatin1String("d"))
-        field.DataType = QStringLiteral("Date/Time");
-    field.DataWidth = qint32(Whole(q, "Width"));
-    field.Decimals = qint32(Whole(q, "Decimals"));
-    field.ParentFrameNo = qint32(Whole(q, "Frameno"));
-    field.Order = qint32(Whole(q, "orders"));
+    field.LabelNumber = qint32(row.Whole("captionLabel", SmallKey));
+    if (const auto type = row.FieldType("Type"))
+        field.DataType = *type == u'c' ? QStringLiteral("Character")
+                         : *type == u'n' ? QStringLiteral("Numeric")
+                                         : QStringLiteral("Date/Time");
+    field.DataWidth = qint32(row.Whole("Width", FieldWidth));
+    field.Decimals = qint32(row.Whole("Decimals", FieldDecimals));
+    field.ParentFrameNo = qint32(row.Whole("Frameno", FrameNumber));
+    if (!FrameOf(field.ParentFrameNo))
+        row.Refuse(QStringLiteral("Frameno"), QStringLiteral("frame number"));
+    field.Order = qint32(row.Whole("orders"));
     field.ModeOfEntry = Text(q, "ModeofEntry").trimmed().replace(blanks, QStringLiteral(" "));
     field.SetHidden(TextFlag(q, "Hidden"));
     field.SourceField = Text(q, "SourceField");
@@ -479,30 +476,30 @@ void TRetriveProperty::ReadField(TDesignerField &field, TQuery &q)
     field.KeyField = TextFlag(q, "KeyField");
     field.SetDataReadOnly(TextFlag(q, "ReadOnly"));
     field.SourceKey = TextFlag(q, "SourceKey");
-    field.Expression = Expression(Whole(q, "Exprn"));
-    field.ValidateExpression = Expression(Whole(q, "ValidateExpr"));
-    field.VisibleExpression = Expression(Whole(q, "VisibleExpr"));
+    field.Expression = Expression(row.Whole("Exprn", RecordKey));
+    field.ValidateExpression = Expression(row.Whole("ValidateExpr", RecordKey));
+    field.VisibleExpression = Expression(row.Whole("VisibleExpr", RecordKey));
     field.SaveValue = FlagText(!Text(q, "SaveTableName").isEmpty());
     field.SetCarry = TextFlag(q, "SetCarry");
     field.Suggestive = TextFlag(q, "suggestive");
     field.Multiline = TextFlag(q, "multiline");
     field.AllowDuplicate = FlagText(Text(q, "NoDuplicate").toLower() != QLatin1String("t"));
-    field.Purpose = Purpose(Whole(q, "ParameterID"));
+    field.Purpose = Purpose(row.Whole("ParameterID", RecordKey));
     field.BackColor = Text(q, "Color");
     field.FORECOLOR = Text(q, "FontColor");
     field.FontColor = field.FORECOLOR;
     field.Fontname = Text(q, "Fontname");
-    field.Fontsize = qint32(Whole(q, "Fontsize"));
+    field.Fontsize = qint32(row.Whole("Fontsize"));
     field.Fontitalic = Text(q, "Fontitalic");
     field.Fontbold = Text(q, "Fontbold");
     field.Fontunderline = Text(q, "Fontunderline");
     field.Fontstrikeout = Text(q, "Fontstrikeout");
-    field.PTop = Real(q, "Ptop");
-    field.PLeft = Real(q, "Pleft");
-    field.PHeight = Real(q, "Pheight");
-    field.PWidth = Real(q, "Pwidth");
-    field.SGRIDHEIGHT = Real(q, "SGridHeight");
-    field.SGRIDWIDTH = Real(q, "SGridWidth");
+    field.PTop = row.Real("Ptop");
+    field.PLeft = row.Real("Pleft");
+    field.PHeight = row.Real("Pheight");
+    field.PWidth = row.Real("Pwidth");
+    field.SGRIDHEIGHT = row.Real("SGridHeight");
+    field.SGRIDWIDTH = row.Real("SGridWidth");
     field.MATCHFIELDTYPE = Text(q, "MatchFieldType");
     field.FLDTYPE = Text(q, "Fldtype");
     ReadFieldSideRows(field);
@@ -561,22 +558,23 @@ void TRetriveProperty::ReadFieldSideRows(TDesignerField &field)
 
 void TRetriveProperty::ReadLabel(TDesignerLabel &label, TQuery &q)
 {
-    ReadMarks(label, q);
-    label.LabelId = qint32(Whole(q, "LabelId"));
+    const DefinitionRow row(q, QStringLiteral("LABELDETAILS"), QStringLiteral("LabelDetailId"));
+    ReadMarks(label, row);
+    label.LabelId = qint32(row.Whole("LabelId", SmallKey));
     SetName(label, Text(q, "Name"));
     label.CAPTION = Text(q, "Caption");
     // The container number becomes the label's parent and stays on it, for the drawing that places the label.
-    label.FrameNo = qint32(Whole(q, "ParentFrameNo"));
+    label.FrameNo = qint32(row.Whole("ParentFrameNo", FrameReference));
     TDesignerFrame *frame = FrameOf(label.FrameNo);
     label.Parent = frame ? static_cast<DesignObject *>(frame) : Document;
-    label.PLeft = Real(q, "pleft");
-    label.PTop = Real(q, "ptop");
-    label.PWidth = Real(q, "pwidth");
-    label.PHeight = Real(q, "pheight");
+    label.PLeft = row.Real("pleft");
+    label.PTop = row.Real("ptop");
+    label.PWidth = row.Real("pwidth");
+    label.PHeight = row.Real("pheight");
     label.FORECOLOR = Text(q, "FontColor");
     label.FontColorText = label.FORECOLOR;
     label.FONTNAME = Text(q, "Fontname");
-    label.FONTSIZE = qint32(Whole(q, "Fontsize"));
+    label.FONTSIZE = qint32(row.Whole("Fontsize"));
     label.FONTSTRIKEOUT = Text(q, "FontStrikeout");
     label.FONTUNDERLINE = Text(q, "Fontunderline");
     label.FONTITALIC = Text(q, "Fontitalic");
@@ -585,24 +583,26 @@ void TRetriveProperty::ReadLabel(TDesignerLabel &label, TQuery &q)
 
 // -- Maps ------------------------------------------------------------------------------------------------------
 
-void TRetriveProperty::ReadMap(TDesignerMap &map, TQuery &q, const QString &keyColumn, const QString &nameColumn)
+void TRetriveProperty::ReadMap(TDesignerMap &map, const DefinitionRow &row, const QString &keyColumn,
+                               const QString &nameColumn)
 {
-    ReadMarks(map, q);
-    const qint64 key = Whole(q.FieldByName(keyColumn).AsString());
+    ReadMarks(map, row);
+    const qint64 key = row.Whole(keyColumn, SmallKey);
     map.Id = qint32(key);
-    SetName(map, q.FieldByName(nameColumn).AsString());
+    SetName(map, row.Query().FieldByName(nameColumn).AsString());
     map.PURPOSE = Purpose(key);
     // Every kind of map keeps the fractions of its positions.
-    map.PLeft = Real(q, "pleft");
-    map.PTop = Real(q, "ptop");
-    map.PWidth = Real(q, "pwidth");
-    map.PHeight = Real(q, "pheight");
-    map.FrameNo = qint32(Whole(q, "ParentFrameNo"));
+    map.PLeft = row.Real("pleft");
+    map.PTop = row.Real("ptop");
+    map.PWidth = row.Real("pwidth");
+    map.PHeight = row.Real("pheight");
+    map.FrameNo = qint32(row.Whole("ParentFrameNo", FrameReference));
 }
 
 void TRetriveProperty::ReadUpdateDetails(TDesignerUpdateDetails &map, TQuery &q)
 {
-    ReadMap(map, q, QStringLiteral("UpdateDetailsId"), QStringLiteral("name"));
+    ReadMap(map, DefinitionRow(q, QStringLiteral("UPDATEDETAILS"), QStringLiteral("UpdateDetailsId")),
+            QStringLiteral("UpdateDetailsId"), QStringLiteral("name"));
     map.MASTERID = Text(q, "Masterid");
     map.MASTERTABLE = Text(q, "MasterTable");
     map.FIELDTOBEUPDATED = Text(q, "MasterFieldName");
@@ -617,10 +617,11 @@ void TRetriveProperty::ReadUpdateDetails(TDesignerUpdateDetails &map, TQuery &q)
 
 void TRetriveProperty::ReadFillGrid(TDesignerFillGrid &map, TQuery &q)
 {
-    ReadMap(map, q, QStringLiteral("FillGridId"), QStringLiteral("Name"));
+    const DefinitionRow row(q, QStringLiteral("FILLGRID"), QStringLiteral("FillGridId"));
+    ReadMap(map, row, QStringLiteral("FillGridId"), QStringLiteral("Name"));
     map.SQL = FieldSQLText(map.Name).mid(3);
-    map.TargetFrameNo = qint32(Whole(q, "TargetFrameNo"));
-    map.SourceFrameNo = qint32(Whole(q, "SourceFrameNo"));
+    map.TargetFrameNo = qint32(row.Whole("TargetFrameNo", FrameReference));
+    map.SourceFrameNo = qint32(row.Whole("SourceFrameNo", FrameReference));
     map.GROUPFIELD = Text(q, "GroupField");
     map.FROMKORVEXQUERY = TextFlag(q, "FromKorvexQuery");
     map.AUTOSHOW = TextFlag(q, "AutoShow");
@@ -642,7 +643,8 @@ void TRetriveProperty::ReadFillGrid(TDesignerFillGrid &map, TQuery &q)
 
 void TRetriveProperty::ReadMatchForm(TDesignerMatchForm &map, TQuery &q)
 {
-    ReadMap(map, q, QStringLiteral("MatchDefId"), QStringLiteral("MatchName"));
+    const DefinitionRow row(q, QStringLiteral("MATCHDEF"), QStringLiteral("MatchDefId"));
+    ReadMap(map, row, QStringLiteral("MatchDefId"), QStringLiteral("MatchName"));
     map.HEADING1 = Text(q, "Heading1").trimmed();
     map.HEADING2 = Text(q, "Heading2").trimmed();
     map.CONTROLFIELD = Text(q, "ControlField");
@@ -650,8 +652,9 @@ void TRetriveProperty::ReadMatchForm(TDesignerMatchForm &map, TQuery &q)
     map.IDFIELD = Text(q, "IdField");
     map.DATEFIELDNAME = Text(q, "DateFieldName");
     map.MATCHTRANSID = Text(q, "MatchTransid");
-    map.FrameNameNo = qint32(Whole(q, "FrameNo"));
+    map.FrameNameNo = qint32(row.Whole("FrameNo", FrameReference));
     map.GeneratedQueryId = Text(q, "QueryMasterId");
+    const qint64 queryId = map.GeneratedQueryId.trimmed().isEmpty() ? 1111111 : row.Whole("QueryMasterId", RecordKey);
     if (q.HasField(QStringLiteral("BUILDSQL")))
         map.GENKORVEXQUERY = TextFlag(q, "BUILDSQL");
     map.AUTOSHOW = FlagText(Text(q, "AUTOSHOW").toUpper() != QLatin1String("F"));
@@ -663,11 +666,10 @@ void TRetriveProperty::ReadMatchForm(TDesignerMatchForm &map, TQuery &q)
     }
     if (!map.SourceFields.isEmpty())
         map.MAPDETAIL = QStringLiteral("[MatchForm Mapping]");
-    const QString queryId = map.GeneratedQueryId.trimmed().isEmpty() ? QStringLiteral("1111111") : map.GeneratedQueryId;
-    Select(*m_mapDetails, QStringLiteral("select * from QUERYMASTER where QueryMasterid = :q"), {Whole(queryId)});
+    Select(*m_mapDetails, QStringLiteral("select * from QUERYMASTER where QueryMasterid = :q"), {queryId});
     map.GENKORVEXQUERY = FlagText(!m_mapDetails->Eof() && Text(*m_mapDetails, "BuildSQL").toUpper() == QLatin1String("T"));
     if (!m_mapDetails->Eof())
-        ReadGeneratedQuery(map, Whole(queryId));
+        ReadGeneratedQuery(map, queryId);
     m_mapDetails->Close();
     GroupMaps.append(&map);
 }
@@ -680,7 +682,8 @@ void TRetriveProperty::ReadGeneratedQuery(TDesignerMatchForm &map, qint64 queryI
     map.QueryHeading2 = Text(q, "QueryHeading2");
     map.QueryHeading3 = Text(q, "QueryHeading3");
     map.QueryGroupField = Text(q, "GroupField");
-    map.QueryFilter = Expression(Whole(q, "FilterExprn"));
+    map.QueryFilter =
+        Expression(DefinitionRow(q, QStringLiteral("QUERYMASTER"), QStringLiteral("QueryMasterid")).Whole("FilterExprn", RecordKey));
     Select(q, QStringLiteral("select * from QUERYSQL where QueryMasterid = :q order by QuerySQLid"), {queryId});
     if (!q.Eof()) {
         map.KORVEXQUERY = Text(q, "SQLText");
@@ -699,13 +702,14 @@ void TRetriveProperty::ReadGeneratedQuery(TDesignerMatchForm &map, qint64 queryI
 
 void TRetriveProperty::ReadLED(TDesignerLED &map, TQuery &q)
 {
-    ReadMap(map, q, QStringLiteral("LinkEntryDocId"), QStringLiteral("LinkdefName"));
+    const DefinitionRow row(q, QStringLiteral("LINKENTRYDOC"), QStringLiteral("LinkEntryDocId"));
+    ReadMap(map, row, QStringLiteral("LinkEntryDocId"), QStringLiteral("LinkdefName"));
     map.TARGETTRANSID = Text(q, "TargetTransid");
     map.COMPANYFIELDNAME = Text(q, "CompanyFieldName");
     map.POSTCONTROLFIELD = Text(q, "ControlFieldName");
     map.ACTIVE = FlagText(Text(q, "Selected").left(1).toUpper() == QLatin1String("T"));
-    map.ActualBasedOnFrame = qint32(Whole(q, "ActualBasedonFrame"));
-    const qint64 basedOn = Whole(q, "BasedonFrame");
+    map.ActualBasedOnFrame = qint32(row.Whole("ActualBasedonFrame", FrameReference));
+    const qint64 basedOn = row.Whole("BasedonFrame", FrameReference);
     map.BasedOnFrameNo = qint32(basedOn == -1 ? 0 : basedOn);
     Select(*m_mapDetails,
            QStringLiteral("select * from LINKENTRYDOCDETAIL where LinkEntryDocid = :l and LCase(Trim(SOURCETRANSID)) = :t "
@@ -781,7 +785,8 @@ void TRetriveProperty::LoadMenuRows()
 
 void TRetriveProperty::ReadButton(TDesignerButton &button, TQuery &q)
 {
-    ReadMarks(button, q);
+    const DefinitionRow row(q, QStringLiteral("KORVEXFUNCTIONS"), QStringLiteral("KorvexFunctionsId"));
+    ReadMarks(button, row);
     button.CAPTION = Text(q, "Caption");
     if (Text(q, "NodeType").toLower() == QLatin1String("b")) {
         ++TopLevelCount;
@@ -799,7 +804,7 @@ void TRetriveProperty::ReadButton(TDesignerButton &button, TQuery &q)
     SetName(button, Text(q, "name"));
     button.FontColorText = Text(q, "FontColor");
     button.FontName = Text(q, "Fontname");
-    button.FontSize = qint32(Whole(q, "Fontsize"));
+    button.FontSize = qint32(row.Whole("Fontsize"));
     // The menu row holds the strike-out setting as a whole text ("True"), the other styles by their first character.
     const QString strikeout = Text(q, "FontStrikeout");
     button.FontStrikeout = strikeout.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ? TrueText : TextFlag(strikeout);
@@ -810,7 +815,7 @@ void TRetriveProperty::ReadButton(TDesignerButton &button, TQuery &q)
     node.LinkId = Text(q, "LinkId");
     node.UserPermissions = Text(q, "UserPermissions");
     node.DisableParent = Text(q, "DisableParent");
-    node.WidthPercent = Real(q, "pwidth");
+    node.WidthPercent = row.Real("pwidth");
     button.Drawn.Width = node.WidthPercent;
     const QString upper = storedType.trimmed().toUpper();
     if (upper == QLatin1String("SEARCH") || upper == QLatin1String("COPYFROM")) {
@@ -843,10 +848,15 @@ QString TRetriveProperty::PictureValue(const QString &script, const QString &key
 void TRetriveProperty::ReadPicture(DesignerPicture &picture, TQuery &q)
 {
     const QString script = Text(q, "EXPRESSION");
+    const DefinitionRow row(q, QStringLiteral("EXPRSET"), QStringLiteral("EXPRSETID"));
+    // The values of a picture's lines are checked as the columns of other rows are; the message names the line.
     auto number = [&](const char *key) {
+        const QString text = PictureValue(script, QLatin1String(key));
         bool ok = false;
-        const double value = PictureValue(script, QLatin1String(key)).toDouble(&ok);
-        return ok && std::isfinite(value) ? value : 0.0;
+        const double value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            row.Refuse(QLatin1String(key), QStringLiteral("number"), text);
+        return value;
     };
     picture.IsNew = false;
     SetName(picture, PictureValue(script, QStringLiteral("NAME")));
@@ -854,7 +864,11 @@ void TRetriveProperty::ReadPicture(DesignerPicture &picture, TQuery &q)
     picture.PLeft = number("PLEFT");
     picture.PHeight = number("PHEIGHT");
     picture.PWidth = number("PWIDTH");
-    picture.FrameNo = qint32(Whole(PictureValue(script, QStringLiteral("FRAMENO"))));
+    const QString frameNo = PictureValue(script, QStringLiteral("FRAMENO"));
+    const std::optional<qint64> frame = WholeNumberOf(frameNo);
+    if (!frame || *frame < FrameReference.Low || *frame > FrameReference.High)
+        row.Refuse(QStringLiteral("FRAMENO"), QLatin1String(FrameReference.What), frameNo);
+    picture.FrameNo = qint32(*frame);
 }
 
 // -- Approvals and field control -------------------------------------------------------------------------------
@@ -873,18 +887,20 @@ void TRetriveProperty::LoadApprovals()
         m_operations->Close();
         return;   // a project without the approval tables has no levels
     }
-    for (; !m_genQuery->Eof(); m_genQuery->Next()) {
+    const DefinitionRow operation(*m_operations, QStringLiteral("OPERATIONDEF"), QStringLiteral("OPERATIONDEFID"));
+    for (const DefinitionRow row(*m_genQuery, QStringLiteral("APPROVALDEF"), QStringLiteral("APPROVALDEFID"));
+         !m_genQuery->Eof(); m_genQuery->Next()) {
         TQuery &q = *m_genQuery;
         auto level = std::make_unique<AList>();
         CurrentLevel = level.get();
         level->UserId = Text(q, "USERINFOID");
-        level->UserName = m_userNames.value(Whole(q, "USERINFOID"));
+        level->UserName = m_userNames.value(row.Whole("USERINFOID", RecordKey));
         level->ApprovalName = Text(q, "NAME");
-        level->Condition = Expression(Whole(q, "APPROVALCONDITION"));
+        level->Condition = Expression(row.Whole("APPROVALCONDITION", RecordKey));
         level->LevelNo = Text(q, "LEVELNO");
-        m_operations->SetFilter(QStringLiteral("APPROVALDEFID"), Whole(q, "APPROVALDEFID"));
+        m_operations->SetFilter(QStringLiteral("APPROVALDEFID"), row.Whole("APPROVALDEFID", RecordKey));
         for (; !m_operations->Eof(); m_operations->Next())
-            if (TDesignerMap *map = FindMapById(Text(*m_operations, "OPERATIONTYPE"), Whole(*m_operations, "DEFINITIONID")))
+            if (TDesignerMap *map = FindMapById(Text(*m_operations, "OPERATIONTYPE"), operation.Whole("DEFINITIONID", RecordKey)))
                 level->Operations << map;
         Document->ApprovalLevels.push_back(std::move(level));
     }
@@ -910,9 +926,10 @@ void TRetriveProperty::LoadFieldControl()
         QStringList ReadOnly, HiddenFields, HiddenFrames;
     };
     QList<Group> groups;
-    for (; !m_genQuery->Eof(); m_genQuery->Next()) {
+    for (const DefinitionRow row(*m_genQuery, QStringLiteral("ENTRYDOCCONTROL"), QStringLiteral("EntryDocControlId"));
+         !m_genQuery->Eof(); m_genQuery->Next()) {
         TQuery &q = *m_genQuery;
-        const qint32 user = qint32(Whole(q, "UserId"));
+        const qint32 user = qint32(row.Whole("UserId", SmallKey));
         if (groups.isEmpty() || groups.last().UserId != user)
             groups.append({user, {}, {}, {}});
         Group &group = groups.last();

@@ -5,8 +5,10 @@
 // caller's drawing step turns the loaded numbers (container numbers, label numbers, percent positions) into
 // parents and pixels afterwards.
 //
-// The loader only reads: every selection binds its values. Failures travel as Exception with the system's message;
-// objects made before a failure stay with the caller. TransIds compare trimmed and without regard to case.
+// The loader only reads: every selection binds its values. Every number and code is checked against its domain
+// before it is converted (DefinitionValues.h): a value outside it stops the load with a message naming the table,
+// the row's key and the column, so that nothing outside its domain reaches a design object and is saved back.
+// Failures travel as Exception with the system's message; objects made before a failure stay with the caller. TransIds compare trimmed and without regard to case.
 #include "designer/DesignObjects.h"
 
 #include <QHash>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class DefinitionRow;
 class TQuery;
 
 class TRetriveProperty
@@ -111,7 +114,7 @@ private:
     void ReadField(TDesignerField &field, TQuery &q);
     void ReadFieldSideRows(TDesignerField &field);
     void ReadLabel(TDesignerLabel &label, TQuery &q);
-    void ReadMap(TDesignerMap &map, TQuery &q, const QString &keyColumn, const QString &nameColumn);
+    void ReadMap(TDesignerMap &map, const DefinitionRow &row, const QString &keyColumn, const QString &nameColumn);
     void ReadUpdateDetails(TDesignerUpdateDetails &map, TQuery &q);
     void ReadFillGrid(TDesignerFillGrid &map, TQuery &q);
     void ReadMatchForm(TDesignerMatchForm &map, TQuery &q);

@@ -272,19 +272,20 @@ bool THandle::eventFilter(QObject *watched, QEvent *event)
     if (it == m_squares.end())
         return QWidget::eventFilter(watched, event);
     const Square square = Square(it - m_squares.begin());
-    auto *mouse = static_cast<QMouseEvent *>(event);
+    // The event is a mouse event only for the mouse types: it is cast once its type is known.
+    auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (IsSquareActive(square))
-            Press(square, mouse);
+            Press(square, mouse());
         return true;
     case QEvent::MouseMove:
         if (IsSquareActive(square))
-            Drag(square, mouse->position().toPoint());
+            Drag(square, mouse()->position().toPoint());
         return true;
     case QEvent::MouseButtonRelease:
         if (IsSquareActive(square))
-            Finish(square, mouse);
+            Finish(square, mouse());
         return true;
     default:
         return QWidget::eventFilter(watched, event);

@@ -217,6 +217,21 @@ TEST_F(DbCallTest, RefusedTypesBuildNothing)
     }
 }
 
+TEST_F(DbCallTest, ADefinitionValueOutsideItsDomainBuildsNothing)
+{
+    fx.Exec(QStringLiteral("update [PARAMETERS] set Decimals = 99999999999, Parameterid = 9001 where Parameterid = "
+                           "(select min(Parameterid) from [PARAMETERS] where Transid = 'DC')"));
+    TDbCall d;
+    d.DatabaseName = fx.DatabaseName;
+    try {
+        d.SetTransId(QStringLiteral("DC"));
+        ADD_FAILURE() << "the type was built";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "PARAMETERS row 9001: Decimals holds 99999999999, which is not a valid number of decimals.");
+    }
+    EXPECT_FALSE(d.Store);
+}
+
 TEST_F(DbCallTest, AnotherTypeBuildsItsOwnPipeline)
 {
     DocTypeFixture::Type t;

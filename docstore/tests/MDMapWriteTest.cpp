@@ -315,7 +315,9 @@ TEST_F(MDMapWriteTest, FiveHundredRowsWriteFiveMasterRows)
         int reads = 0, writes = 0;
     } count;
     auto counter = [](unsigned, void *ctx, void *p, void *) -> int {
-        const QString sql = QString::fromUtf8(sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(p))).toUpper();
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(p));   // the caller frees it
+        const QString sql = QString::fromUtf8(expanded).toUpper();
+        sqlite3_free(expanded);
         auto *c = static_cast<Count *>(ctx);
         if (sql.contains(QLatin1String("ITEMMAST"))) {
             if (sql.startsWith(QLatin1String("SELECT")))

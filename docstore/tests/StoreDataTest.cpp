@@ -767,13 +767,14 @@ TEST_F(StoreDataTest, LoadErrorsAndSubRowOrder)
     fx.Exec("update SIBATCH set ParentRecordid = :p where batch = 'B3'", {{"p", line1}});
     EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Improper RowOrder in Sub form, Frame No 3");
 
-    // A definition whose column the table lacks.
+    // A definition whose column the table lacks: the load fails with the database's cause.
     fx.Exec("insert into [PARAMETERS] (Parameterid, Transid, Name, Type, Orders, FrameNo, SaveTableName, SourceKey) "
             "values (1, 'SI', 'ghost', 'C', 9, 2, 'SIDTL', 'F')");
     auto ghost = fx.MakeStore(QStringLiteral("SI"));
     const QString message = ErrorOf([&] { ghost->Load(id); });
     EXPECT_TRUE(message.startsWith("Unable to load. SQL : Select a.\"SIDTLid\"")) << message.toStdString();
     EXPECT_TRUE(message.contains("a.\"ghost\"")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith("no such column: a.ghost")) << "the database's cause: " << message.toStdString();
 
     // Found by its source: none made from 777, one made from 888.
     fx.Exec("delete from [PARAMETERS] where Name = 'ghost'");

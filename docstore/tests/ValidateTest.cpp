@@ -723,6 +723,7 @@ TEST_F(ValidateTest, EachFieldSetsTheVariablesItsStepsRead)
     EXPECT_EQ(first.GetVariable(QStringLiteral("qty")), "9");
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(other.GetVariable(QStringLiteral("pad%1").arg(i)), "pad") << i;
+    v.reset();   // it uses the evaluator of this test, which goes before the fixture's members
 }
 
 // ---------------------------------------------------------------------------------------------------------------

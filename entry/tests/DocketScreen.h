@@ -10,12 +10,14 @@
 
 inline TICManager *BuildDocketScreen(QWidget *window, const std::function<void(TICManager &)> &configure = {})
 {
+    // The manager is made before its data module: the window deletes its children in the order they were made,
+    // and the manager closes queries of the data module as it goes.
+    auto *manager = new TICManager(window);
     auto *tdm = new TTDM(DocumentTypeFixture::DatabaseName, window);
     TQuery *def = tdm->Query(QStringLiteral("TransDefMaster"));
     def->SetSQL(QStringLiteral("Select * from TRANSDEFMASTER where UCase(Transid) = :t"));
     def->ParamByName(QStringLiteral("t")).SetAsString(DocumentTypeFixture::TransId);
     def->Open();
-    auto *manager = new TICManager(window);
     manager->DataModule = tdm;
     manager->DatabaseName = DocumentTypeFixture::DatabaseName;
     manager->Window = window;

@@ -694,7 +694,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDefinition{"update [PARAMETERS] set ModeofEntry = 'To Be Calculated', Exprn = 0 where Name = 'Qty'",
                          "SD", true, "No expression is assigned to Qty"},
         BrokenDefinition{"delete from SPLITMASTER", "SD", true, "Split Info not found for Transid - SD"},
-        BrokenDefinition{"delete from FRAMEDETAILS", "SD", true, "Frames not found in Transid - SD"}));
+        BrokenDefinition{"delete from FRAMEDETAILS", "SD", true, "Frames not found in Transid - SD"},
+        // Values outside their domains are refused as the designer's loader refuses them.
+        BrokenDefinition{"update [PARAMETERS] set Type = 'Z', Parameterid = 9001 where Name = 'Amount'", "SD", true,
+                         "PARAMETERS row 9001: Type holds Z, which is not a valid data type."},
+        BrokenDefinition{"update [PARAMETERS] set FrameNo = 99, Parameterid = 9002 where Name = 'Qty'", "SD", true,
+                         "PARAMETERS row 9002: FrameNo holds 99, which is not a valid frame number."},
+        BrokenDefinition{"update [PARAMETERS] set Width = 1e300, Parameterid = 9003 where Name = 'DocNo'", "SD", true,
+                         "PARAMETERS row 9003: Width holds 1e+300, which is not a valid field width."},
+        BrokenDefinition{"update FRAMEDETAILS set FrameOrder = NULL, FrameDetailsid = 9004 where FrameOrder = 2", "SD",
+                         true, "FRAMEDETAILS row 9004: FrameOrder holds NULL, which is not a valid frame number."}));
 
 TEST_F(ScreenBuilder, AGridRowOnAFrameThatIsNoGridIsSkippedWithABox)
 {

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -482,14 +483,14 @@ TEST_F(ConnectionTest, ReleaseUnderABusyLockIsTriedAgainAndAFailedOneIsTraced)
     struct Case
     {
         const char *why;
-        int attempts;
+        int retryMs;
         bool freeAfterFirstFailure;
         const char *active;
         bool traced;
     };
     const Case cases[] = {
-        {"the lock is freed after the first attempt", 99, true, "F", false},
-        {"the lock is held through every attempt", 2, false, "T", true},
+        {"the lock is freed after the first attempt", 2000, true, "F", false},
+        {"the lock is held through the whole retry time", 100, false, "T", true},
     };
     Agent other;
     ASSERT_EQ(other.Ask("connect " + m_company), "ok");
@@ -507,13 +508,16 @@ TEST_F(ConnectionTest, ReleaseUnderABusyLockIsTriedAgainAndAFailedOneIsTraced)
         ASSERT_TRUE(RegisterConnection());
         ASSERT_EQ(other.Ask("hold"), "ok");
         int retries = 0;
-        ConnectionLimits().ReleaseAttempts = c.attempts;
+        ConnectionLimits().ReleaseRetryMs = c.retryMs;
         ConnectionLimits().OnReleaseRetry = [&](int) {
             if (++retries == 1 && c.freeAfterFirstFailure)
                 ASSERT_EQ(other.Ask("endhold"), "ok");
         };
         ReleaseConnection();
-        EXPECT_EQ(retries, c.attempts == 99 ? 1 : c.attempts - 1);
+        if (c.freeAfterFirstFailure)
+            EXPECT_EQ(retries, 1);
+        else
+            EXPECT_GE(retries, 1);
         if (!c.freeAfterFirstFailure)
             ASSERT_EQ(other.Ask("endhold"), "ok");
         EXPECT_EQ(Value("SELECT active FROM CONNECTINFO WHERE ConnectNo = :n", {{"n", Current().ConnectNo}}).toString(), c.active);
@@ -521,6 +525,36 @@ TEST_F(ConnectionTest, ReleaseUnderABusyLockIsTriedAgainAndAFailedOneIsTraced)
         Exec("UPDATE CONNECTINFO SET active = 'F'");
     }
     TTraceProtocol::Instance().Reset();
+}
+
+// Workstations with a very short busy timeout log out while another one writes for 0.7 s: each release is tried
+// again until the write lock is free, so no number stays taken.
+TEST_F(ConnectionTest, ReleasesDuringALongWriteOfAnotherWorkstationAllGetThrough)
+{
+    const int workstations = 6;
+    Agent writer;
+    std::vector<std::unique_ptr<Agent>> agents;
+    for (int i = 0; i < workstations; ++i)
+        agents.push_back(std::make_unique<Agent>());
+    ASSERT_EQ(writer.Ask("connect " + m_company), "ok");
+    for (auto &a : agents) {
+        ASSERT_EQ(a->Ask("set busytimeout 5"), "ok");
+        ASSERT_EQ(a->Ask("connect " + m_company), "ok");
+        ASSERT_EQ(a->Values(a->Ask("claim")).size(), 1);
+    }
+    ASSERT_EQ(Value("SELECT COUNT(*) FROM CONNECTINFO WHERE active = 'T'").toInt(), workstations);
+    ASSERT_EQ(writer.Ask("hold"), "ok");
+    for (auto &a : agents)
+        a->Send("release");
+    QThread::msleep(700);
+    ASSERT_EQ(writer.Ask("endhold"), "ok");
+    for (auto &a : agents)
+        EXPECT_EQ(a->Answer(), "ok");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CONNECTINFO WHERE active = 'F'").toInt(), workstations);
+    // Every released number is taken again by the next logins.
+    for (auto &a : agents)
+        EXPECT_EQ(a->Values(a->Ask("claim")).size(), 1);
+    EXPECT_EQ(Value("SELECT MAX(ConnectNo) FROM CONNECTINFO").toInt(), workstations);
 }
 
 // Eight workstations claim numbers at once and draw identifiers while two more log in and out.

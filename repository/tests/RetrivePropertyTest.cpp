@@ -1,6 +1,7 @@
 #include "repository/tests/RetrivePropertyFixture.h"
 
 #include "designer/Terminology.h"
+#include "repository/DefinitionValues.h"
 
 #include <QMap>
 
@@ -445,9 +446,9 @@ TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
                               "FrameNo", "Hidden", "Empty", "ReadOnly", "SourceKey", "NoDuplicate", "SaveTableName",
                               "Exprn", "ValidateExpr", "Ptop", "SGridWidth"};
     Insert("[PARAMETERS]", columns,
-           {40, "SO", " A ", "d", "abc", "2", "FROM   LIST", 1, 1, "t", "T", " T", "T", "t", QVariant(), 0, 0, "12.3456", "x"});
+           {40, "SO", " A ", "d", "6", "2", "FROM   LIST", 1, 1, "t", "T", " T", "T", "t", QVariant(), 0, 0, "12.3456", QVariant()});
     Insert("[PARAMETERS]", columns,
-           {41, "SO", "B", "x", "8", 0, " autogenerate ", 2, 1, "F", "f", "T", "F", "T", "SOMAIN", 0, 0, 0, 1.5});
+           {41, "SO", "B", "C", "8", 0, " autogenerate ", 2, 1, "F", "f", "T", "F", "T", "SOMAIN", 0, 0, 0, 1.5});
     Insert("[PARAMETERS]", columns,
            {42, "so", "C", "N", "12", 0, "To Be Entered", 3, 1, "", "", "", "", "F", "SOMAIN", 5, 6, 0, 0});
     Insert("[PARAMETERS]", columns,
@@ -483,7 +484,7 @@ TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
         {"name trimmed", "A", a->Name},
         {"data types", "Date/Time,Character,Numeric,Character",
          QStringList{a->DataType, b->DataType, c->DataType, d->DataType}.join(u',')},
-        {"unreadable width", "0", QString::number(a->DataWidth)},
+        {"width", "6", QString::number(a->DataWidth)},
         {"decimals", "2", QString::number(a->Decimals)},
         {"mode of entry", "FROM LIST", a->ModeOfEntry},
         {"trimmed mode", "autogenerate", b->ModeOfEntry},
@@ -499,7 +500,7 @@ TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
          QStringList{a->AllowDuplicate, b->AllowDuplicate, c->AllowDuplicate, d->AllowDuplicate}.join(u',')},
         {"save value", "False,True", a->SaveValue + "," + b->SaveValue},
         {"place with fractions", "12.3456", N(a->PTop)},
-        {"unreadable real", "0", N(a->SGRIDWIDTH)},
+        {"empty real", "0", N(a->SGRIDWIDTH)},
         {"real", "1.5", N(b->SGRIDWIDTH)},
         {"sequences", "INV/,CR/|True,False|Invoices,Credit|41,7|41,7",
          QStringList{b->SequencePrefixes.join(u','), b->SequenceActive.join(u','), b->SequenceDescriptions.join(u','),
@@ -517,7 +518,7 @@ TEST_F(RetriveTest, FieldRowsAndTheirSideRowsDecode)
         {"expression of 2,000", QString(2000, u'e'), c->Expression},
         {"missing expression row", "", c->ValidateExpression},
         {"purpose", "Price", c->Purpose},
-        {"loaded values", "A|Date/Time|0|2|True|FROM LIST|False",
+        {"loaded values", "A|Date/Time|6|2|True|FROM LIST|False",
          QStringList{a->OldName, a->OldDataType, QString::number(a->OldWidth), QString::number(a->OldDecimals),
                      a->OldSourceKey, a->SavedModeOfEntry, a->SavedSaveValue}.join(u'|')},
     });
@@ -647,4 +648,68 @@ TEST_F(RetriveTest, AMissingDocumentRowGivesAnEmptyDocumentAndTheLoadChangesNoth
     EXPECT_EQ(loader->Frames.size(), 4);
     EXPECT_TRUE(fresh.ApprovalLevels.empty());
     EXPECT_TRUE(fresh.FieldControl.empty());
+}
+
+// Corrupt definition rows are refused with the table, the row's key and the column, never read as defaults that
+// the next save would write back; the runtime's check of the rows it builds from refuses the same rows alike.
+TEST_F(RetriveTest, ValuesOutsideTheirDomainsAreRefusedNamingTableKeyAndColumn)
+{
+    auto store = MakeStore();
+    ASSERT_TRUE(Save(*store)) << progress.Messages.join(u'\n').toStdString();
+    struct Case
+    {
+        const char *table, *keyColumn, *column, *stored, *shown, *what;
+        const char *where;
+        bool runtime;   // the runtime builds from the column too (it skips a look setting that does not convert)
+    };
+    const Case cases[] = {
+        {"FRAMEDETAILS", "FrameDetailsid", "FrameOrder", "NULL", "NULL", "frame number", "Name = 'Lines'", true},
+        {"PARAMETERS", "Parameterid", "FrameNo", "99", "99", "frame number", "Name = 'Qty'", true},
+        {"PARAMETERS", "Parameterid", "FrameNo", "-1", "-1", "frame number", "Name = 'Qty'", true},
+        {"PARAMETERS", "Parameterid", "Type", "'Z'", "Z", "data type", "Name = 'Party'", true},
+        {"PARAMETERS", "Parameterid", "Width", "1e300", "1e+300", "field width", "Name = 'DocNo'", true},
+        {"PARAMETERS", "Parameterid", "Decimals", "99999999999", "99999999999", "number of decimals", "Name = 'Qty'", true},
+        {"PARAMETERS", "Parameterid", "Width", "'wide'", "wide", "field width", "Name = 'DocNo'", true},
+        {"FRAMEDETAILS", "FrameDetailsid", "FrameType", "'Bogus'", "Bogus", "frame type", "Name = 'Extra'", true},
+        {"PARAMETERS", "Parameterid", "SGridWidth", "'x'", "x", "number", "Name = 'Qty'", false},
+        {"LABELDETAILS", "LabelDetailId", "pleft", "'1e999'", "inf", "number", "Name = 'lblNote'", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + c.stored);
+        const QString table = c.table == QLatin1String("PARAMETERS") ? QStringLiteral("[PARAMETERS]") : QString(c.table);
+        const QString key = Value(QStringLiteral("select %1 from %2 where %3").arg(c.keyColumn, table, c.where));
+        const QString old = Rows(QStringLiteral("select %1 from %2 where %3").arg(c.column, table, c.where)).value(0);
+        Raw(QStringLiteral("update %1 set %2 = %3 where %4").arg(table, c.column, c.stored, c.where).toUtf8().constData());
+        const QString expected = QStringLiteral("%1 row %2: %3 holds %4, which is not a valid %5.")
+                                     .arg(c.table, key, c.column, c.shown, c.what);
+        const QString before = Dump();
+        made.clear();
+        loaded.ApprovalLevels.clear();
+        loaded.FieldControl.clear();
+        try {
+            Load();
+            ADD_FAILURE() << "the load took the row";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        EXPECT_EQ(Dump(), before);
+        if (c.runtime) {
+            try {
+                CheckDefinitionRows(QStringLiteral("FormwrightDB"), QStringLiteral("so"));
+                ADD_FAILURE() << "the runtime's check took the row";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.Message(), expected);
+            }
+        } else {
+            EXPECT_NO_THROW(CheckDefinitionRows(QStringLiteral("FormwrightDB"), QStringLiteral("so")));
+        }
+        Exec(QStringLiteral("update %1 set %2 = :v where %3").arg(table, c.column, c.where),
+             {{"v", old == "NULL" ? QVariant() : QVariant(old)}});
+    }
+    // Back as saved, the document loads and passes the check.
+    made.clear();
+    loaded.ApprovalLevels.clear();
+    loaded.FieldControl.clear();
+    EXPECT_TRUE(Load());
+    EXPECT_NO_THROW(CheckDefinitionRows(QStringLiteral("FormwrightDB"), QStringLiteral("SO")));
 }

@@ -28,12 +28,13 @@ ExternalProject_Add(korvex_fuzz
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 
-# Runs per target: about 18 s for all four one after the other.
+# Runs per target: about 18 s for the first four one after the other.
 set(_runs_ini 15000)
 set(_runs_sqldialect 100000)
 set(_runs_branding 40000)
 set(_runs_evaluator 15000)
-foreach(_target IN ITEMS ini sqldialect branding evaluator)
+set(_runs_designloader 3000)
+foreach(_target IN ITEMS ini sqldialect branding evaluator designloader)
   add_test(NAME fuzz.${_target}
            COMMAND ${CMAKE_SOURCE_DIR}/testing/fuzz/run-fuzz.sh --build ${CMAKE_BINARY_DIR} --runs ${_runs_${_target}} ${_target})
   set_tests_properties(fuzz.${_target} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_HASH_SEED=0")
