@@ -7,8 +7,17 @@
 // Conventions: yes/no settings are texts ("True"/"False", on when the trimmed text begins with "t" in any case)
 // unless a field is a bool; a component never owns another component (the designer's component list owns them all,
 // references between them are plain pointers).
+//
+// Events are std::function members with one listener each, unset by default; a component fires an event only when it
+// is set. The views (tree nodes, memo boxes, icons and labels) bind the text and position events and follow the model;
+// no setter touches the database, and a listener that throws propagates to the caller of the setter.
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QObject;
 
 class TSQL;
 class TReportCol;
@@ -33,6 +42,18 @@ protected:
 // A text flag is on when its trimmed text begins with "t" (any case).
 bool ReportFlagOn(const QString &flag);
 
+// The first letter of a type word or flag text, trimmed and lower-cased; a null QChar for an empty text.
+QChar ReportLetter(const QString &text);
+
+// The typed value of the IView parameter called name (compared trimmed, in any case) among the designer's
+// components: "C" or "D" followed by its value, "N" followed by its value or "N0" for an empty number; empty when no
+// parameter has that name or its type is none of these. The first character is the type, the rest the value.
+QString TypedParameterValue(const QList<TReportComponent *> &components, const QString &name);
+
+using TextEvent = std::function<void(const QString &text)>;
+using ColumnEvent = std::function<void(qint32 columnNo)>;
+using SelectEvent = std::function<void(TReportComponent *sender, int code)>;
+
 // The header: the QUERYMASTER row, the IView's menu node and its event script.
 class TReport : public TReportComponent
 {
@@ -42,6 +63,32 @@ public:
 
     // The print defaults of a new header.
     void ResetPrintDefaults();
+
+    // Change-only setters: an equal value changes and fires nothing.
+    void SetCaption(const QString &name);           // also the tree node ("IView - " + name) and the name box
+    void SetHeading1(const QString &text);          // also the matching heading box
+    void SetHeading2(const QString &text);
+    void SetHeading3(const QString &text);
+    void SetFactor(const QString &text);
+    void SetFilterExpression(const QString &text);  // a non-blank filter asks for a re-run
+    void SetGroupColumn(TReportCol *column);        // asks for a re-run
+    // The first value on a fresh header is only stored; later an "f" value fires OnShowWithRecordOff and a "t" value
+    // asks for "Show Report".
+    void SetShowWithRecord(const QString &text);
+    // The select-me event: fires OnSelect with the same arguments.
+    void Notify(TReportComponent *sender, int code);
+
+    std::function<void()> OnRunNeeded;
+    std::function<void()> OnShowWithRecordOff;
+    std::function<void()> OnShowReport;            // the designer window's "Show Report" command
+    SelectEvent OnSelect;
+    std::function<void()> ApplyFactor;             // the design grid's factor routine; the header never calls it
+    // Views of the header's texts: its tree node and the designer window's name and heading boxes.
+    TextEvent TreeNode;
+    TextEvent CaptionEdit;
+    TextEvent Heading1Edit;
+    TextEvent Heading2Edit;
+    TextEvent Heading3Edit;
 
     QString Factor;
     QString FilterExpression;
@@ -118,8 +165,55 @@ class TReportCol : public TReportComponent
 public:
     ReportKind Kind() const override { return ReportKind::Column; }
 
-    // Stores the width; a width of 0 or more first keeps the old one as PreviousWidth (hiding sets 0).
+    // Setters: an equal text (compared exactly) changes and fires nothing; a change fires the field's event with
+    // ColumnNo.
+    void SetColumnHeading(const QString &value);
+    // Making a numeric column character or date with numeric options on asks first and clears the options; a
+    // character or date column made numeric fires OnBecameNumeric before anything changes (a listener that throws
+    // cancels the change). Ends with OnDataTypeChange and a width assignment.
+    void SetDataType(const QString &value);
+    void SetDecimals(qint32 value);
+    void SetZeroOff(const QString &value);
+    void SetColor(const QString &value);
+    void SetHidden(const QString &value);
+    void SetColSeparator(const QString &value);
+    void SetNoRepeat(const QString &value);
+    void SetRunningTotal(const QString &value);
+    // Fires OnDisplayTotalChange with whether the total is now on, then OnDecimalsChange when that event is bound
+    // and the column has decimals.
+    void SetDisplayTotal(const QString &value);
+    void SetExpression(const QString &value);
+    // Fires OnFactorOn for a "t" value, OnFactorOff for an "f" value, neither for another one.
+    void SetSetFactor(const QString &value);
+    void SetRowSeparator(const QString &value);
+    // Always stores and fires OnWidthChange; a width of 0 or more first keeps the old one as PreviousWidth (hiding
+    // sets 0).
     void SetColumnWidth(qint32 width);
+    // Renames the tree node (to the plain name); no other event.
+    void SetColumnName(const QString &value);
+    void SetColumnNo(qint32 value);                // fires OnColumnNoChange with the new number
+    // The column's handler of font changes: forwards the sender to OnFontChange.
+    void FontChanged(TReportComponent *sender);
+
+    ColumnEvent OnHeadingChange;
+    ColumnEvent OnDecimalsChange;
+    ColumnEvent OnColorChange;
+    ColumnEvent OnZeroOffChange;
+    ColumnEvent OnRowSeparatorChange;
+    ColumnEvent OnColSeparatorChange;
+    ColumnEvent OnNoRepeatChange;
+    ColumnEvent OnDataTypeChange;
+    ColumnEvent OnRunningTotalChange;
+    std::function<void(qint32 columnNo, bool on)> OnDisplayTotalChange;
+    ColumnEvent OnExpressionChange;
+    ColumnEvent OnFactorOn;
+    ColumnEvent OnFactorOff;
+    ColumnEvent OnHiddenChange;
+    ColumnEvent OnWidthChange;
+    std::function<void(TReportComponent *sender)> OnFontChange;
+    ColumnEvent OnBecameNumeric;
+    ColumnEvent OnColumnNoChange;
+    TextEvent TreeNode;                            // the column's node in the object tree view
 
     QString FullName;
     TSQL *OwnerSQL = nullptr;
@@ -175,6 +269,11 @@ public:
     QString ConditionExpression;
     QString RuntimeValue;
     QString FldType;
+    // The balance column the inspector shows for the column; it clears it, and it is never stored.
+    QString BalanceColumnName;
+
+private:
+    void Fire(const ColumnEvent &event) const;
 };
 
 // One sub-total block. The three balance lists run in parallel: entry i of each is balance definition i.
@@ -182,6 +281,32 @@ class TReportBlock : public TReportComponent
 {
 public:
     ReportKind Kind() const override { return ReportKind::Block; }
+
+    // The label stands beside the icon: 2 pixels below its bottom and 5 to the left of it.
+    void SetCaption(const QString &text);          // the label's text first, then Caption
+    void SetTop(qint32 value);
+    void SetLeft(qint32 value);
+    // Attaches the icon and the label to the container, then asks the host for the block's picture.
+    void SetParentControl(QObject *container);
+    // A click on the icon, its picture or the label: fires OnSelect with the block.
+    void IconClick();
+    // What the inspector shows for the block's balance definitions.
+    QString BalanceDetailsText() const;
+
+    std::function<void(TReportComponent *sender)> OnSelect;
+    // The host answers with the picture for the image of the given kind ("TReportBlock").
+    std::function<void(QObject *image, const QString &kind)> OnLoadPicture;
+    // Views of the block: the label's text, the new places of the icon and the label, and the new container.
+    TextEvent CaptionLabel;
+    std::function<void(qint32 iconTop, qint32 labelTop)> OnTopChange;
+    std::function<void(qint32 iconLeft, qint32 labelLeft)> OnLeftChange;
+    std::function<void(QObject *container)> OnParentControlChange;
+    QObject *IconImage = nullptr;                  // the view's picture of the icon, set by the view
+    QObject *ParentControl = nullptr;
+
+    static constexpr qint32 IconHeight = 16;       // the icon panel is 16 x 16
+    qint32 LabelTop = 0;
+    qint32 LabelLeft = 0;
 
     qint32 TotalOrder = 0;
     QString Caption;               // the block's name and the identity its rows are stored under
@@ -199,4 +324,8 @@ public:
     QStringList OpeningExpressions;
     QStringList ClosingExpressions;
     QStringList BalanceColumns;
+
+    // The balance lists are filled and emptied only together, so they keep one length.
+    void AddBalance(const QString &opening, const QString &closing, const QString &column);
+    void ClearBalances();
 };
