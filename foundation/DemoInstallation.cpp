@@ -97,36 +97,50 @@ const MenuRow DemoMenu[] = {
     {11, 7, "Delete Company", "E", "company", "CD"},
 };
 
-bool hasMenuRow(const QString &databaseName, int id)
+const QString CompanyMenu = QStringLiteral("KORVEXFUNCTIONS");
+// The installation's template, which companies created from the running program start from.
+const QString TemplateMenu = QStringLiteral("TARNSOURCE.KORVEXFUNCTIONS");
+constexpr int CompanyFolderId = 7;
+
+// The rows a company created from the template needs too: the company functions, to leave it again.
+bool isCompanyRow(const MenuRow &row)
 {
-    return exists(databaseName, QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = :id"), {id});
+    return row.id == CompanyFolderId || row.parent == CompanyFolderId;
+}
+
+bool hasMenuRow(const QString &databaseName, const QString &table, int id)
+{
+    return exists(databaseName, QStringLiteral("SELECT KorvexFunctionsId FROM %1 WHERE KorvexFunctionsId = :id").arg(table), {id});
 }
 
 // The date format company creation writes; Edit Company refuses to save a company without one.
 const QString NoDateFormat = QStringLiteral("dateformat IS NULL OR Trim(dateformat) = ''");
 
-// Whether the company lacks a demo menu row or its date format.
+// Whether the company lacks a demo menu row or its date format, or the template a company function row.
 bool lacksOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu)
-        if (!hasMenuRow(databaseName, row.id))
+        if (!hasMenuRow(databaseName, CompanyMenu, row.id) || (isCompanyRow(row) && !hasMenuRow(databaseName, TemplateMenu, row.id)))
             return true;
     return exists(databaseName, QStringLiteral("SELECT dateformat FROM CONTROL WHERE ") + NoDateFormat);
 }
 
-// The demo menu rows the company lacks (an installation made before a row was added gets it), and the date format.
+// The demo menu rows the company lacks (an installation made before a row was added gets it) and the company
+// function rows the template lacks, and the date format.
 void addOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu) {
-        if (hasMenuRow(databaseName, row.id))
-            continue;
-        const QString order = QString::fromLatin1(row.treeOrder);
-        exec(databaseName,
-             QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
-                            "MenuItem, TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, :parent, :caption, "
-                            ":nodetype, :optiontype, 'T', :treeorder, :ctreeorder, 'F', 'F')"),
-             {row.id, row.parent, QString::fromLatin1(row.caption), QString::fromLatin1(row.nodeType),
-              QString::fromLatin1(row.optionType), order, order});
+        for (const QString &table : {CompanyMenu, TemplateMenu}) {
+            if ((table == TemplateMenu && !isCompanyRow(row)) || hasMenuRow(databaseName, table, row.id))
+                continue;
+            const QString order = QString::fromLatin1(row.treeOrder);
+            exec(databaseName,
+                 QStringLiteral("INSERT INTO %1 (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, "
+                                "MenuItem, TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, :parent, :caption, "
+                                ":nodetype, :optiontype, 'T', :treeorder, :ctreeorder, 'F', 'F')").arg(table),
+                 {row.id, row.parent, QString::fromLatin1(row.caption), QString::fromLatin1(row.nodeType),
+                  QString::fromLatin1(row.optionType), order, order});
+        }
     }
     exec(databaseName, QStringLiteral("UPDATE CONTROL SET dateformat = :f WHERE ") + NoDateFormat, {ShortDateFormat});
 }

@@ -104,6 +104,14 @@ TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
         TDatabase second("SecondCompany");
         second.Open(root + "/DATA/SECOND.mdb");
         EXPECT_TRUE(CheckUserPassword(second.DatabaseName(), "korvex", demo.Password));
+        // Its users can switch back: the company functions come with the template.
+        TQuery menu(nullptr, second.DatabaseName());
+        menu.SetSQL("SELECT Caption FROM KORVEXFUNCTIONS ORDER BY TreeOrder");
+        menu.Open();
+        QStringList captions;
+        for (; !menu.Eof(); menu.Next())
+            captions << menu.FieldByName("Caption").AsString();
+        EXPECT_EQ(captions, QStringList({"Company", "Select Company", "Edit Company", "Create Company", "Delete Company"}));
     }
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
     QDir::setCurrent(savedFolder);
