@@ -2,9 +2,9 @@
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
 #include "platform/ui/DialogsWindow.h"
+#include "vault/uKorvexVault.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstring>
 
@@ -25,9 +25,7 @@ int main(int argc, char **argv)
     DesktopLauncher launcher;
     Launcher::install(&launcher);
 
-    QMainWindow window;
-    window.setObjectName("KorvexVault");
-    window.setWindowTitle("KorvexVault");
+    TfrmKorvexVault window;
     window.show();
     const int result = app.exec();
     Dialogs::install(nullptr);

@@ -31,6 +31,9 @@ public:
     // File dialogs: the chosen path, or "" when cancelled. filter is in the "Text|*.txt|All|*.*" form.
     virtual QString OpenFileName(const QString &title, const QString &folder, const QString &filter) = 0;
     virtual QString SaveFileName(const QString &title, const QString &folder, const QString &filter) = 0;
+    // Folder choice, starting at startFolder (the home folder when it is empty): the folder chosen with OK, or ""
+    // when the dialog was closed otherwise.
+    virtual QString SelectDirectory(const QString &title, const QString &startFolder) = 0;
     virtual void Beep() {}
 
     // The installed service; an unset service is a programming error reported at once.

@@ -64,6 +64,11 @@ void ScriptedDialogs::answerFile(const QString &path)
     m_answers.push_back({Kind::OpenFile, mrOk, path, !path.isEmpty()});
 }
 
+void ScriptedDialogs::answerFolder(const QString &path)
+{
+    m_answers.push_back({Kind::Folder, mrOk, path, !path.isEmpty()});
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList list;
@@ -135,4 +140,9 @@ QString ScriptedDialogs::OpenFileName(const QString &title, const QString &folde
 QString ScriptedDialogs::SaveFileName(const QString &title, const QString &folder, const QString &filter)
 {
     return fileDialog(Kind::SaveFile, title, folder, filter);
+}
+
+QString ScriptedDialogs::SelectDirectory(const QString &title, const QString &startFolder)
+{
+    return fileDialog(Kind::Folder, title, startFolder, QString());
 }

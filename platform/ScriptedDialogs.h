@@ -12,7 +12,7 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Message, Confirmation, Input, OpenFile, SaveFile };
+    enum class Kind { Message, Confirmation, Input, OpenFile, SaveFile, Folder };
 
     struct Shown
     {
@@ -21,7 +21,7 @@ public:
         TMsgDlgType type = TMsgDlgType::mtCustom;
         TMsgDlgButtons buttons = 0;
         QString caption;             // input caption
-        QString folder;              // file dialogs
+        QString folder;              // file dialogs; the start folder of a folder choice
         QString filter;              // file dialogs
     };
 
@@ -36,6 +36,7 @@ public:
     void answerInput(const QString &value);            // next input box, confirmed
     void cancelInput();                                // next input box, cancelled
     void answerFile(const QString &path);              // next open or save file dialog; "" cancels
+    void answerFolder(const QString &path);            // next folder choice; "" closes it without OK
     int pendingAnswers() const { return int(m_answers.size()); }
 
     const QList<Shown> &shown() const { return m_shown; }
@@ -50,6 +51,7 @@ public:
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString OpenFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString SaveFileName(const QString &title, const QString &folder, const QString &filter) override;
+    QString SelectDirectory(const QString &title, const QString &startFolder) override;
     void Beep() override { ++m_beeps; }
 
 private:

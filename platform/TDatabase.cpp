@@ -42,10 +42,10 @@ QString uriFor(const QString &path)
 struct RawConnection
 {
     sqlite3 *db = nullptr;
-    explicit RawConnection(const QString &path, int busyMs)
+    explicit RawConnection(const QString &path, int busyMs, int flags = SQLITE_OPEN_READWRITE)
     {
         const QByteArray name = QFile::encodeName(path);
-        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
             const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
             sqlite3_close(db);
             db = nullptr;
@@ -509,6 +509,40 @@ void TDatabase::UseRollbackJournal(const QString &path)
 {
     RawConnection raw(path, DefaultBusyTimeoutMs);
     raw.exec("PRAGMA journal_mode=DELETE");
+}
+
+TDatabase::FileCheck TDatabase::CheckFileReadOnly(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+    RawConnection raw(path, DefaultBusyTimeoutMs, SQLITE_OPEN_READONLY);
+    FileCheck check;
+    auto firstColumn = [&](const char *sql, bool all) {
+        QStringList rows;
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(raw.db, sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+                if (!all)
+                    break;
+            }
+        }
+        const bool failed = rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE;
+        const QString error = failed ? QString::fromUtf8(sqlite3_errmsg(raw.db)) : QString();
+        sqlite3_finalize(stmt);
+        if (failed)
+            rows = QStringList{error};
+        return std::make_pair(!failed, rows);
+    };
+    const auto [checked, lines] = firstColumn("PRAGMA integrity_check", false);
+    check.Integrity = lines.value(0);
+    if (checked && check.Integrity == QLatin1String("ok")) {
+        const auto [listed, tables] = firstColumn("SELECT name FROM sqlite_schema WHERE type = 'table'", true);
+        if (listed)
+            check.Tables = tables;
+    }
+    return check;
 }
 
 void TDatabase::attachQuery(TQuery *q)

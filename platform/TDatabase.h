@@ -104,6 +104,15 @@ public:
     static void DeleteDatabaseFile(const QString &path);
     // Switches a database file that no connection holds open to the rollback journal, so it is one file.
     static void UseRollbackJournal(const QString &path);
+    // A read-only look at a database file that no connection of this program owns: the first line of PRAGMA
+    // integrity_check ("ok" for a sound file; SQLite's error text when the file cannot be read as a database)
+    // and the names of its tables.
+    struct FileCheck
+    {
+        QString Integrity;
+        QStringList Tables;
+    };
+    static FileCheck CheckFileReadOnly(const QString &path);
 
     QSqlDatabase Connection() const;
     sqlite3 *Handle() const;

@@ -18,5 +18,6 @@ public:
     }
     bool InputQuery(const QString &, const QString &, QString &) override { return false; }
     QString OpenFileName(const QString &, const QString &, const QString &) override { return QString(); }
+    QString SelectDirectory(const QString &, const QString &) override { return QString(); }
     QString SaveFileName(const QString &, const QString &, const QString &) override { return QString(); }
 };

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -182,6 +185,55 @@ TEST(DialogsWindow, InputQueryKeepsTheValueWhenCancelled)
     value = "old";
     EXPECT_FALSE(dialogs.InputQuery("Company", "Name", value));
     EXPECT_EQ(value, "old");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogsService, ScriptedFolderChoiceAnswersInOrderAndRecordsTheStartFolder)
+{
+    ScriptedDialogs dialogs;
+    dialogs.answerFolder("/save");
+    dialogs.answerFolder("");
+    EXPECT_EQ(dialogs.SelectDirectory("Directory ", "/start"), "/save");
+    EXPECT_EQ(dialogs.SelectDirectory("Directory ", ""), "");
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[0].kind, ScriptedDialogs::Kind::Folder);
+    EXPECT_EQ(dialogs.shown()[0].folder, "/start");
+    // A folder answer is no file answer, and the other way round.
+    dialogs.answerFile("/a.zip");
+    EXPECT_THROW(dialogs.SelectDirectory("Directory ", ""), Exception);
+}
+
+TEST(DialogsWindow, FolderPickerStartsAtTheFolderAndAnswersTheOneChosenWithOk)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkpath("Save"));
+    DialogsWindow dialogs;
+    QString start, name;
+    onModal([&](QWidget *w) {
+        auto *form = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(form, nullptr);
+        name = form->objectName();
+        start = form->directory().absolutePath();
+        // The folder name typed into the dialog's name box, then Enter.
+        auto *box = form->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(box, nullptr);
+        QTest::keyClicks(box, "Save");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.SelectDirectory("Directory ", tmp.path()), tmp.filePath("Save"));
+    EXPECT_EQ(name, "TFrmDirectrySelectForm");
+    EXPECT_EQ(start, tmp.path());
+
+    // Closed without OK: no folder; with no start folder it starts at home.
+    onModal([&](QWidget *w) {
+        start = qobject_cast<QFileDialog *>(w)->directory().absolutePath();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialogs.SelectDirectory("Directory ", ""), "");
+    EXPECT_EQ(start, QDir::homePath());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/DialogsWindow.h"
 
+#include "platform/ui/TFrmDirectrySelectForm.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -115,6 +117,12 @@ QString DialogsWindow::OpenFileName(const QString &title, const QString &folder,
 QString DialogsWindow::SaveFileName(const QString &title, const QString &folder, const QString &filter)
 {
     return QFileDialog::getSaveFileName(parentWindow(), title, folder, QtFilter(filter));
+}
+
+QString DialogsWindow::SelectDirectory(const QString &title, const QString &startFolder)
+{
+    TFrmDirectrySelectForm form(parentWindow(), title, startFolder);
+    return form.Execute();
 }
 
 void DialogsWindow::Beep()

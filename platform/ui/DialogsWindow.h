@@ -10,6 +10,7 @@ public:
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString OpenFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString SaveFileName(const QString &title, const QString &folder, const QString &filter) override;
+    QString SelectDirectory(const QString &title, const QString &startFolder) override;
     void Beep() override;
 
     // "Text files|*.txt;*.log|All|*.*" becomes "Text files (*.txt *.log);;All (*)".
