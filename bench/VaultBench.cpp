@@ -23,7 +23,8 @@ namespace {
 
 constexpr qint64 CompanyBytes = 200ll * 1024 * 1024;
 
-QString g_root, g_backups, g_plainCopy;
+QString g_root, g_backups, g_company, g_plainCopy;
+sqlite3 *g_holder = nullptr;
 double g_ours = 0, g_reference = 0;
 
 void exec(sqlite3 *db, const char *sql)
@@ -71,6 +72,11 @@ void Ours(benchmark::State &state)
 
 void Reference(benchmark::State &state)
 {
+    // The same file, checkpointed, as a copy no connection holds.
+    exec(g_holder, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(g_holder);
+    g_holder = nullptr;
+    QFile::copy(g_company, g_plainCopy);
     const QString zip = Archiver().ZipProgram();
     const QString archive = g_backups + QStringLiteral("/plain.zip");
     for (auto _ : state) {
@@ -99,18 +105,13 @@ int main(int argc, char **argv)
     TestInstallation inst;
     g_root = inst.Root();
     g_backups = home.path() + QStringLiteral("/backups");
-    const QString company = inst.CreateCompany(QStringLiteral("ABC"));
-    sqlite3 *holder = fillCompany(company);
+    g_company = inst.CreateCompany(QStringLiteral("ABC"));
+    g_plainCopy = home.path() + QStringLiteral("/ABC.mdb");
+    g_holder = fillCompany(g_company);
     Clock::setFixed(QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
 
+    // Ours first, while the WAL is kept; the reference then checkpoints.
     benchmark::RegisterBenchmark("Ours/VaultBackup", Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-
-    // The reference zips the same file, checkpointed, as a copy no connection holds.
-    exec(holder, "PRAGMA wal_checkpoint(TRUNCATE)");
-    sqlite3_close(holder);
-    g_plainCopy = home.path() + QStringLiteral("/ABC.mdb");
-    QFile::copy(company, g_plainCopy);
     benchmark::RegisterBenchmark("Reference/PlainZip", Reference)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
