@@ -5,6 +5,7 @@
 #include "foundation/CurrentValues.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
+#include "foundation/uGeneralFunctions.h"
 #include "platform/Clock.h"
 #include "platform/CompanyFile.h"
 #include "platform/DecimalText.h"
@@ -61,8 +62,58 @@ double NumberOf(const QString &text, bool *ok = nullptr)
     return DecimalToDouble(t, ok);
 }
 
+[[noreturn]] void RaiseNotANumber(const QString &text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+// The value a number field writes: its text read exactly (separators dropped, empty is 0). A text that is no
+// number is refused rather than stored as 0 or infinity.
+double StoredNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    double x = 0;
+    if (ReadNumberText(text, x))
+        return x;
+    QString t = text;
+    t.remove(u',');
+    if (t.trimmed().isEmpty())
+        return 0;
+    if (!ReadNumberText(t, x))
+        RaiseNotANumber(text);
+    return x;
+}
+
+// The text a number field loads from its column: NULL is empty; a stored text must be a number.
+QString LoadedNumberText(const TField &f)
+{
+    const QVariant v = f.Value();
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double) {
+        const double x = v.toDouble();
+        if (!std::isfinite(x))
+            RaiseNotANumber(NumberText(x));
+        return NumberText(x);
+    }
+    const QString text = f.AsString();
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+        StoredNumber(text);
+    return text;
+}
+
+// Whether two number texts of the store hold the same value; an empty text is 0.
+bool SameNumber(const QString &a, const QString &b)
+{
+    const bool emptyA = QStringView(a).trimmed().isEmpty(), emptyB = QStringView(b).trimmed().isEmpty();
+    if (emptyA || emptyB)
+        return SameNumberText(emptyA ? QStringView(u"0") : QStringView(a), emptyB ? QStringView(u"0") : QStringView(b));
+    return SameNumberText(a, b);
+}
+
 // A date text made only of separators and blanks is no date.
-bool IsDateTextEmpty(const QString &text)
+bool IsBlankDateText(const QString &text)
 {
     for (const QChar c : text)
         if (c != u'/' && c != u'-' && c != u'.' && !c.isSpace())
@@ -264,12 +315,15 @@ const TFieldDef *TStoreData::Definition(const QString &name) const
 namespace {
 void SetValue(TFieldRec &r, const QString &value)
 {
-    if (r.FieldType == u'd' && IsDateTextEmpty(value)) {
+    if (r.FieldType == u'd' && IsBlankDateText(value)) {
         r.Value.clear();
     } else if (r.FieldType != u'n') {
         r.Value = value;
     } else if (value.isEmpty()) {
-        r.Value = QStringLiteral("0");
+        if (r.StoredNull)
+            r.Value.clear();
+        else
+            r.Value = QStringLiteral("0");
         r.HasValue = false;
     } else {
         r.Value = value;
@@ -1181,9 +1235,12 @@ void TStoreData::Load(double recordId)
                 const TField f = q->FieldByName(d->Name);
                 double id = 0;
                 QString value;
+                const bool number = d->Type == u'n' || d->Type == u'N';
                 if (d->SourceKey) {
                     id = f.AsFloat();
                     value = LoadSourceValue(*d, id, row);
+                } else if (number) {
+                    value = LoadedNumberText(f);
                 } else {
                     value = d->Type == u'd' ? ShownDate(f) : f.AsString();
                 }
@@ -1191,7 +1248,12 @@ void TStoreData::Load(double recordId)
                 StoreField(d->Name, d->Type, table, value, value, row, id, id, d->FrameNo, rid, d->SourceKey);
                 m_loadingOrder = 0;
                 const int i = IndexOfFieldInTable(d->Name, table, row);
-                Fields[size_t(i)]->ParentRow = parentRow;
+                TFieldRec &r = *Fields[size_t(i)];
+                r.ParentRow = parentRow;
+                // A NULL number stays empty (not "0") and is written back as NULL while it stays so.
+                r.StoredNull = (number || d->SourceKey) && f.IsNull();
+                if (r.StoredNull && !d->SourceKey)
+                    r.Value = r.OldValue = QString();
             }
         }
         FrameRowCounts[frame] = std::max(FrameRowCounts.value(frame, 0), row);
@@ -1518,13 +1580,13 @@ void TStoreData::WriteField(const TFieldRec &r)
                 w.Value = IdText(id);
         }
     } else if (r.IsKey) {
-        v = r.IdValue;
+        if (!(r.StoredNull && r.IdValue == 0))
+            v = r.IdValue;
     } else if (IsRowColumn(r.FieldName, r.SaveTable)) {
         v = r.Row;
     } else if (r.FieldType == u'n') {
-        bool ok = false;
-        const double d = NumberOf(r.Value, &ok);
-        v = ok ? QVariant(d) : QVariant(r.Value);
+        if (!(r.StoredNull && QStringView(r.Value).trimmed().isEmpty()))
+            v = StoredNumber(r.Value);
     } else if (r.FieldType == u'd') {
         v = StoredDate(r.Value, r.FieldName);
     } else {
@@ -2172,7 +2234,7 @@ void TStoreData::WriteHistory(bool whole)
         if (!write && deleted)
             write = !r->OldValue.isEmpty() && !(r->FieldType == u'n' && NumberOf(r->OldValue) == 0);
         else if (!write && r->FieldType == u'n')
-            write = NumberOf(r->Value) != NumberOf(r->OldValue);
+            write = !SameNumber(r->Value, r->OldValue);
         else if (!write)
             write = r->Value != r->OldValue;
         if (!write)
@@ -2219,6 +2281,7 @@ void TStoreData::AcceptChanges()
             continue;
         r.OldValue = r.Value;
         r.OldIdValue = r.IdValue;
+        r.StoredNull = r.StoredNull && (r.IsKey ? r.IdValue == 0 : QStringView(r.Value).trimmed().isEmpty());
         r.RecordId = GetRowRecordId(r.FrameNo, r.Row);
         if (!r.SaveTable.isEmpty() && (tables.isEmpty() || tables.last() != r.SaveTable) && !tables.contains(r.SaveTable))
             tables << r.SaveTable;

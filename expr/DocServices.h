@@ -30,6 +30,7 @@ struct TFieldRec
     int ParentRow = 0;          // sub-frame rows: the row of the parent frame they belong to; -1 once it went
     int DeletedParentRow = 0;   // the parent row a sub-frame value had when its parent row was deleted
     bool HasValue = true;       // false for a number stored from an empty text
+    bool StoredNull = false;    // a number or key loaded from a NULL column: written back as NULL while left empty
 };
 
 // A document held as field records (TStoreData).

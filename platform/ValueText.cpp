@@ -1,6 +1,6 @@
 #include "platform/ValueText.h"
 
-#include <cmath>
+#include "platform/DecimalText.h"
 
 namespace ValueText {
 
@@ -19,12 +19,10 @@ QString Text(const QVariant &v)
 {
     if (v.isNull())
         return QString();
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double x = v.toDouble();
-        if (std::isfinite(x) && std::floor(x) == x && std::fabs(x) < 9007199254740992.0)
-            return QString::number(qint64(x));
-        return QString::number(x, 'g', 15);
-    }
+    if (v.typeId() == QMetaType::Double)
+        return NumberText(v.toDouble());
+    if (v.typeId() == QMetaType::Float)
+        return NumberText(v.toFloat());
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
     return v.toString();

@@ -7,7 +7,8 @@ namespace ValueText {
 
 // Whether the value is held as a number (integers, doubles, booleans).
 bool IsNumeric(const QVariant &v);
-// The value as text: NULL as "", whole doubles without a decimal part, bytes as UTF-8.
+// The value as text: NULL as "", numbers as the shortest text that reads back as them (NumberText), bytes as
+// UTF-8.
 QString Text(const QVariant &v);
 
 } // namespace ValueText

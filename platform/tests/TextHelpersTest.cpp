@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -34,6 +35,87 @@ TEST(DecimalText, ReadsAsQStringToDoubleDoes)
         for (int n = 1 + int(random() % 8); n > 0; --n)
             text += QChar(chars[random() % 12]);
         ExpectSameAsQt(text);
+    }
+}
+
+TEST(DecimalText, NumbersAreWrittenAsTheShortestTextInPlainDigits)
+{
+    const struct
+    {
+        double x;
+        const char *text;
+    } cases[] = {
+        {12345678901234.56, "12345678901234.56"}, {0.00005, "0.00005"}, {1e-7, "0.0000001"}, {1e-10, "0.0000000001"},
+        {1.5e-11, "1.5e-11"}, {-0.5, "-0.5"}, {0.0, "0"}, {-0.0, "0"}, {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "100000000000000000000"}, {1e21, "1e+21"}, {95573296977692021.0, "95573296977692020"},
+        {9007199254740993.0, "9007199254740992"}, {-123456789012.34, "-123456789012.34"}, {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"}, {INFINITY, "inf"}, {-INFINITY, "-inf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NumberText(c.x), QString::fromLatin1(c.text));
+        double back = 0;
+        if (std::isfinite(c.x)) {
+            ASSERT_TRUE(ReadNumberText(NumberText(c.x), back));
+            EXPECT_EQ(back, c.x);
+        }
+    }
+    EXPECT_EQ(NumberText(0.1f), QStringLiteral("0.1")) << "a float by its own shortest text";
+    // Every double reads back from its text: random bit patterns over the whole range.
+    std::mt19937_64 random(11);
+    int wrong = 0;
+    for (int i = 0; i < 100000; ++i) {
+        double x;
+        const quint64 bits = random();
+        std::memcpy(&x, &bits, sizeof x);
+        double back = 0;
+        if (std::isfinite(x) && (!ReadNumberText(NumberText(x), back) || back != x))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(DecimalText, ReadingTakesDecimalsAndExponentsAndRefusesEverythingElse)
+{
+    const struct
+    {
+        const char *text;
+        bool ok;
+        double x;
+    } cases[] = {
+        {"12345678901234.56", true, 12345678901234.56}, {" -0.5 ", true, -0.5}, {"+5", true, 5}, {"5.", true, 5},
+        {".5", true, 0.5}, {"5e-05", true, 0.00005}, {"1E+3", true, 1000}, {"-0", true, 0},
+        {"", false, 0}, {"-", false, 0}, {".", false, 0}, {"1e", false, 0}, {"1e+", false, 0}, {"12a", false, 0},
+        {"1.2.3", false, 0}, {"1,000", false, 0}, {"nan", false, 0}, {"inf", false, 0}, {"0x10", false, 0},
+        {"1e400", false, 0}, {"--5", false, 0}, {"+-5", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        double x = -1;
+        EXPECT_EQ(ReadNumberText(QString::fromLatin1(c.text), x), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(x, c.x);
+            EXPECT_FALSE(std::signbit(x) && x == 0) << "-0 reads as 0";
+        }
+    }
+}
+
+TEST(DecimalText, SameNumberComparesTheExactDecimals)
+{
+    const struct
+    {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"1.5", "1.50", true}, {"0.00005", "5e-05", true}, {"-0", "0", true}, {"0.000", "0e10", true},
+        {"1200", "1.2e3", true}, {"007.10", "7.1", true}, {" 3 ", "3", true}, {"+2", "2", true},
+        {"0.1", "0.10000000000000001", false}, {"12345678901234.56", "12345678901234.6", false},
+        {"-1", "1", false}, {"100", "10", false}, {"12a", "12a", true}, {"12a", "12b", false}, {"12a", "12", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(SameNumberText(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.same);
+        EXPECT_EQ(SameNumberText(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), c.same);
     }
 }
 
