@@ -3,6 +3,7 @@
 #include "docstore/uStoreData.h"
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -379,11 +381,58 @@ void TMatchDoc::CheckRowChanged(int row)
 
 double TMatchDoc::RoundAmount(int decimals, double x)
 {
-    const double scale = std::pow(10.0, decimals);
-    // The product carries binary noise (2.675 * 100 = 267.49999...): the tie is judged on 12 significant digits.
-    const double scaled = QString::number(std::fabs(x) * scale, 'g', 12).toDouble();
-    const double rounded = std::nearbyint(scaled); // the default rounding mode: ties to even
-    const double result = rounded / scale;
+    // Rounded on the shortest text of the amount, the decimal it reads as (2.675, not the binary 2.67499999...),
+    // halfway cases to the even digit.
+    char text[NumberTextSize];
+    const int n = WriteNumberText(std::fabs(x), text);
+    if (std::find(text, text + n, 'e') != text + n || std::find(text, text + n, 'n') != text + n) {
+        // Beyond the plain forms: whole numbers far above any amount's decimals, or amounts far below them.
+        const double scale = std::pow(10.0, decimals);
+        const double result = std::nearbyint(std::fabs(x) * scale) / scale;
+        return x < 0 ? -result : result;
+    }
+    // The digits without the point, and how many of them are whole.
+    char digits[NumberTextSize + 2];
+    int count = 0, whole = -1;
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == '.')
+            whole = count;
+        else
+            digits[count++] = text[i];
+    }
+    if (whole < 0)
+        whole = count;
+    const int kept = whole + decimals;
+    if (kept >= count)
+        return x;
+    double result = 0;
+    if (kept >= 0) {
+        const char next = digits[kept];
+        bool rest = false;
+        for (int i = kept + 1; i < count && !rest; ++i)
+            rest = digits[i] != '0';
+        const bool odd = kept > 0 && (digits[kept - 1] - '0') % 2 == 1;
+        // The kept digits (after a 0 that takes a carry), one up when the dropped part is above the half or on it
+        // after an odd digit, then zeros in place of dropped whole digits.
+        char out[NumberTextSize + 4];
+        int length = 0;
+        out[length++] = '0';
+        for (int i = 0; i < kept; ++i) {
+            if (i == whole)
+                out[length++] = '.';
+            out[length++] = digits[i];
+        }
+        if (next > '5' || (next == '5' && (rest || odd))) {
+            int i = length - 1;
+            for (; out[i] == '9' || out[i] == '.'; --i)
+                if (out[i] == '9')
+                    out[i] = '0';
+            ++out[i];
+        }
+        for (int i = kept; i < whole; ++i)
+            out[length++] = '0';
+        std::from_chars(out, out + length, result);
+    }
     return x < 0 ? -result : result;
 }
 

@@ -282,6 +282,23 @@ Decimal Normalise(Wide wide, int scale)
     return Decimal{m, qint8(scale), true, 0};
 }
 
+// The double nearest to m * 10^exponent, m of at most 16 digits: both factors are exact, so the one product or
+// quotient is rounded once; beyond the exact powers of ten the text "<m>e<exponent>" is read.
+double NearestDouble(qint64 m, int exponent)
+{
+    if (exponent >= 0 && exponent <= 22)
+        return double(m) * Pow10[exponent];
+    if (exponent < 0 && exponent >= -22)
+        return double(m) / Pow10[-exponent];
+    char text[48];
+    char *end = std::to_chars(text, text + 24, m).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, exponent).ptr;
+    double x = 0;
+    std::from_chars(text, end, x, std::chars_format::general);
+    return x;
+}
+
 Decimal NormaliseWide(Wide m, int scale)
 {
     while (scale > 0 && m % 10 == 0) {
@@ -292,12 +309,8 @@ Decimal NormaliseWide(Wide m, int scale)
     if (!(scale == 0 && magnitude < ExactWhole)) {
         const int digits = DigitCount(m);
         if (digits > 15) {
+            // Rounded once, on the exact decimal, to 15 significant digits.
             const int drop = digits - 15;
-            if (drop > scale) {
-                // More than 15 digits before the point: the float form of the general text.
-                const double x = double(m) / (scale <= 22 ? Pow10[scale] : std::pow(10.0, scale));
-                return Inexact(ThroughText(x));
-            }
             Wide p = 1;
             for (int i = 0; i < drop; ++i)
                 p *= 10;
@@ -306,16 +319,24 @@ Decimal NormaliseWide(Wide m, int scale)
             const Wide rounded = rest * 2 >= p ? q + 1 : q;       // halfway away from zero
             m = m < 0 ? -rounded : rounded;
             scale -= drop;
+            if (scale < 0) {
+                // A whole number of more than 15 digits: exact when it stays below 2^53, else the double of its
+                // 15 digits.
+                Wide whole = rounded;
+                for (int i = 0; i < -scale && whole < Wide(ExactWhole); ++i)
+                    whole *= 10;
+                if (whole < Wide(ExactWhole))
+                    return Decimal::Whole(qint64(m < 0 ? -whole : whole));
+                return Inexact(NearestDouble(qint64(m), -scale));
+            }
             while (scale > 0 && m % 10 == 0) {
                 m /= 10;
                 --scale;
             }
         }
     }
-    if (scale > MaxScale || m >= Limit18 || m <= -Limit18) {
-        const double x = double(m) / (scale <= 22 ? Pow10[scale] : std::pow(10.0, scale));
-        return Inexact(ThroughText(x));
-    }
+    if (scale > MaxScale || m >= Limit18 || m <= -Limit18)
+        return Inexact(NearestDouble(qint64(m), -scale));
     Decimal r;
     r.m = qint64(m);
     r.scale = qint8(scale);

@@ -90,6 +90,22 @@ TEST_F(ImportFromSqlTest, WithoutGroupFieldEveryRowIsADocument)
         EXPECT_EQ(d.value("n").toInt(), 1);
 }
 
+TEST_F(ImportFromSqlTest, ResultNumbersArePostedAsTheyAreStored)
+{
+    // Small amounts in plain digits, and no digit of a long one lost on the way into the document.
+    fx.Exec(QStringLiteral("update [PARAMETERS] set Width = 20 where Transid = 'DC' and Name = 'amount'"));
+    import.SetTransId(QStringLiteral("DC"));
+    Row(1, "A", "Acme", 0.00005, "bolt");
+    Row(2, "B", "Beta", 12345678901234.56, "nut");
+    Row(3, "C", "Cord", -0.0000001, "nut");
+    Post();
+    QList<double> amounts;
+    for (const QVariantMap &r : fx.Rows(QStringLiteral("select amount from DCMAIN order by docno")))
+        amounts << r.value("amount").toDouble();
+    EXPECT_EQ(amounts, (QList<double>{0.00005, 12345678901234.56, -0.0000001}));
+    EXPECT_EQ(import.DocumentsPosted, 3);
+}
+
 TEST_F(ImportFromSqlTest, AnInvalidGroupIsSkippedWithItsMessage)
 {
     Row(1, "A", "Acme", 10, "bolt");

@@ -206,10 +206,15 @@ TEST_F(MatchDocTest, AmountsAreComparedRoundedTiesToEven)
         int decimals;
         double x, rounded;
     } cases[] = {{0, 2.5, 2}, {0, 3.5, 4}, {0, -2.5, -2}, {0, 0.4, 0}, {2, 0.125, 0.12}, {2, 0.375, 0.38},
-                 {2, 2.675, 2.68}, {2, -1.005, -1.0}, {2, 100.135, 100.14}, {3, 1.23456, 1.235}};
+                 {2, 2.675, 2.68}, {2, -1.005, -1.0}, {2, 100.135, 100.14}, {3, 1.23456, 1.235},
+                 // judged on the amount's own decimals, whatever its size
+                 {2, 1.005, 1.0}, {2, 10000000000.37, 10000000000.37}, {2, 10000000000.375, 10000000000.38},
+                 {2, 123456789012.345, 123456789012.34}, {2, 12345678901234.56, 12345678901234.56},
+                 {2, 99.995, 100}, {2, -99.995, -100}, {2, 0.00005, 0}, {6, 0.0000005, 0}, {-1, 15, 20}, {-1, 25, 20},
+                 {-2, 49, 0}, {2, 1e22, 1e22}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);
-        EXPECT_DOUBLE_EQ(TMatchDoc::RoundAmount(c.decimals, c.x), c.rounded);
+        EXPECT_EQ(TMatchDoc::RoundAmount(c.decimals, c.x), c.rounded);
     }
 
     // Through a save: with 0 decimals a row of 2.5 equals a record of 2, one of 3.5 a record of 4.

@@ -5,6 +5,9 @@
 #include "expr/EvalEvents.h"
 #include "foundation/uGeneralFunctions.h"
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 struct Outcome
@@ -76,6 +79,56 @@ TEST_F(EvalTest, DifferencesOfAmountsCarryNoBinaryNoise)
         const Outcome o = RunOnce(eval, text, true);
         if (!o.ok || o.value != expected)
             ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(EvalTest, ResultsOfMoreThan15DigitsAreRoundedOnceFromTheirExactDecimal)
+{
+    Current().TraceOn = false;
+    const struct
+    {
+        const char *expression;
+        const char *value;
+    } cases[] = {
+        {"8323709855454380+0.2", "8323709855454380"},
+        {"17*5311752791759862", "9.02997974599177e+16"},
+        {"356.857+24668021722411998/10", "2466802172241560"},
+        {"0-17*5311752791759862", "-9.02997974599177e+16"},
+        {"999999999999999.5+0", "1000000000000000"},
+        {"8323709855454380+1", "8323709855454381"},             // a whole number below 2^53 keeps its digits
+        {"9007199254740991*9007199254740991", "8.11296384146067e+31"},
+    };
+    for (const auto &c : cases) {
+        for (bool prepared : {false, true}) {
+            const Outcome o = RunOnce(eval, QString::fromLatin1(c.expression), prepared);
+            EXPECT_TRUE(o.ok) << c.expression;
+            EXPECT_EQ(o.value, QString::fromLatin1(c.value)) << c.expression << (prepared ? " prepared" : " plain");
+        }
+    }
+    // Products of a 16-digit whole number below 2^53 (an operand read exactly) and a small one, against the exact product rounded by hand: its
+    // first 15 digits, the 16th deciding (halfway away from zero), written as a 15-digit double is; a product below
+    // 2^53 with all its digits.
+    std::mt19937_64 random(59);
+    int wrong = 0;
+    for (int i = 0; i < 300; ++i) {
+        const qint64 a = 1000000000000000LL + qint64(random() % 8007199254740992ULL);
+        const qint64 b = 2 + qint64(random() % 98);
+        const __int128 product = __int128(a) * b;
+        const QString digits = QString::number(qint64(product / 1000)) + QString::number(qint64(product % 1000)).rightJustified(3, u'0');
+        qint64 m = digits.left(15).toLongLong();
+        if (digits[15] >= u'5')
+            ++m;
+        const QString expected = product < 9007199254740992LL   // a whole number below 2^53 keeps every digit
+                                     ? digits
+                                     : QString::number(double(m) * std::pow(10.0, double(digits.size() - 15)), 'g', 15);
+        const QString expression = QStringLiteral("%1*%2").arg(a).arg(b);
+        const Outcome o = RunOnce(eval, expression, true);
+        if (!o.ok || o.value != expected) {
+            if (++wrong < 5)
+                ADD_FAILURE() << expression.toStdString() << " gave " << o.value.toStdString() << ", not "
+                              << expected.toStdString();
+        }
     }
     EXPECT_EQ(wrong, 0);
 }
