@@ -40,3 +40,10 @@ class EFromListEdit : public Exception
 public:
     using Exception::Exception;
 };
+
+// A file could not be created, read or written; the message names the file or folder.
+class EInOutError : public Exception
+{
+public:
+    using Exception::Exception;
+};
