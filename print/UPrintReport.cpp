@@ -1580,7 +1580,18 @@ QString TPrintReport::GoToPageChange(int number)
 
 void TPrintReport::RenderPreviewPage(int page, QImage &image)
 {
-    if (page != m_previewPos + 1)
+    if (page < 1 || page > PageCount())
+        return;
+    if (page != m_previewPos + 1) {
         GoToPageChange(page);
+    } else if (m_previewPos == 0) {   // drawn again as First Page draws it
+        SetupPreviewPage();
+        ClearSections();
+        PageNo = 1;
+        ShowPage(0);
+    } else {
+        PageNo = page;
+        ShowPage(m_previewPos);
+    }
     image = m_image;
 }

@@ -83,7 +83,7 @@ public:
     QString GoToPageChange(int number);
     const QImage &PreviewImage() const { return m_image; }
     QSize PreviewPageSize() const { return QSize(m_previewWidth, m_previewHeight); }
-    // Draws page (1 for the first) as the go-to list reaches it and copies the image.
+    // Draws page (1 for the first; the page shown is drawn again) as the go-to list reaches it and copies the image.
     void RenderPreviewPage(int page, QImage &image);
 
     // What the rendering pass drew, kept while SetDrawLog(true): positions in layout pixels of the surface.

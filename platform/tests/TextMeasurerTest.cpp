@@ -32,8 +32,8 @@ TEST(TextMeasurer, MetricsFollowTheResolution)
     const auto &p = print.Get("Arial", 12, TextMeasurer::Bold);
     const auto &v = preview.Get("Arial", 12, TextMeasurer::Bold);
     EXPECT_NEAR(p.Width(u"Total amount") / v.Width(u"Total amount"), 300.0 / 108.0, 0.1);
-    EXPECT_GT(p.hHeight, 0);
-    EXPECT_LT(p.hHeight, p.cellHeight);              // a printer's text height is less than the cell
+    EXPECT_GT(p.hHeight, p.Width(u"h"));             // the text height of "h" is its line's, not its glyph's
+    EXPECT_EQ(p.hHeight, p.cellHeight);
     EXPECT_GE(v.PreviewHeight(), v.cellHeight);      // the preview adds the external leading
     EXPECT_EQ(&print.Get("Arial", 12, TextMeasurer::Bold), &p);   // cached
     EXPECT_NE(&print.Get("Arial", 12), &p);

@@ -75,6 +75,8 @@ protected:
                 out << d.text.trimmed();
         return out;
     }
+    // The texts of a sheet in drawing order, joined by blanks.
+    static QString Joined(const TPrintReport &engine, int sheet) { return Texts(engine, sheet).join(QLatin1Char(' ')); }
     static int Sheets(const TPrintReport &engine)
     {
         int n = 0;
