@@ -119,7 +119,7 @@ void Reference(benchmark::State &state)
         const QString t = QStringLiteral("Col %1").arg(c + 1);
         captions.push_back({t, colLeft[c] + Widths[c] / 2 - qRound(bold.Width(t)) / 2});
     }
-    std::vector<std::array<Placed, Widths.size()>> cells(size_t(rows));
+    std::vector<std::array<Placed, Widths.size()>> cells(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
         for (size_t c = 0; c < Widths.size(); ++c) {
             const QString t = Cell(r + 1, int(c));

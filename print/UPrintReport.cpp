@@ -289,11 +289,7 @@ void TPrintReport::ProcessLine(QStringView line)
     for (const Segment &s : segments) {
         const QStringView part = line.mid(s.start, s.length);
         if (m_collecting != Section::None) {
-            QString &target = m_collecting == Section::PageHeader   ? m_pageHeader
-                              : m_collecting == Section::PageFooter ? m_pageFooter
-                              : m_collecting == Section::ReportFooter ? m_reportFooter
-                                                                      : m_tableHeader;
-            target += part;
+            SectionText(m_collecting) += part;
             collectedText = !s.tag;
             if (s.tag) {
                 const MarkupTag tag(part);
@@ -332,11 +328,7 @@ void TPrintReport::ProcessLine(QStringView line)
     }
     if (collectedText && m_collecting != Section::None
         && (m_collecting != Section::TableHeader || m_columns.empty())) {
-        QString &target = m_collecting == Section::PageHeader   ? m_pageHeader
-                          : m_collecting == Section::PageFooter ? m_pageFooter
-                          : m_collecting == Section::ReportFooter ? m_reportFooter
-                                                                  : m_tableHeader;
-        target += QLatin1String("{/NewLine}");
+        SectionText(m_collecting) += QLatin1String("{/NewLine}");
     }
 }
 
@@ -351,6 +343,20 @@ void TPrintReport::SetPageNoFromMark(QStringView line)
     if (!ok)
         return;
     PageNo = (m_pass == Pass::Rendering && m_printingRange) ? value - 1 : value;
+}
+
+QString &TPrintReport::SectionText(Section which)
+{
+    switch (which) {
+    case Section::PageHeader:
+        return m_pageHeader;
+    case Section::PageFooter:
+        return m_pageFooter;
+    case Section::ReportFooter:
+        return m_reportFooter;
+    default:
+        return m_tableHeader;
+    }
 }
 
 void TPrintReport::WalkSection(const QString &text, int endTag)
@@ -769,9 +775,7 @@ void TPrintReport::StartPage()
 
 void TPrintReport::DrawSection(Section which)
 {
-    const QString &text = which == Section::PageHeader ? m_pageHeader
-                          : which == Section::PageFooter ? m_pageFooter
-                                                         : m_reportFooter;
+    const QString &text = SectionText(which);
     const int endTag = which == Section::PageHeader ? PhEnd : which == Section::PageFooter ? PfEnd : RfEnd;
     if (which == Section::PageHeader) {
         if (m_previewMode) {
@@ -838,24 +842,34 @@ void TPrintReport::DrawTableHeader()
     m_cellIndex = 0;
 }
 
+QString TPrintReport::BeginPageNumber(const QString &prefix)
+{
+    ProcessLine(u"{/FontStart FontName = Arial; FontSize = 8; FontColor = clBlack}");
+    ProcessLine(u"{/BoldStart}");
+    if (m_pass == Pass::Rendering && !m_previewMode)
+        ++PageNo;
+    if (PageCount() <= 1)
+        return QString();
+    QString text = prefix + QString::number(PageNo);
+    if (!PrintOnlyPageNumber)
+        text += QStringLiteral(" of ") + QString::number(PageCount());
+    return text;
+}
+
+void TPrintReport::EndPageNumber()
+{
+    ProcessLine(u"{/BoldEnd}");
+    ProcessLine(u"{/FontStart FontName = Courier New; FontSize = 6; FontColor = clBlack}");
+}
+
 void TPrintReport::PrintPageNumber()
 {
     const PrintFont saved = m_font;
     m_font.style = 0;
     m_y += S(4);
-    ProcessLine(u"{/FontStart FontName = Arial; FontSize = 8; FontColor = clBlack}");
-    ProcessLine(u"{/BoldStart}");
-    if (m_pass == Pass::Rendering && !m_previewMode)
-        ++PageNo;
-    QString text;
-    if (PageCount() > 1) {
-        text = QStringLiteral("Page : ") + QString::number(PageNo);
-        if (!PrintOnlyPageNumber)
-            text += QStringLiteral(" of ") + QString::number(PageCount());
-    }
+    const QString text = BeginPageNumber(QStringLiteral("Page : "));
     DrawTextAt(m_pageWidth / 2 + m_left - TextWidth(text) / 2, m_y, text);
-    ProcessLine(u"{/BoldEnd}");
-    ProcessLine(u"{/FontStart FontName = Courier New; FontSize = 6; FontColor = clBlack}");
+    EndPageNumber();
     if (PrintLogo) {
         const QString logo = Current().TitleText + QLatin1Char(' ')
             + QLocale().toString(Clock::now(), QLocale::ShortFormat);
@@ -869,19 +883,9 @@ void TPrintReport::PrintPageNoTag()
 {
     const PrintFont saved = m_font;
     m_font.style = 0;
-    ProcessLine(u"{/FontStart FontName = Arial; FontSize = 8; FontColor = clBlack}");
-    ProcessLine(u"{/BoldStart}");
-    if (!m_previewMode)
-        ++PageNo;
-    QString text;
-    if (PageCount() > 1) {
-        text = QStringLiteral("Page No: ") + QString::number(PageNo);
-        if (!PrintOnlyPageNumber)
-            text += QStringLiteral(" of ") + QString::number(PageCount());
-    }
+    QString text = BeginPageNumber(QStringLiteral("Page No: "));
     DrawWord(text);
-    ProcessLine(u"{/BoldEnd}");
-    ProcessLine(u"{/FontStart FontName = Courier New; FontSize = 6; FontColor = clBlack}");
+    EndPageNumber();
     m_font = saved;
 }
 
@@ -1239,29 +1243,37 @@ void TPrintReport::Print()
         ResetForPrint();
         LoadPageIndex();
         StartJob();
-        const ReportSpool::Line last = m_spool.LastLine();
         ReportSpool::Reader reader(m_spool, 0);
-        ReportSpool::Line line;
-        bool first = true;
-        while (reader.Next(line)) {
-            if (first) {
-                first = false;
-                if (line.markup.trimmed() == NewPageLine)
-                    continue;
-            }
-            if (line.offset == last.offset) {
-                if (line.markup.contains(QLatin1String("NEWPAGE"), Qt::CaseInsensitive))
-                    EndOfReport();
-                else
-                    ProcessLine(line.markup);
-                break;
-            }
-            ProcessLine(line.markup);
-        }
+        RenderLines(reader, -1, true);
         FinishPrint();
         m_pageHeaderPending = false;
         EndJob();
     }, [this] { Abort(); });
+}
+
+bool TPrintReport::RenderLines(ReportSpool::Reader &reader, qint64 stopLine, bool skipFirstPageStart)
+{
+    const ReportSpool::Line last = m_spool.LastLine();
+    ReportSpool::Line line;
+    bool first = skipFirstPageStart;
+    while (reader.Next(line)) {
+        if (first) {
+            first = false;
+            if (line.markup.trimmed() == NewPageLine)
+                continue;
+        }
+        if (line.number == stopLine)
+            return true;
+        if (line.offset == last.offset) {
+            if (line.markup.contains(QLatin1String("NEWPAGE"), Qt::CaseInsensitive))
+                EndOfReport();
+            else
+                ProcessLine(line.markup);
+            return false;
+        }
+        ProcessLine(line.markup);
+    }
+    return false;
 }
 
 void TPrintReport::ReplayToTableStart()
@@ -1313,42 +1325,18 @@ void TPrintReport::PrintPages(int first, int last)
         }
         const qint64 stopLine = last < pages ? m_pageIndex[last].number : m_pageIndex[last - 1].number + 1000;
         StartJob();
-        ReportSpool::Line line;
         if (first == 1) {
             ReportSpool::Reader reader(m_spool, 0);
-            bool firstLine = true;
-            while (reader.Next(line)) {
-                if (firstLine) {
-                    firstLine = false;
-                    if (line.markup.trimmed() == NewPageLine)
-                        continue;
-                }
-                if (line.number == stopLine)
-                    break;
-                ProcessLine(line.markup);
-            }
+            RenderLines(reader, stopLine, true);
             EndJob();
             return;
         }
         ReplayToTableStart();
-        const ReportSpool::Line end = m_spool.LastLine();
         ReportSpool::Reader reader(m_spool, m_pageIndex[first - 1].offset);
-        reader.Next(line);   // the page's start mark
-        while (reader.Next(line)) {
-            if (line.number == stopLine) {
-                FinishPrint();
-                break;
-            }
-            if (line.offset == end.offset) {
-                if (line.markup.contains(QLatin1String("NEWPAGE"), Qt::CaseInsensitive))
-                    EndOfReport();
-                else
-                    ProcessLine(line.markup);
-                FinishPrint();
-                break;
-            }
-            ProcessLine(line.markup);
-        }
+        ReportSpool::Line mark;
+        reader.Next(mark);   // the page's start mark
+        RenderLines(reader, stopLine, false);
+        FinishPrint();
         m_pageHeaderPending = false;
         EndJob();
     }, [this] { Abort(); });

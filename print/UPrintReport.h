@@ -162,6 +162,9 @@ private:
     void DrawTableHeader();
     void PrintPageNumber();
     void PrintPageNoTag();
+    QString BeginPageNumber(const QString &prefix);
+    void EndPageNumber();
+    QString &SectionText(Section which);
     void CheckRowFits();
     void TableLeft(int tableWidth);
     void RowLines(bool closingLine);
@@ -177,6 +180,9 @@ private:
     void NewSheet();
     void Abort();
     void ReplayToTableStart();
+    // Renders the lines from the reader on; the spool's last line ends the report. A line numbered stopLine is not
+    // processed and ends the reading: answers true then.
+    bool RenderLines(ReportSpool::Reader &reader, qint64 stopLine, bool skipFirstPageStart);
     QString WorkingFolder() const;
     void ApplyLeftMargin(double inches);
     void ApplyRightMargin(double inches);
