@@ -304,7 +304,9 @@ TEST_F(PrintOutputTest, PreviewNavigation)
     EXPECT_EQ(engine.PreviewImage().size(), QSize(page.width() + qRound(page.width() / 10.0),
                                                   page.height() + qRound(0.2 * page.height())));
     EXPECT_TRUE(PrintGolden::NotFlat(engine.PreviewImage()));
-    EXPECT_TRUE(engine.PreviewImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("print-png/preview-page1.png")));
+    const QString pictures = QDir(QCoreApplication::applicationDirPath()).filePath("print-png");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_TRUE(engine.PreviewImage().save(QDir(pictures).filePath("preview-page1.png")));
 
     const auto headerOnTop = [&](int page) {
         return Joined(engine, page).startsWith(QStringLiteral("Korvex Trading Stock statement as on 04/03/2026 Code Item "
