@@ -380,6 +380,9 @@ private:
     void clearedValue(QStringList &list, int i) const;
     void setColumnVariables(const QStringList &values);
     const TColData *columnById(qint64 id) const;
+    // One balance written into its column's cell of the balance row: answers the column's index, with the value
+    // and the text ("0" for an empty one).
+    int writeBalance(qint64 columnId, int expression, Number &value, QString &text);
     QFont measureFont(int column) const;
 
     void loadDefinition(const QString &name);

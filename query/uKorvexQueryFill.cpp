@@ -1463,42 +1463,50 @@ void TKorvexQuery::PrintBalanceCaption(bool closing, int captionColumn, int leve
     }
 }
 
+int TKorvexQuery::writeBalance(qint64 columnId, int expression, Number &x, QString &text)
+{
+    const TColData *c = columnById(columnId);
+    if (!c)
+        throw Exception(QStringLiteral("Querycolsid not found in QueryBalanceDef "));
+    const int i = int(c - m_columns.data());
+    QString value;
+    if (expression >= 0) {
+        m_eval->RunPrepared(expression);
+        value = evaluatedNumber(*c, m_eval->Result.toString());
+    }
+    x = NumberOf(value);
+    if (c->ZeroOff && IsZero(x))
+        text.clear();
+    else if (c->ApplyFactor && !value.isEmpty())
+        text = formatTotal(*c, Rounded(Divided(x, Factor), 4));
+    else
+        text = formatTotal(*c, x);
+    if (m_grid)
+        m_grid->SetCell(i + 1, OutputRow, text);
+    if (text.isEmpty())
+        text = QStringLiteral("0");
+    return i;
+}
+
 void TKorvexQuery::PrintOpeningBalance(int level)
 {
     for (const BalanceRow &b : m_balances) {
         if (b.TotalNo < level)
             continue;
-        const TColData *c = columnById(b.ColumnId);
-        if (!c)
-            throw Exception(QStringLiteral("Querycolsid not found in QueryBalanceDef "));
-        const int i = int(c - m_columns.data());
-        QString value;
-        if (b.Opening >= 0) {
-            m_eval->RunPrepared(b.Opening);
-            value = evaluatedNumber(*c, m_eval->Result.toString());
-        }
-        const Number x = NumberOf(value);
+        Number x;
         QString text;
-        if (c->ZeroOff && IsZero(x))
-            text.clear();
-        else if (c->ApplyFactor && !value.isEmpty())
-            text = formatTotal(*c, Rounded(Divided(x, Factor), 4));
-        else
-            text = formatTotal(*c, x);
-        if (m_grid)
-            m_grid->SetCell(i + 1, OutputRow, text);
-        if (text.isEmpty())
-            text = QStringLiteral("0");
-        if (c->RunningTotal)
+        const int i = writeBalance(b.ColumnId, b.Opening, x, text);
+        const TColData &c = m_columns[size_t(i)];
+        if (c.RunningTotal)
             setCurrent(i, EvalNumbers::Add(m_currentNumbers[size_t(i)], NumberOf(StripSeparators(text))));
         for (size_t k = 0; k < m_levels.size(); ++k) {
             Number &acc = levelNumber(int(k), i);
             acc = EvalNumbers::Add(acc, x);
             writeLevel(int(k), i);
-            m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(k + 1) + c->ColumnName, u'n',
+            m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(k + 1) + c.ColumnName, u'n',
                                      NumberText(acc));
         }
-        m_eval->AssignVariableAt(c->Variable, c->TypeLetter(), text);
+        m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), text);
     }
 }
 
@@ -1507,28 +1515,10 @@ void TKorvexQuery::PrintClosingBalance(int level)
     for (auto b = m_balances.rbegin(); b != m_balances.rend(); ++b) {
         if (b->TotalNo != level)
             continue;
-        const TColData *c = columnById(b->ColumnId);
-        if (!c)
-            throw Exception(QStringLiteral("Querycolsid not found in QueryBalanceDef "));
-        const int i = int(c - m_columns.data());
-        QString value;
-        if (b->Closing >= 0) {
-            m_eval->RunPrepared(b->Closing);
-            value = evaluatedNumber(*c, m_eval->Result.toString());
-        }
-        const Number x = NumberOf(value);
+        Number x;
         QString text;
-        if (c->ZeroOff && IsZero(x))
-            text.clear();
-        else if (c->ApplyFactor && !value.isEmpty())
-            text = formatTotal(*c, Rounded(Divided(x, Factor), 4));
-        else
-            text = formatTotal(*c, x);
-        if (m_grid)
-            m_grid->SetCell(i + 1, OutputRow, text);
-        if (text.isEmpty())
-            text = QStringLiteral("0");
-        m_eval->AssignVariableAt(c->Variable, c->TypeLetter(), text);
+        const TColData &c = m_columns[size_t(writeBalance(b->ColumnId, b->Closing, x, text))];
+        m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), text);
     }
 }
 
