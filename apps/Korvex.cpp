@@ -1,4 +1,5 @@
 // Main block of Korvex.
+#include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "entry/uGenInputForm.h"
 #include "foundation/UPDM.h"
 #include "foundation/Version.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     // The data module first, then the main form; showing the main form runs the login.
     TPDM pdm;
     RegisterEntryHandlers();
+    RegisterAccountingHandlers();
     int result = 0;
     {
         TKorvexForm form;

@@ -1,5 +1,6 @@
 #include "docstore/uUpdateReportDef.h"
 
+#include "docstore/StatementLines.h"
 #include "docstore/uStoreData.h"
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
@@ -251,14 +252,13 @@ void TUpdateReportDef::Update()
     VerticalId = 0;
     LineMark.clear();
     ScheduleCounter = 0;
-    m_bls = MakeSheet(QStringLiteral("BlsTable"), QStringLiteral("blstableid"),
-                      {QStringLiteral("NP"), QStringLiteral("LD"), QStringLiteral("NL"), QStringLiteral("AD")}, AssetSide,
-                      QStringLiteral("AD"), LiabSide, QStringLiteral("LD"));
-    m_pls = MakeSheet(QStringLiteral("PlsTable"), QStringLiteral("plstableid"), {QStringLiteral("NP"), QStringLiteral("NL")},
-                      ExpSide, QStringLiteral("NP"), IncSide, QStringLiteral("NL"));
-    m_trading = MakeSheet(QStringLiteral("Trading"), QStringLiteral("plstableid"),
-                          {QStringLiteral("GP"), QStringLiteral("GL")}, ExpSide, QStringLiteral("GP"), IncSide,
-                          QStringLiteral("GL"));
+    using namespace StatementLines;
+    m_bls = MakeSheet(QStringLiteral("BlsTable"), QStringLiteral("blstableid"), BalanceSheetClosingCodes(), AssetSide,
+                      AssetOpeningDiff.code(), LiabSide, LiabilityOpeningDiff.code());
+    m_pls = MakeSheet(QStringLiteral("PlsTable"), QStringLiteral("plstableid"), IncomeStatementClosingCodes(), ExpSide,
+                      NetProfit.code(), IncSide, NetLoss.code());
+    m_trading = MakeSheet(QStringLiteral("Trading"), QStringLiteral("plstableid"), TradingClosingCodes(), ExpSide,
+                          GrossProfit.code(), IncSide, GrossLoss.code());
     struct Close
     {
         TUpdateReportDef *d;

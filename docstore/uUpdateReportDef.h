@@ -26,6 +26,12 @@ public:
     static constexpr double SecondScheduleVerticalId = 510;
     static constexpr double LiabilityVerticalId = 80;
     static constexpr double AssetVerticalId = 225;
+    // The fixed lines of PlsTable carry these ids (gross result or stock first, net result last), so the
+    // statement windows read only income-statement lines above NetLineId; the income row 103 is left out of the
+    // default income-statement layout.
+    static constexpr double GrossLineId = 76;
+    static constexpr double NetLineId = 77;
+    static constexpr double LeftOutIncomeId = 103;
 
     TUpdateReportDef(QObject *owner, const QString &databaseName);
     ~TUpdateReportDef();

@@ -223,16 +223,16 @@ CREATE TABLE BlsTable (BlsTableId Double PRIMARY KEY, AssetId Double, AssetName 
   LMark Text(1), LLevel Integer, LDesc Text(10), LSchNo Integer);
 CREATE TABLE PlsTable (PlsTableId Double PRIMARY KEY, ExpId Double, ExpName Text(100), EOrder Integer,
   EMark Text(1), ELevel Integer, EDesc Text(10), ESchNo Integer, IncId Double, IncName Text(100), IOrder Integer,
-  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer);
+  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer, ETRADING_OR_MFG Text(1), ITRADING_OR_MFG Text(1));
 CREATE TABLE Trading (PlsTableId Double PRIMARY KEY, ExpId Double, ExpName Text(100), EOrder Integer,
   EMark Text(1), ELevel Integer, EDesc Text(10), ESchNo Integer, IncId Double, IncName Text(100), IOrder Integer,
-  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer);
+  IMark Text(1), ILevel Integer, IDesc Text(10), ISchNo Integer, ETRADING_OR_MFG Text(1), ITRADING_OR_MFG Text(1));
 CREATE TABLE HBPSchedule (HBPScheduleId Double PRIMARY KEY, MasterId Double, MName Text(100), GroupId Double,
   SchNo Integer, Malie Text(1));
 CREATE TABLE VBPSchedule (VBPScheduleId Double PRIMARY KEY, MasterId Double, MName Text(100), GroupId Double,
   SchNo Integer, Malie Text(1), Vbid Double);
-CREATE TABLE VerticalBal (VerticalBalanceId Double PRIMARY KEY, Mid Double, SchNo Integer);
-CREATE TABLE VerticalPl (VerticalPlId Double PRIMARY KEY, Mid Double, ScheduleNo Integer);
+CREATE TABLE VerticalBal (VerticalBalanceId Double PRIMARY KEY, PARTICULARS Text(100), Mid Double, SchNo Integer);
+CREATE TABLE VerticalPl (VerticalPlId Double PRIMARY KEY, PARTICULARS Text(100), Mid Double, ScheduleNo Integer);
 
 -- Print formats of document types: the layouts, the page settings kept per format and the remembered selection.
 CREATE TABLE DOCTABLE (DocTableid Double PRIMARY KEY, DocType Text(5), DocName Text(100), OptionName Text(100),
