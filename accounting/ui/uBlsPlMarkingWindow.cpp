@@ -269,7 +269,8 @@ void TFrmBlsPlMarking::SelectLine(TBlsPlMarking::Side side, double id, int colum
         }
 }
 
-void TFrmBlsPlMarking::ToggleCurrent()
+void TFrmBlsPlMarking::RunOnCurrentLine(const std::function<QString(TBlsPlMarking::Side, int)> &operation,
+                                        bool follow)
 {
     TBlsPlMarking::Side side;
     int index;
@@ -278,10 +279,16 @@ void TFrmBlsPlMarking::ToggleCurrent()
     const int column = TableGrid->currentColumn();
     const double id = m_engine.Lines(side)[index].Id;
     QString refusal;
-    Run([&] { refusal = m_engine.Toggle(side, index); });
+    Run([&] { refusal = operation(side, index); });
     if (!refusal.isEmpty())
         ShowMessage(refusal);
-    SelectLine(side, id, column);
+    if (follow)
+        SelectLine(side, id, column);
+}
+
+void TFrmBlsPlMarking::ToggleCurrent()
+{
+    RunOnCurrentLine([this](TBlsPlMarking::Side side, int index) { return m_engine.Toggle(side, index); }, true);
 }
 
 void TFrmBlsPlMarking::TableGridDblClick(int row, int column)
@@ -323,17 +330,7 @@ bool TFrmBlsPlMarking::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmBlsPlMarking::MoveCurrent(bool up)
 {
-    TBlsPlMarking::Side side;
-    int index;
-    if (!CurrentLine(side, index))
-        return;
-    const int column = TableGrid->currentColumn();
-    const double id = m_engine.Lines(side)[index].Id;
-    QString refusal;
-    Run([&] { refusal = m_engine.Move(side, index, up); });
-    if (!refusal.isEmpty())
-        ShowMessage(refusal);
-    SelectLine(side, id, column);
+    RunOnCurrentLine([this, up](TBlsPlMarking::Side side, int index) { return m_engine.Move(side, index, up); }, true);
 }
 
 void TFrmBlsPlMarking::UpBtnClick()
@@ -348,14 +345,7 @@ void TFrmBlsPlMarking::DownBtnClick()
 
 void TFrmBlsPlMarking::HideBtnClick()
 {
-    TBlsPlMarking::Side side;
-    int index;
-    if (!CurrentLine(side, index))
-        return;
-    QString refusal;
-    Run([&] { refusal = m_engine.HideGroup(side, index); });
-    if (!refusal.isEmpty())
-        ShowMessage(refusal);
+    RunOnCurrentLine([this](TBlsPlMarking::Side side, int index) { return m_engine.HideGroup(side, index); }, false);
 }
 
 void TFrmBlsPlMarking::UnHideBtnClick()

@@ -61,6 +61,9 @@ private:
     // and 5 (or 3 and 7 for the trading flag) or on a row without a line of that side.
     bool CurrentLine(TBlsPlMarking::Side &side, int &index, bool tradingColumn = false) const;
     void SelectLine(TBlsPlMarking::Side side, double id, int column);
+    // Runs an operation on the current line (columns 1 and 5 only) and shows its refusal; follow: the current
+    // cell goes back to that line afterwards.
+    void RunOnCurrentLine(const std::function<QString(TBlsPlMarking::Side, int)> &operation, bool follow);
     // Runs a marking operation: an error is shown and the grid reloads from the tables.
     void Run(const std::function<void()> &operation);
 
