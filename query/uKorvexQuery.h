@@ -133,6 +133,12 @@ public:
     std::function<void()> OnClose;                              // after a look-up selection
     // The trace lines of the engine and of its evaluator; the default ignores them.
     void SetTraceCallback(std::function<void(const QString &)> callback);
+    // A trace line of the engine's owner (its parameter form), written while the engine traces.
+    void TraceStep(const QString &line) const
+    {
+        if (Tracing())
+            TraceLine(line);
+    }
     // The random source of the temporary-table names: a number from 0 to bound - 1.
     std::function<int(int bound)> Random;
 

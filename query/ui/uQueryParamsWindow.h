@@ -1,0 +1,105 @@
+#pragma once
+// TfrmKorvexQueryParams: the frameless modal form that asks an IView's parameters, one labelled control per
+// QUERYPARAMS row (a look-up, a date picker or a typed edit), with the stored default and validation expressions,
+// and hands the values to its engine through the binding of query/uQueryParams.h. The creating window attaches the
+// form to its engine (Attach), which makes the form the engine's parameter, accepted, level-change and bind-query
+// hooks. The form supplies the values without showing itself when the IView needs none, on a re-run after a
+// drill-down that does not ask again, and in document mode without the form.
+#include "query/uQueryParams.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+class QToolButton;
+class TFromListEdit;
+class TKorvexEdit;
+class TKorvexQuery;
+
+class TfrmKorvexQueryParams : public QDialog, public IParameterControls
+{
+    Q_OBJECT
+public:
+    explicit TfrmKorvexQueryParams(QWidget *parent = nullptr);
+    ~TfrmKorvexQueryParams() override;
+
+    // Makes the form the engine's parameter source (the engine outlives the form's use of it).
+    void Attach(TKorvexQuery &engine);
+    TQueryParamsBinding &Binding() { return *m_binding; }
+
+    // ---- Set by the creating window
+    QString IViewName;
+    ResultGrid *Grid = nullptr;          // read by CaptureRowValues
+    bool AskForParameters = false;
+    // Document mode: the document's fields, its row, and whether the form is left out.
+    IDocumentFields *Document = nullptr;
+    int DocumentRow = 1;
+    bool NoForm = false;
+
+    // ---- Operations (the engine's hooks call them)
+    void GetParameters(TKorvexQuery &engine);
+    void AcceptParameters(bool rerun, bool valuesFromRow);
+    void SetAskForParameters(int ask) { AskForParameters = ask != 0; }
+    void CreateParameterControls();
+    // The SQL of a look-up: its QUERYSQL row's text when PARAMSSQLID names one, else built from the source table
+    // and field (checked against the schema), its first column the record id.
+    QString BuildLookupSQL(const TQueryParamRow &param, bool markColumn);
+    void LayoutParameterRows();
+    void ApplyDefaultValues();
+    void CollectControlValues();
+    void FreeParameterControls();
+    // "&View Report" in query mode: the values collected and bound, the form closed.
+    void Run();
+    // "&Close": the engine's cancel flag set, the form closed.
+    void CancelParameters();
+    bool TreeMode() const { return m_treeMode; }
+
+    // ---- IParameterControls
+    Kind ControlKind(const QString &name) override;
+    QString ControlText(const QString &name) override;
+    double ControlRecordId(const QString &name) override;
+    void ShowControlValue(const QString &name, const QString &value) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct ParamControl
+    {
+        TQueryParamRow Row;
+        QPointer<QLabel> Label;
+        QPointer<QWidget> Control;
+        Kind ControlKind = Kind::None;
+    };
+    ParamControl *findControl(const QString &name);
+    void editControlExit(const QString &name);
+    void lookupControlExit(const QString &name);
+    void dateControlEnter(const QString &name);
+    void dateControlExit(const QString &name);
+    void validate(const TQueryParamRow &row);
+    const TQueryParamRow &paramRow(const QString &name) const;
+    void applySkin();
+
+    TKorvexQuery *m_engine = nullptr;
+    std::unique_ptr<TQueryParamsBinding> m_binding;
+    std::vector<ParamControl> m_controls;
+    bool m_treeMode = false;
+    bool m_collecting = false;           // the control values are being collected: exit hooks stay quiet
+
+    QLabel *m_title = nullptr;
+    QWidget *m_menuBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_box = nullptr;
+    QMenu *m_options = nullptr;
+};
