@@ -4,8 +4,10 @@
 #include "foundation/UPDM.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
+#include "platform/PrintSpool.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/DialogsWindow.h"
+#include "print/ui/RegisterPrintWindows.h"
 #include "shell/pMain.h"
 
 #include <QApplication>
@@ -45,11 +47,14 @@ int main(int argc, char **argv)
     Dialogs::install(&dialogs);
     DesktopLauncher launcher;
     Launcher::install(&launcher);
+    ProcessPrintSpool spool;
+    PrintSpool::install(&spool);
 
     // The data module first, then the main form; showing the main form runs the login.
     TPDM pdm;
     RegisterEntryHandlers();
     RegisterAccountingHandlers();
+    RegisterPrintWindows();
     int result = 0;
     {
         TKorvexForm form;
@@ -58,5 +63,6 @@ int main(int argc, char **argv)
     }
     Dialogs::install(nullptr);
     Launcher::install(nullptr);
+    PrintSpool::install(nullptr);
     return result;
 }

@@ -53,6 +53,16 @@ inline QByteArray Encode(QStringView text)
     return bytes;
 }
 
+// Text for a line printer: a character up to U+00FF stands for the byte of its number (stored text-mode formats and
+// markup lines carry one byte per character); others are encoded with the code page, '?' when it has no such character.
+inline QByteArray EncodeBytes(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = text[i].unicode() <= 0xFF ? char(text[i].unicode()) : FromUnicode(text[i]);
+    return bytes;
+}
+
 // Text whose characters U+0080-U+00FF stand for single bytes (the bytes of a markup line read one per character),
 // with those bytes read as code page 437.
 inline QString DecodeHighBytes(QStringView text)

@@ -108,6 +108,10 @@ public:
     };
     Geometry CurrentGeometry() const;
 
+protected:
+    // The folder of spool files: the program's working folder.
+    QString WorkingFolder() const;
+
 private:
     struct PrintFont
     {
@@ -183,7 +187,6 @@ private:
     // Renders the lines from the reader on; the spool's last line ends the report. A line numbered stopLine is not
     // processed and ends the reading: answers true then.
     bool RenderLines(ReportSpool::Reader &reader, qint64 stopLine, bool skipFirstPageStart);
-    QString WorkingFolder() const;
     void ApplyLeftMargin(double inches);
     void ApplyRightMargin(double inches);
     void ApplyTopMargin(double inches);
