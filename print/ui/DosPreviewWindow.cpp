@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,7 +93,6 @@ DosPreviewWindow::DosPreviewWindow(TDosPrint &engine, QWidget *parent)
 
     for (int p = 1; p <= m_engine.PreviewPageCount(); ++p)
         m_goTo->addItem(QString::number(p));
-    m_goTo->setCurrentIndex(-1);
 
     connect(first, &QToolButton::clicked, this, [this] { Navigate(&TDosPrint::FirstPageClick); });
     connect(prev, &QToolButton::clicked, this, [this] { Navigate(&TDosPrint::PrevPageClick); });
@@ -119,6 +119,8 @@ void DosPreviewWindow::Navigate(QString (TDosPrint::*click)())
 void DosPreviewWindow::ShowPage()
 {
     m_text->setPlainText(m_engine.PreviewPageText());
+    const QSignalBlocker quiet(m_goTo);
+    m_goTo->setCurrentIndex(m_engine.PreviewPosition());
 }
 
 void DosPreviewWindow::Present(TDosPrint &engine)
