@@ -194,23 +194,14 @@ void TDosPrint::PrintFile()
 
     // The index page's spool keeps its name (the user prints it again); every other print has a file of its own.
     const bool fixedName = SpoolFileName.compare(QLatin1String("DPFile.txt"), Qt::CaseInsensitive) != 0;
-    const QString folder = WorkingFolder();
     QString path;
     if (fixedName) {
-        path = QDir(folder).filePath(SpoolFileName);
+        path = QDir(WorkingFolder()).filePath(SpoolFileName);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(first + output) != first.size() + output.size())
             throw EInOutError(QStringLiteral("Unable to create the print spool %1").arg(Native(path)));
     } else {
-        QTemporaryFile f(QDir(folder).filePath(QStringLiteral("DPFileXXXXXX.txt")));
-        f.setAutoRemove(false);
-        if (!f.open())
-            throw EInOutError(QStringLiteral("Unable to create the print spool in %1").arg(Native(folder)));
-        path = f.fileName();
-        if (f.write(first + output) != first.size() + output.size()) {
-            f.remove();
-            throw EInOutError(QStringLiteral("Unable to write the print spool %1").arg(Native(path)));
-        }
+        path = WriteUniqueSpool(QStringLiteral("DPFile"), first + output);
     }
     PrintSpool::instance().Submit(PrintSpool::ConfiguredCommand(ReadIniValue(QStringLiteral("TextPrintCommand"))), path,
                                   !fixedName);
@@ -229,12 +220,28 @@ void TDosPrint::Preview()
             throw;
         }
     }
-    const QByteArray output = ReadWhole(m_outputName);
+    const QString spool = WriteUniqueSpool(QStringLiteral("Preview"), ReadWhole(m_outputName));
+    try {
+        ShowPreviewOf(spool);
+    } catch (...) {
+        QFile::remove(spool);
+        throw;
+    }
+    QFile::remove(spool);
+}
+
+QString TDosPrint::WriteUniqueSpool(const QString &stem, const QByteArray &bytes) const
+{
     const QString folder = WorkingFolder();
-    QTemporaryFile spool(QDir(folder).filePath(QStringLiteral("PreviewXXXXXX.txt")));
-    if (!spool.open() || spool.write(output) != output.size() || !spool.flush())
+    QTemporaryFile f(QDir(folder).filePath(stem + QStringLiteral("XXXXXX.txt")));
+    f.setAutoRemove(false);
+    if (!f.open())
         throw EInOutError(QStringLiteral("Unable to create the print spool in %1").arg(Native(folder)));
-    ShowPreviewOf(spool.fileName());
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        f.remove();
+        throw EInOutError(QStringLiteral("Unable to write the print spool %1").arg(Native(f.fileName())));
+    }
+    return f.fileName();
 }
 
 void TDosPrint::PreviewFile(const QString &path)
@@ -345,24 +352,31 @@ void TDosPrint::ProcessLine(QStringView line)
             m_tableHeaderText += c;
             continue;
         }
-        if (c == u'\t') {
-            word += QStringLiteral("  ");
+        BodyCharacter(c, word, last);
+    }
+}
+
+// A blank ends its word and belongs to it, a tab ends the word as two blanks, the last character ends the word and
+// the line.
+void TDosPrint::BodyCharacter(QChar c, QString &word, bool last)
+{
+    if (c == u'\t') {
+        word += QStringLiteral("  ");
+        AddWord(word);
+        word.clear();
+    } else {
+        word += c;
+        if (c == u' ') {
             AddWord(word);
             word.clear();
-        } else {
-            word += c;
-            if (c == u' ') {
-                AddWord(word);
-                word.clear();
-            }
         }
-        if (last) {
-            if (!word.isEmpty()) {
-                AddWord(word);
-                word.clear();
-            }
-            WriteLine();
+    }
+    if (last) {
+        if (!word.isEmpty()) {
+            AddWord(word);
+            word.clear();
         }
+        WriteLine();
     }
 }
 
@@ -391,23 +405,9 @@ void TDosPrint::Interpret(QStringView text, QStringView stopTag)
         const QChar c = text[i];
         const bool last = i == n - 1;
         ++i;
-        if (c == u'\t') {
-            word += QStringLiteral("  ");
-            AddWord(word);
-            word.clear();
-        } else {
-            word += c;
-            if (c == u' ') {
-                AddWord(word);
-                word.clear();
-            }
-        }
-        if (last) {
-            if (!word.isEmpty())
-                AddWord(word);
-            WriteLine();
+        BodyCharacter(c, word, last);
+        if (last)
             return;
-        }
     }
     if (!interpretStop)
         AppendCode(ResetCodes());   // the page header had no end tag

@@ -83,6 +83,10 @@ public:
     // Reads a spool file and builds its page index; EInOutError when it cannot be read.
     void IndexPreviewPages(const QString &path);
 
+protected:
+    // A new file "<stem>XXXXXX.txt" in the working folder holding bytes; EInOutError when it cannot be written.
+    QString WriteUniqueSpool(const QString &stem, const QByteArray &bytes) const;
+
 private:
     struct Column
     {
@@ -96,6 +100,7 @@ private:
     void ProcessLine(QStringView line);
     void Interpret(QStringView text, QStringView stopTag);
     void ProcessTag(const MarkupTag &tag, QStringView text);
+    void BodyCharacter(QChar c, QString &word, bool last);
     void AddWord(const QString &word);
     void AppendText(QStringView text);
     void AppendCode(const QByteArray &codes) { m_line += codes; }

@@ -7,7 +7,6 @@
 #include "platform/PrintSpool.h"
 
 #include <QDir>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -289,18 +288,9 @@ void TDosPrintDoc::Print()
         throw EInOutError(QStringLiteral("Unable to write the print file %1").arg(QDir::toNativeSeparators(received)));
     r.close();
 
-    const QByteArray bytes = OutputBytes();
-    QTemporaryFile f(QDir(folder).filePath(QStringLiteral("dpfileXXXXXX.txt")));
-    f.setAutoRemove(false);
-    if (!f.open())
-        throw EInOutError(QStringLiteral("Unable to create the print spool in %1").arg(QDir::toNativeSeparators(folder)));
-    if (f.write(bytes) != bytes.size()) {
-        f.remove();
-        throw EInOutError(QStringLiteral("Unable to write the print spool %1").arg(QDir::toNativeSeparators(f.fileName())));
-    }
-    f.close();
-    PrintSpool::instance().Submit(PrintSpool::ConfiguredCommand(ReadIniValue(QStringLiteral("DocPrintCommand"))),
-                                  f.fileName(), true);
+    const QString spool = WriteUniqueSpool(QStringLiteral("dpfile"), OutputBytes());
+    PrintSpool::instance().Submit(PrintSpool::ConfiguredCommand(ReadIniValue(QStringLiteral("DocPrintCommand"))), spool,
+                                  true);
 }
 
 void TDosPrintDoc::Preview()
