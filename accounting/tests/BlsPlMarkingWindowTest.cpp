@@ -2,6 +2,7 @@
 // un-hide buttons, the trading flag typed into its column, the close with its final layout and schedules.
 #include "accounting/tests/AccountingFixture.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
+#include "accounting/ui/uTBMarkingWindow.h"
 #include "entry/tests/ModalDriver.h"
 #include "entry/tests/RenderCheck.h"
 #include "foundation/uDispatch.h"
@@ -258,6 +259,8 @@ TEST_F(BlsPlMarkingWindowTest, DispatcherOpensTheWindowModallyAndItRenders)
     RegisterAccountingHandlers();
     EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowBalanceSheetMarking")));
     EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowPLMarking")));
+    EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowTrialBalanceMarking")));
+    EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowVerticalBalanceSheetMarking")));
     ModalDriver driver;
     bool seen = false;
     driver.When([&](QDialog *d) {
@@ -273,6 +276,14 @@ TEST_F(BlsPlMarkingWindowTest, DispatcherOpensTheWindowModallyAndItRenders)
     ShowBalanceSheetMarking();
     EXPECT_TRUE(seen);
     EXPECT_EQ(Stored("BLSTABLE").size(), 5);
+
+    seen = false;
+    driver.When([&](QDialog *d) {
+        seen = d->objectName() == u"Tfrmtbmarking";
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    });
+    ShowVerticalBalanceSheetMarking();
+    EXPECT_TRUE(seen);
     ClearOptionHandlers();
 }
 

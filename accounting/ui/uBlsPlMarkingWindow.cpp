@@ -1,5 +1,7 @@
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 
+#include "accounting/ui/uTBMarkingWindow.h"
+
 #include "foundation/uDispatch.h"
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
@@ -412,4 +414,7 @@ void RegisterAccountingHandlers()
 {
     RegisterOptionHandler(QStringLiteral("ShowBalanceSheetMarking"), [](const QString &) { ShowBalanceSheetMarking(); });
     RegisterOptionHandler(QStringLiteral("ShowPLMarking"), [](const QString &) { ShowPLMarking(); });
+    RegisterOptionHandler(QStringLiteral("ShowTrialBalanceMarking"), [](const QString &) { ShowTrialBalanceMarking(); });
+    RegisterOptionHandler(QStringLiteral("ShowVerticalBalanceSheetMarking"),
+                          [](const QString &) { ShowVerticalBalanceSheetMarking(); });
 }

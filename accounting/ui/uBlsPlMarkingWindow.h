@@ -74,5 +74,5 @@ private:
 
 void ShowBalanceSheetMarking();
 void ShowPLMarking();
-// The dispatcher's handlers of the two windows.
+// The dispatcher's handlers of the statement windows (these two and the trial-balance windows).
 void RegisterAccountingHandlers();
