@@ -5,10 +5,10 @@
 #include "foundation/uKorvexIni.h"
 #include "platform/Cp437.h"
 #include "platform/PrintSpool.h"
+#include "print/PrintFiles.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -230,19 +230,6 @@ void TDosPrint::Preview()
     QFile::remove(spool);
 }
 
-QString TDosPrint::WriteUniqueSpool(const QString &stem, const QByteArray &bytes) const
-{
-    const QString folder = WorkingFolder();
-    QTemporaryFile f(QDir(folder).filePath(stem + QStringLiteral("XXXXXX.txt")));
-    f.setAutoRemove(false);
-    if (!f.open())
-        throw EInOutError(QStringLiteral("Unable to create the print spool in %1").arg(Native(folder)));
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.remove();
-        throw EInOutError(QStringLiteral("Unable to write the print spool %1").arg(Native(f.fileName())));
-    }
-    return f.fileName();
-}
 
 void TDosPrint::PreviewFile(const QString &path)
 {

@@ -83,10 +83,6 @@ public:
     // Reads a spool file and builds its page index; EInOutError when it cannot be read.
     void IndexPreviewPages(const QString &path);
 
-protected:
-    // A new file "<stem>XXXXXX.txt" in the working folder holding bytes; EInOutError when it cannot be written.
-    QString WriteUniqueSpool(const QString &stem, const QByteArray &bytes) const;
-
 private:
     struct Column
     {

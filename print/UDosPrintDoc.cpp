@@ -5,6 +5,7 @@
 #include "platform/Cp437.h"
 #include "platform/Dialogs.h"
 #include "platform/PrintSpool.h"
+#include "print/PrintFiles.h"
 
 #include <QDir>
 

@@ -4,6 +4,7 @@
 #include "foundation/uKorvexIni.h"
 #include "platform/Clock.h"
 #include "platform/Cp437.h"
+#include "print/PrintFiles.h"
 
 #include <QDir>
 #include <QHash>
@@ -953,8 +954,7 @@ void TPrintReport::FinishPrint()
 
 QString TPrintReport::WorkingFolder() const
 {
-    const QString folder = Current().ProgramPath;
-    return folder.isEmpty() ? QDir::currentPath() : folder;
+    return PrintWorkingFolder();
 }
 
 void TPrintReport::ReadStartingPageNo()

@@ -1,9 +1,14 @@
 #include "print/ui/RegisterPrintWindows.h"
 
+#include "foundation/uDispatch.h"
 #include "print/UDosPrint.h"
 #include "print/ui/DosPreviewWindow.h"
+#include "print/ui/PrintFromFile.h"
+#include "print/ui/PrintPreviewWindow.h"
 
 void RegisterPrintWindows()
 {
+    TPrintReport::SetPreviewPresenter(&PrintPreviewWindow::Present);
     TDosPrint::SetTextPreviewPresenter(&DosPreviewWindow::Present);
+    RegisterOptionHandler(QStringLiteral("ShowPrintFile"), [](const QString &) { ShowPrintFile(); });
 }
