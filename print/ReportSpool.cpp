@@ -50,7 +50,7 @@ void ReportSpool::OpenExisting(const QString &path)
         throw EInOutError(QStringLiteral("Unable to read the print file %1").arg(QDir::toNativeSeparators(path)));
     const QByteArray all = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(all);
+    const QString decoded = utf8(all);   // the decoder runs only when its result is taken
     m_utf8 = !utf8.hasError();
     m_path = path;
     qint64 start = 0;

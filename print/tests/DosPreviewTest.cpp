@@ -1,6 +1,7 @@
 // The text preview as a person uses it: page buttons, the go-to list, the messages at either end, and the picture.
 #include "PrintFixture.h"
 
+#include "foundation/uDispatch.h"
 #include "platform/ScriptedDialogs.h"
 #include "print/UDosPrint.h"
 #include "print/ui/DosPreviewWindow.h"
@@ -33,6 +34,8 @@ protected:
     void TearDown() override
     {
         TDosPrint::SetTextPreviewPresenter(nullptr);
+        TPrintReport::SetPreviewPresenter(nullptr);
+        UnregisterOptionHandler("ShowPrintFile");
         PrintFixture::TearDown();
     }
 

@@ -68,16 +68,7 @@ TEST_F(PrintOutputTest, ATooTallReportFooterGetsAPageOfItsOwn)
 {
     auto writer = Writer("footer.pdf");
     TPrintReport engine(writer.get());
-    engine.BeginReport(false);
-    engine.SetTopMargin(0.5f);
-    for (const QString &line : {"{/PHStart}", "Korvex Trading", "{/PHEnd}", "{/RFStart}"})
-        engine.AddLine(line);
-    for (int i = 1; i <= 100; ++i)
-        engine.AddLine(QStringLiteral("Note %1").arg(i));
-    engine.AddLine("{/RFEnd}");
-    for (int i = 1; i <= 60; ++i)
-        engine.AddLine(QStringLiteral("Body %1").arg(i));
-    engine.AddLine("{/ENDOFFILE}");
+    TooTallReportFooter(engine, false);
     engine.SetDrawLog(true);
     engine.Print();
     ASSERT_EQ(Sheets(engine), 2);

@@ -3,7 +3,9 @@
 #include "PrintFixture.h"
 #include "StatementReport.h"
 
+#include "foundation/uDispatch.h"
 #include "platform/ScriptedDialogs.h"
+#include "print/UDosPrint.h"
 #include "print/ui/PrintPreviewWindow.h"
 #include "print/ui/RegisterPrintWindows.h"
 #include "testing/PrintGolden.h"
@@ -36,6 +38,8 @@ protected:
     void TearDown() override
     {
         TPrintReport::SetPreviewPresenter(nullptr);
+        TDosPrint::SetTextPreviewPresenter(nullptr);
+        UnregisterOptionHandler("ShowPrintFile");
         PrintFixture::TearDown();
     }
 
@@ -185,16 +189,7 @@ TEST_F(PrintPreviewWindowTest, AReportFooterThatDoesNotFitIsNotShown)
 {
     auto writer = Writer("footer.pdf");
     TPrintReport engine(writer.get());
-    engine.BeginReport(true);
-    engine.SetTopMargin(0.5f);
-    for (const QString &line : {"{/PHStart}", "Korvex Trading", "{/PHEnd}", "{/RFStart}"})
-        engine.AddLine(line);
-    for (int i = 1; i <= 100; ++i)
-        engine.AddLine(QStringLiteral("Note %1").arg(i));
-    engine.AddLine("{/RFEnd}");
-    for (int i = 1; i <= 60; ++i)
-        engine.AddLine(QStringLiteral("Body %1").arg(i));
-    engine.AddLine("{/ENDOFFILE}");
+    TooTallReportFooter(engine, true);
     Preview(engine, [&](PrintPreviewWindow &w) {
         EXPECT_EQ(Items(w), QStringList{"1"});
         Click(w, "LastPage");

@@ -82,6 +82,21 @@ inline void FivePages(TPrintReport &engine, bool firstPageIsOne)
     End(engine);
 }
 
+// One page of sixty lines under a report footer of a hundred notes, which needs a page of its own.
+inline void TooTallReportFooter(TPrintReport &engine, bool firstPageIsOne)
+{
+    engine.BeginReport(firstPageIsOne);
+    engine.SetTopMargin(0.5f);
+    for (const QString &line : {"{/PHStart}", "Korvex Trading", "{/PHEnd}", "{/RFStart}"})
+        engine.AddLine(line);
+    for (int i = 1; i <= 100; ++i)
+        engine.AddLine(QStringLiteral("Note %1").arg(i));
+    engine.AddLine("{/RFEnd}");
+    for (int i = 1; i <= 60; ++i)
+        engine.AddLine(QStringLiteral("Body %1").arg(i));
+    engine.AddLine("{/ENDOFFILE}");
+}
+
 inline QString Logo()
 {
     return Current().TitleText + QLatin1Char(' ') + QLocale().toString(Clock::now(), QLocale::ShortFormat);
