@@ -86,6 +86,7 @@ void TKorvexQuery::wireEvaluator()
         if (!DesignerMode)
             v = GetTrnDet(a, b, c, d);
     };
+    e.OnRefreshView = [this](bool flag) { Refresh(flag); };
     e.OnFireSql = [this](const QString &a, const QString &b) {
         if (!DesignerMode)
             FireSql(a, b);

@@ -41,6 +41,7 @@
 #include <memory>
 #include <vector>
 
+class IDocumentFields;
 class TDatabase;
 class TKorvexQueryDM;
 class TQuery;
@@ -131,6 +132,8 @@ public:
     std::function<void()> OnOpenDocument;                       // double click with OnDoubleClick 3
     std::function<void(int rows)> OnRowsCounted;                // end of OpenResultSQLs
     std::function<void()> OnClose;                              // after a look-up selection
+    // Runs the work with the window's updates locked (Refresh); unset runs it directly.
+    std::function<void(const std::function<void()> &work)> OnLockUpdates;
     // The trace lines of the engine and of its evaluator; the default ignores them.
     void SetTraceCallback(std::function<void(const QString &)> callback);
     // A trace line of the engine's owner (its parameter form), written while the engine traces.
@@ -237,6 +240,27 @@ public:
     std::array<QString, 3> Headings, PageFooters, QueryFooters;
     ResultGrid *Grid() const { return m_grid; }
 
+    // ---- Grid events and levels (the result window's view calls them)
+    // The document a look-up returns its row to (select mode); not owned.
+    IDocumentFields *SelectionTarget = nullptr;
+    bool TreeWindow = false;         // the window was opened for a tree query: Escape goes back from its first level
+    bool FromDrillDown() const { return DrilledDown; }
+    // The grid's key-down: Enter, Escape, Ctrl+Z / Alt+Z; answers whether the engine took the key.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    // "field=column,..." of the current value row into the document's fields.
+    void ReturnSelection(const QString &assignments);
+    void NextLevel();
+    void PriorLevel();
+    void PushLevel(bool forward);
+    void OpenLevel(const QString &name, bool keep);
+    // The widths of the IView's visible columns written back from the grid.
+    void SaveColumnWidths(qint64 queryMasterId);
+    // The result sets run again with the parameters of the last run and the grid filled, the current cell kept.
+    void Refresh(bool flag = false);
+    void LoadRowVariables(int row);
+    QString CurrentTransId() const;
+    void Rerun();
+
     // ---- Filling (the number and caption routines are also used by the grid's sort and group)
     // Cut (never rounded) to the decimals and digit-grouped with apply comma; a text that is no number stays.
     static QString FormatNumber(const QString &text, int decimals, bool applyComma);
@@ -275,7 +299,7 @@ public:
     virtual void SetQueryName(const QString &name);
     virtual void BreakGroup(int level);
     virtual void SetGrid(ResultGrid *grid);
-    virtual void GridDblClick() {}
+    virtual void GridDblClick();
     virtual void EvaluateRow();
     virtual void BuildSQLList();
     virtual void ResetPosition();
