@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/ui/DialogsWindow.h"
 #include "print/ui/RegisterPrintWindows.h"
+#include "query/ui/uKorvexQueryMain.h"
 #include "shell/pMain.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     RegisterEntryHandlers();
     RegisterAccountingHandlers();
     RegisterPrintWindows();
+    RegisterQueryHandlers();
     int result = 0;
     {
         TKorvexForm form;

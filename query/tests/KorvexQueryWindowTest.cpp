@@ -1,0 +1,209 @@
+// The result window as a user meets it: opened through the option dispatcher, its panels, keys and columns, the
+// widths it writes back when it closes, and the grid on model/view.
+#include "QueryFixture.h"
+
+#include "entry/EntryHooks.h"
+#include "entry/tests/RenderCheck.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/uDispatch.h"
+#include "platform/ScriptedDialogs.h"
+#include "query/ui/ResultGridModel.h"
+#include "query/ui/uKorvexQueryMain.h"
+#include "query/ui/uQueryParamsWindow.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class WindowTest : public QueryTest
+{
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        dialogs.installAsService();
+        RegisterQueryHandlers();
+        fx.Exec(QStringLiteral("CREATE TABLE ITEM (ITEMID Double PRIMARY KEY, CODE Text(10), NAME Text(20), AMOUNT Double)"));
+    }
+    void TearDown() override
+    {
+        for (const TOpenWindow &w : OpenWindows::Instance().Windows())
+            delete w.Window.data();
+        OpenWindows::Instance().Clear();
+        UnregisterOptionHandler(QStringLiteral("ShowQuery"));
+        EntryHooks &hooks = EntryHooks::Instance();
+        hooks.ShowQueryModal = nullptr;
+        hooks.RefreshAfterDocument = nullptr;
+        hooks.ShowQueryWindow = nullptr;
+        QueryTest::TearDown();
+    }
+    void Items(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (:i, :c, :n, :a)"),
+                    {{"i", i}, {"c", QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'))}, {"n", QStringLiteral("N")},
+                     {"a", i * 10}});
+    }
+    IViewFixture::IView &View(const QString &name, const QString &script = {})
+    {
+        IViewFixture::IView &v = fx.NewIView(name);
+        v.Report.ExpressionSet = script;
+        TSQL &s = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by ITEMID"));
+        v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &s);
+        v.AddColumn(QStringLiteral("name"), QStringLiteral("Character"), &s);
+        v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), &s);
+        v.AddColumn(QStringLiteral("itemid"), QStringLiteral("Numeric"), &s).Hidden = QStringLiteral("True");
+        return v;
+    }
+    // The window the dispatcher opened for the option, from the open-window list.
+    TfrmKorvexQuery *Opened(const QString &caption)
+    {
+        for (const TOpenWindow &w : OpenWindows::Instance().Windows())
+            if (w.Caption == caption && w.Kind == QLatin1String("query"))
+                return qobject_cast<TfrmKorvexQuery *>(w.Window.data());
+        return nullptr;
+    }
+
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(WindowTest, ACancelledParameterFormOpensNoWindow)
+{
+    IViewFixture::IView &v = View(QStringLiteral("Asking"));
+    v.Sqls[0]->SQLText = QStringLiteral("select * from ITEM where CODE = :code");
+    v.AddParameter(QStringLiteral("code"), QStringLiteral("Character"));
+    fx.Save(v);
+    QTimer::singleShot(0, [] {
+        auto *form = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    });
+    DispatchOption(QStringLiteral("Reports\\Asking"), QStringLiteral("query"));
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+}
+
+TEST_F(WindowTest, PanelsKeysColumnsAndWidths)
+{
+    Items(12);
+    fx.Save(View(QStringLiteral("Items"), QStringLiteral("{beforeshowreport}\nshown := {yes}\n")));
+    DispatchOption(QStringLiteral("Reports\\Items"), QStringLiteral("query"));
+    TfrmKorvexQuery *w = Opened(QStringLiteral("items"));
+    ASSERT_NE(w, nullptr) << "in the open-window list under the kind \"query\"";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("shown")), QStringLiteral("yes"));
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 12"));
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel0"))->text(), QStringLiteral("Current RowNo  : 1 of 12"));
+    EXPECT_TRUE(w->findChild<QToolBar *>(QStringLiteral("tdToolBar"))->isVisible()) << "no button rows: the fixed bar";
+    EXPECT_FALSE(w->findChild<QToolBar *>(QStringLiteral("tlb"))->isVisible());
+    for (const char *hidden : {"sbGraph", "btnDosPrint"})
+        EXPECT_FALSE(w->findChild<QToolButton *>(QString::fromLatin1(hidden))->isVisible()) << hidden;
+    EXPECT_TRUE(w->findChild<QToolButton *>(QStringLiteral("SBnext"))->isVisible());
+
+    TResultGridView *grid = w->Grid();
+    EXPECT_EQ(grid->model()->rowCount(), 12);
+    EXPECT_TRUE(grid->isColumnHidden(4)) << "a hidden column";
+    EXPECT_TRUE(grid->isColumnHidden(5)) << "the tag column";
+    // Tab from the last visible column lands on column 1 of the next row.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel0"))->text(), QStringLiteral("Current RowNo  : 2 of 12"));
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("code")), QStringLiteral("C0002"));
+    // Enter on a value row marks it.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(w->Engine().Grid()->Mark(2), QStringLiteral("."));
+
+    // hidecolumn and unhidecolumn from a script; an unknown column changes nothing.
+    TKorvexEVAL &eval = w->Engine().Evaluator();
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("hidecolumn({name})")));
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("hidecolumn({nosuch})")));
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("unhidecolumn({name})")));
+    EXPECT_FALSE(grid->isColumnHidden(2));
+    EXPECT_EQ(grid->columnWidth(2), 80);
+
+    // A width dragged with the mouse is written into QUERYCOLS when the window closes.
+    QHeaderView *header = grid->horizontalHeader();
+    const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + 40, y), header->viewport()->mapToGlobal(QPointF(edge + 40, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    const int dragged = grid->columnWidth(1);
+    EXPECT_GT(dragged, 80);
+    SaveAndCheck(w, QStringLiteral("QueryWindow.png"));
+    const qint64 id = w->Engine().QueryMasterId();
+    QPointer<TfrmKorvexQuery> alive(w);
+    QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("SBClose")), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "the window goes when closed";
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+    EXPECT_EQ(fx.Rows(QStringLiteral("SELECT Width FROM QUERYCOLS WHERE QUERYMASTERID = :q AND ColumnNo = 1"), {{"q", id}}),
+              QStringList{QString::number(dragged)});
+}
+
+TEST_F(WindowTest, AThousandRowsPutNoWidgetIntoTheGrid)
+{
+    Items(1000);
+    fx.Save(View(QStringLiteral("Many")));
+    TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(QStringLiteral("many"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    TResultGridView *grid = w->Grid();
+    int resets = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    w->ShowResult();
+    EXPECT_EQ(resets, 1) << "one model reset per fill";
+    EXPECT_EQ(grid->model()->rowCount(), 1000);
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->viewport()->findChildren<QWidget *>().isEmpty());
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("code"))
+        << "the heading row stays in view as the header";
+}
+
+TEST_F(WindowTest, TheModalWindowShowsEvenAfterACancelledParameterForm)
+{
+    Items(3);
+    IViewFixture::IView &v = View(QStringLiteral("Pick"));
+    v.Sqls[0]->SQLText = QStringLiteral("select * from ITEM where CODE >= :code");
+    v.AddParameter(QStringLiteral("code"), QStringLiteral("Character"));
+    fx.Save(v);
+    bool windowShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<TfrmKorvexQuery *>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr) << "the pick list shows anyway";
+            windowShown = true;
+            EXPECT_TRUE(w->Modal());
+            EXPECT_EQ(OpenWindows::Instance().Count(), 0) << "a modal window stays out of the open-window list";
+            QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("SBClose")), Qt::LeftButton);
+        });
+        QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    });
+    EntryHooks::Instance().ShowQueryModal(QStringLiteral("pick"), nullptr, 1);
+    EXPECT_TRUE(windowShown);
+}
+
+TEST_F(WindowTest, AnIViewThatDoesNotLoadOpensNoWindow)
+{
+    DispatchOption(QStringLiteral("Reports\\Nothing Here"), QStringLiteral("query"));
+    EXPECT_EQ(OpenWindows::Instance().Count(), 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Query not found"});
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// TfrmKorvexQuery: the window in which an end user sees an IView: three heading lines, the result grid, a status
+// bar and a tool bar (the one built from the menu design table, else the fixed one). It owns its engine, its
+// parameter form and its data module; ShowQuery opens it modeless from the option dispatcher, ShowQueryModal
+// modally as a pick list over a document. Every handler shows an engine error through Dialogs and the window
+// goes on.
+#include "query/ResultGrid.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QStatusBar;
+class QToolBar;
+class QWidget;
+class TICManager;
+class TICManagerFields;
+class TKorvexQuery;
+class TKorvexQueryDM;
+class TResultGridView;
+class TfrmKorvexQueryParams;
+
+class TfrmKorvexQuery : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmKorvexQuery(QWidget *parent = nullptr);
+    ~TfrmKorvexQuery() override;
+
+    // Opens a window on the IView and shows it; none when the user cancelled the parameter form.
+    static TfrmKorvexQuery *ShowQuery(const QString &name);
+    // Opens a pick-list window over the document for its row and shows it modally (also after a cancelled form).
+    static void ShowQueryModal(const QString &name, QObject *manager, int row);
+
+    TKorvexQuery &Engine() const { return *m_engine; }
+    TfrmKorvexQueryParams &ParamsForm() const { return *m_params; }
+    TResultGridView *Grid() const { return m_view; }
+    const QString &QueryName() const { return m_queryName; }
+    bool Modal() const { return m_modal; }
+
+    // The engine of the window, wired to the grid, the parameter form and the window's hooks.
+    virtual void CreateQuery();
+    // A tool-bar button or menu item of the built tool bar.
+    virtual void DispatchCommand(QObject *control);
+    void BuildToolBar();
+    void RegisterWindow();
+    void HideColumn(const QString &column);
+    void UnhideColumn(const QString &column);
+    void RefreshAfterDocument(bool saved);
+    // The grid and the panels shown again from the engine's grid.
+    void ShowResult();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Runs the handler's work; an engine error is shown and the window stays usable.
+    void guarded(const std::function<void()> &work);
+    bool open(const QString &name);
+    void cellChanged();
+    void applySkin();
+
+    std::unique_ptr<TKorvexQueryDM> m_dm;
+    std::unique_ptr<TKorvexQuery> m_engine;
+    std::unique_ptr<TfrmKorvexQueryParams> m_params;
+    std::unique_ptr<TICManagerFields> m_document;
+    ResultGrid m_grid;
+    QStringList m_levels, m_positions;
+    QString m_queryName, m_firstQueryName;
+    bool m_modal = false;
+    bool m_firstShow = true;
+    bool m_documentSaved = false;
+    QList<QWidget *> m_buttons, m_hiddenButtons;
+
+    QWidget *m_headingPanel = nullptr;
+    QLabel *m_headings[3] = {};
+    QToolBar *m_fixedBar = nullptr;   // tdToolBar
+    QToolBar *m_builtBar = nullptr;   // tlb
+    TResultGridView *m_view = nullptr;
+    QStatusBar *m_status = nullptr;
+    QLabel *m_rowPanel = nullptr;
+    QLabel *m_countPanel = nullptr;
+};
+
+// ShowQuery with the option dispatcher; ShowQueryModal, RefreshAfterDocument and ShowQueryWindow with the entry
+// windows' hooks.
+void RegisterQueryHandlers();
