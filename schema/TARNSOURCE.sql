@@ -211,7 +211,12 @@ CREATE INDEX STOCKVALUE_ITEMDATE ON STOCKVALUE (ITEMID, DOCDATE);
 CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
 
 -- Tree document types: the maximum depth of each.
-CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer);
+CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer, FontName Text(50), FontSize Integer, GroupColor Text(20),
+  ElementColor Text(20), TreeColor Text(20), SelectedElementColor Text(20), PrimaryField Text(64),
+  SecondaryField Text(64));
+-- Report tree set-ups: one row per menu option of the type "report setup".
+CREATE TABLE TREESETUP (NAME Text(100), Caption Text(100), GroupField Text(64), OrderSelect Text(1),
+  ParentFilterField Text(64), CharValues Text(50), StringValues Text(255), DispFields Text(255), TransId Text(5));
 
 -- Financial-statement layouts kept in step with the account master: the trial-balance groups, the two-sided
 -- statements (one line per side and row, ordered by the row id), the horizontal and vertical schedules and the

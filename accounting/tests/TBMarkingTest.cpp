@@ -200,6 +200,8 @@ TEST_F(TBMarkingTest, ARowTwoLevelsDeeperIsPlacedOneBelowItsPredecessorAndTraced
     Exec("insert into MASTER (MASTERID, MNAME, MLEVEL, MSTATUS, MALIE, MTREEID) values (350, 'Stray', 4, 'a', 'l', :t)",
          {{"t", Texts("select MTREEID from MASTER where MASTERID = 340").value(0) + "01"}});
     QStringList traced;
+    const QString programPath = Current().ProgramPath;
+    Current().ProgramPath = inst.BinPath(); // the trace file goes there
     Current().TraceOn = true;
     TTraceProtocol::Instance().SetVisible(true);
     TTraceProtocol::Instance().SetLineShown([&](const QString &line) { traced << line; });
@@ -207,6 +209,7 @@ TEST_F(TBMarkingTest, ARowTwoLevelsDeeperIsPlacedOneBelowItsPredecessorAndTraced
     m.Load();
     TTraceProtocol::Instance().Reset();
     Current().TraceOn = false;
+    Current().ProgramPath = programPath;
     const int stray = Find(m, "Stray");
     EXPECT_EQ(m.Nodes[stray].Depth, m.Nodes[Find(m, "Loan Account")].Depth + 1);
     EXPECT_EQ(m.Nodes[stray].Parent, Find(m, "Loan Account"));

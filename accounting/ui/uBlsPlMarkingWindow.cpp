@@ -1,5 +1,6 @@
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 
+#include "accounting/ui/UTreeSetUpWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 
 #include "foundation/uDispatch.h"
@@ -417,4 +418,5 @@ void RegisterAccountingHandlers()
     RegisterOptionHandler(QStringLiteral("ShowTrialBalanceMarking"), [](const QString &) { ShowTrialBalanceMarking(); });
     RegisterOptionHandler(QStringLiteral("ShowVerticalBalanceSheetMarking"),
                           [](const QString &) { ShowVerticalBalanceSheetMarking(); });
+    RegisterTreeSetupHandler();
 }
