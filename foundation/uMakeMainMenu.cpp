@@ -11,16 +11,14 @@
 
 namespace {
 
-// Position p (from 1) of the permission strings: granted by "T" in UserPermissions, taken away by "T" in
-// DisableParent. A string that is NULL or shorter than p grants nothing and disables nothing.
+} // namespace
+
 bool Granted(const QString &permissions, const QString &disableParent, int p)
 {
     const qsizetype at = p - 1;
     return permissions.mid(at, 1).toUpper() == QLatin1String("T")
         && disableParent.mid(at, 1).toUpper() != QLatin1String("T");
 }
-
-} // namespace
 
 void TMakeMainMenu::LoadMenuRows()
 {

@@ -21,6 +21,11 @@ struct TFunctionNodeRec
     RecordId QueryId = 0;       // QueryMasterId
 };
 
+// Position p (from 1) of the permission strings: granted by "T" in UserPermissions, taken away by "T" in
+// DisableParent. A string that is NULL or shorter than p grants nothing and disables nothing. The menu and the
+// tool bars keep their rows by it.
+bool Granted(const QString &permissions, const QString &disableParent, int p);
+
 class TMakeMainMenu
 {
 public:

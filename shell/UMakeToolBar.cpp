@@ -1,5 +1,7 @@
 #include "shell/UMakeToolBar.h"
 
+#include "foundation/uMakeMainMenu.h"
+
 #include "foundation/UPDM.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
@@ -151,23 +153,41 @@ void TMakeToolBar::OpenButtonRows(const QString &filter, const QVariantMap &valu
     TPDM *pdm = TPDM::Instance();
     if (TraceOn())
         Trace(QStringLiteral("# 1#Getting button options"));
+    const QString where = filter + QStringLiteral(" AND (FROMLIBRARY<>'T' OR FROMLIBRARY IS NULL)");
+    auto bindValues = [&values](TQuery &q) {
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            q.ParamByName(it.key()).SetValue(it.value());
+    };
+    // A user with a position sees the rows his permission strings grant, read the way the menu reads them.
+    QString granted;
+    QVariantList grantedIds;
+    const int p = pdm->Position;
+    if (p != 0) {
+        TQuery rows(nullptr, pdm->DatabaseName);
+        rows.SetSQL(QStringLiteral("Select KorvexFunctionsid, USERPERMISSIONS, DisableParent from KORVEXFUNCTIONS where ")
+                    + where);
+        bindValues(rows);
+        rows.Open();
+        QStringList params;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            if (!Granted(rows.FieldByName(QStringLiteral("USERPERMISSIONS")).AsString(),
+                         rows.FieldByName(QStringLiteral("DisableParent")).AsString(), p))
+                continue;
+            params << QStringLiteral(":tbgranted") + QString::number(params.size() + 1);
+            grantedIds << rows.FieldByName(QStringLiteral("KorvexFunctionsid")).AsFloat();
+        }
+        granted = QStringLiteral(" AND KorvexFunctionsid IN (")
+                  + (params.isEmpty() ? QStringLiteral("NULL") : params.join(QStringLiteral(", "))) + u')';
+    }
     TQuery *q = pdm->BtnQry;
     q->Close();
     q->SetDatabaseName(pdm->DatabaseName);
-    const int p = pdm->Position;
-    if (p != 0)
-        q->SetSQL(QStringLiteral("Select Trim(Caption) as BtnCap,OptionType, NodeType, ParentId, KorvexFunctionsid from "
-                                 "KORVEXFUNCTIONS where ")
-                  + filter + QStringLiteral(" AND (FROMLIBRARY<>'T' OR FROMLIBRARY IS NULL) AND \n")
-                  + QStringLiteral(" UCase(Mid(USERPERMISSIONS,%1,1))='T' and UCase(Mid(DisableParent,%1,1))<>'T'   order by "
-                                   "TreeOrder")
-                        .arg(p));
-    else
-        q->SetSQL(QStringLiteral("Select Trim(Caption) as BtnCap, OptionType, NodeType, ParentId, KorvexFunctionsid from "
-                                 "KORVEXFUNCTIONS WHERE ")
-                  + filter + QStringLiteral(" AND (FROMLIBRARY<>'T' OR FROMLIBRARY IS NULL) Order by Treeorder "));
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        q->ParamByName(it.key()).SetValue(it.value());
+    q->SetSQL(QStringLiteral("Select Trim(Caption) as BtnCap, OptionType, NodeType, ParentId, KorvexFunctionsid from "
+                             "KORVEXFUNCTIONS WHERE ")
+              + where + granted + QStringLiteral(" Order by Treeorder "));
+    bindValues(*q);
+    for (qsizetype i = 0; i < grantedIds.size(); ++i)
+        q->ParamByName(QStringLiteral("tbgranted") + QString::number(i + 1)).SetValue(grantedIds[i]);
     q->Open();
 }
 
