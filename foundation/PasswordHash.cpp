@@ -1,10 +1,12 @@
 #include "foundation/PasswordHash.h"
 
+#include "platform/Exception.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -26,10 +28,16 @@ QChar Shifted(QChar c, int by)
     return QChar(char16_t((code & 0xFF00) | ((code + by) & 0xFF)));
 }
 
+// PBKDF2-HMAC-SHA256 of the UTF-8 upper-cased password; empty when the derivation fails.
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUpper().toUtf8(), salt,
-                                              iterations, KeySize);
+    const QByteArray secret = password.toUpper().toUtf8();
+    QByteArray key(KeySize, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), KeySize,
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return {};
+    return key;
 }
 
 bool SameBytes(const QByteArray &a, const QByteArray &b)
@@ -100,8 +108,11 @@ QString HashPassword(const QString &password, int iterations)
 {
     QByteArray salt(SaltSize, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), SaltSize / 4);
+    const QByteArray key = Derive(password, salt, iterations);
+    if (key.isEmpty())
+        throw Exception(QStringLiteral("The password could not be hashed."));
     return HashPrefix + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
-        + QString::fromLatin1(Derive(password, salt, iterations).toBase64());
+        + QString::fromLatin1(key.toBase64());
 }
 
 bool IsPasswordHash(const QString &stored)

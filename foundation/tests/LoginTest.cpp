@@ -66,6 +66,9 @@ protected:
         Insert(36, "O'Brien", "T", QString("it's"), 3, 10, QString("Clerks"));
         Insert(37, "Gus", "F", QString("a"), 3, 11, QString("Clerks"));
         Insert(38, "Gus", "T", QString("b"), 3, 12, QString("Clerks"));
+        // Stored at the program's count by an earlier build, whose derivation was Qt's own.
+        Insert(39, "Hal", "T", QString("$pbkdf2$200000$azBydjN4LXM0bHQtMjAyNg==$K1euPxX6dwbyDcJjaXEbZm1GbuYGy7lftbdTJdtkZLM="),
+               3, 13, QString("Clerks"));
         m_dialogs.installAsService();
     }
     void TearDown() override
@@ -136,6 +139,9 @@ TEST_F(UserCheckTest, SignInsOverEveryStoredForm)
         {"scrambled behind character 255", "ben", "PASS1", as(31, 5, "ben")},
         {"hashed", "Cara", "word9", as(32, 6, "Cara")},
         {"hashed, wrong password", "Cara", "word", std::nullopt},
+        {"hashed by an earlier build at the program's count", "Hal", QString::fromUtf8("grüße-9"), as(39, 13, "Hal")},
+        {"hashed by an earlier build, upper-cased as it was", "Hal", QString::fromUtf8("GRÜSSE-9"), as(39, 13, "Hal")},
+        {"hashed by an earlier build, wrong password", "Hal", QString::fromUtf8("grüße-8"), std::nullopt},
         {"Enabled F never signs in", "Dan", "Secret", std::nullopt},
         {"character 255 alone is the empty password", "Eve", "", as(34, 8, "Eve")},
         {"character 255 alone is no other password", "Eve", "x", std::nullopt},
