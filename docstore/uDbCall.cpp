@@ -15,6 +15,7 @@
 #include "foundation/uConnection.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
@@ -318,6 +319,7 @@ bool TDbCall::ValidateForSave()
 
 void TDbCall::SaveDocument()
 {
+    const Clock::Run oneReading;
     LevelGuard levels(*this);
     if (ValidateForSave())
         StoreDocument();
@@ -325,6 +327,7 @@ void TDbCall::SaveDocument()
 
 void TDbCall::RepostLinks()
 {
+    const Clock::Run oneReading;
     LevelGuard levels(*this);
     if (ValidateForSave())
         PostLinksAndMasters();
@@ -332,6 +335,7 @@ void TDbCall::RepostLinks()
 
 void TDbCall::StoreDocument()
 {
+    const Clock::Run oneReading;
     LevelGuard levels(*this);
     // Documents of any type are saved headless without the user's rights on the type; the trace says who.
     const QString who = QStringLiteral("# 1#Headless save of ") + TransId + QStringLiteral(" by ")

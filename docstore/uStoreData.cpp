@@ -1438,6 +1438,8 @@ QList<SchemaCatalogue::Column> TStoreData::TableColumns(const QString &table, co
 
 void TStoreData::Save()
 {
+    // Every date and time the save writes is of one moment.
+    const Clock::Run oneReading;
     Trace(QStringLiteral("#savelevel#"));
     Trace(QStringLiteral("# 1#Writing to tables ") + TransId);
     CheckNames();

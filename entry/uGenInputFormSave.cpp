@@ -13,6 +13,7 @@
 #include "entry/uICManager.h"
 #include "expr/EvalEvents.h"
 #include "foundation/uDebugForm.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TransactionGuard.h"
@@ -117,6 +118,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
     TDatabase *db = TDatabase::Find(m_tdm->DatabaseName());
     if (!db)
         return false;
+    const Clock::Run oneReading;
     const bool wasNew = IsNew;
     const bool changedBefore = DocumentChanged;
     std::optional<TStoreSnapshot> snapshot;

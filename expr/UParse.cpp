@@ -5,6 +5,7 @@
 #include "expr/PredefinedVariables.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 
@@ -305,6 +306,9 @@ TEVAL::~TEVAL() = default;
 
 TEVAL::Pass &TEVAL::BeginPass(QChar mode)
 {
+    // An evaluation and all it evaluates in turn read the clock once.
+    if (m_depth == 0)
+        Clock::BeginRun();
     if (m_depth == int(m_passes.size())) {
         m_passes.push_back(std::make_unique<Pass>());
         Pass &fresh = *m_passes.back();
@@ -331,7 +335,8 @@ void TEVAL::EndPass()
     Pass &pass = *m_passes[size_t(m_depth - 1)];
     pass.frames.clear();
     pass.operands.clear();
-    --m_depth;
+    if (--m_depth == 0)
+        Clock::EndRun();
 }
 
 TEVAL::Pass &TEVAL::CurrentPass() const
@@ -1486,6 +1491,7 @@ void TEVAL::RunScript(int StartLine)
     const QStringList *script = Script;
     if (m_variant == TVariant::Designer || !script)
         return;
+    const Clock::Run oneReading;
     for (qsizetype i = std::max(StartLine, 0); i < script->size(); ++i) {
         const QString line = script->at(i);
         if (line.isEmpty() || line.startsWith(u"//"))

@@ -6,6 +6,7 @@
 #include "docstore/uStoreVoucher.h"
 #include "docstore/uValidate.h"
 #include "expr/UKorvexEVAL.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/TransactionGuard.h"
 
@@ -71,6 +72,33 @@ TEST_F(DbCallTest, AfterSaveStatusDecidesBetweenCommitAndRollback)
         << "the rolled-back save took no number";
     EXPECT_EQ(dialogs.texts(), QStringList());
     EXPECT_TRUE(trace.contains(QStringLiteral("# 1#Headless save of DC by tester")));
+}
+
+TEST_F(DbCallTest, ASaveReadsTheClockOnce)
+{
+    // Every reading moves the clock on a minute: a second reading inside the save would show in the rows.
+    // Shared with the hook, which outlives the test until the next fixture sets its own.
+    const auto readings = std::make_shared<int>(0);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    Clock::setReadingHook([readings] {
+        ++*readings;
+        Clock::advance(60 * 1000);
+    });
+    SetScript({QStringLiteral("{aftersave}"), QStringLiteral("stamp := Date()"), QStringLiteral("at := Time()")});
+    auto d = Make();
+    {
+        TransactionGuard tx(fx.Db());
+        Fill(*d, QStringLiteral("Acme"), QStringLiteral("5"), 30);
+        *readings = 0;
+        d->SaveDocument();
+        EXPECT_EQ(*readings, 1) << "validation, 31 records, the numbers and the event script";
+        tx.Commit();
+    }
+    EXPECT_EQ(d->Evaluator->GetVariable(QStringLiteral("stamp")), QStringLiteral("01/03/2026"));
+    EXPECT_EQ(d->Evaluator->GetVariable(QStringLiteral("at")), QStringLiteral("10:01:00")) << "the save's own moment";
+    EXPECT_EQ(fx.Rows(QStringLiteral("select distinct ModifiedOn from DCMAIN union select distinct ModifiedOn from DCDTL")).size(), 1);
+    EXPECT_EQ(fx.Value(QStringLiteral("select ModifiedOn from DCDTL limit 1")).toString().left(16),
+              QStringLiteral("2026-03-01 10:01"));
 }
 
 TEST_F(DbCallTest, InvalidDocumentAnswersTextAndTheNextOneSaves)

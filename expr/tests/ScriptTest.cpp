@@ -73,4 +73,50 @@ TEST_F(EvalTest, FailedScriptLineAssignsNothingAndTheRunGoesOn)
     eval.RunScript(10);     // past the end
 }
 
+TEST_F(EvalTest, AnEvaluationAndAScriptRunReadTheClockOnce)
+{
+    int readings = 0;
+    Clock::setReadingHook([&readings] {
+        ++readings;
+        Clock::advance(60 * 1000);
+    });
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("Time()+{ }+Time()+{ }+Time()"))) << eval.LastError.toStdString();
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("10:31:00 10:31:00 10:31:00"));
+    EXPECT_EQ(readings, 1);
+
+    const QStringList script = {
+        QStringLiteral("a := Time()"),
+        QStringLiteral("b := Date()"),
+        QStringLiteral("c := Time()"),
+    };
+    eval.Script = &script;
+    eval.RunScript(0);
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("a")), QStringLiteral("10:32:00"));
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("b")), QStringLiteral("15/03/2024"));
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("c")), QStringLiteral("10:32:00")) << "one reading per run";
+    EXPECT_EQ(readings, 2);
+
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("Time()")));
+    EXPECT_EQ(eval.Result.toString(), QStringLiteral("10:33:00")) << "the next evaluation reads the clock again";
+}
+
+// With the system's clock (the suite runs again with TZ unset and naming a zone without a file) Date() and Time()
+// are the local date and time the system gives.
+TEST_F(EvalTest, DateAndTimeAreTheSystemsLocalDateAndTime)
+{
+    Clock::reset();
+    for (int i = 0; i < 20; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        ASSERT_TRUE(eval.Evaluate(QStringLiteral("Date()")));
+        const QString date = eval.Result.toString();
+        ASSERT_TRUE(eval.Evaluate(QStringLiteral("Time()")));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+        const QString got = date + u' ' + eval.Result.toString();
+        EXPECT_TRUE(got == before.toString(format) || got == after.toString(format) || before.secsTo(after) > 1)
+            << got.toStdString() << " between " << before.toString(format).toStdString() << " and "
+            << after.toString(format).toStdString();
+    }
+}
+
 } // namespace
