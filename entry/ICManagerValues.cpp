@@ -157,14 +157,10 @@ void TICManager::ClearGrid(TKorvexGrid *grid)
         TKorvexGrid *g;
         ~Resume() { g->ClearingRows = false; }
     } resume{grid};
-    for (int r = grid->RowCount() - 1; r >= grid->FixedRows(); --r)
-        grid->DeleteRow(r);
+    // One step for all rows, with the "ondeleterow" of each; one empty row stays.
+    grid->ClearRows();
     grid->ClearCellTemplates();
     grid->ClearCellIds();
-    while (grid->RowCount() > grid->FixedRows() + 1)
-        grid->DeleteRow(grid->RowCount() - 1);
-    if (grid->RowCount() == grid->FixedRows())
-        grid->AppendRow();
     const bool hooks = grid->SuspendChangeHooks;
     grid->SuspendChangeHooks = true;
     grid->SelectCell(grid->FirstDataColumn(), grid->FixedRows());

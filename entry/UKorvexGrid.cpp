@@ -28,6 +28,7 @@
 #include <QStyledItemDelegate>
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -172,7 +173,7 @@ void GridModel::Reset(int rowCount, int colCount)
 
 void GridModel::InsertRows(int at, int count)
 {
-    m_grid->ForgetTotals();
+    // Empty rows leave every total as it is.
     beginInsertRows({}, at - fixedRows, at - fixedRows + count - 1);
     Row empty;
     empty.cells.resize(cols);
@@ -182,7 +183,7 @@ void GridModel::InsertRows(int at, int count)
 
 void GridModel::RemoveRows(int at, int count)
 {
-    m_grid->ForgetTotals();
+    m_grid->RowsRemoving(at, count);
     beginRemoveRows({}, at - fixedRows, at - fixedRows + count - 1);
     rows.remove(at, count);
     endRemoveRows();
@@ -661,8 +662,9 @@ void TKorvexGrid::SetCells(int col, int row, const QString &text)
     QString &cell = m_model->rows[row].cells[col];
     if (cell == text)
         return;
+    if (m_totalKnown[size_t(col)] && row >= FixedRows())
+        AdjustTotal(col, TotalValue(col, text) - TotalValue(col, cell));
     cell = text;
-    m_totalKnown[size_t(col)] = false;
     m_model->CellChanged(col, row);
 }
 
@@ -919,25 +921,60 @@ double TKorvexGrid::GetColumnTotal(int col) const
 {
     if (col < 0 || col >= ColCount())
         return 0;
-    if (m_totalKnown[size_t(col)])
-        return m_totals[size_t(col)];
-    double sum = 0;
-    const bool numeric = isNumeric(col);
-    for (int r = FixedRows(); r < RowCount(); ++r) {
-        double v = 0;
-        const QString &text = m_model->rows.at(r).cells.at(col);
-        bool ok = false;
-        if (numeric)
-            ok = CellNumber(text, v);
-        else
-            v = text.toDouble(&ok);
-        if (ok)
-            sum += v;
+    const size_t c = size_t(col);
+    if (!m_totalKnown[c]) {
+        m_totals[c] = 0;
+        m_totalErrors[c] = 0;
+        m_totalKnown[c] = true;
+        for (int r = FixedRows(); r < RowCount() && m_totalKnown[c]; ++r)
+            AdjustTotal(col, TotalValue(col, m_model->rows.at(r).cells.at(col)));
+        if (!m_totalKnown[c])   // a value beyond the numbers: summed as it is, and summed again next time
+            return std::accumulate(m_model->rows.begin() + FixedRows(), m_model->rows.end(), 0.0,
+                                   [&](double sum, const GridModel::Row &r) { return sum + TotalValue(col, r.cells.at(col)); });
     }
-    // Kept until a cell of the column or the rows change.
-    m_totals[size_t(col)] = sum;
-    m_totalKnown[size_t(col)] = true;
-    return sum;
+    return m_totals[c] + m_totalErrors[c];
+}
+
+double TKorvexGrid::TotalValue(int col, const QString &text) const
+{
+    double v = 0;
+    bool ok = false;
+    if (isNumeric(col))
+        ok = CellNumber(text, v);
+    else
+        v = text.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+void TKorvexGrid::AdjustTotal(int col, double by) const
+{
+    // A compensated running sum (Neumaier), so that adding and taking away the same values leaves no residue.
+    const size_t c = size_t(col);
+    if (!std::isfinite(by) || !std::isfinite(m_totals[c])) {
+        m_totalKnown[c] = false;
+        return;
+    }
+    const double sum = m_totals[c] + by;
+    if (std::fabs(m_totals[c]) >= std::fabs(by))
+        m_totalErrors[c] += (m_totals[c] - sum) + by;
+    else
+        m_totalErrors[c] += (by - sum) + m_totals[c];
+    m_totals[c] = sum;
+}
+
+void TKorvexGrid::RowsRemoving(int at, int count)
+{
+    // Taking the rows' values away costs what summing the rows that stay costs: whichever is fewer is done.
+    if (count > RowCount() - count) {
+        ForgetTotals();
+        return;
+    }
+    for (int col = 0; col < ColCount(); ++col) {
+        if (!m_totalKnown[size_t(col)])
+            continue;
+        for (int r = at; r < at + count && m_totalKnown[size_t(col)]; ++r)
+            AdjustTotal(col, -TotalValue(col, m_model->rows.at(r).cells.at(col)));
+    }
 }
 
 void TKorvexGrid::ForgetTotals()
@@ -1086,22 +1123,24 @@ bool TKorvexGrid::IsRowBlocked(int row) const
     return status >= 0 && Cells(status, row).trimmed().compare(QLatin1String("B"), Qt::CaseInsensitive) == 0;
 }
 
-void TKorvexGrid::RenumberRows()
+void TKorvexGrid::RenumberRows(int from)
 {
     if (!ShowSerialNo || m_fixedCols >= ColCount())
         return;
-    for (int r = FixedRows(); r < RowCount(); ++r)
+    from = qMax(from, FixedRows());
+    for (int r = from; r < RowCount(); ++r)
         m_model->rows[r].cells[m_fixedCols] = QString::number(r - FixedRows() + 1);
     m_totalKnown[size_t(m_fixedCols)] = false;
-    if (RowCount() > FixedRows())
-        emit m_model->dataChanged(m_model->index(0, m_fixedCols), m_model->index(RowCount() - FixedRows() - 1, m_fixedCols));
+    if (RowCount() > from)
+        emit m_model->dataChanged(m_model->index(from - FixedRows(), m_fixedCols),
+                                  m_model->index(RowCount() - FixedRows() - 1, m_fixedCols));
 }
 
 void TKorvexGrid::AppendRow()
 {
     FlagScope off(Validation, false);
     m_model->InsertRows(RowCount(), 1);
-    RenumberRows();
+    RenumberRows(RowCount() - 1);   // the rows above keep their numbers
 }
 
 void TKorvexGrid::InsertRow(int index)
@@ -1156,6 +1195,34 @@ void TKorvexGrid::DeleteRow(int index)
         m_row = qMin(m_row, RowCount() - 1);
         m_leftRow = qMin(m_leftRow, RowCount() - 1);
         RowsMoved(index);
+    }
+    UpdateTotalBar();
+}
+
+void TKorvexGrid::ClearRows()
+{
+    const int first = FixedRows();
+    for (int r = RowCount() - 1; r >= first; --r) {
+        if (OnFireEvent)
+            OnFireEvent(FrameName, QStringLiteral("ondeleterow"));
+        LastDeletedRow = r;
+    }
+    {
+        FlagScope off(Validation, false);
+        FlagScope detached(m_selecting, true);
+        CancelEditor();
+        HideLookupList();
+        if (RowCount() > first + 1)
+            m_model->RemoveRows(first + 1, RowCount() - first - 1);
+        if (RowCount() == first) {
+            m_model->InsertRows(first, 1);
+        } else {
+            m_model->rows[first].ids.clear();
+            for (int c = 0; c < ColCount(); ++c)
+                SetCells(c, first, QString());
+        }
+        m_row = m_leftRow = first;
+        RowsMoved(first);
     }
     UpdateTotalBar();
 }

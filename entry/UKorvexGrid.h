@@ -260,7 +260,12 @@ public:
     void InsertRow(int index);
     void DeleteRow(int index);
     void DeleteCurrentRow();
-    void RenumberRows();
+    // The owner's clearing of the grid: "ondeleterow" is fired for every data row from the last to the first, as
+    // DeleteRow fires it, and LastDeletedRow follows; then all rows go in one step, locked ones too, leaving one
+    // empty data row, current, with its variables and "activerow" loaded and the totals bar updated.
+    void ClearRows();
+    // Writes the serial numbers of the rows from the given one on (all data rows by default).
+    void RenumberRows(int from = 0);
     void LoadRowVariables(int col, int row, bool allColumns);
 
     // Cell processing
@@ -378,6 +383,10 @@ private:
     void LayoutContent();
     void PlaceTotalBar();
     void ForgetTotals();
+    // Column totals follow every change of a cell: a known total takes the difference of the old and new values.
+    double TotalValue(int col, const QString &text) const;
+    void AdjustTotal(int col, double by) const;
+    void RowsRemoving(int at, int count);
     void ShowPopupItems(int col);
     // After an insert or delete: numbers, the row's variables and "activerow", the view's current cell.
     void RowsMoved(int row);
@@ -392,6 +401,7 @@ private:
     QMenu *m_popup = nullptr;
     std::array<ColumnDef, MaxColumns> m_columns;
     mutable std::array<double, MaxColumns> m_totals{};
+    mutable std::array<double, MaxColumns> m_totalErrors{};   // the compensation of the running sum
     mutable std::array<bool, MaxColumns> m_totalKnown{};
     QHash<int, ColumnFont> m_fonts;
     QVector<CellTemplate> m_templates;

@@ -7,6 +7,7 @@
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
 #include "entry/UFromListEdit.h"
+#include "shell/GridTotalsBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -516,5 +517,112 @@ TEST_F(TypedEntry, ADateCellThatIsNoDateStopsTheSaveWithItsFieldsMessage)
     ASSERT_NE(Lines(w)->PGDate(), nullptr) << "the cell is still being edited";
     EXPECT_EQ(Lines(w)->PGDate()->text(), "31/02/2026");
     EXPECT_EQ(Text(w, "DocNo"), "D-5");
+    delete w;
+}
+
+namespace {
+
+// The typed entry's window with Next on its tool bar too and a script block that counts the grid's
+// "ondeleterow" events.
+class GridRefill : public TypedEntry
+{
+protected:
+    void SetUp() override
+    {
+        TypedEntry::SetUp();
+        docs.Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, Transid) "
+                  "SELECT 310, KorvexFunctionsId, '&Next', '', TreeOrder || '10', 'SD' FROM KORVEXFUNCTIONS "
+                  "WHERE Transid = 'SD' AND NodeType = 'E'");
+        docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) <> 12345678");
+        docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (78, 'SD', :e, 0)",
+                  {{"e", QStringLiteral("{ondeleterow lines}\r\ndeleted := deleted + 1")}});
+    }
+
+    // The totals bar's text under a column: its panels follow the shown columns from the first one on.
+    static QString TotalUnder(TKorvexGrid *g, int col)
+    {
+        int panel = 0;
+        for (int c = 0; c < col; ++c)
+            panel += g->InnerGrid()->isColumnHidden(c) || g->InnerGrid()->columnWidth(c) <= 0 ? 0 : 1;
+        return g->KorvexBar()->PanelText(panel);
+    }
+
+    // Whether the serial numbers of the data rows run 1, 2, 3, ...
+    static bool NumberedInOrder(TKorvexGrid *g)
+    {
+        for (int r = g->FixedRows(); r < g->RowCount(); ++r)
+            if (g->Cells(g->FirstDataColumn() - 1, r) != QString::number(r - g->FixedRows() + 1))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(GridRefill, NewNextAndPriorClearAndRefillA300LineGridWithItsTotalsNumbersAndEvents)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("Item %1").arg(i);
+    SaveNew(w, QStringLiteral("BIG"), lines);   // quantities 1 to 300: 45150
+    SaveNew(w, QStringLiteral("SMALL"), {QStringLiteral("Bolt"), QStringLiteral("Nut")});
+    TKorvexGrid *g = Lines(w);
+    const int qty = g->FindColumn(QStringLiteral("Qty"));
+    ASSERT_GE(qty, 0);
+    TKorvexEVAL &eval = w->Manager()->Evaluator();
+
+    struct Step
+    {
+        const char *why;
+        const char *button;
+        const char *shown;      // the document number afterwards
+        int items;              // filled lines afterwards
+        const char *total;      // the totals bar under Qty
+        int events;             // "ondeleterow" events: one for each data row the screen held
+    };
+    const Step steps[] = {
+        {"prior from the new document shows the last one", "&Prior", "SMALL", 2, "3", 1},
+        {"prior again refills the grid with 300 lines", "&Prior", "BIG", 300, "45150", 2},
+        {"next clears the 300 lines, one event each, and fills two", "&Next", "SMALL", 2, "3", 300},
+        {"prior fills the 300 lines again", "&Prior", "BIG", 300, "45150", 2},
+        {"new clears the 300 lines to one empty row", "&New", "", 0, "0", 300},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.why);
+        eval.RegisterVariable(QStringLiteral("deleted"), u'n', QStringLiteral("0"));
+        Click(w, s.button);
+        EXPECT_EQ(Text(w, "DocNo"), QString::fromLatin1(s.shown));
+        EXPECT_EQ(Items(w).size(), s.items);
+        EXPECT_EQ(eval.GetVariable(QStringLiteral("deleted")).toInt(), s.events);
+        EXPECT_EQ(g->LastDeletedRow, g->FixedRows()) << "the events run from the last row to the first";
+        EXPECT_EQ(TotalUnder(g, qty), QString::fromLatin1(s.total));
+        EXPECT_EQ(g->GetColumnTotal(qty), QString::fromLatin1(s.total).toDouble());
+        EXPECT_TRUE(NumberedInOrder(g));
+        EXPECT_EQ(g->RowCount() - g->FixedRows(), qMax(1, s.items)) << "the document's rows, or one empty row";
+        EXPECT_EQ(m_dialogs.texts(), QStringList());
+    }
+    EXPECT_EQ(Cell(w, "Qty", 1), QString()) << "the one row left is empty";
+    EXPECT_EQ(g->Row(), g->FixedRows());
+
+    // On the refilled grid a typed quantity moves the total by its change, the other 299 rows as they were.
+    Click(w, "&Prior");
+    Click(w, "&Prior");
+    ASSERT_EQ(Text(w, "DocNo"), QStringLiteral("BIG"));
+    ASSERT_EQ(TotalUnder(g, qty), QStringLiteral("45150"));
+    for (const int row : {2, 300}) {
+        SCOPED_TRACE(row);
+        const int before = TotalUnder(g, qty).toInt();
+        const int old = Cell(w, "Qty", row).toInt();
+        ClickCell(w, QStringLiteral("Qty"), row);
+        CellKeys(w, QStringLiteral("7"));
+        CellKey(w, Qt::Key_Return);
+        const int now = Cell(w, "Qty", row).toInt();
+        EXPECT_NE(now, old);
+        EXPECT_EQ(g->GetColumnTotal(qty), before - old + now);
+        ClickCell(w, QStringLiteral("Item"), 1);
+        EXPECT_EQ(TotalUnder(g, qty), QString::number(before - old + now));
+    }
     delete w;
 }
