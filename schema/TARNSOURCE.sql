@@ -246,6 +246,10 @@ CREATE TABLE DOCTABLE (DocTableid Double PRIMARY KEY, DocType Text(5), DocName T
   PaperSource Text(50), PaperOrientation Text(20), NoOfCopies Integer, CustomPaperWidth Double,
   CustomPaperLength Double, LeftMargin Double, RightMargin Double, TopMargin Double, BottomMargin Double,
   SaveSelection Text(1));
+-- Column options of a print format (by DOCTABLEID) and the result columns of a print section (by INPUTSQLID).
+CREATE TABLE DOCCOLDEF (DocColDefid Double PRIMARY KEY, DOCTABLEID Double, COLUMNNAME Text(100), COLLATETYPE Text(20),
+  SUPPRESSZERO Text(1), COLUMNTOTAL Text(1), TOTALCAPTION Text(1), INPUTSQLID Double, frameno Integer,
+  DataType Text(1), Width Integer, Deciml Integer);
 
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,

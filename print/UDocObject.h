@@ -1,0 +1,81 @@
+#pragma once
+// The values a document prints through its print format: each header value and grid cell registered with its
+// frame, name, row, width, decimals and type, formatted as it will print, with the column options of the format's
+// DOCCOLDEF rows. Before a template is filled the list is prepared: long texts of table rows wrapped into added
+// rows, grid rows merged by the group column with their amounts added, repeated values blanked.
+#include "foundation/IPrintTemplateFiller.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct Tfieldrec
+{
+    int frame = 0;
+    QString name;
+    QString type;   // data type letter, column-total mark ("T"/"F"), caption mark ("t"/"f", blank without the column)
+    int width = 0;
+    int decimals = 0;
+    QString value;
+    int row = 1;
+    bool header = true;
+
+    bool IsNumber() const { return type.startsWith(u'n', Qt::CaseInsensitive); }
+    bool IsText() const { return type.startsWith(u'c', Qt::CaseInsensitive); }
+    bool ColumnTotal() const { return type.size() > 1 && type[1].toUpper() == u'T'; }
+    bool Caption() const { return type.size() > 2 && type[2].toLower() == u't'; }
+};
+
+class Tprintdocument : public IPrintTemplateFiller
+{
+public:
+    // Where the "DOCCOLDEF" query is found or made (without a data module, the filler's own).
+    QString DatabaseName = QStringLiteral("KorvexPDM");
+    QObject *DataModule = nullptr;
+
+    Tprintdocument() = default;
+    ~Tprintdocument() override = default;
+
+    // Loads the column options of a print format.
+    void SetDocTableId(double docTableId);
+    // Registers one value; a number that does not convert raises EConvertError.
+    void AddField(int frame, const QString &name, bool inGrid, int row, const QString &value, int decimals, int width,
+                  const QString &dataType) override;
+    void ClearFields();
+
+    // The preparation before filling, in this order (PrepareValues runs all four).
+    void PrepareValues(const QString &templateText);
+    void WrapLongValues(const QString &templateText);
+    void MergeGroupRows();
+    void DropRemovedRows();
+    void SuppressRepeats();
+
+    const std::vector<Tfieldrec> &Fields() const { return m_fields; }
+    const QString &GroupColumn() const { return m_groupColumn; }
+    const QString &PrintInstruction() const { return m_printInstruction; }
+
+private:
+    struct ColumnOption
+    {
+        QString name, collate, suppressZero, columnTotal, totalCaption;
+    };
+    void LoadColumnOptions();
+    const ColumnOption *OptionOf(const QString &name) const;
+    void SortByFrameRowName();
+    Tfieldrec *Find(int frame, const QString &name, int row);
+
+    QObject m_ownModule;   // the queries' owner when the caller names no data module
+    double m_docTableId = 0;
+    bool m_loaded = false;
+    bool m_hasTotalCaption = false;
+    std::vector<ColumnOption> m_options;
+    QString m_groupColumn, m_printInstruction;
+    QSet<QString> m_noRepeat;   // lower-cased names
+
+    std::vector<Tfieldrec> m_fields;
+    QSet<QString> m_sumColumns, m_avgColumns;   // lower-cased names
+    int m_groupFrame = 0;
+};
