@@ -1,5 +1,8 @@
 #include "demo/DemoDocuments.h"
 
+#include "designer/PrmField.h"
+#include "designer/Report.h"
+#include "designer/SQL.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
 #include "foundation/CurrentValues.h"
@@ -196,6 +199,110 @@ void AddTransactionsFolder(const QString &databaseName)
     q.ExecSQL();
 }
 
+constexpr int ReportsFolderId = 4;
+const QString DayBook = QStringLiteral("Day Book");
+
+bool HasIView(const QString &databaseName, const QString &name)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n"));
+    q.ParamByName(QStringLiteral("n")).SetAsString(name.toLower());
+    q.Open();
+    return !q.Eof();
+}
+
+// The Day Book: the sales invoices of a period, one row each with the sum of its lines, a subtotal per date and a
+// grand total; a double click opens the invoice.
+void SaveDayBook(const QString &databaseName, QObject *owner)
+{
+    TReport report;
+    report.Name = QStringLiteral("Report");
+    report.Caption = DayBook;
+    report.Folder = QString::number(ReportsFolderId);
+    report.Factor = QStringLiteral("1");
+    report.Heading1 = DayBook;
+    report.GrandTotal = QStringLiteral("True");
+    report.OnDoubleClick = 3;
+    report.TransId = QStringLiteral("SINV");
+    TSQL sql;
+    sql.Name = QStringLiteral("SQL1");
+    sql.QueryName = QStringLiteral("Invoices");
+    sql.SQLText = QStringLiteral(
+        "select m.InvoiceDate, m.InvoiceNo, c.CustomerName as Customer, m.City, Sum(l.Amount) as Total, "
+        "m.SINVMAINid as RecordId from SINVMAIN m join SINVLINES l on l.SINVMAINId = m.SINVMAINid "
+        "left join CUSTOMERS c on c.CUSTOMERSid = m.Customer where m.InvoiceDate between :FromDate and :ToDate "
+        "group by m.SINVMAINid, m.InvoiceDate, m.InvoiceNo, c.CustomerName, m.City order by m.InvoiceDate, m.InvoiceNo");
+    sql.SQLOrder = 1;
+    sql.ForParams = sql.UtilSQL = sql.FunctionSQL = QStringLiteral("False");
+    std::vector<std::unique_ptr<TReportCol>> columns;
+    const struct
+    {
+        const char *name, *heading, *type;
+        int width, decimals;
+        bool total, hidden;
+    } cols[] = {{"InvoiceDate", "Date", "Date/Time", 90, 0, false, false},
+                {"InvoiceNo", "Invoice No", "Character", 90, 0, false, false},
+                {"Customer", "Customer", "Character", 160, 0, false, false},
+                {"City", "City", "Character", 100, 0, false, false},
+                {"Total", "Amount", "Numeric", 100, 2, true, false},
+                {"RecordId", "Record", "Numeric", 60, 0, false, true}};
+    for (const auto &c : cols) {
+        auto col = std::make_unique<TReportCol>();
+        col->Name = QStringLiteral("Col") + QString::number(columns.size() + 1);
+        col->ColumnName = QString::fromLatin1(c.name);
+        col->ColumnHeading = QString::fromLatin1(c.heading);
+        col->DataType = QString::fromLatin1(c.type);
+        col->OwnerSQL = &sql;
+        col->ColumnWidth = c.width;
+        col->Decimals = c.decimals;
+        col->ColumnNo = qint32(columns.size() + 1);
+        if (c.total)
+            col->DisplayTotal = QStringLiteral("True");
+        if (c.hidden)
+            col->Hidden = QStringLiteral("True");
+        columns.push_back(std::move(col));
+    }
+    report.RecordIdColumn = QStringLiteral("RecordId");
+    TPrmField from, to;
+    const struct
+    {
+        TPrmField *field;
+        const char *name, *caption, *expression;
+    } params[] = {{&from, "FromDate", "From", "MakeDate(1, 1, yearofdate(Date()))"},
+                  {&to, "ToDate", "To", "Date()"}};
+    for (const auto &p : params) {
+        p.field->Name = QString::fromLatin1(p.name);
+        p.field->Caption = QString::fromLatin1(p.caption);
+        p.field->DataType = QStringLiteral("Date/Time");
+        p.field->Expression = QString::fromLatin1(p.expression);
+        p.field->PrmOrder = p.field == &from ? 1 : 2;
+    }
+    TReportBlock block;
+    block.Name = QStringLiteral("Block1");
+    block.Caption = block.Name;
+    block.TotalOrder = 1;
+    block.BlockedColumn = QStringLiteral("InvoiceDate");
+    block.FooterCaption = QStringLiteral("Total {InvoiceDate}");
+    block.PrintBalance = QStringLiteral("False");
+
+    QList<TReportComponent *> objects{&report, &sql};
+    for (const auto &c : columns)
+        objects << c.get();
+    objects << &from << &to << &block;
+    SaveMessages messages;
+    TStoreProperty store;
+    store.DatabaseName = databaseName;
+    store.Owner = owner;
+    store.Progress = &messages;
+    store.IViewObjects = objects;
+    if (!store.SaveQuery(QString(), report.Folder))
+        throw Exception(QStringLiteral("The IView Day Book was not made: ") + messages.Lines.join(QStringLiteral("; ")));
+}
+
+// The menu row an older demo made by hand for the Day Book before it was an IView (:id the reports' folder).
+const QString HandMadeDayBook = QStringLiteral("KorvexFunctionsId = 6 AND ParentId = :id AND Caption = 'Day Book' AND "
+                                               "(QUERYMASTERID IS NULL OR QUERYMASTERID = 0)");
+
 // The rows of an older demo that stood for the masters before they had types (:id the masters' folder).
 const QString HandMadeRows = QStringLiteral("KorvexFunctionsId IN (2, 3) AND ParentId = :id AND (Transid IS NULL OR "
                                             "Trim(Transid) = '') AND Caption IN ('Customers', 'Items')");
@@ -205,6 +312,9 @@ void DropHandMadeRows(const QString &databaseName)
     TQuery q(nullptr, databaseName);
     q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE ") + HandMadeRows);
     q.ParamByName(QStringLiteral("id")).SetAsInteger(MastersFolderId);
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE ") + HandMadeDayBook);
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(ReportsFolderId);
     q.ExecSQL();
 }
 
@@ -352,6 +462,10 @@ QStringList MakeDemoDocuments(const QString &databaseName)
               {{QStringLiteral("Bolt M8"), QStringLiteral("Nos"), QStringLiteral("2.50")},
                {QStringLiteral("Cement Bag"), QStringLiteral("Kg"), QStringLiteral("380.00")},
                {QStringLiteral("Paint 1L"), QStringLiteral("Litre"), QStringLiteral("245.00")}});
+    if (!HasIView(databaseName, DayBook)) {
+        SaveDayBook(databaseName, &owner);
+        made << DayBook;
+    }
     return made;
 }
 
@@ -367,7 +481,8 @@ bool LacksDemoDocuments(const QString &databaseName)
         q.Open();
         return !q.Eof();
     };
-    return !any(QStringLiteral("KorvexFunctionsId = :id"), TransactionsFolderId) || any(HandMadeRows, MastersFolderId);
+    return !any(QStringLiteral("KorvexFunctionsId = :id"), TransactionsFolderId) || any(HandMadeRows, MastersFolderId)
+           || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook);
 }
 
 DemoCompanyStep CompleteDemoCompany()

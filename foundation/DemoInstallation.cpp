@@ -89,7 +89,6 @@ const MenuRow DemoMenu[] = {
     {1, 0, "Masters", "F", "", "A"},
     {4, 0, "Reports", "F", "", "B"},
     {5, 4, "Trial Balance", "Q", "query", "BA"},
-    {6, 4, "Day Book", "Q", "query", "BB"},
     {7, 0, "Company", "F", "", "C"},
     {8, 7, "Select Company", "E", "company", "CA"},
     {9, 7, "Edit Company", "E", "company", "CB"},

@@ -135,7 +135,8 @@ bool TStoreQuery::SaveQuery(const QString &storedName, const QString &folderId)
             throw Exception(QStringLiteral("Parent folder cannot be null"));
         header->Folder = m_folder;
 
-        TransactionGuard transaction(*Database);
+        // Joined, as the document save is: a caller that holds a transaction (the demo maker) saves inside it.
+        JoinedTransaction transaction(*Database, QStringLiteral("querysave"));
         m_id = 0;
         m_expressions.clear();
         m_tempTables.clear();

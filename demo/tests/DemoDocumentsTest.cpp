@@ -173,6 +173,9 @@ TEST_F(DemoDocuments, ASecondRunChangesNothingAndKeepsTheDocuments)
     EXPECT_FALSE(again.Completed);
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(Rows("SELECT * FROM CONNECTINFO"), claims) << "nothing lacked: not even a connection was claimed";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QUERYMASTER WHERE QUERYNAME = 'day book'"), QStringList{"1"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'Day Book'"), QStringList{"1"})
+        << "the IView's menu row in place of the hand-made one";
 }
 
 // A workstation that holds the company open while the maker runs twice: the maker leaves the company alone and

@@ -129,7 +129,7 @@ TEST_F(MainFormTest, SignInShowsTheMenuTreeCompanyAndUser)
     QStringList items;
     for (int i = 0; i < options->count(); ++i)
         items << options->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Create Company - E", "Customers - E", "Day Book - Q", "Delete Company - E",
+    EXPECT_EQ(items, (QStringList{"Create Company - E", "Customers - E", "Delete Company - E",
                                   "Edit Company - E", "Items - E", "Select Company - E", "Trial Balance - Q"}));
 
     // Docked as the bar across the top of the work area, the explorer on the left third below it.
