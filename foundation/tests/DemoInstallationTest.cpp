@@ -62,7 +62,7 @@ TEST(DemoInstallation, MakesWhatTheRuntimeSignsInTo)
         TMakeMainMenu menu;
         menu.UserName = "korvex";
         menu.LoadMenuRows();
-        EXPECT_EQ(menu.Nodes.size(), 9);
+        EXPECT_EQ(menu.Nodes.size(), 8) << "the Day Book row comes with its IView";
         QStringList captions;
         for (const TFunctionNodeRec &rec : menu.Nodes)
             captions << rec.Caption;
