@@ -1,8 +1,14 @@
 // The entry grid loaded as the store transfer loads a document's rows (row count, cell texts, number format,
 // cell ids, then the totals bar), at 500 and 5,000 rows, and one typed cell left on the full grid; then a whole
-// entry window on a real company whose document of 5,000 lines of 20 columns is filled from its store into the
-// screen and collected back with the save validation. Each reports the time per row; the windows are shown on the
+// entry window on a real company whose document of 20 grid columns is filled from its store into the screen and
+// collected back with the save validation. Each reports the time per row; the windows are shown on the
 // offscreen platform, so the view follows every change.
+//
+// Then the window as a person meets it, each against a reference, printed as "Ours / Reference = x":
+//   the first fill (the screen cleared by New) per row at 5,000 and at 50,000 lines against 500 lines;
+//   a refill (the screen holding another 5,000-line document) against the first fill at 5,000 lines;
+//   the load of a stored 5,000-line document (store and screen) against a bare sqlite3 read of the same rows;
+// and the time of Next and Prior between two stored 5,000-line documents.
 #include "docstore/uStoreData.h"
 #include "entry/UKorvexGrid.h"
 #include "entry/UTDM.h"
@@ -12,12 +18,21 @@
 #include "foundation/UPDM.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
+#include "foundation/uConnection.h"
+#include "platform/ScriptedDialogs.h"
+
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -100,10 +115,13 @@ struct BenchGrid
     }
 };
 
+std::unique_ptr<BenchGrid> g_grid;   // deleted before the application, as the document below
+
 BenchGrid &Grid()
 {
-    static BenchGrid g;
-    return g;
+    if (!g_grid)
+        g_grid = std::make_unique<BenchGrid>();
+    return *g_grid;
 }
 
 void PerRow(benchmark::State &state, int rows)
@@ -145,12 +163,14 @@ struct BenchDocument
 {
     static constexpr int Rows = 5000;
     DocumentTypeFixture docs;
+    ScriptedDialogs dialogs;   // the save's messages are recorded, not shown
     std::unique_ptr<TPDM> pdm;
     TFRMGenInputForm *window = nullptr;
     QStringList textColumns, numberColumns;
 
     BenchDocument()
     {
+        dialogs.installAsService();
         docs.Build();
         for (int i = 1; i <= 18; ++i) {
             const bool number = i % 2 == 0;
@@ -171,13 +191,23 @@ struct BenchDocument
         TPDM::SetInstance(pdm.get());
         if (!pdm->Connect(QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))))
             qFatal("the bench company does not connect");
+        // Saves draw record ids on the connection's number, as after a sign-in.
+        if (!RegisterConnection())
+            qFatal("the bench connection is not registered");
         window = new TFRMGenInputForm(new TTDM(pdm->DatabaseName));
         if (!window->OpenOption(QStringLiteral("Sales Docket")))
             qFatal("the bench document does not open");
         window->show();
         QApplication::processEvents();
+        FillStore(Rows);
+    }
+
+    // The store holds a document of that many lines (the previous one's lines gone).
+    void FillStore(int rows)
+    {
         TStoreData *store = window->Store();
-        for (int r = 1; r <= Rows; ++r) {
+        store->Clear();
+        for (int r = 1; r <= rows; ++r) {
             store->StoreField(QStringLiteral("Item"), u'c', r, QStringLiteral("Item %1").arg(r), 4);
             store->StoreField(QStringLiteral("Qty"), u'n', r, QString::number(r % 50 + 1), 4);
             for (const QString &c : std::as_const(textColumns))
@@ -186,17 +216,44 @@ struct BenchDocument
                 store->StoreField(c, u'n', r, QString::number(r * 0.25, 'f', 2), 4);
         }
     }
+
+    // Two stored documents of Rows lines, saved through the window as a person's save writes them; answers
+    // their record ids.
+    const std::vector<double> &Stored()
+    {
+        if (!stored.empty())
+            return stored;
+        for (const char *no : {"BENCH-1", "BENCH-2"}) {
+            window->NewDocument();
+            FillStore(Rows);
+            window->Transfer()->FillControls();
+            window->Manager()->SetFieldValue(QStringLiteral("DocNo"), 0, QString::fromLatin1(no));
+            if (!window->SaveCurrentDocument())
+                qFatal("the bench document is not saved: %s", qPrintable(dialogs.texts().join(u'|')));
+        }
+        for (const QString &id : docs.Rows(QStringLiteral("select SDMAINid from SDMAIN where DocNo like 'BENCH-%' order by DocNo")))
+            stored.push_back(id.toDouble());
+        if (stored.size() != 2)
+            qFatal("the bench documents are not stored");
+        return stored;
+    }
+    std::vector<double> stored;
     ~BenchDocument()
     {
         delete window;
+        ReleaseConnection();
         TPDM::SetInstance(nullptr);
     }
 };
 
+// Made at its first use and deleted before the application, whose windows it holds.
+std::unique_ptr<BenchDocument> g_document;
+
 BenchDocument &Document()
 {
-    static BenchDocument d;
-    return d;
+    if (!g_document)
+        g_document = std::make_unique<BenchDocument>();
+    return *g_document;
 }
 
 void BM_FillControlsFromStore(benchmark::State &state)
@@ -224,6 +281,168 @@ void BM_CollectControlsIntoStore(benchmark::State &state)
 }
 BENCHMARK(BM_CollectControlsIntoStore)->Unit(benchmark::kMillisecond);
 
+// ---- The window's fill and load against their references
+
+std::map<std::string, double> g_seconds;   // seconds per row (fills, loads) or per move, by name
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The screen after New, the store holding a document of state.range(0) lines: the fill into the screen.
+void BM_FirstFill(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    BenchDocument &d = Document();
+    d.window->NewDocument();
+    d.FillStore(rows);
+    double total = 0;
+    for (auto _ : state) {
+        d.window->Manager()->ClearEntry(false);
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        d.window->Transfer()->FillControls();
+        QApplication::processEvents();
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    if (d.window->Manager()->GetFieldValue(QStringLiteral("Item"), rows) != QStringLiteral("Item %1").arg(rows))
+        state.SkipWithError("the grid does not hold the document");
+    g_seconds["first " + std::to_string(rows)] = total / double(state.iterations()) / rows;
+    PerRow(state, rows);
+}
+BENCHMARK(BM_FirstFill)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The screen holding a document of 5,000 lines: the fill of another one over it, the clearing included.
+void BM_Refill(benchmark::State &state)
+{
+    const int rows = BenchDocument::Rows;
+    BenchDocument &d = Document();
+    d.window->NewDocument();
+    d.FillStore(rows);
+    d.window->Transfer()->FillControls();
+    double total = 0;
+    for (auto _ : state) {
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        d.window->Transfer()->FillControls();
+        QApplication::processEvents();
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    g_seconds["refill 5000"] = total / double(state.iterations()) / rows;
+    PerRow(state, rows);
+}
+BENCHMARK(BM_Refill)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A stored 5,000-line document loaded into the window after New: the store's read and the screen's fill.
+void BM_LoadStored(benchmark::State &state)
+{
+    BenchDocument &d = Document();
+    const double id = d.Stored().front();
+    double total = 0;
+    for (auto _ : state) {
+        d.window->NewDocument();
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        d.window->RecordId = id;
+        d.window->IsNew = false;
+        d.window->LoadDocument();
+        QApplication::processEvents();
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    if (d.window->Manager()->GetFieldValue(QStringLiteral("Item"), BenchDocument::Rows) != QStringLiteral("Item 5000"))
+        state.SkipWithError("the grid does not hold the document");
+    g_seconds["load 5000"] = total / double(state.iterations()) / BenchDocument::Rows;
+    PerRow(state, BenchDocument::Rows);
+}
+BENCHMARK(BM_LoadStored)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The reference of the load: the same rows read with sqlite3 from the company file, every column as text.
+void BM_BareRead(benchmark::State &state)
+{
+    BenchDocument &d = Document();
+    const double id = d.Stored().front();
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(d.docs.Installation().CompanyFile(QStringLiteral("DEMO")));
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        qFatal("bare open");
+    sqlite3_stmt *main = nullptr, *lines = nullptr;
+    sqlite3_prepare_v2(db, "select * from SDMAIN where SDMAINid = ?1", -1, &main, nullptr);
+    sqlite3_prepare_v2(db, "select * from SDLINES where SDMAINid = ?1 order by SDLINESRow", -1, &lines, nullptr);
+    double total = 0;
+    long read = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        read = 0;
+        for (sqlite3_stmt *s : {main, lines}) {
+            sqlite3_bind_double(s, 1, id);
+            const int columns = sqlite3_column_count(s);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+                    benchmark::DoNotOptimize(QString::fromUtf8(text, sqlite3_column_bytes(s, c)));
+                }
+                ++read;
+            }
+            sqlite3_reset(s);
+        }
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    sqlite3_finalize(main);
+    sqlite3_finalize(lines);
+    sqlite3_close_v2(db);
+    if (read != BenchDocument::Rows + 1)
+        state.SkipWithError("the bare read does not find the document");
+    g_seconds["bare 5000"] = total / double(state.iterations()) / BenchDocument::Rows;
+    PerRow(state, BenchDocument::Rows);
+}
+BENCHMARK(BM_BareRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Next and Prior between the two stored 5,000-line documents, as the tool bar runs them.
+void BM_NextPrior(benchmark::State &state)
+{
+    BenchDocument &d = Document();
+    const std::vector<double> &ids = d.Stored();
+    d.window->RecordId = ids.front();
+    d.window->IsNew = false;
+    d.window->LoadDocument();
+    d.window->OpenBrowseQuery();
+    bool forward = true;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (forward)
+            d.window->GoNext();
+        else
+            d.window->GoPrior();
+        QApplication::processEvents();
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        total += t;
+        if (d.window->RecordId != ids[forward ? 1 : 0])
+            state.SkipWithError("Next and Prior do not move between the two documents");
+        forward = !forward;
+    }
+    g_seconds["move"] = total / double(state.iterations());
+}
+BENCHMARK(BM_NextPrior)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Ratio(const char *what, const std::string &ours, const std::string &reference)
+{
+    if (!g_seconds.count(ours) || !g_seconds.count(reference))
+        return;
+    std::printf("\n%s: ours %.2f us, reference %.2f us per row\nOurs / Reference = %.2f\n", what,
+                g_seconds[ours] * 1e6, g_seconds[reference] * 1e6, g_seconds[ours] / g_seconds[reference]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -234,5 +453,14 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_document.reset();
+    g_grid.reset();
+    Ratio("First fill per row, 5,000 lines against 500", "first 5000", "first 500");
+    Ratio("First fill per row, 50,000 lines against 500", "first 50000", "first 500");
+    Ratio("Refill against first fill, 5,000 lines", "refill 5000", "first 5000");
+    Ratio("Load of a stored 5,000-line document against a bare read", "load 5000", "bare 5000");
+    if (g_seconds.count("move"))
+        std::printf("\nNext or Prior between two 5,000-line documents: %.3f s\n", g_seconds["move"]);
+    std::fflush(stdout);
     return 0;
 }
