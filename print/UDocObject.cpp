@@ -1,7 +1,10 @@
 #include "print/UDocObject.h"
 
 #include "foundation/uGeneralFunctions.h"
+#include "foundation/uDebugForm.h"
+#include "platform/Dialogs.h"
 #include "platform/SchemaCatalogue.h"
+#include "print/UDosPrintDoc.h"
 #include "platform/TQuery.h"
 
 #include <QMap>
@@ -398,4 +401,470 @@ void Tprintdocument::SuppressRepeats()
         else
             lastKept = f.value;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Filling the template
+
+namespace {
+
+const QStringList Commands = {
+    "newpage", "pageno", "phstart", "phend", "pfstart", "pfend", "rfstart", "rfend", "thstart", "thend", "boxstart",
+    "boxend", "hlinestart", "hlineend", "vlinestart", "vlineend", "linesperpage", "nopageskip", "zerotear",
+};
+
+bool IsCommand(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const QString &word : Commands)
+        if (lower.startsWith(word))
+            return true;
+    return false;
+}
+
+// The end of the line holding position at (the index of its line end, or the text's end).
+qsizetype LineEndAfter(const QString &text, qsizetype at)
+{
+    const qsizetype nl = text.indexOf(u'\n', at);
+    return nl < 0 ? text.size() : nl;
+}
+
+// Removes text from `from` to the end of the line holding `to`, with its line end; answers the removed text.
+QString Cut(QString &text, qsizetype from, qsizetype to)
+{
+    const qsizetype end = LineEndAfter(text, to);
+    const QString part = text.mid(from, end - from);
+    text.remove(from, end - from + (end < text.size() ? 1 : 0));
+    return part;
+}
+
+bool BeginsWithTableEnd(const QString &line)
+{
+    return QString(line).replace(u'\t', u' ').trimmed().toUpper().startsWith(QLatin1String("{TABLEEND}"));
+}
+
+} // namespace
+
+void Tprintdocument::LiftCommandBlock(QStringList &commands)
+{
+    const qsizetype start = m_template.indexOf(QLatin1String("{commandstart}"), 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return;
+    const qsizetype end = m_template.indexOf(QLatin1String("{commandend}"), start, Qt::CaseInsensitive);
+    if (end < 0) {
+        ShowMessage(QStringLiteral("{commandend} not found."));
+        return;
+    }
+    commands = Cut(m_template, start, end).split(u'\n');
+}
+
+void Tprintdocument::LiftSection(const QString &name)
+{
+    const qsizetype start = m_template.indexOf(u'{' + name + QStringLiteral("Start"), 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return;
+    const qsizetype end = m_template.indexOf(u'{' + name + QStringLiteral("End}"), start, Qt::CaseInsensitive);
+    if (end < 0) {
+        ShowMessage(u'{' + name + QStringLiteral("End} not found."));
+        return;
+    }
+    m_work += Cut(m_template, start, end).split(u'\n');
+}
+
+void Tprintdocument::LiftLinesPerPage()
+{
+    const qsizetype start = m_template.indexOf(QLatin1String("{linesperpage"), 0, Qt::CaseInsensitive);
+    if (start >= 0)
+        m_work += Cut(m_template, start, start);
+}
+
+const Tfieldrec *Tprintdocument::FirstOf(const QString &name) const
+{
+    for (const Tfieldrec &f : m_fields)
+        if (SameName(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+int Tprintdocument::HighestRow(const QString &name) const
+{
+    int n = 0;
+    for (const Tfieldrec &f : m_fields)
+        if (SameName(f.name, name))
+            n = qMax(n, f.row);
+    return n;
+}
+
+void Tprintdocument::ExpandTables()
+{
+    for (int t = 0; t < m_work.size(); ++t) {
+        if (!m_work[t].contains(QLatin1String("{TABLESTART"), Qt::CaseInsensitive) || t + 1 >= m_work.size())
+            continue;
+        QString row = m_work[t + 1];
+        if (!TextMode())
+            row.prepend(QStringLiteral("</TRStart>"));
+        row += QStringLiteral("{TR-End}");
+        int e = t + 2;
+        while (e < m_work.size() && !BeginsWithTableEnd(m_work[e]))
+            ++e;
+        if (e >= m_work.size())
+            throw Exception(QStringLiteral("{TableEnd} not found."));
+        // Every name of the row template advances row by row.
+        for (qsizetype at = row.indexOf(u'{'); at >= 0; at = row.indexOf(u'{', at + 1)) {
+            const qsizetype close = row.indexOf(u'}', at);
+            if (close < 0)
+                break;
+            QString name = row.mid(at + 1, close - at - 1).trimmed();
+            if (name.endsWith(u'-'))
+                name.chop(1);
+            for (Tfieldrec &f : m_fields)
+                if (SameName(f.name, name))
+                    f.header = false;
+        }
+        QStringList rows;
+        if (AutoGrow) {
+            const qsizetype open = m_work[t + 1].indexOf(u'{'), close = m_work[t + 1].indexOf(u'}', open);
+            QString first = open >= 0 && close > open ? m_work[t + 1].mid(open + 1, close - open - 1).trimmed() : QString();
+            if (first.endsWith(u'-'))
+                first.chop(1);
+            int count = 0;
+            for (const Tfieldrec &f : m_fields)
+                count += SameName(f.name, first);
+            for (int k = 0; k < count; ++k)
+                rows << row;
+        } else {
+            for (int k = t + 1; k < e; ++k)
+                rows << row;
+        }
+        const QString marker = AutoGrow ? QStringLiteral("{TableEnd}") : QStringLiteral("{tableend}");
+        QStringList replacement = rows;
+        replacement << marker + row << QStringLiteral("</TableEnd>");
+        for (int k = e; k > t; --k)
+            m_work.removeAt(k);
+        for (int k = 0; k < replacement.size(); ++k)
+            m_work.insert(t + 1 + k, replacement[k]);
+        t += int(replacement.size());
+    }
+}
+
+QString Tprintdocument::ToBraceMarkup(const QString &line) const
+{
+    if (line.isEmpty())
+        return QStringLiteral("{/NewLine}");
+    QString out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'|') {
+            out += QStringLiteral("{/TCol} ");
+        } else if (c == u'\t') {
+            out += QStringLiteral("  ");
+        } else if (c == u'<' && i + 1 < line.size() && line[i + 1] == u'/') {
+            const qsizetype close = line.indexOf(u'>', i);
+            const qsizetype end = close < 0 ? line.size() : close;
+            out += QStringLiteral("{/") + line.mid(i + 2, end - i - 2).toUpper() + u'}';
+            i = close < 0 ? line.size() : close;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void Tprintdocument::EmitLine()
+{
+    const QString line = TextMode() ? m_work.first() : ToBraceMarkup(m_work.first());
+    m_work.removeFirst();
+    OutputBox << line;
+    Engine->AddLine(line);
+    if (AutoGrow && Engine->PageBreakPending && !m_tableBroken && !m_work.isEmpty()) {
+        const QString next = m_work.first().toLower();
+        if (next.contains(QLatin1String("{tr-end}")) && !next.contains(QLatin1String("{tableend}"))) {
+            const QString row = m_work.first();
+            m_work.insert(0, QStringLiteral("{TableStart}") + row);
+            m_work.insert(0, QStringLiteral("{TableEnd}") + row);
+            m_tableBroken = true;
+        }
+    }
+}
+
+QString Tprintdocument::LookupValue(const QString &name, bool &number)
+{
+    const QString key = name.toLower();
+    const Tfieldrec *first = FirstOf(name);
+    const bool tableValue = first && !first->header;
+    int row = 1;
+    if (!m_nextRow.contains(key)) {
+        m_nextRow[key] = tableValue ? 2 : 1;
+        m_nameTable[key] = m_tableNo;
+    } else {
+        row = m_nextRow[key];
+        if (tableValue)
+            m_nextRow[key] = row + 1;
+    }
+    const Tfieldrec *f = nullptr;
+    for (const Tfieldrec &g : m_fields)
+        if (g.row == row && SameName(g.name, name)) {
+            f = &g;
+            break;
+        }
+    if (!f)
+        return QString();
+    number = f->IsNumber();
+    QString value = f->value;
+    if (f->IsText() && IsNullText(value))
+        value.clear();
+    if (m_state == Totals::PrintTable && f->ColumnTotal() && m_tableNo >= 1 && m_tableNo <= m_totalsText.size())
+        m_totalsText[m_tableNo - 1] = u'T';
+    if (f->Caption())
+        m_captionColumn = key;
+    return value;
+}
+
+QString Tprintdocument::TotalFor(const QString &name, const QString &caption, bool &isCaption, bool &number)
+{
+    if (m_tableNo < 1 || m_tableNo > m_totalsText.size() || m_totalsText[m_tableNo - 1] != u'T')
+        return QString();
+    const QString key = name.toLower();
+    if (m_captionColumn.isEmpty() ? m_captionToFirst : key == m_captionColumn) {
+        m_captionToFirst = false;
+        isCaption = true;
+        return caption;
+    }
+    m_captionToFirst = false;
+    const int printed = m_nextRow.value(key, 1);
+    std::vector<const Tfieldrec *> rows;
+    for (const Tfieldrec &f : m_fields)
+        if (SameName(f.name, name) && f.row < printed)
+            rows.push_back(&f);
+    std::sort(rows.begin(), rows.end(), [](const Tfieldrec *a, const Tfieldrec *b) { return a->row < b->row; });
+    qint64 sum = 0;
+    for (const Tfieldrec *f : rows) {
+        if (!f->IsNumber())
+            break;
+        if (!f->ColumnTotal())
+            continue;
+        const QString text = StripSeparators(f->value.trimmed());
+        if (!text.isEmpty())
+            sum += AmountOf(text);
+    }
+    if (rows.empty() || sum == 0)
+        return QString();
+    number = true;
+    return FormattedNumber(sum, rows.front()->width, rows.front()->decimals);
+}
+
+bool Tprintdocument::AllRowsPrinted(int table) const
+{
+    for (auto it = m_nextRow.cbegin(); it != m_nextRow.cend(); ++it) {
+        const Tfieldrec *f = FirstOf(it.key());
+        if (!f || f->header)
+            continue;
+        if (table > 0 && m_nameTable.value(it.key()) != table)
+            continue;
+        if (it.value() <= HighestRow(it.key()))
+            return false;
+    }
+    return true;
+}
+
+int Tprintdocument::RowsPrinted() const
+{
+    int n = 0;
+    for (int next : m_nextRow)
+        n += next;
+    return n;
+}
+
+void Tprintdocument::FillPass()
+{
+    for (;;) {
+        while (!m_work.isEmpty()) {
+            const QString &line = m_work.first();
+            const qsizetype open = line.indexOf(u'{');
+            if (open >= 0 && line.indexOf(u'}', open) > open)
+                break;   // a placeholder; a "{" without "}" prints the rest of its line as text
+            if (AutoSize && m_inTable && line != QLatin1String("</TABLESTART>") && !line.startsWith(QLatin1String("</TableStart"))) {
+                const QString body = TextMode() ? line : line.mid(10, line.size() - 18);
+                if (body.trimmed().isEmpty()) {
+                    m_work.removeFirst();
+                    continue;
+                }
+            }
+            EmitLine();
+        }
+        if (m_work.isEmpty())
+            return;
+        QString &line = m_work.first();
+        const qsizetype open = line.indexOf(u'{');
+        const qsizetype close = line.indexOf(u'}', open);
+        QString name = line.mid(open + 1, close - open - 1).trimmed();
+        const QString lower = name.toLower();
+        if (lower.startsWith(QLatin1String("tablestart"))) {
+            m_inTable = true;
+            if (!m_tableBroken)
+                ++m_tableNo;
+            line.replace(open, close - open + 1,
+                         m_tableBroken ? QString() : QStringLiteral("</") + line.mid(open + 1, close - open - 1) + u'>');
+            if (m_firstBodyPass)
+                m_state = m_tableBroken ? Totals::PrintBDTotal : Totals::PrintTable;
+            else
+                m_state = (!m_grandTotalPrinted.contains(m_tableNo) || m_tableBroken) ? Totals::PrintBDTotal
+                                                                                      : Totals::PrintTable;
+            m_captionToFirst = true;
+            // A table met for the first time gets its "F"; a later pass keeps what the table printed before.
+            while (m_totalsText.size() < m_tableNo)
+                m_totalsText += u'F';
+            continue;
+        }
+        if (lower == u"tableend") {
+            m_inTable = false;
+            if (!m_grandTotalPrinted.contains(m_tableNo)) {
+                if (AllRowsPrinted(m_tableNo)) {
+                    m_grandTotalPrinted.insert(m_tableNo);
+                    m_state = Totals::PrintGTotal;
+                } else {
+                    m_state = Totals::PrintCFTotal;
+                }
+            }
+            line.remove(open, close - open + 1);
+            continue;
+        }
+        if (lower == u"tr-end") {
+            line.replace(open, close - open + 1, TextMode() ? QString() : QStringLiteral("</TREnd>"));
+            if (m_state == Totals::PrintGTotal)
+                m_state = Totals::PrintedGTotal;
+            else if (m_state == Totals::PrintCFTotal)
+                m_state = Totals::PrintedCFTotal;
+            else if (m_state == Totals::PrintBDTotal) {
+                m_state = Totals::PrintTable;
+                m_captionToFirst = true;
+                m_tableBroken = false;
+            }
+            continue;
+        }
+        if (IsCommand(name)) {
+            line.replace(close, 1, QStringLiteral(">"));
+            line.replace(open, 1, QStringLiteral("</"));
+            continue;
+        }
+        const bool unfitted = name.endsWith(u'-');
+        if (unfitted)
+            name.chop(1);
+        bool number = false, isCaption = false;
+        QString value;
+        switch (m_state) {
+        case Totals::PrintGTotal:
+            value = TotalFor(name, QStringLiteral("TOTAL"), isCaption, number);
+            break;
+        case Totals::PrintCFTotal:
+            value = TotalFor(name, QStringLiteral("TOTAL C/F"), isCaption, number);
+            break;
+        case Totals::PrintBDTotal:
+            value = TotalFor(name, QStringLiteral("TOTAL B/D"), isCaption, number);
+            break;
+        case Totals::PrintTable:
+            if (!m_grandTotalPrinted.contains(m_tableNo))
+                value = LookupValue(name, number);
+            break;
+        case Totals::PrintedCFTotal:
+            value = LookupValue(name, number);
+            if (m_printInstruction.compare(QLatin1String("onlytext"), Qt::CaseInsensitive) == 0)
+                value.clear();
+            break;
+        default:
+            value = LookupValue(name, number);
+        }
+        if (TraceOn())
+            Trace(QStringLiteral("# 3#%1[1] = %2").arg(name, value));
+        const int l = int(close - open + 1);
+        if (isCaption && value.size() > l)
+            value = m_state == Totals::PrintCFTotal ? QStringLiteral("C/F")
+                  : m_state == Totals::PrintBDTotal ? QStringLiteral("B/D") : QStringLiteral("TOT");
+        else if ((!number || unfitted) && value.size() > l)
+            value = value.left(l);
+        if (unfitted)
+            value = value.trimmed();
+        else if (number)
+            value = value.trimmed().size() > l ? QString(l, u'*') : PadLeft(value.trimmed(), l);
+        else
+            value = PadRight(value, l);
+        line.replace(open, l, value);
+    }
+}
+
+void Tprintdocument::EndPass()
+{
+    m_state = Totals::Normal;
+    m_tableNo = 0;
+    m_work.clear();
+}
+
+void Tprintdocument::Execute()
+{
+    if (!Engine)
+        throw Exception(QStringLiteral("No print engine"));
+    auto *doc = dynamic_cast<TDosPrintDoc *>(Engine);
+    m_template = TemplateBox;
+    m_template.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList commands;
+    LiftCommandBlock(commands);
+    // A table without its end is refused before any line reaches the engine.
+    {
+        const QStringList lines = m_template.split(u'\n');
+        for (int t = 0; t < lines.size(); ++t) {
+            if (!lines[t].contains(QLatin1String("{TABLESTART"), Qt::CaseInsensitive))
+                continue;
+            bool found = false;
+            for (int e = t + 2; e < lines.size() && !found; ++e)
+                found = BeginsWithTableEnd(lines[e]);
+            if (!found)
+                throw Exception(QStringLiteral("{TableEnd} not found."));
+        }
+    }
+    if (doc) {
+        doc->PrinterCommands = commands;
+        doc->InsertCommands(QStringLiteral("<reportstart>"));
+    }
+    m_state = Totals::Normal;
+    m_tableNo = 0;
+    m_firstBodyPass = true;
+    m_tableBroken = false;
+    m_inTable = false;
+    OutputBox.clear();
+    PrepareValues(m_template);
+    m_nextRow.clear();
+    m_nameTable.clear();
+    m_totalsText.clear();
+    m_grandTotalPrinted.clear();
+    m_captionColumn.clear();
+    m_work.clear();
+    LiftLinesPerPage();
+    for (const char *section : {"PH", "PF", "RF"})
+        LiftSection(QString::fromLatin1(section));
+    if (TraceOn())
+        Trace(QStringLiteral("# 2#Replacing print fields"));
+    if (!m_work.isEmpty()) {
+        FillPass();
+        EndPass();
+    }
+    const QStringList body = m_template.split(u'\n');
+    for (;;) {
+        const int before = RowsPrinted();
+        m_work = body;
+        ExpandTables();
+        FillPass();
+        EndPass();
+        m_firstBodyPass = false;
+        // Every row has printed; a pass that printed no new row would repeat for ever.
+        if (AllRowsPrinted(0) || RowsPrinted() == before)
+            break;
+    }
+    const bool textEngine = dynamic_cast<TDosPrint *>(Engine) != nullptr;
+    const QString end = textEngine ? QStringLiteral("</ENDOFFILE>") : QStringLiteral("{/ENDOFFILE}");
+    OutputBox << end;
+    Engine->AddLine(end);
+    if (doc)
+        doc->InsertCommands(QStringLiteral("<reportend>"));
+    if (TraceOn())
+        Trace(QStringLiteral("#level=1#"));
 }

@@ -10,7 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <vector>
+
+class TPrintReport;
 
 struct Tfieldrec
 {
@@ -53,11 +57,51 @@ public:
     void DropRemovedRows();
     void SuppressRepeats();
 
+    // The filling: the print format's template as text ("D" mode for the document text printer, else rich mode
+    // for the graphic engine), filled with the values and handed line by line to Engine.
+    QString TemplateBox;
+    QStringList OutputBox;   // every line handed to the engine
+    TPrintReport *Engine = nullptr;
+    QString Mode = QStringLiteral("R");
+    bool AutoSize = false;
+    bool AutoGrow = false;
+    void Execute();
+
     const std::vector<Tfieldrec> &Fields() const { return m_fields; }
     const QString &GroupColumn() const { return m_groupColumn; }
     const QString &PrintInstruction() const { return m_printInstruction; }
 
 private:
+    enum class Totals { Normal, PrintTable, PrintBDTotal, PrintCFTotal, PrintGTotal, PrintedCFTotal, PrintedGTotal };
+
+    // Filling
+    bool TextMode() const { return Mode == u"D"; }
+    void LiftCommandBlock(QStringList &commands);
+    void LiftSection(const QString &name);
+    void LiftLinesPerPage();
+    void ExpandTables();
+    void FillPass();
+    void EndPass();
+    void EmitLine();
+    QString ToBraceMarkup(const QString &line) const;
+    QString LookupValue(const QString &name, bool &number);
+    QString TotalFor(const QString &name, const QString &caption, bool &isCaption, bool &number);
+    bool AllRowsPrinted(int table) const;
+    int HighestRow(const QString &name) const;
+    const Tfieldrec *FirstOf(const QString &name) const;
+    int RowsPrinted() const;
+
+    QStringList m_work;
+    QString m_template;
+    Totals m_state = Totals::Normal;
+    QHash<QString, int> m_nextRow, m_nameTable;   // by lower-cased name
+    QString m_totalsText;
+    QSet<int> m_grandTotalPrinted;
+    QString m_captionColumn;
+    bool m_captionToFirst = true;
+    int m_tableNo = 0;
+    bool m_inTable = false, m_firstBodyPass = true, m_tableBroken = false;
+
     struct ColumnOption
     {
         QString name, collate, suppressZero, columnTotal, totalCaption;

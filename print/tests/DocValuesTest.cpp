@@ -1,5 +1,6 @@
 // The values a document prints: registration and formatting with the column options of a print format's DOCCOLDEF
 // rows on a real company file, wrapping of long texts, merging of grid rows by the group column, no-repeat columns.
+#include "ColumnOptions.h"
 #include "PrintFixture.h"
 
 #include "foundation/uGeneralFunctions.h"
@@ -23,19 +24,9 @@ protected:
 
     // One option row of print format 7.
     void Option(const QString &column, const QString &collate, const QString &suppressZero, const QString &total,
-                const QString &caption, double format = 7)
+                const QString &caption)
     {
-        TQuery q(nullptr, QStringLiteral("KorvexPDM"));
-        q.SetSQL(QStringLiteral("INSERT INTO DOCCOLDEF (DocColDefid, DOCTABLEID, COLUMNNAME, COLLATETYPE, SUPPRESSZERO, "
-                                "COLUMNTOTAL, TOTALCAPTION) VALUES (:id, :t, :c, :k, :z, :o, :p)"));
-        q.ParamByName("id").SetAsFloat(++m_nextId);
-        q.ParamByName("t").SetAsFloat(format);
-        q.ParamByName("c").SetAsString(column);
-        q.ParamByName("k").SetAsString(collate);
-        q.ParamByName("z").SetAsString(suppressZero);
-        q.ParamByName("o").SetAsString(total);
-        q.ParamByName("p").SetAsString(caption);
-        q.ExecSQL();
+        AddColumnOption(++m_nextId, 7, column, collate, suppressZero, total, caption);
     }
 
     const Tfieldrec &Value(const Tprintdocument &doc, const QString &name, int row) const

@@ -1,0 +1,274 @@
+// Filling print templates: placeholders and commands, lifted sections, tables over several passes with carried,
+// brought-down and grand totals, AutoSize and AutoGrow, and templates that are not well formed.
+#include "ColumnOptions.h"
+#include "PrintFixture.h"
+
+#include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
+#include "print/UDocObject.h"
+#include "print/UDosPrintDoc.h"
+#include "testing/TestInstallation.h"
+
+#include <functional>
+
+namespace {
+
+// An engine that keeps the lines it gets; breakAt names the line count at which it reports a full page once.
+class RecordingEngine : public TPrintReport
+{
+public:
+    RecordingEngine() : TPrintReport(nullptr) {}
+    void AddLine(const QString &line) override
+    {
+        PageBreakPending = false;
+        lines << line;
+        if (breakWhen && breakWhen(line))
+            PageBreakPending = true;
+    }
+    QStringList lines;
+    std::function<bool(const QString &)> breakWhen;
+};
+
+class TemplateFillerTest : public PrintFixture
+{
+protected:
+    void SetUp() override
+    {
+        PrintFixture::SetUp();
+        m_dialogs.installAsService();
+        m_db = m_install.Connect(QStringLiteral("KorvexPDM"), m_install.CreateCompany(QStringLiteral("FILL")));
+        ASSERT_TRUE(m_db);
+        Option("Item", "", "F", "F", "t");
+        Option("Qty", "", "F", "T", "f");
+        Option("Amount", "", "F", "T", "f");
+        doc.Engine = &engine;
+        doc.Mode = "D";
+        doc.SetDocTableId(7);
+    }
+
+    void Option(const QString &column, const QString &collate, const QString &zero, const QString &total,
+                const QString &caption)
+    {
+        AddColumnOption(++m_nextId, 7, column, collate, zero, total, caption);
+    }
+
+    void Rows(int n)
+    {
+        for (int r = 1; r <= n; ++r) {
+            doc.AddField(2, "Item", true, r, QStringLiteral("Item %1").arg(r), 0, 12, "c");
+            doc.AddField(2, "Qty", true, r, QString::number(r), 0, 4, "n");
+            doc.AddField(2, "Amount", true, r, QString::number(r * 10), 2, 8, "n");
+        }
+        doc.AddField(1, "InvNo", false, 1, "INV-1", 0, 10, "c");
+    }
+
+    static QString Table(int reserved, const QString &row = "{Item      }{Qty }{Amount  }")
+    {
+        QString t = "Invoice {InvNo}\n{TableStart}\n" + row + "\n";
+        for (int k = 0; k < reserved; ++k)
+            t += "\n";
+        return t + "{TableEnd}\n{NewPage}";
+    }
+
+    // The item column of every table line, pass by pass: rows, totals rows, "" for an empty row.
+    QStringList Items() const
+    {
+        QStringList out;
+        bool inTable = false;
+        for (const QString &line : engine.lines) {
+            if (line.startsWith("</TableStart"))
+                inTable = true;
+            else if (line == "</TableEnd>")
+                inTable = false;
+            else if (inTable)
+                out << line.left(12).trimmed();
+        }
+        return out;
+    }
+    QString LineOf(const QString &item) const
+    {
+        for (const QString &line : engine.lines)
+            if (line.left(12).trimmed() == item)
+                return line;
+        return QString();
+    }
+
+    ScriptedDialogs m_dialogs;
+    TestInstallation m_install;
+    std::unique_ptr<TDatabase> m_db;
+    int m_nextId = 0;
+    RecordingEngine engine;
+    Tprintdocument doc;
+};
+
+TEST_F(TemplateFillerTest, PassesCarryTotalsForwardAndBringThemDown)
+{
+    const struct
+    {
+        int rows;
+        QStringList items;
+    } cases[] = {
+        {8, {"Item 1", "Item 2", "Item 3", "Item 4", "TOTAL C/F", "TOTAL B/D", "Item 5", "Item 6", "Item 7", "TOTAL C/F",
+             "TOTAL B/D", "Item 8", "", "", "TOTAL"}},
+        {7, {"Item 1", "Item 2", "Item 3", "Item 4", "TOTAL C/F", "TOTAL B/D", "Item 5", "Item 6", "Item 7", "TOTAL"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        engine.lines.clear();
+        doc.ClearFields();
+        Rows(c.rows);
+        doc.TemplateBox = Table(3);
+        doc.Execute();
+        EXPECT_EQ(Items(), c.items);
+        EXPECT_EQ(engine.lines.count("</NewPage>"), c.rows == 8 ? 3 : 2);
+        EXPECT_EQ(engine.lines.last(), "{/ENDOFFILE}");
+        EXPECT_EQ(engine.lines.first(), "Invoice INV-1  ");
+    }
+    // The totals: rows printed so far, formatted to the width and right-aligned in the placeholder.
+    EXPECT_EQ(LineOf("Item 1"), "Item 1           1     10.00");
+    EXPECT_EQ(LineOf("TOTAL C/F"), "TOTAL C/F       10    100.00");
+    EXPECT_EQ(LineOf("TOTAL B/D"), "TOTAL B/D       10    100.00");
+    EXPECT_EQ(LineOf("TOTAL"), "TOTAL           28    280.00");
+}
+
+TEST_F(TemplateFillerTest, PlaceholdersAreFittedToTheirLength)
+{
+    doc.AddField(1, "Amount", false, 1, "1234.50", 2, 8, "n");
+    doc.AddField(1, "Amt", false, 1, "1234.50", 2, 8, "n");
+    doc.AddField(1, "Product", false, 1, "Nails", 0, 20, "c");
+    doc.AddField(1, "Remark", false, 1, "NULL", 0, 20, "c");
+    doc.AddField(1, "Long", false, 1, "Galvanised steel", 0, 20, "c");
+    doc.TemplateBox = "[{Amount}][{Amt}]\n[{Product }][{Product-}][{Remark}]\n[{Long}][{Missing}]\n{NewPage}\n"
+                      "{LinesPerPage 40}";
+    doc.Execute();
+    EXPECT_EQ(engine.lines, QStringList({"</LinesPerPage 40>", "[1,234.50][*****]", "[Nails     ][Nails][        ]",
+                                         "[Galvan][         ]", "</NewPage>", "", "</ENDOFFILE>"}).replaceInStrings(
+                                         "</ENDOFFILE>", "{/ENDOFFILE}"));
+}
+
+TEST_F(TemplateFillerTest, SectionsAndCommandsAreLiftedInOrder)
+{
+    doc.AddField(1, "InvNo", false, 1, "INV-1", 0, 10, "c");
+    doc.TemplateBox = "Body {InvNo}\n{RFStart}\nSigned\n{RFEnd}\n{PFStart}\nFooter\n{PFEnd}\n{commandstart}\n"
+                      "<pagestart>\n#27 #69\n{commandend}\n{PHStart}\nHeader\n{PHEnd}\n{LinesPerPage 60}";
+    TDosPrintDoc text;
+    doc.Engine = &text;
+    doc.Execute();
+    EXPECT_EQ(text.PrinterCommands.first(), "{commandstart}");
+    EXPECT_EQ(text.Received(), QStringList({"</LinesPerPage 60>", "</PHStart>", "Header", "</PHEnd>", "</PFStart>",
+                                            "Footer", "</PFEnd>", "</RFStart>", "Signed", "</RFEnd>", "Body INV-1  ",
+                                            "", "</ENDOFFILE>"}));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+
+    // Missing end markers are reported and the filling goes on with the part left in the template.
+    Tprintdocument broken;
+    broken.Engine = &engine;
+    broken.Mode = "D";
+    broken.AddField(1, "InvNo", false, 1, "INV-2", 0, 10, "c");
+    broken.TemplateBox = "{commandstart}\n#27\n{PHStart}\nHeader {InvNo}";
+    broken.Execute();
+    EXPECT_EQ(m_dialogs.texts(), QStringList({"{commandend} not found.", "{PHEnd} not found."}));
+    EXPECT_TRUE(engine.lines.contains("Header INV-2  "));
+    EXPECT_TRUE(engine.lines.contains("</PHStart>"));
+}
+
+TEST_F(TemplateFillerTest, RichModeWritesBraceMarkup)
+{
+    doc.Mode = "R";
+    doc.AddField(1, "Product", false, 1, "Nails", 0, 20, "c");
+    doc.TemplateBox = "A|B\tC {Product-}\n\n{NewPage}";
+    doc.Execute();
+    EXPECT_EQ(engine.lines, QStringList({"A{/TCol} B  C Nails", "{/NewLine}", "{/NEWPAGE}", "{/ENDOFFILE}"}));
+}
+
+TEST_F(TemplateFillerTest, CaptionsNarrowerThanTheirPlaceholder)
+{
+    Rows(8);
+    const struct
+    {
+        const char *row;
+        int width;
+        QStringList captions;
+    } cases[] = {
+        {"{Item}{Qty }{Amount  }", 6, {"C/F   ", "B/D   ", "C/F   ", "B/D   ", "TOTAL "}},
+        // Without a caption column known the caption goes to the row's first placeholder.
+        {"{Id}{Qty }{Amount  }", 4, {"C/F ", "B/D ", "C/F ", "B/D ", "TOT "}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        engine.lines.clear();
+        doc.TemplateBox = Table(3, c.row);
+        doc.Execute();
+        QStringList captions;
+        for (const QString &line : engine.lines)
+            if (line.startsWith("C/F") || line.startsWith("B/D") || line.startsWith("TOT"))
+                captions << line.left(c.width);
+        EXPECT_EQ(captions, c.captions);
+    }
+}
+
+TEST_F(TemplateFillerTest, ATotalsRowWithoutTotalledValuesStaysEmpty)
+{
+    for (int r = 1; r <= 2; ++r)
+        doc.AddField(2, "Remark", true, r, QStringLiteral("Note %1").arg(r), 0, 12, "c");
+    doc.TemplateBox = "{TableStart}\n{Remark    }\n\n{TableEnd}";
+    doc.Execute();
+    EXPECT_EQ(engine.lines, QStringList({"</TableStart>", "Note 1      ", "Note 2      ", "            ", "</TableEnd>",
+                                         "{/ENDOFFILE}"}));
+}
+
+TEST_F(TemplateFillerTest, AutoSizeLeavesOutBlankRows)
+{
+    doc.AutoSize = true;
+    Rows(2);
+    doc.TemplateBox = Table(5);
+    doc.Execute();
+    EXPECT_EQ(Items(), QStringList({"Item 1", "Item 2", "TOTAL"}));
+}
+
+TEST_F(TemplateFillerTest, AutoGrowBreaksWithCarriedTotals)
+{
+    doc.AutoGrow = true;
+    Rows(30);
+    engine.breakWhen = [](const QString &line) { return line.startsWith("Item 12 "); };
+    doc.TemplateBox = Table(1);
+    doc.Execute();
+    QStringList expected;
+    for (int r = 1; r <= 12; ++r)
+        expected << QStringLiteral("Item %1").arg(r);
+    expected << "TOTAL C/F" << "TOTAL B/D";
+    for (int r = 13; r <= 30; ++r)
+        expected << QStringLiteral("Item %1").arg(r);
+    expected << "TOTAL";
+    EXPECT_EQ(Items(), expected);
+    EXPECT_EQ(LineOf("TOTAL C/F"), "TOTAL C/F       78    780.00");
+    EXPECT_EQ(engine.lines.count("</NewPage>"), 1);
+}
+
+TEST_F(TemplateFillerTest, TemplatesThatAreNotWellFormedEnd)
+{
+    // A row template followed at once by the table end: the passes stop when one prints no new row.
+    Rows(3);
+    doc.TemplateBox = "{TableStart}\n{Item      }{Qty }{Amount  }\n{TableEnd}\n{NewPage}";
+    doc.Execute();
+    EXPECT_EQ(engine.lines.last(), "{/ENDOFFILE}");
+    EXPECT_LE(engine.lines.count("</NewPage>"), 3);
+
+    // A table without its end is refused before any line reaches the engine.
+    engine.lines.clear();
+    doc.TemplateBox = "Before\n{TableStart}\n{Item}\nAfter";
+    try {
+        doc.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "{TableEnd} not found.");
+    }
+    EXPECT_TRUE(engine.lines.isEmpty());
+
+    // A "{" without "}" prints the rest of its line as text.
+    doc.TemplateBox = "Total {InvNo\nEnd";
+    doc.Execute();
+    EXPECT_EQ(engine.lines.mid(0, 2), QStringList({"Total {InvNo", "End"}));
+}
+
+} // namespace
