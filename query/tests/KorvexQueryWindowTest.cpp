@@ -199,6 +199,27 @@ TEST_F(WindowTest, TheModalWindowShowsEvenAfterACancelledParameterForm)
     EXPECT_TRUE(windowShown);
 }
 
+TEST_F(WindowTest, AFailedRefreshIsShownAndTheWindowGoesOn)
+{
+    Items(3);
+    fx.Save(View(QStringLiteral("Refreshing")));
+    TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(QStringLiteral("refreshing"));
+    ASSERT_NE(w, nullptr);
+    fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (4, 'C0004', 'N', 40)"));
+    EntryHooks::Instance().RefreshAfterDocument(w, true);
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 4"))
+        << "a saved document refreshes the result";
+    fx.Exec(QStringLiteral("DROP TABLE ITEM"));
+    EntryHooks::Instance().RefreshAfterDocument(w, true);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("ITEM"))) << Show(dialogs.texts());
+    EXPECT_TRUE(w->isVisible()) << "the window stays";
+    fx.Exec(QStringLiteral("CREATE TABLE ITEM (ITEMID Double PRIMARY KEY, CODE Text(10), NAME Text(20), AMOUNT Double)"));
+    EntryHooks::Instance().RefreshAfterDocument(w, true);
+    EXPECT_EQ(w->Grid()->model()->rowCount(), 1) << "usable again: the empty result, one empty row";
+    EXPECT_EQ(dialogs.texts().size(), 1);
+}
+
 TEST_F(WindowTest, AnIViewThatDoesNotLoadOpensNoWindow)
 {
     DispatchOption(QStringLiteral("Reports\\Nothing Here"), QStringLiteral("query"));
