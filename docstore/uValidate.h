@@ -130,6 +130,8 @@ private:
     bool SilentSkipped(const FieldQueryOf &fq) const;
     void BindFieldQuery(FieldQueryOf &fq, int row);
     bool Evaluate(int prepared, const TFieldData &def, QString &value);
+    // The record id of a field's record at the row; 0 when the record is not stored.
+    double RecordIdAt(const QString &name, int row) const;
     bool CheckDuplicateInTable(const TFieldData &def, int row, const QString &value, double id);
     void AddDerived(const QString &name);
     QString FieldError(const QString &text, const TFieldData &def) const;

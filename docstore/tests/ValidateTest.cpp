@@ -348,6 +348,20 @@ TEST_F(ValidateTest, DuplicatesInAGridAndInTheTable)
     v->KeepTypedNumbers = true;
     EXPECT_EQ(Message(), "Duplicate values are not allowed for docno [docno]");
     EXPECT_TRUE(store->IsKeptSequenceField(QStringLiteral("docno")));
+
+    // A stored document keeps its number as it stands: edited into another document's, it is refused.
+    Open();
+    fill("X3", {"A"});
+    ASSERT_TRUE(Run()) << v->ValidationText.toStdString();
+    const double second = fx.SaveCommitted(*store);
+    Open();
+    store->Load(second);
+    ASSERT_EQ(Get("docno"), "INV000002");
+    EXPECT_TRUE(Run()) << v->ValidationText.toStdString();
+    Set("docno", "inv000001");
+    EXPECT_EQ(Message(), "Duplicate values are not allowed for docno [docno]");
+    Set("docno", "INV000009");
+    EXPECT_TRUE(Run()) << v->ValidationText.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
