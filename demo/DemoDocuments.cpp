@@ -182,6 +182,17 @@ void Enter(const QString &databaseName, const QString &transId, const QStringLis
     }
 }
 
+// A grid column whose total means nothing (a rate) shows none in its totals bar.
+void ShowNoTotal(const QString &databaseName, const QString &transId, const QString &field)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("INSERT INTO StructProps (Transid, proptype, name, properties) VALUES (:t, 'Field', :n, "
+                            "'displaytotal=f')"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(transId);
+    q.ParamByName(QStringLiteral("n")).SetAsString(field);
+    q.ExecSQL();
+}
+
 // The invoices' folder, after the folders of the demo menu.
 void AddTransactionsFolder(const QString &databaseName)
 {
@@ -451,6 +462,8 @@ QStringList MakeDemoDocuments(const QString &databaseName)
         Save(*design, databaseName, &owner);
         made << design->Document.TRANSDESC;
     }
+    if (made.contains(QStringLiteral("Sales Invoice")))
+        ShowNoTotal(databaseName, QStringLiteral("SINV"), QStringLiteral("Rate"));
     if (made.contains(QStringLiteral("Customers")))
         Enter(databaseName, QStringLiteral("CUST"), {QStringLiteral("CustomerName"), QStringLiteral("City"),
                                                      QStringLiteral("CreditLimit"), QStringLiteral("CustomerSince")},

@@ -90,6 +90,13 @@ void TKorvexEdit::SetDisplayText(const QString &value)
     setText(FormatDigitGroups(v));
 }
 
+void TKorvexEdit::ShowStoredValue(const QString &value)
+{
+    SetDisplayText(value);
+    if (m_dataType == u'n')
+        RoundText();
+}
+
 void TKorvexEdit::SetDataType(QChar letter)
 {
     const QChar t = letter.toUpper().toLower();

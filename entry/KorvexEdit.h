@@ -18,6 +18,8 @@ public:
     // grouped.
     QString DisplayText() const;
     void SetDisplayText(const QString &value);
+    // A stored value shown as leaving the field shows a typed one: a number with its decimals; empty stays empty.
+    void ShowStoredValue(const QString &value);
 
     QChar DataType() const { return m_dataType; }
     void SetDataType(QChar letter);

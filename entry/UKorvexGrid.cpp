@@ -885,7 +885,7 @@ QString TKorvexGrid::GetCellValue(int col, int row) const
 void TKorvexGrid::FormatNumericCell(int col, int row)
 {
     if (isNumeric(col) && inGrid(col, row))
-        SetCells(col, row, FormatNumber(Cells(col, row), col));
+        SetCells(col, row, FormatDigitGroups(FormatNumber(Cells(col, row), col)));
 }
 
 QString TKorvexGrid::FormatNumber(const QString &text, int col) const
@@ -1066,7 +1066,9 @@ void TKorvexGrid::UpdateTotalBar()
         if (width <= 0)
             break;
         widths << width;
-        texts << (isNumeric(c) && def(c)->totalFlag ? FormatNumber(ShortestDecimal(GetColumnTotal(c)), c) : QString());
+        // A total is written as the column's cells are: its decimals and digit groups.
+        texts << (isNumeric(c) && def(c)->totalFlag ? FormatDigitGroups(FormatNumber(ShortestDecimal(GetColumnTotal(c)), c))
+                                                    : QString());
     }
     while (m_totalBar->PanelCount() < widths.size())
         m_totalBar->AddPanel(0);
@@ -1584,6 +1586,12 @@ bool TKorvexGrid::FinishEdit()
     // The cell stays entered with what it now holds: leaving it later runs no second change for this edit.
     CellEnterText = isNumeric(col) ? FormatDigitGroups(GetCellValue(col, row)) : Cells(col, row);
     return true;
+}
+
+bool TKorvexGrid::EditPending() const
+{
+    const auto *editor = qobject_cast<const QLineEdit *>(m_delegate->editor);
+    return m_inside && editor && editor->text() != CellEnterText;
 }
 
 bool TKorvexGrid::CommitEditor()

@@ -283,6 +283,8 @@ public:
     // goes into the cell, and the cell's exit and checks run. False when a check refused it (its message shown).
     // A grid that has not the focus answers true.
     bool FinishEdit();
+    // A cell editor is open with another text than the cell held when it was entered.
+    bool EditPending() const;
 
     // Look-ups and popup actions
     bool LookupListVisible() const;

@@ -176,7 +176,7 @@ void Tprovidedata::FillControls()
                 grid->SetCellId(col, r.Row, r.IdValue);
         } else if (auto *edit = qobject_cast<TKorvexEdit *>(control)) {
             if (!r.SaveTable.isEmpty() || IsEmptyValue(r.Value, QString(r.FieldType)) == QLatin1String("F"))
-                edit->SetDisplayText(r.Value);
+                edit->ShowStoredValue(r.Value);
             if (edit->ModeOfEntry == QLatin1String("AUTOGENERATE"))
                 m_filledNumbers.insert(r.FieldName, edit->DisplayText());
         } else if (auto *memo = qobject_cast<TKorvexMemo *>(control)) {

@@ -3,7 +3,12 @@
 // signed in as the demo's top user, and the entry window that the menu explorer opens.
 #include "demo/DemoDocuments.h"
 
+#include "entry/KorvexEdit.h"
+#include "entry/KorvexMemo.h"
+#include "entry/UFromListEdit.h"
+#include "entry/UKorvexGrid.h"
 #include "entry/uGenInputForm.h"
+#include "entry/uICManager.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/PasswordHash.h"
@@ -42,6 +47,55 @@ inline void PrintTo(const QString &s, std::ostream *os)
 inline void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+// The invoice screen's controls.
+struct InvoiceScreen
+{
+    explicit InvoiceScreen(TFRMGenInputForm *w)
+        : window(w)
+        , number(w->findChild<TKorvexEdit *>(QStringLiteral("InvoiceNo")))
+        , date(w->findChild<TKorvexEdit *>(QStringLiteral("InvoiceDate")))
+        , customer(w->findChild<TFromListEdit *>(QStringLiteral("Customer")))
+        , city(w->findChild<TKorvexEdit *>(QStringLiteral("City")))
+        , remarks(w->findChild<TKorvexMemo *>(QStringLiteral("Remarks")))
+        , lines(qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2)))
+    {
+    }
+    bool Complete() const { return number && date && customer && city && remarks && lines; }
+
+    // Keys into the grid's current cell, one at a time, as its editor takes them.
+    void Keys(const QString &text) const
+    {
+        for (QChar c : text)
+            QTest::keyClicks(Target(), QString(c));
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { QTest::keyClick(Target(), key, mods); }
+    QWidget *Target() const { return lines->CellEditor() ? lines->CellEditor() : static_cast<QWidget *>(lines->InnerGrid()); }
+
+    // Row r of the grid as "item|qty|rate|amount".
+    QString Line(int r) const
+    {
+        return QStringList{lines->Cells(1, r), lines->Cells(2, r), lines->Cells(3, r), lines->Cells(4, r)}.join(u'|');
+    }
+    QString Header() const
+    {
+        return QStringList{number->text(), date->text(), customer->Text(), city->text(), remarks->toPlainText()}.join(u'|');
+    }
+
+    TFRMGenInputForm *window;
+    TKorvexEdit *number;
+    TKorvexEdit *date;
+    TFromListEdit *customer;
+    TKorvexEdit *city;
+    TKorvexMemo *remarks;
+    TKorvexGrid *lines;
+};
+
+inline void Enter(QWidget *w)
+{
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
 }
 
 class DemoRoad : public RuntimeTest

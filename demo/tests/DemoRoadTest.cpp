@@ -2,11 +2,6 @@
 // window, as a user does it with the keyboard and the mouse.
 #include "demo/tests/DemoRoadFixture.h"
 
-#include "entry/KorvexEdit.h"
-#include "entry/KorvexMemo.h"
-#include "entry/UFromListEdit.h"
-#include "entry/UKorvexGrid.h"
-#include "entry/uICManager.h"
 #include "entry/tests/RenderCheck.h"
 #include "shell/GridTotalsBar.h"
 
@@ -16,59 +11,6 @@
 #include <QMenu>
 #include <QGuiApplication>
 #include <QTableView>
-
-namespace {
-
-// The invoice screen's controls.
-struct InvoiceScreen
-{
-    explicit InvoiceScreen(TFRMGenInputForm *w)
-        : window(w)
-        , number(w->findChild<TKorvexEdit *>(QStringLiteral("InvoiceNo")))
-        , date(w->findChild<TKorvexEdit *>(QStringLiteral("InvoiceDate")))
-        , customer(w->findChild<TFromListEdit *>(QStringLiteral("Customer")))
-        , city(w->findChild<TKorvexEdit *>(QStringLiteral("City")))
-        , remarks(w->findChild<TKorvexMemo *>(QStringLiteral("Remarks")))
-        , lines(qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2)))
-    {
-    }
-    bool Complete() const { return number && date && customer && city && remarks && lines; }
-
-    // Keys into the grid's current cell, one at a time, as its editor takes them.
-    void Keys(const QString &text) const
-    {
-        for (QChar c : text)
-            QTest::keyClicks(Target(), QString(c));
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { QTest::keyClick(Target(), key, mods); }
-    QWidget *Target() const { return lines->CellEditor() ? lines->CellEditor() : static_cast<QWidget *>(lines->InnerGrid()); }
-
-    // Row r of the grid as "item|qty|rate|amount".
-    QString Line(int r) const
-    {
-        return QStringList{lines->Cells(1, r), lines->Cells(2, r), lines->Cells(3, r), lines->Cells(4, r)}.join(u'|');
-    }
-    QString Header() const
-    {
-        return QStringList{number->text(), date->text(), customer->Text(), city->text(), remarks->toPlainText()}.join(u'|');
-    }
-
-    TFRMGenInputForm *window;
-    TKorvexEdit *number;
-    TKorvexEdit *date;
-    TFromListEdit *customer;
-    TKorvexEdit *city;
-    TKorvexMemo *remarks;
-    TKorvexGrid *lines;
-};
-
-void Enter(QWidget *w)
-{
-    w->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-}
-
-} // namespace
 
 TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
 {

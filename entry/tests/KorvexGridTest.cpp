@@ -472,13 +472,13 @@ TEST_F(GridOnWindow, TotalsBarFollowsTheHeaderAndOneEditorAtMost)
         EXPECT_EQ(bar->mapTo(g, QPoint(0, 0)).x(), View(g)->viewport()->mapTo(g, QPoint(0, 0)).x()) << when;
     };
     checkAligned("at first");
-    EXPECT_EQ(bar->PanelText(2), QStringLiteral("1500.00")) << "the total of n2 under it";
+    EXPECT_EQ(bar->PanelText(2), QStringLiteral("1,500.00")) << "the total of n2 under it, as its cells show numbers";
     header->resizeSection(1, 120);
     checkAligned("after a resize");
     View(g)->horizontalScrollBar()->setValue(3);
     EXPECT_EQ(header->logicalIndexAt(0), 3);
     checkAligned("after a scroll");
-    EXPECT_EQ(bar->PanelText(0), QStringLiteral("1500.00")) << "column n3 leads the bar";
+    EXPECT_EQ(bar->PanelText(0), QStringLiteral("1,500.00")) << "column n3 leads the bar";
 
     for (int r = 0; r < 5; ++r) {
         Keys(g, QStringLiteral("2"));

@@ -83,7 +83,7 @@ TEST_F(Render, GridWithRowsTotalsAndAnOpenLookupList)
     g->SelectCell(1, 4);
     Keys(g, QStringLiteral("a"));
     ASSERT_TRUE(g->LookupListVisible());
-    EXPECT_EQ(g->KorvexBar()->PanelText(3), QStringLiteral("7503.00"));
+    EXPECT_EQ(g->KorvexBar()->PanelText(3), QStringLiteral("7,503.00"));
     SaveAndCheck(m_window, QStringLiteral("entry-grid.png"));
 }
 
