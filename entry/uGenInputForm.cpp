@@ -39,6 +39,7 @@
 #include <QScreen>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -475,6 +476,11 @@ void TFRMGenInputForm::WorkAreaChanged()
 
 void TFRMGenInputForm::closeEvent(QCloseEvent *event)
 {
+    // Closed by the window system or by the program's end: unsaved changes are asked about first.
+    if (!std::exchange(m_changesSettled, false) && !ChangesSettled()) {
+        event->ignore();
+        return;
+    }
     DropGatheredMasters();
     if (!Embedded)
         UnregisterWindow(this, true);
@@ -489,8 +495,15 @@ void TFRMGenInputForm::closeEvent(QCloseEvent *event)
 
 void TFRMGenInputForm::CloseWindow()
 {
-    if (MessageDlg(QStringLiteral("Do you want to close?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes)
-        close();
+    // With unsaved changes their question replaces the confirmation.
+    if (HasUnsavedChanges()) {
+        if (!ChangesSettled())
+            return;
+    } else if (MessageDlg(QStringLiteral("Do you want to close?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) {
+        return;
+    }
+    m_changesSettled = true;
+    close();
 }
 
 void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)

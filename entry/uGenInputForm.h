@@ -333,11 +333,21 @@ private:
     QWidget *FocusedGrid(int *frameNo) const;
     // Finishes the edit of the focused field or grid cell; false when its checks refused the value.
     bool FinishFocusedEdit();
+    // Whether the stored document shown has changes the store has not saved: a value changed on the screen, a
+    // cell edit in progress, or values gathered by a save that failed.
+    bool HasUnsavedChanges();
+    // Before the screen is dropped: with unsaved changes, asks whether to save them. True when the screen may go
+    // (saved, or the changes given up); false keeps it.
+    bool ChangesSettled();
+    // SAVE, and approving a type without levels: a plain save, never the removal of an amendment.
+    bool SaveAsAction();
     // The rows that a row command or a script took out of a grid frame leave the store and the matches too (row 0:
     // all the frame's rows).
     void RemoveStoredRows(int frame, int row);
     bool m_shownOnce = false;       // the first show prepared the document
     bool m_finishingEdit = false;   // an action finishes the edit in progress
+    bool m_gatheredUnsaved = false; // a failed save left the screen's values in the store
+    bool m_changesSettled = false;  // the close already answered the question about unsaved changes
     // The focused grid frame for a row command; none (after a beep) when its frame may not change.
     QWidget *RowCommandGrid(int *frameNo);
     void RunOnclick(const QString &caption);

@@ -146,12 +146,47 @@ bool TFRMGenInputForm::FinishFocusedEdit()
     return true;
 }
 
+bool TFRMGenInputForm::HasUnsavedChanges()
+{
+    // A new document has no stored values to compare with; a field's text is its control's, a cell's edit is
+    // in its editor until it is committed.
+    if (IsNew || !m_manager || TemplateMode || AmendmentView)
+        return false;
+    if (m_gatheredUnsaved || m_manager->IsEntryChanged())
+        return true;
+    QWidget *focus = QApplication::focusWidget();
+    auto *grid = focus && focus->window() == this ? Enclosing<TKorvexGrid>(focus) : nullptr;
+    return grid && grid->EditPending();
+}
+
+bool TFRMGenInputForm::ChangesSettled()
+{
+    if (!HasUnsavedChanges())
+        return true;
+    const int answer = MessageDlg(QStringLiteral("The document has changes that are not saved. Yes saves them, No stays "
+                                                 "on the document, Ignore gives them up."),
+                                  TMsgDlgType::mtConfirmation, mbYes | mbNo | mbIgnore);
+    if (answer == mrIgnore)
+        return true;
+    return answer == mrYes && FinishFocusedEdit() && SaveAsAction();
+}
+
+bool TFRMGenInputForm::SaveAsAction()
+{
+    if (m_approvals)
+        m_approvals->Mode = 4;
+    DeleteAmendmentFlag = false;
+    return SaveCurrentDocument();
+}
+
 void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &controlName)
 {
     // The edit in progress is finished first, as leaving the field would finish it: tool-bar buttons take no
     // focus, so nothing else would. A value its checks refuse stops the action; the field keeps it. Closing
-    // is always possible.
-    if (caption != QLatin1String("CLOSE") && !FinishFocusedEdit())
+    // is always possible. The actions that drop the screen ask about its unsaved changes instead: an edit
+    // given up is not checked.
+    const bool drops = caption == QLatin1String("NEW") || caption == QLatin1String("PRIOR") || caption == QLatin1String("NEXT");
+    if (drops ? !ChangesSettled() : caption != QLatin1String("CLOSE") && !FinishFocusedEdit())
         return;
     PrintMode = QStringLiteral("noprint");
     // Open drop-downs close first.
@@ -176,13 +211,7 @@ void TFRMGenInputForm::RunEntryAction(const QString &caption, const QString &con
         m_manager->Evaluator().RegisterVariable(variable, u'c', path);
     };
     auto approval = [this](int operation) { ProcessApproval(operation); };
-    // SAVE, and approving a type without levels: a plain save, never the removal of an amendment.
-    auto save = [this] {
-        if (m_approvals)
-            m_approvals->Mode = 4;
-        DeleteAmendmentFlag = false;
-        SaveCurrentDocument();
-    };
+    auto save = [this] { SaveAsAction(); };
     const QList<CodeAction> codeTable{
         {{"F_B", "F_M"}, true, [&] { ShowFillGridAction(caption, 0); }},
         {{"F_Q"}, true, [&] { ShowFillGridAction(caption, 1); }},

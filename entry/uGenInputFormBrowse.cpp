@@ -91,6 +91,7 @@ void TFRMGenInputForm::NewDocument()
     AmendmentView = false;
     TemplateName.clear();
     IsNew = true;
+    m_gatheredUnsaved = false;
     if (!m_manager || !m_store)
         return;
     m_manager->SetValidation(false);
@@ -126,6 +127,7 @@ void TFRMGenInputForm::LoadDocument()
     Trace(QStringLiteral("# 1#Loading data"));
     AmendmentView = false;
     TemplateName.clear();
+    m_gatheredUnsaved = false;
     if (!m_manager || !m_store)
         return;
     DropGatheredMasters();

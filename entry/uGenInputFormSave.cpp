@@ -132,6 +132,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
         }
         pnlProgress->show();
         pnlProgress->raise();
+        m_gatheredUnsaved = true;
         GatherData();
         // The document as gathered: a failed save puts it back, so saving again writes it once.
         snapshot = m_store->Snapshot();
@@ -144,6 +145,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
         CheckEventStatus(eval, QStringLiteral("aftersave"), true);
         const QString displayField = eval.GetVariable(QStringLiteral("displayfieldname")).trimmed();
         transaction.Commit();
+        m_gatheredUnsaved = false;
         pnlProgress->hide();
         pnlProgress->lower();
         if (!displayField.isEmpty()) {

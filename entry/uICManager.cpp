@@ -88,6 +88,8 @@ TScrollFrame::TScrollFrame(QWidget *parent) : QWidget(parent)
     m_area = new QScrollArea(this);
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setWidgetResizable(true);
+    // The frame scrolls; Tab passes it by to the fields and grids it holds.
+    m_area->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("Content"));
     m_area->setWidget(m_content);

@@ -510,6 +510,13 @@ void TKorvexForm::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+        // Each open window closes first and may keep the program open: a window with unsaved changes asks.
+        const QList<TOpenWindow> windows = OpenWindows::Instance().Windows();
+        for (const TOpenWindow &open : windows)
+            if (auto *window = qobject_cast<QWidget *>(open.Window.data()); window && !window->close()) {
+                event->ignore();
+                return;
+            }
     }
     m_closed = true;
     ReleaseConnection();

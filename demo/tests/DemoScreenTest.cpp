@@ -1,0 +1,235 @@
+// What the demo's windows show and keep: numbers as they are stored, the invoice's number after saves, and the
+// question before changes on the screen are dropped.
+#include "demo/tests/DemoRoadFixture.h"
+
+#include "shell/GridTotalsBar.h"
+
+namespace {
+
+const char *Unsaved = "The document has changes that are not saved. Yes saves them, No stays on the document, Ignore "
+                      "gives them up.";
+
+// Types an invoice for the customer with one line of the item and quantity, as a person does.
+void TypeInvoice(const InvoiceScreen &s, const char *customer, const char *item, const char *qty)
+{
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QString::fromLatin1(customer));
+    Enter(s.lines->InnerGrid());
+    s.Keys(QString::fromLatin1(item));
+    s.Key(Qt::Key_Tab);
+    s.Keys(QString::fromLatin1(qty));
+    s.Key(Qt::Key_Tab);
+    s.Key(Qt::Key_Tab);
+}
+
+} // namespace
+
+// A number typed and the same number loaded look alike; a number never entered loads empty; the totals bar shows
+// the totals as the cells show numbers, and none for the rate.
+TEST_F(DemoRoad, NumbersShowTheSameTypedAndLoaded)
+{
+    SignIn();
+    TFRMGenInputForm *c = OpenOption(QStringLiteral("Customers"));
+    ASSERT_NE(c, nullptr) << m_dialogs.texts().join('|').toStdString();
+    auto *name = Child<TKorvexEdit>(c, QStringLiteral("CustomerName"));
+    auto *limit = Child<TKorvexEdit>(c, QStringLiteral("CreditLimit"));
+    auto *since = Child<TKorvexEdit>(c, QStringLiteral("CustomerSince"));
+    ASSERT_TRUE(name && limit && since);
+    Enter(name);
+    QTest::keyClicks(name, QStringLiteral("Delta"));
+    Enter(limit);
+    QTest::keyClicks(limit, QStringLiteral("1140"));
+    Enter(since);
+    EXPECT_EQ(limit->text(), "1,140.00") << "as typed";
+    QTest::mouseClick(ToolButton(c, QStringLiteral("&Save")), Qt::LeftButton);
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    QTest::mouseClick(ToolButton(c, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(name->text(), "Delta");
+    EXPECT_EQ(limit->text(), "1,140.00") << "as loaded";
+    // A limit that was never given (another program left it empty) loads empty.
+    ExecBound(m_pdm->DatabaseName, QStringLiteral("UPDATE CUSTOMERS SET CreditLimit = NULL WHERE CustomerName = 'City Mart'"));
+    QTest::mouseClick(ToolButton(c, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(name->text(), "City Mart");
+    EXPECT_EQ(limit->text(), "");
+    QTest::mouseClick(ToolButton(c, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(limit->text(), "75,000.00");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr);
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    TypeInvoice(s, "bha", "ce", "3");
+    auto totals = [&] {
+        QStringList t;
+        for (int p = 1; p <= 4; ++p)
+            t << s.lines->KorvexBar()->PanelText(p);
+        return t;
+    };
+    EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
+    EXPECT_EQ(totals(), QStringList({"", "3.00", "", "1,140.00"})) << "typed";
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    m_dialogs.clear();
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
+    EXPECT_EQ(totals(), QStringList({"", "3.00", "", "1,140.00"})) << "loaded";
+}
+
+// The number of a stored invoice edited into another invoice's is refused at save with what was typed kept; after
+// every save, also one pressed twice, the new screen shows the next number no invoice holds.
+TEST_F(DemoRoad, InvoiceNumbersStayUnique)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    QToolButton *save = ToolButton(w, QStringLiteral("&Save"));
+    for (const char *customer : {"bha", "asha"}) {
+        TypeInvoice(s, customer, "bo", "1");
+        QTest::mouseClick(save, Qt::LeftButton);
+        m_dialogs.clear();
+    }
+    ASSERT_EQ(Rows("SELECT InvoiceNo FROM SINVMAIN ORDER BY InvoiceNo"), QStringList({"SINV000001", "SINV000002"}));
+    EXPECT_EQ(s.number->text(), "SINV000003");
+    // Saved twice: the empty screen is refused and keeps its number.
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Customer [Customer] cannot be left empty."});
+    m_dialogs.clear();
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    EXPECT_EQ(s.number->text(), "SINV000003");
+
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    ASSERT_EQ(s.number->text(), "SINV000002");
+    Enter(s.number);
+    QTest::keyClick(s.number, Qt::Key_End);
+    QTest::keyClick(s.number, Qt::Key_Backspace);
+    QTest::keyClicks(s.number, QStringLiteral("1"));
+    ASSERT_EQ(s.number->text(), "SINV000001");
+    Enter(s.remarks);
+    QTest::keyClicks(s.remarks, QStringLiteral("Changed"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Duplicate values are not allowed for Invoice No [InvoiceNo]"});
+    m_dialogs.clear();
+    EXPECT_EQ(s.number->text(), "SINV000001") << "the typed number stays to be corrected";
+    EXPECT_EQ(s.remarks->toPlainText(), "Changed");
+    EXPECT_EQ(Rows("SELECT InvoiceNo, Remarks FROM SINVMAIN ORDER BY InvoiceNo"),
+              QStringList({"SINV000001|", "SINV000002|"}));
+
+    // A number no invoice holds is taken; the stored invoice saved, New shows the next free number.
+    Enter(s.number);
+    QTest::keyClick(s.number, Qt::Key_End);
+    QTest::keyClick(s.number, Qt::Key_Backspace);
+    QTest::keyClicks(s.number, QStringLiteral("7"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000007"});
+    m_dialogs.clear();
+    EXPECT_EQ(Rows("SELECT InvoiceNo, Remarks FROM SINVMAIN ORDER BY InvoiceNo"),
+              QStringList({"SINV000001|", "SINV000007|Changed"}));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    EXPECT_EQ(s.number->text(), "SINV000003");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+}
+
+// Prior, Next, New and Close on a stored invoice changed on the screen ask first: No keeps the screen, Yes saves,
+// Ignore gives the change up; unchanged, they ask nothing new. Quitting asks once for each changed window.
+TEST_F(DemoRoad, ChangesOnTheScreenAreNotDroppedWithoutAQuestion)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    for (const char *customer : {"bha", "asha"}) {
+        TypeInvoice(s, customer, "bo", "1");
+        QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+        m_dialogs.clear();
+    }
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    ASSERT_EQ(s.number->text(), "SINV000002");
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << "nothing changed";
+
+    struct Case
+    {
+        const char *button;
+        TModalResult answer;
+        const char *numberAfter;   // the invoice shown afterwards
+        const char *remarksSaved;  // SINV000002's remarks in the file afterwards
+    };
+    const Case cases[] = {
+        {"&Prior", mrNo, "SINV000002", ""},
+        {"Nex&t", mrNo, "SINV000002", ""},
+        {"&New", mrNo, "SINV000002", ""},
+        {"&Prior", mrIgnore, "SINV000001", ""},
+        {"&Prior", mrYes, "SINV000001", "Note &Prior"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        if (s.number->text() != "SINV000002") {
+            QTest::mouseClick(ToolButton(w, QStringLiteral("Nex&t")), Qt::LeftButton);
+            ASSERT_EQ(s.number->text(), "SINV000002");
+        }
+        Enter(s.remarks);
+        QTest::keyClick(s.remarks, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(s.remarks, QStringLiteral("Note ") + QString::fromLatin1(c.button));
+        m_dialogs.clear();
+        m_dialogs.answer(c.answer);
+        QTest::mouseClick(ToolButton(w, QString::fromLatin1(c.button)), Qt::LeftButton);
+        EXPECT_EQ(m_dialogs.texts().value(0), Unsaved);
+        EXPECT_EQ(s.number->text(), c.numberAfter);
+        if (c.answer == mrNo)
+            EXPECT_EQ(s.remarks->toPlainText(), QStringLiteral("Note ") + QString::fromLatin1(c.button));
+        EXPECT_EQ(Rows("SELECT Remarks FROM SINVMAIN WHERE InvoiceNo = 'SINV000002'").value(0), c.remarksSaved);
+    }
+
+    // A quantity still in its cell counts as a change.
+    QTest::mouseClick(ToolButton(w, QStringLiteral("Nex&t")), Qt::LeftButton);
+    ASSERT_EQ(s.number->text(), "SINV000002");
+    m_dialogs.clear();
+    Enter(s.lines->InnerGrid());
+    s.lines->SelectCell(2, 1);
+    s.Keys(QStringLiteral("9"));
+    ASSERT_NE(s.lines->CellEditor(), nullptr);
+    m_dialogs.answer(mrNo);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{Unsaved});
+    EXPECT_EQ(s.number->text(), "SINV000002");
+    m_dialogs.clear();
+    s.Key(Qt::Key_Escape);
+
+    // Close: with a change it asks about the change, not about closing; No keeps the window.
+    Enter(s.remarks);
+    QTest::keyClicks(s.remarks, QStringLiteral(" again"));
+    m_dialogs.answer(mrNo);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Close")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{Unsaved});
+    EXPECT_TRUE(w->isVisible());
+    m_dialogs.clear();
+
+    // Quitting: the program's question, then one question for each changed window; No keeps the program.
+    TFRMGenInputForm *customers = OpenOption(QStringLiteral("Customers"));
+    ASSERT_NE(customers, nullptr);
+    QTest::mouseClick(ToolButton(customers, QStringLiteral("&Prior")), Qt::LeftButton);
+    auto *name = Child<TKorvexEdit>(customers, QStringLiteral("CustomerName"));
+    ASSERT_EQ(name->text(), "City Mart");
+    Enter(name);
+    QTest::keyClicks(name, QStringLiteral(" Ltd"));
+    TFRMGenInputForm *items = OpenOption(QStringLiteral("Items"));
+    ASSERT_NE(items, nullptr);
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    m_dialogs.answer(mrIgnore);
+    m_dialogs.answer(mrNo);
+    EXPECT_FALSE(m_form->close());
+    EXPECT_EQ(m_dialogs.texts(), QStringList({"Do you want to close Korvex?", Unsaved, Unsaved}));
+    EXPECT_EQ(m_terminated, 0);
+    EXPECT_EQ(OpenWindows::Instance().Count(), 2) << "the invoice given up closed, the customers kept";
+    m_dialogs.clear();
+    m_dialogs.answer(mrYes);
+    m_dialogs.answer(mrYes);
+    EXPECT_TRUE(m_form->close());
+    EXPECT_EQ(m_dialogs.texts(), QStringList({"Do you want to close Korvex?", Unsaved}));
+    EXPECT_EQ(m_terminated, 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM CUSTOMERS WHERE CustomerName = 'City Mart Ltd'"), QStringList{"1"});
+}
