@@ -7,6 +7,7 @@
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
 #include "entry/UFromListEdit.h"
+#include "foundation/uGeneralFunctions.h"
 #include "shell/GridTotalsBar.h"
 
 #include <QAction>
@@ -597,7 +598,7 @@ TEST_F(GridRefill, NewNextAndPriorClearAndRefillA300LineGridWithItsTotalsNumbers
         EXPECT_EQ(Items(w).size(), s.items);
         EXPECT_EQ(eval.GetVariable(QStringLiteral("deleted")).toInt(), s.events);
         EXPECT_EQ(g->LastDeletedRow, g->FixedRows()) << "the events run from the last row to the first";
-        EXPECT_EQ(TotalUnder(g, qty), QString::fromLatin1(s.total));
+        EXPECT_EQ(TotalUnder(g, qty), FormatDigitGroups(QString::fromLatin1(s.total))) << "as the cells show numbers";
         EXPECT_EQ(g->GetColumnTotal(qty), QString::fromLatin1(s.total).toDouble());
         EXPECT_TRUE(NumberedInOrder(g));
         EXPECT_EQ(g->RowCount() - g->FixedRows(), qMax(1, s.items)) << "the document's rows, or one empty row";
@@ -610,10 +611,10 @@ TEST_F(GridRefill, NewNextAndPriorClearAndRefillA300LineGridWithItsTotalsNumbers
     Click(w, "&Prior");
     Click(w, "&Prior");
     ASSERT_EQ(Text(w, "DocNo"), QStringLiteral("BIG"));
-    ASSERT_EQ(TotalUnder(g, qty), QStringLiteral("45150"));
+    ASSERT_EQ(TotalUnder(g, qty), QStringLiteral("45,150"));
     for (const int row : {2, 300}) {
         SCOPED_TRACE(row);
-        const int before = TotalUnder(g, qty).toInt();
+        const int before = StripSeparators(TotalUnder(g, qty)).toInt();
         const int old = Cell(w, "Qty", row).toInt();
         ClickCell(w, QStringLiteral("Qty"), row);
         CellKeys(w, QStringLiteral("7"));
@@ -622,7 +623,7 @@ TEST_F(GridRefill, NewNextAndPriorClearAndRefillA300LineGridWithItsTotalsNumbers
         EXPECT_NE(now, old);
         EXPECT_EQ(g->GetColumnTotal(qty), before - old + now);
         ClickCell(w, QStringLiteral("Item"), 1);
-        EXPECT_EQ(TotalUnder(g, qty), QString::number(before - old + now));
+        EXPECT_EQ(TotalUnder(g, qty), FormatDigitGroups(QString::number(before - old + now)));
     }
     delete w;
 }
