@@ -7,7 +7,9 @@
 #include "print/UDosPrintDoc.h"
 #include "platform/TQuery.h"
 
+#include <QDir>
 #include <QMap>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -799,10 +801,75 @@ void Tprintdocument::EndPass()
     m_work.clear();
 }
 
+bool Tprintdocument::PrepareBarCode()
+{
+    m_barCodeFailed = false;
+    const qsizetype at = TemplateBox.indexOf(QLatin1String("{BarCode}"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return true;
+    TemplateBox.replace(at, 9, QStringLiteral("B a r C o d e"));
+    if (BarCodeFormat.isEmpty() || BarCodeFileName.isEmpty())
+        return true;
+    QSaveFile file(BarCodeFileName);
+    const QByteArray data = BuildBarCodeData();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        ShowMessage(QStringLiteral("Unable to save bar-code file ") + QDir::toNativeSeparators(BarCodeFileName));
+        m_barCodeFailed = true;
+        return false;
+    }
+    return true;
+}
+
+QByteArray Tprintdocument::BuildBarCodeData() const
+{
+    // Table blocks: their inner lines once per registered row of the name on the first inner line.
+    QStringList lines;
+    for (int i = 0; i < BarCodeFormat.size(); ++i) {
+        if (!BarCodeFormat[i].toLower().contains(QLatin1String("{tablestart}"))) {
+            lines << BarCodeFormat[i];
+            continue;
+        }
+        int end = i + 1;
+        while (end < BarCodeFormat.size() && !BarCodeFormat[end].toLower().contains(QLatin1String("{tableend}")))
+            ++end;
+        const QStringList inner = BarCodeFormat.mid(i + 1, end - i - 1);
+        int n = 0;
+        if (!inner.isEmpty()) {
+            const qsizetype open = inner[0].indexOf(u'{'), close = inner[0].indexOf(u'}', open);
+            if (open >= 0 && close > open)
+                n = HighestRow(inner[0].mid(open + 1, close - open - 1).trimmed());
+        }
+        for (int k = 0; k < n; ++k)
+            lines += inner;
+        i = end;
+    }
+    QHash<QString, int> used;
+    QByteArray out;
+    for (const QString &line : lines) {
+        const qsizetype open = line.indexOf(u'{'), close = open >= 0 ? line.indexOf(u'}', open) : -1;
+        QString text;
+        if (open < 0 || close < 0) {
+            text = line.left(1000);
+        } else {
+            const QString name = line.mid(open + 1, close - open - 1).trimmed();
+            const int row = ++used[name.toLower()];
+            QString value;
+            for (const Tfieldrec &f : m_fields)
+                if (f.row == row && SameName(f.name, name))
+                    value = f.IsNumber() ? StripSeparators(f.value).trimmed() : f.value.trimmed();
+            text = line.left(open) + value + line.mid(close + 1).left(1000);
+        }
+        out += text.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
 void Tprintdocument::Execute()
 {
     if (!Engine)
         throw Exception(QStringLiteral("No print engine"));
+    if (m_barCodeFailed)
+        return;   // the bar-code file could not be saved: the document does not print
     auto *doc = dynamic_cast<TDosPrintDoc *>(Engine);
     m_template = TemplateBox;
     m_template.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -67,6 +67,14 @@ public:
     bool AutoGrow = false;
     void Execute();
 
+    // The bar code: the layout's lines and the data file the caller names (empty: none written).
+    QStringList BarCodeFormat;
+    QString BarCodeFileName;
+    // Marks the template's "{BarCode}" and writes the data file. False, after the message, when the file cannot be
+    // saved: nothing of the document is printed then.
+    bool PrepareBarCode();
+    QByteArray BuildBarCodeData() const;
+
     const std::vector<Tfieldrec> &Fields() const { return m_fields; }
     const QString &GroupColumn() const { return m_groupColumn; }
     const QString &PrintInstruction() const { return m_printInstruction; }
@@ -92,6 +100,7 @@ private:
     int RowsPrinted() const;
 
     QStringList m_work;
+    bool m_barCodeFailed = false;
     QString m_template;
     Totals m_state = Totals::Normal;
     QHash<QString, int> m_nextRow, m_nameTable;   // by lower-cased name

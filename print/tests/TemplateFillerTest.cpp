@@ -3,11 +3,16 @@
 #include "ColumnOptions.h"
 #include "PrintFixture.h"
 
+#include "platform/RecordingPrintSpool.h"
 #include "platform/ScriptedDialogs.h"
+#include "testing/PrintGolden.h"
 #include "platform/TQuery.h"
 #include "print/UDocObject.h"
 #include "print/UDosPrintDoc.h"
 #include "testing/TestInstallation.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -36,6 +41,7 @@ protected:
     {
         PrintFixture::SetUp();
         m_dialogs.installAsService();
+        m_spool.installAsService();
         m_db = m_install.Connect(QStringLiteral("KorvexPDM"), m_install.CreateCompany(QStringLiteral("FILL")));
         ASSERT_TRUE(m_db);
         Option("Item", "", "F", "F", "t");
@@ -93,7 +99,10 @@ protected:
         return QString();
     }
 
+    int m_spool_jobs() const { return int(m_spool.jobs().size()); }
+
     ScriptedDialogs m_dialogs;
+    RecordingPrintSpool m_spool;
     TestInstallation m_install;
     std::unique_ptr<TDatabase> m_db;
     int m_nextId = 0;
@@ -269,6 +278,58 @@ TEST_F(TemplateFillerTest, TemplatesThatAreNotWellFormedEnd)
     doc.TemplateBox = "Total {InvNo\nEnd";
     doc.Execute();
     EXPECT_EQ(engine.lines.mid(0, 2), QStringList({"Total {InvNo", "End"}));
+}
+
+TEST_F(TemplateFillerTest, BarCodeDataFileFollowsItsLayout)
+{
+    Rows(3);
+    doc.BarCodeFormat = {"INV {InvNo} end", "{tablestart}", "{Item}|", "{Amount}", "{tableend}", "Done"};
+    doc.BarCodeFileName = Path("barcode/INV-1.txt");
+    ASSERT_TRUE(QDir().mkpath(Path("barcode")));
+    doc.TemplateBox = "Invoice {InvNo} {BarCode}";
+    EXPECT_TRUE(doc.PrepareBarCode());
+    QFile data(doc.BarCodeFileName);
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data.readAll(), "INV INV-1 end\r\nItem 1|\r\n10.00\r\nItem 2|\r\n20.00\r\nItem 3|\r\n30.00\r\nDone\r\n");
+    doc.Execute();
+    EXPECT_EQ(engine.lines.first(), "Invoice INV-1   B a r C o d e");
+
+    // A data file that cannot be saved: the message, and nothing of the document reaches the engine.
+    engine.lines.clear();
+    Tprintdocument failing;
+    failing.Engine = &engine;
+    failing.Mode = "D";
+    failing.AddField(1, "InvNo", false, 1, "INV-2", 0, 10, "c");
+    failing.BarCodeFormat = {"{InvNo}"};
+    failing.BarCodeFileName = Path("barcode");   // a folder
+    failing.TemplateBox = "Invoice {InvNo} {BarCode}";
+    EXPECT_FALSE(failing.PrepareBarCode());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Unable to save bar-code file " + QDir::toNativeSeparators(Path("barcode"))});
+    failing.Execute();
+    EXPECT_TRUE(engine.lines.isEmpty());
+}
+
+TEST_F(TemplateFillerTest, TextInvoiceThroughTheDocumentPrinterMatchesItsGolden)
+{
+    Rows(12);
+    doc.AddField(1, "CustName", false, 1, "Fennmark Traders", 0, 20, "c");
+    TDosPrintDoc text;
+    doc.Engine = &text;
+    doc.TemplateBox = "{commandstart}\n<reportstart>\n#27 #64\n<pageend>\n#27 #70\n{commandend}\n"
+                      "{LinesPerPage 24}\n{PHStart}\nTAX INVOICE {InvNo}\n{PHEnd}\n"
+                      "{PFStart}\nGoods once sold are not taken back\n{PFEnd}\n"
+                      "To: {CustName            }\n{TableStart}\n{Item      }{Qty }{Amount  }\n\n\n\n\n{TableEnd}\n"
+                      "{NewPage}";
+    doc.Execute();
+    text.Print();
+    ASSERT_EQ(m_spool_jobs(), 1);
+    EXPECT_TRUE(PrintGolden::BytesMatch(text.OutputBytes(),
+                                        PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/doc-invoice.txt")));
+    const QStringList &out = text.Output();
+    EXPECT_EQ(out.first(), "\x1B@");
+    EXPECT_TRUE(out.contains("Item 12         12    120.00"));
+    EXPECT_TRUE(out.contains("TOTAL           78    780.00"));
+    EXPECT_EQ(out.count("TOTAL C/F       15    150.00"), 1);
 }
 
 } // namespace
