@@ -464,6 +464,42 @@ void TEVAL::AssignVariableAt(int Index, QChar TypeLetter, const QString &Value)
     m_varCache[size_t(Index)] = {};
 }
 
+void TEVAL::AssignNumberAt(int Index, const EvalNumbers::Decimal &Value)
+{
+    if (Index < 0 || Index >= int(m_vars.size()))
+        return;
+    m_vars[size_t(Index)].setFlag = u'T';
+    VariableCache &cache = m_varCache[size_t(Index)];
+    cache = {};
+    cache.pending = 1;
+    cache.pendingNumber = Value;
+}
+
+void TEVAL::WritePending(int index) const
+{
+    VariableCache &cache = m_varCache[size_t(index)];
+    cache.pending = 0;
+    TVariable &var = m_vars[size_t(index)];
+    char text[48];
+    const int length = EvalNumbers::WriteDecimal(cache.pendingNumber, text);
+    const bool clean = length > 0 && std::all_of(text, text + length, [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+    if (!clean) {
+        var.value = CleanNumber(QString::fromLatin1(text, length));
+        return;
+    }
+    // A value shared with another text, or without room, is replaced; else it is overwritten in place.
+    if (var.value.isDetached() && var.value.capacity() >= length) {
+        var.value.resize(length);
+        QChar *out = var.value.data();
+        for (int i = 0; i < length; ++i)
+            out[i] = QLatin1Char(text[i]);
+    } else {
+        var.value = QString::fromLatin1(text, length);
+    }
+}
+
 void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
 {
     if (Index < 0 || Index >= int(m_vars.size()))
@@ -489,6 +525,7 @@ QString TEVAL::GetVariable(const QString &Name)
         return {};
     }
     LastVarType = QString(m_vars[size_t(index)].type);
+    WritePendingText(index);
     return m_vars[size_t(index)].value;
 }
 
@@ -496,6 +533,7 @@ inline const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
 {
     VariableCache &cache = m_varCache[size_t(index)];
     if (cache.state == 0) [[unlikely]] {
+        WritePendingText(index);
         const QString &value = m_vars[size_t(index)].value;
         cache.empty = IsBlank(value) ? 1 : 0;
         cache.state = EvalNumbers::ReadDecimal(value, cache.number) ? 1 : 2;
@@ -507,6 +545,7 @@ const TEVAL::VariableCache &TEVAL::DayOfVariable(int index)
 {
     VariableCache &cache = m_varCache[size_t(index)];
     if (cache.dayState == 0) {
+        WritePendingText(index);
         const QString &value = m_vars[size_t(index)].value;
         const bool empty = IsBlank(value) || IsNullText(value) || value == EmptyDateMask;
         try {
@@ -565,6 +604,7 @@ bool TEVAL::LookupVariable(const QString &Token)
     if (index < 0)
         return false;
     Pass &pass = CurrentPass();
+    WritePendingText(index);
     const TVariable &var = m_vars[size_t(index)];
     pass.lastType = var.type;
     if (pass.mode == u'p') {
@@ -1397,6 +1437,7 @@ bool TEVAL::RunFastSteps(const TPrep &head)
             const qint64 x = a.number.m;
             const qint64 y = b.number.m;
             const auto text = [&](qint32 var) -> const QString & {
+                WritePendingText(var);
                 const QString &value = m_vars[size_t(var)].value;
                 return NumberOfVariable(var).empty || IsNullText(value) || value == EmptyDateMask ? EmptyDateText
                                                                                                    : value;

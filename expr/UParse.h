@@ -99,13 +99,17 @@ public:
     {
         m_text = text;
         m_textValid = true;
+        m_isNumber = false;
         return *this;
     }
     void SetNumber(const EvalNumbers::Decimal &number)
     {
         m_number = number;
         m_textValid = false;
+        m_isNumber = true;
     }
+    // The number when the value was set as one (its text reads back as it), else null.
+    const EvalNumbers::Decimal *Number() const { return m_isNumber ? &m_number : nullptr; }
     const QString &toString() const
     {
         if (!m_textValid) {
@@ -118,6 +122,7 @@ public:
 private:
     mutable QString m_text;
     mutable bool m_textValid = true;
+    bool m_isNumber = false;
     EvalNumbers::Decimal m_number;
 };
 
@@ -156,9 +161,17 @@ public:
     // letter ("0" and the set flag "F" for an empty number, else the flag "T"), its cached number dropped, its
     // type kept. For callers that keep the index of a variable they set often. An index out of range is ignored.
     void AssignVariableAt(int Index, QChar TypeLetter, const QString &Value);
+    // AssignVariableAt(Index, "n", DecimalText(Value)), with the text written only when the variable is first
+    // read, into the variable's own buffer when that is not shared and has room: for totals set on every row
+    // and mostly read only at a break.
+    void AssignNumberAt(int Index, const EvalNumbers::Decimal &Value);
     // Index of the variable (case-insensitive), or -1.
     int VariableIndex(QStringView Name) const;
-    const TVariable &VariableAt(int Index) const { return m_vars[size_t(Index)]; }
+    const TVariable &VariableAt(int Index) const
+    {
+        WritePendingText(Index);
+        return m_vars[size_t(Index)];
+    }
     int VariableCount() const { return int(m_vars.size()); }
 
     void RegisterFunction(const QString &Name, QChar TypeLetter);
@@ -231,7 +244,16 @@ private:
         qint8 dayState = 0;     // 0 not read yet, 1 a date, 2 no date
         qint8 state = 0;        // 0 not read yet, 1 number, 2 no number
         qint8 empty = 0;        // 1 when the value is empty after trimming
+        qint8 pending = 0;      // 1 when the value is the text of pendingNumber, not written yet
+        EvalNumbers::Decimal pendingNumber;
     };
+    // Writes the text of a number that AssignNumberAt left pending.
+    void WritePendingText(int index) const
+    {
+        if (m_varCache[size_t(index)].pending) [[unlikely]]
+            WritePending(index);
+    }
+    void WritePending(int index) const;
 
     // Parse passes are pooled by nesting depth, so repeated evaluations reuse their lists.
     Pass &BeginPass(QChar mode);
@@ -263,8 +285,9 @@ private:
 
     TVariant m_variant;
     const QString *m_marker;
-    std::vector<TVariable> m_vars;
-    std::vector<VariableCache> m_varCache;
+    // Mutable for the texts of pending numbers, which are written when first read.
+    mutable std::vector<TVariable> m_vars;
+    mutable std::vector<VariableCache> m_varCache;
     NameIndex m_varIndex;
     std::vector<TFunctions> m_functions;
     NameIndex m_functionIndex;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +108,29 @@ qsizetype DigitCount(QStringView text, const Exact &x)
     return n;
 }
 
+} // namespace
+
+bool ShortDecimal(double x, qint64 &m, int &scale)
+{
+    // Below 10^9 in magnitude two texts with the same number of decimals (at most four) cannot read as one
+    // double, so the decimal of the fewest decimals that reads back as x is its shortest text; it is found with a
+    // multiplication and a division or a few.
+    static constexpr double Powers[] = {1, 10, 100, 1000, 10000};
+    if (!(std::fabs(x) < 1e9) || x == 0)
+        return false;
+    for (int t = 0; t < 5; ++t) {
+        const double r = std::nearbyint(x * Powers[t]);
+        if (r / Powers[t] == x) {
+            m = qint64(r);
+            scale = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 template<typename F>
 int WriteShortest(F x, char *out)
 {
@@ -118,6 +143,31 @@ int WriteShortest(F x, char *out)
         const int n = int(std::char_traits<char>::length(text));
         std::char_traits<char>::copy(out, text, size_t(n));
         return n;
+    }
+    if constexpr (std::is_same_v<F, double>) {
+        qint64 m = 0;
+        int t = 0;
+        if (ShortDecimal(x, m, t)) {
+            char digits[24];
+            const int count = int(std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m).ptr - digits);
+            char *p = out;
+            if (m < 0)
+                *p++ = '-';
+            if (count <= t) {
+                *p++ = '0';
+                *p++ = '.';
+                for (int i = count; i < t; ++i)
+                    *p++ = '0';
+                p = std::copy(digits, digits + count, p);
+            } else {
+                p = std::copy(digits, digits + count - t, p);
+                if (t > 0) {
+                    *p++ = '.';
+                    p = std::copy(digits + count - t, digits + count, p);
+                }
+            }
+            return int(p - out);
+        }
     }
     // The shortest digits with their exponent ("-d.ddde+XX"), laid out in plain digits for ordinary magnitudes.
     // (The fixed form of to_chars would print every digit of the binary value of a large whole number.)

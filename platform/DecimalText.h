@@ -19,6 +19,9 @@ constexpr int NumberTextSize = 40;
 int WriteNumberText(double x, char *out);
 int WriteNumberText(float x, char *out);
 QString NumberText(double x);
+// The shortest text of x as the decimal m * 10^-scale, for amounts: nonzero, below 10^9 in magnitude, with at most
+// four decimals (m then has no trailing zero unless scale is 0). False for every other number.
+bool ShortDecimal(double x, qint64 &m, int &scale);
 QString NumberText(float x);
 
 // Whether two texts hold the same exact decimal ("1.50" and "1.5", "5e-05" and "0.00005", "-0" and "0"); a text

@@ -380,9 +380,12 @@ private:
     void mergeRelatedRows();
     bool mergedRowLeft() const;
     void advanceRecords();
-    QString fieldText(const TColData &c);
+    // The text of the column's field; for read, an amount also gives its number (and wasRead is set).
+    QString fieldText(const TColData &c, Number *read = nullptr, bool *wasRead = nullptr);
     bool rowPasses();
     void newOutputRow();
+    void setDbRow();              // "DBRow" is RecordCounter
+    void keepPreviousValues();    // PreviousValues = CurrentValues
     void ensureRow(int row);
     void accumulateTotals();
     void detectGroupBreaks();
@@ -403,9 +406,13 @@ private:
     Number &levelNumber(int k, int i);
     void writeGrand(int i);
     void writeLevel(int k, int i);
+    void clearLevel(int k, int i);
+    // Writes the texts of the totals whose numbers changed since their texts were last written.
+    void syncTotalTexts();
     void setCurrent(int i, const QString &text);
     void setCurrent(int i, const Number &value);
-    QString evaluatedNumber(const TColData &c, const QString &result) const;
+    // read, when given, is set to the number the text reads as.
+    QString evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read = nullptr) const;
     QString formatTotal(const TColData &c, const Number &value);
     void clearedValue(QStringList &list, int i) const;
     void setColumnVariables(const QStringList &values);
@@ -474,10 +481,14 @@ private:
     // read back as the number to go on from.
     std::vector<QString> m_grandWritten;
     std::vector<std::vector<QString>> m_levelWritten;
+    // Totals whose text is behind their number: the texts are written when something reads them, not per row.
+    std::vector<char> m_grandStale;
+    std::vector<std::vector<char>> m_levelStale;
     bool m_lineSpace = false;
     std::vector<QString> m_lastKeys;   // per result set: the relation key of its previous record
     QString m_copyTableNames;
     std::unique_ptr<TextMeasurer> m_measurer;
     std::vector<const TextMeasurer::Font *> m_columnMeasures; // per column: its font, found at its first use
+    int m_dbRowVariable = -1;         // the evaluator's "DBRow", once registered
     QStringList m_sortKey;            // the sorted mode's key: the subtotal columns in TOTALORDER
 };

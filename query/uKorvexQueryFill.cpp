@@ -7,11 +7,14 @@
 #include "query/uKorvexQuery.h"
 
 #include "docstore/uValueStock.h"
+#include "foundation/CurrentValues.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
 #include <QElapsedTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -76,22 +79,70 @@ Number Rounded(const Number &x, int d)
     return Number{x.m < 0 ? -q : q, qint8(d), true, 0};
 }
 
-// Fixed notation with exactly d decimals (rounded).
-QString FixedText(const Number &x, int d)
+// The digits of |m|, with zeros before them up to scale + 1 digits when scale > 0, split into the whole digits and
+// the scale digits after them.
+struct Digits
+{
+    char16_t Text[48];
+    int Size = 0;
+    int Whole = 0;
+};
+
+Digits SplitDigits(qint64 m, int scale)
+{
+    Digits d;
+    quint64 a = m < 0 ? 0 - quint64(m) : quint64(m);
+    char16_t reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = char16_t(u'0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    const int pad = scale > 0 && n <= scale ? scale - n + 1 : 0;
+    for (int i = 0; i < pad; ++i)
+        d.Text[d.Size++] = u'0';
+    while (n > 0)
+        d.Text[d.Size++] = reversed[--n];
+    d.Whole = d.Size - std::max(scale, 0);
+    return d;
+}
+
+// Fixed notation with exactly d decimals (rounded); read, when given, is set to the number the text reads as.
+QString FixedText(const Number &x, int d, Number *read = nullptr)
 {
     d = std::max(d, 0);
-    if (!x.exact)
-        return QString::number(x.d, 'f', d);
+    if (!x.exact) {
+        QString text = QString::number(x.d, 'f', d);
+        if (read)
+            *read = NumberOf(text);
+        return text;
+    }
     const Number r = Rounded(x, d);
-    QString digits = QString::number(r.m < 0 ? -r.m : r.m);
-    if (r.scale > 0 && digits.size() <= r.scale)
-        digits = QString(r.scale - digits.size() + 1, u'0') + digits;
-    QString whole = r.scale > 0 ? digits.left(digits.size() - r.scale) : digits;
-    QString fraction = r.scale > 0 ? digits.right(r.scale) : QString();
-    fraction += QString(d - fraction.size(), u'0');
-    QString out = r.m < 0 && r.m != 0 ? QStringLiteral("-") + whole : whole;
-    if (d > 0)
-        out += u'.' + fraction;
+    bool parse = read != nullptr;
+    if (read) {
+        // The digits of the text with d decimals, as reading them keeps them while they have at most 15.
+        constexpr qint64 Digits15 = 1000000000000000;
+        const qint64 p = d <= 18 ? Pow10(d - r.scale) : 0;
+        const qint64 a = r.m < 0 ? -r.m : r.m;
+        if (p > 0 && a < Digits15 / p) {
+            *read = Number{r.m * p, qint8(d), true, 0};
+            parse = false;
+        }
+    }
+    const Digits digits = SplitDigits(r.m, r.scale);
+    const bool negative = r.m < 0;
+    QString out(qsizetype(negative) + digits.Whole + (d > 0 ? 1 + d : 0), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    if (negative)
+        *o++ = u'-';
+    o = std::copy(digits.Text, digits.Text + digits.Whole, o);
+    if (d > 0) {
+        *o++ = u'.';
+        o = std::copy(digits.Text + digits.Whole, digits.Text + digits.Size, o);
+        std::fill(o, o + (d - (digits.Size - digits.Whole)), u'0');
+    }
+    if (parse)
+        *read = NumberOf(out);
     return out;
 }
 
@@ -100,30 +151,53 @@ Number Divided(const Number &x, int factor)
     return EvalNumbers::Divide(x, Number::Whole(factor));
 }
 
-// FormatNumber of the number's text, written from the number itself: cut (never rounded) to the decimals.
-QString CutNumber(const Number &x, int decimals, bool comma)
+// FormatNumber of the number's text, written from the number itself: cut (never rounded) to the decimals. When the
+// text is that of same, same is answered (sharing its characters).
+QString CutNumber(const Number &x, int decimals, bool comma, const QString *same = nullptr)
 {
     constexpr qint64 Exact = qint64(1) << 53;
     if (!x.exact || x.m >= Exact || x.m <= -Exact)
         return TKorvexQuery::FormatNumber(NumberText(x), decimals, comma);
-    const qint64 a = x.m < 0 ? -x.m : x.m;
-    QString digits = QString::number(a);
-    if (x.scale > 0 && digits.size() <= x.scale)
-        digits = QString(x.scale - digits.size() + 1, u'0') + digits;
-    QString out = x.scale > 0 ? digits.left(digits.size() - x.scale) : digits;
-    QString fraction = x.scale > 0 ? digits.right(x.scale) : QString();
+    const Digits digits = SplitDigits(x.m, x.scale);
+    const char16_t *fraction = digits.Text + digits.Whole;
     // The general text drops trailing zeros of the fraction; a whole number has no point.
-    while (!fraction.isEmpty() && fraction.endsWith(u'0'))
-        fraction.chop(1);
-    if (x.m < 0)
-        out.prepend(u'-');
-    if (decimals > 0) {
-        fraction = fraction.left(decimals);
-        out += u'.' + fraction + QString(decimals - fraction.size(), u'0');
-    } else if (!fraction.isEmpty()) {
-        out += u'.' + fraction;
+    int kept = digits.Size - digits.Whole;
+    while (kept > 0 && fraction[kept - 1] == u'0')
+        --kept;
+    const int shown = decimals > 0 ? decimals : kept;
+    const int copied = std::min(kept, shown);
+    // Digit groups: the last three whole digits, groups of three (or two in the Indian grouping) before them.
+    const int whole = digits.Whole;
+    const int group = Current().Millions ? 3 : 2;
+    const bool grouped = comma && whole > 3;
+    const int rest = whole - 3;
+    const int commas = grouped ? (rest + group - 1) / group : 0;
+    const bool negative = x.m < 0;
+    QVarLengthArray<char16_t, 64> out(qsizetype(negative) + whole + commas + (shown > 0 ? 1 + shown : 0));
+    char16_t *o = out.data();
+    if (negative)
+        *o++ = u'-';
+    if (!grouped) {
+        o = std::copy(digits.Text, digits.Text + whole, o);
+    } else {
+        int at = rest % group == 0 ? group : rest % group;
+        o = std::copy(digits.Text, digits.Text + at, o);
+        for (; at < rest; at += group) {
+            *o++ = u',';
+            o = std::copy(digits.Text + at, digits.Text + at + group, o);
+        }
+        *o++ = u',';
+        o = std::copy(digits.Text + rest, digits.Text + whole, o);
     }
-    return comma ? FormatDigitGroups(out) : out;
+    if (shown > 0) {
+        *o++ = u'.';
+        o = std::copy(fraction, fraction + copied, o);
+        std::fill(o, o + (shown - copied), u'0');
+    }
+    const QStringView text(out.data(), out.size());
+    if (same && *same == text)
+        return *same;
+    return text.toString();
 }
 
 bool ContainsNoCase(const QString &tag, QLatin1String code)
@@ -497,8 +571,10 @@ TKorvexQuery::Number &TKorvexQuery::grandNumber(int i)
 {
     Number &n = m_grandNumbers[size_t(i)];
     const QString &text = GrandTotals[i];
-    if (text.constData() != m_grandWritten[size_t(i)].constData())
+    if (text.constData() != m_grandWritten[size_t(i)].constData()) {
         n = NumberOf(text);
+        m_grandStale[size_t(i)] = 0;
+    }
     return n;
 }
 
@@ -506,21 +582,46 @@ TKorvexQuery::Number &TKorvexQuery::levelNumber(int k, int i)
 {
     Number &n = m_levelNumbers[size_t(k)][size_t(i)];
     const QString &text = SubTotals[k][i];
-    if (text.constData() != m_levelWritten[size_t(k)][size_t(i)].constData())
+    if (text.constData() != m_levelWritten[size_t(k)][size_t(i)].constData()) {
         n = NumberOf(text);
+        m_levelStale[size_t(k)][size_t(i)] = 0;
+    }
     return n;
 }
 
 void TKorvexQuery::writeGrand(int i)
 {
-    GrandTotals[i] = NumberText(m_grandNumbers[size_t(i)]);
-    m_grandWritten[size_t(i)] = GrandTotals[i];
+    m_grandStale[size_t(i)] = 1;
 }
 
 void TKorvexQuery::writeLevel(int k, int i)
 {
-    SubTotals[k][i] = NumberText(m_levelNumbers[size_t(k)][size_t(i)]);
+    m_levelStale[size_t(k)][size_t(i)] = 1;
+}
+
+void TKorvexQuery::clearLevel(int k, int i)
+{
+    m_levelNumbers[size_t(k)][size_t(i)] = Number{};
+    clearedValue(SubTotals[k], i);
     m_levelWritten[size_t(k)][size_t(i)] = SubTotals[k][i];
+    m_levelStale[size_t(k)][size_t(i)] = 0;
+}
+
+void TKorvexQuery::syncTotalTexts()
+{
+    for (size_t i = 0; i < m_grandStale.size(); ++i)
+        if (m_grandStale[i]) {
+            GrandTotals[int(i)] = NumberText(m_grandNumbers[i]);
+            m_grandWritten[i] = GrandTotals[int(i)];
+            m_grandStale[i] = 0;
+        }
+    for (size_t k = 0; k < m_levelStale.size(); ++k)
+        for (size_t i = 0; i < m_levelStale[k].size(); ++i)
+            if (m_levelStale[k][i]) {
+                SubTotals[int(k)][int(i)] = NumberText(m_levelNumbers[k][i]);
+                m_levelWritten[k][i] = SubTotals[int(k)][int(i)];
+                m_levelStale[k][i] = 0;
+            }
 }
 
 void TKorvexQuery::ResetValues()
@@ -541,6 +642,8 @@ void TKorvexQuery::ResetValues()
         SubTotals << PreviousValues;
     m_grandWritten.assign(GrandTotals.cbegin(), GrandTotals.cend());
     m_levelWritten.assign(m_levels.size(), m_grandWritten);
+    m_grandStale.assign(size_t(n), 0);
+    m_levelStale.assign(m_levels.size(), m_grandStale);
     FirstRow = true;
     GroupBreak = false;
     GroupValue.clear();
@@ -566,16 +669,18 @@ void TKorvexQuery::setColumnVariables(const QStringList &values)
         m_eval->AssignVariableAt(m_columns[i].Variable, m_columns[i].TypeLetter(), values.value(int(i)));
 }
 
-QString TKorvexQuery::evaluatedNumber(const TColData &c, const QString &result) const
+QString TKorvexQuery::evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read) const
 {
-    // 15 significant digits in fixed notation with the column's decimals; empty (or no number) counts as 0.
-    return FixedText(NumberOf(result), c.Decimals);
+    // 15 significant digits in fixed notation with the column's decimals; empty (or no number) counts as 0. An
+    // exact number reads as its text, so it is written without the text.
+    const Number *number = result.Number();
+    return FixedText(number && number->exact ? *number : NumberOf(result.toString()), c.Decimals, read);
 }
 
 QString TKorvexQuery::formatTotal(const TColData &c, const Number &value)
 {
     if (c.DisplayExpression < 0)
-        return FormatNumber(NumberText(value), c.Decimals, c.ApplyComma);
+        return CutNumber(value, c.Decimals, c.ApplyComma);
     m_eval->AssignVariableAt(c.Variable, u'n', NumberText(value));
     m_eval->RunPrepared(c.DisplayExpression);
     return m_eval->Result.toString();
@@ -621,7 +726,7 @@ void TKorvexQuery::resolveFields()
     }
 }
 
-QString TKorvexQuery::fieldText(const TColData &c)
+QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
 {
     if (c.Field < 0)
         return {};
@@ -631,7 +736,19 @@ QString TKorvexQuery::fieldText(const TColData &c)
     TQuery &q = *m_resultSets[set];
     if (q.Eof())
         return {};
-    return q.Fields(c.Field).AsString();
+    const TField field = q.Fields(c.Field);
+    // An amount is written from its digits, which are also the number its text reads as.
+    if (read) {
+        const QVariant v = field.Value();
+        qint64 m = 0;
+        int scale = 0;
+        if (v.typeId() == QMetaType::Double && ShortDecimal(*static_cast<const double *>(v.constData()), m, scale)) {
+            *read = Number{m, qint8(scale), true, 0};
+            *wasRead = true;
+            return NumberText(*read);
+        }
+    }
+    return field.AsString();
 }
 
 void TKorvexQuery::mergeRelatedRows()
@@ -743,7 +860,7 @@ void TKorvexQuery::advanceRecords()
         EndOfData = m_resultSets[0]->Eof();
     }
     ++RecordCounter;
-    m_eval->RegisterVariable(QStringLiteral("DBRow"), u'n', QString::number(RecordCounter));
+    setDbRow();
 }
 
 bool TKorvexQuery::rowPasses()
@@ -758,6 +875,25 @@ bool TKorvexQuery::rowPasses()
     return m_eval->Result.toString().toUpper() != QLatin1String("F");
 }
 
+void TKorvexQuery::setDbRow()
+{
+    if (m_dbRowVariable < 0)
+        m_dbRowVariable = m_eval->RegisterVariable(QStringLiteral("DBRow"), u'n', QString::number(RecordCounter));
+    else
+        m_eval->AssignNumberAt(m_dbRowVariable, Number::Whole(RecordCounter));
+}
+
+void TKorvexQuery::keepPreviousValues()
+{
+    // Text by text, so that the list itself is not copied again when the next row writes its values.
+    if (PreviousValues.size() != CurrentValues.size()) {
+        PreviousValues = CurrentValues;
+        return;
+    }
+    for (qsizetype i = 0; i < CurrentValues.size(); ++i)
+        PreviousValues[i] = CurrentValues[i];
+}
+
 void TKorvexQuery::ensureRow(int row)
 {
     if (m_grid && !NoGridGrowth && row >= m_grid->RowCount())
@@ -768,7 +904,7 @@ void TKorvexQuery::newOutputRow()
 {
     ++OutputRow;
     ensureRow(OutputRow);
-    m_eval->RegisterVariable(QStringLiteral("DBRow"), u'n', QString::number(RecordCounter));
+    setDbRow();
 }
 
 void TKorvexQuery::EvaluateRow()
@@ -785,16 +921,18 @@ void TKorvexQuery::EvaluateRow()
             throw Exception(QStringLiteral("DataType Not For  Q ") + QString::number(c.SqlNumber));
         const bool number = IsNumberType(c);
         QString value;
+        Number n;
+        bool read = false;
         if (c.ValueExpression < 0 || c.SqlNumber > 0) {
-            value = fieldText(c);
+            value = number ? fieldText(c, &n, &read) : fieldText(c);
         } else if (!c.ComputeLater) {
             if (tracing)
                 TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral(" - evaluating expression"));
             m_eval->RunPrepared(c.ValueExpression);
-            value = number ? evaluatedNumber(c, m_eval->Result.toString()) : m_eval->Result.toString();
+            value = number ? evaluatedNumber(c, m_eval->Result, &n) : m_eval->Result.toString();
+            read = number;
         }
-        Number n;
-        if (number)
+        if (number && !read)
             n = NumberOf(value);
         if (c.RunningTotal && number) {
             n = EvalNumbers::Add(n, NumberOf(PreviousValues.value(int(i))));
@@ -865,7 +1003,7 @@ void TKorvexQuery::PrepareGroup()
             } else {
                 if (!c.ComputeLater) {
                     m_eval->RunPrepared(c.ValueExpression);
-                    value = number ? evaluatedNumber(c, m_eval->Result.toString()) : m_eval->Result.toString();
+                    value = number ? evaluatedNumber(c, m_eval->Result) : m_eval->Result.toString();
                 }
                 if (number) {
                     setCurrent(i, EvalNumbers::Add(m_currentNumbers[size_t(i)], NumberOf(value)));
@@ -876,6 +1014,7 @@ void TKorvexQuery::PrepareGroup()
                 }
             }
             if (number) {
+                syncTotalTexts();
                 m_eval->AssignVariableAt(c.TotalVariable, u'n', GrandTotals.value(i));
                 m_eval->AssignVariableAt(c.GroupVariable, u'n', CurrentValues[i]);
             }
@@ -914,7 +1053,7 @@ void TKorvexQuery::PrepareGroup()
                     value = fieldText(c);
                 } else if (!c.ComputeLater) {
                     m_eval->RunPrepared(c.ValueExpression);
-                    value = IsNumberType(c) ? evaluatedNumber(c, m_eval->Result.toString())
+                    value = IsNumberType(c) ? evaluatedNumber(c, m_eval->Result)
                                             : m_eval->Result.toString();
                 }
                 m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
@@ -943,7 +1082,7 @@ void TKorvexQuery::accumulateTotals()
         grand = c.RunningTotal ? m_currentNumbers[i] : EvalNumbers::Add(grand, m_currentNumbers[i]);
         writeGrand(int(i));
         if (!GroupMode)
-            m_eval->AssignVariableAt(c.TotalVariable, u'n', GrandTotals[int(i)]);
+            m_eval->AssignNumberAt(c.TotalVariable, grand);
     }
 }
 
@@ -1005,7 +1144,8 @@ void TKorvexQuery::DisplayRow()
                     content = true;
                 if (c.ApplyFactor)
                     x = Divided(x, Factor);
-                cell = CutNumber(x, c.Decimals, c.ApplyComma);
+                // Mostly the value's own text: the cell then shares it.
+                cell = CutNumber(x, c.Decimals, c.ApplyComma, &value);
                 if (c.DisplayExpression >= 0) {
                     m_eval->AssignVariableAt(c.Variable, u'n', cell);
                     m_eval->RunPrepared(c.DisplayExpression);
@@ -1033,7 +1173,7 @@ void TKorvexQuery::DisplayRow()
         }
     }
     if (m_grid)
-        m_grid->SetTag(row, tag + QStringLiteral("[v]"));
+        m_grid->SetTag(row, tag.isEmpty() ? QStringLiteral("[v]") : tag + QStringLiteral("[v]"));
     if (!m_copyTableNames.isEmpty() && !DesignerMode)
         CopyRowToTables(m_copyTableNames, row);
     OutputRow += extraRows;
@@ -1064,7 +1204,7 @@ void TKorvexQuery::writeValueRow()
         restartRunningTotals();
     DisplayRow();
     accumulateSubtotals();
-    PreviousValues = CurrentValues;
+    keepPreviousValues();
 }
 
 void TKorvexQuery::FillGrid()
@@ -1085,7 +1225,7 @@ void TKorvexQuery::FillGrid()
     m_lineSpace = IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
     resolveFields();
     startRecords();
-    m_eval->RegisterVariable(QStringLiteral("DBRow"), u'n', QString::number(RecordCounter));
+    setDbRow();
     m_eval->RegisterVariable(QStringLiteral("Op_StockQty"), u'n', QStringLiteral("0"));
     m_eval->RegisterVariable(QStringLiteral("Op_StockValue"), u'n', QStringLiteral("0"));
     if (NoRows)
@@ -1123,12 +1263,14 @@ void TKorvexQuery::ProcessRows()
             if (!m_runningTotalColumns.empty() && GroupBreak)
                 restartRunningTotals();
             accumulateSubtotals();
-            PreviousValues = CurrentValues;
+            keepPreviousValues();
         }
         if (!GroupMode)
             advanceRecords();
-        if (passes)
+        if (passes) {
+            syncTotalTexts();
             return;
+        }
     }
     for (int i = 0; i < CurrentValues.size(); ++i) {
         clearedValue(CurrentValues, i);
@@ -1142,6 +1284,7 @@ void TKorvexQuery::ProcessRows()
 
 void TKorvexQuery::afterFill()
 {
+    syncTotalTexts();
     for (int i = 0; i < CurrentValues.size(); ++i) {
         clearedValue(CurrentValues, i);
         m_currentNumbers[size_t(i)] = Number{};
@@ -1317,11 +1460,8 @@ void TKorvexQuery::BreakGroup(int level)
         const SubtotalLevel &l = m_levels[size_t(k)];
         if (k + 1 < level)
             continue;
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            m_levelNumbers[size_t(k)][i] = Number{};
-            clearedValue(SubTotals[k], int(i));
-            m_levelWritten[size_t(k)][i] = SubTotals[k][int(i)];
-        }
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            clearLevel(k, int(i));
         m_levelCursor = k;
         setColumnVariables(CurrentValues);
         PrintSubtotalHeading();
@@ -1388,11 +1528,8 @@ void TKorvexQuery::CloseGroups(int level)
         const SubtotalLevel &l = m_levels[size_t(k)];
         m_levelCursor = k;
         PrintSubtotalFooter(k);
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            m_levelNumbers[size_t(k)][i] = Number{};
-            clearedValue(SubTotals[k], int(i));
-            m_levelWritten[size_t(k)][i] = SubTotals[k][int(i)];
-        }
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            clearLevel(k, int(i));
         if (l.PrintBalance && !l.ClCaption.isEmpty())
             PrintBalanceCaption(true, l.CaptionColumn, l.Order);
         if (l.Order == level)
@@ -1402,6 +1539,7 @@ void TKorvexQuery::CloseGroups(int level)
 
 void TKorvexQuery::CheckGroupBreak()
 {
+    syncTotalTexts();
     m_eval->RegisterVariable(QStringLiteral("LastTotal"), u'c', QStringLiteral("t"));
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (IsNumberType(m_columns[i]))
@@ -1431,7 +1569,7 @@ void TKorvexQuery::accumulateSubtotals()
             const int var = order <= 10 ? c.LevelTotalVariables[size_t(order - 1)]
                                         : m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(order)
                                                                        + c.ColumnName, u'n', QString());
-            m_eval->AssignVariableAt(var, u'n', SubTotals[int(k)][int(i)]);
+            m_eval->AssignNumberAt(var, acc);
         }
     }
 }
@@ -1472,7 +1610,7 @@ int TKorvexQuery::writeBalance(qint64 columnId, int expression, Number &x, QStri
     QString value;
     if (expression >= 0) {
         m_eval->RunPrepared(expression);
-        value = evaluatedNumber(*c, m_eval->Result.toString());
+        value = evaluatedNumber(*c, m_eval->Result);
     }
     x = NumberOf(value);
     if (c->ZeroOff && IsZero(x))
@@ -1524,6 +1662,7 @@ void TKorvexQuery::PrintClosingBalance(int level)
 
 void TKorvexQuery::PrintGrandTotal()
 {
+    syncTotalTexts();
     TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
     const QString flag = master.FieldByName(QStringLiteral("GrandTotal")).AsString().trimmed();
     if (flag.isEmpty() || flag.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
@@ -1601,7 +1740,7 @@ void TKorvexQuery::executeSorted()
         if (rowPasses()) {
             accumulateTotals();
             rows.push_back(Buffered{CurrentValues, m_currentNumbers});
-            PreviousValues = CurrentValues;
+            keepPreviousValues();
         }
         if (!GroupMode)
             advanceRecords();
@@ -1664,7 +1803,7 @@ void TKorvexQuery::executeSorted()
             restartRunningTotals();
         DisplayRow();
         accumulateSubtotals();
-        PreviousValues = CurrentValues;
+        keepPreviousValues();
     }
     afterFill();
     afterExecute();

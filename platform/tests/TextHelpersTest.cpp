@@ -3,6 +3,7 @@
 #include "platform/NoCaseKey.h"
 
 #include <QHash>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,20 @@ TEST(DecimalText, NumbersAreWrittenAsTheShortestTextInPlainDigits)
             ++wrong;
     }
     EXPECT_EQ(wrong, 0);
+    // Amounts of up to four decimals, and the doubles next to them (which have no short text), the same text as
+    // Qt's shortest digits: the short decimal is found only where it is the shortest text.
+    std::mt19937_64 amounts(13);
+    int differ = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const int decimals = int(amounts() % 5);
+        const double scale[] = {1, 10, 100, 1000, 10000};
+        const qint64 m = qint64(amounts() % 2000000000000) - 1000000000000;
+        const double amount = double(m) / scale[decimals] / (amounts() % 2 ? 1 : 1000);
+        for (const double x : {amount, std::nextafter(amount, 1e300), std::nextafter(amount, -1e300)})
+            if (x != 0 && NumberText(x) != QString::number(x, 'f', QLocale::FloatingPointShortest))
+                ++differ;
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(DecimalText, ReadingTakesDecimalsAndExponentsAndRefusesEverythingElse)
