@@ -7,6 +7,7 @@
 #include "foundation/OpenWindows.h"
 #include "foundation/uDispatch.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/TQuery.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "query/ui/uQueryParamsWindow.h"
@@ -218,6 +219,30 @@ TEST_F(WindowTest, AFailedRefreshIsShownAndTheWindowGoesOn)
     EntryHooks::Instance().RefreshAfterDocument(w, true);
     EXPECT_EQ(w->Grid()->model()->rowCount(), 1) << "usable again: the empty result, one empty row";
     EXPECT_EQ(dialogs.texts().size(), 1);
+}
+
+TEST_F(WindowTest, ScriptsSortAndGroupTheShownRows)
+{
+    Items(3);
+    IViewFixture::IView &v = View(QStringLiteral("Sorting"));
+    v.Report.GrandTotal = QStringLiteral("True");
+    v.Columns[2]->DisplayTotal = QStringLiteral("True");
+    fx.Save(v);
+    TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(QStringLiteral("sorting"));
+    ASSERT_NE(w, nullptr);
+    const int statements = int(TQuery::PrepareCount());
+    TKorvexEVAL &eval = w->Engine().Evaluator();
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("sortiview({amount}, {descending})")));
+    auto column = [w](int c) {
+        QStringList cells;
+        for (int r = 0; r < w->Grid()->model()->rowCount(); ++r)
+            cells << w->Grid()->model()->index(r, c).data().toString().trimmed();
+        return cells;
+    };
+    EXPECT_EQ(column(1).mid(0, 3), (QStringList{"C0003", "C0002", "C0001"})) << "shown in the grid";
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("groupby({name})")));
+    EXPECT_EQ(column(3).first(), QStringLiteral("60")) << "one row for the name, the amounts summed";
+    EXPECT_EQ(int(TQuery::PrepareCount()), statements) << "no SQL ran";
 }
 
 TEST_F(WindowTest, AnIViewThatDoesNotLoadOpensNoWindow)

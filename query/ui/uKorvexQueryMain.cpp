@@ -13,6 +13,7 @@
 #include "foundation/uSkin.h"
 #include "platform/TQuery.h"
 #include "query/uKorvexQuery.h"
+#include "query/uPQSortAndGroup.h"
 #include "query/ui/ICManagerFields.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uQueryParamsWindow.h"
@@ -166,6 +167,9 @@ void TfrmKorvexQuery::CreateQuery()
     };
     TKorvexEVAL &eval = e.Evaluator();
     eval.OnHideColumn = [this](const QString &c) { HideColumn(c); };
+    eval.OnSortIView = [this](const QString &c, const QString &order) { SortByColumn(c, order); };
+    eval.OnGroupBy = [this](const QString &c) { GroupByColumn(c); };
+    m_sorter = std::make_unique<TPQSortAndGroupIV>(e);
     eval.OnUnhideColumn = [this](const QString &c) { UnhideColumn(c); };
     eval.OnOpenTransform = [](const QString &name, int, int, int, int, const QString &id) {
         // Who opens which document from a result is traced.
@@ -328,6 +332,26 @@ void TfrmKorvexQuery::closeEvent(QCloseEvent *event)
         OpenWindows::Instance().RemoveOpenWindow(this);
     guarded([this] { m_engine->SaveColumnWidths(m_engine->QueryMasterId()); });
     QDialog::closeEvent(event);
+}
+
+void TfrmKorvexQuery::SortByColumn(const QString &column, const QString &order)
+{
+    const int col = m_engine->ColumnIndex(column.trimmed());
+    if (col < 1)
+        return;
+    TQuery &master = *m_engine->DefinitionQuery(QStringLiteral("QueryMaster"));
+    m_sorter->SortColumn = col;
+    m_sorter->LineSpacing = master.Active() && IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
+    m_sorter->Descending = order.trimmed().toLower() != QLatin1String("ascending");
+    m_sorter->SortGrid(m_grid);
+    m_engine->LoadRowVariables(m_grid.Row());
+    m_view->Reload();
+}
+
+void TfrmKorvexQuery::GroupByColumn(const QString &column)
+{
+    m_sorter->GroupGrid(m_grid, column);
+    m_view->Reload();
 }
 
 void TfrmKorvexQuery::HideColumn(const QString &column)

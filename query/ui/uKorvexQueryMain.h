@@ -24,6 +24,7 @@ class TKorvexQuery;
 class TKorvexQueryDM;
 class TResultGridView;
 class TfrmKorvexQueryParams;
+class TPQSortAndGroupIV;
 
 class TfrmKorvexQuery : public QDialog
 {
@@ -49,6 +50,9 @@ public:
     virtual void DispatchCommand(QObject *control);
     void BuildToolBar();
     void RegisterWindow();
+    // "sortiview" and "groupby": the value rows re-ordered or grouped by the column, no SQL run.
+    void SortByColumn(const QString &column, const QString &order);
+    void GroupByColumn(const QString &column);
     void HideColumn(const QString &column);
     void UnhideColumn(const QString &column);
     void RefreshAfterDocument(bool saved);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<TKorvexQuery> m_engine;
     std::unique_ptr<TfrmKorvexQueryParams> m_params;
     std::unique_ptr<TICManagerFields> m_document;
+    std::unique_ptr<TPQSortAndGroupIV> m_sorter;
     ResultGrid m_grid;
     QStringList m_levels, m_positions;
     QString m_queryName, m_firstQueryName;
