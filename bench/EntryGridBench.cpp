@@ -313,7 +313,7 @@ void BM_FirstFill(benchmark::State &state)
     g_seconds["first " + std::to_string(rows)] = total / double(state.iterations()) / rows;
     PerRow(state, rows);
 }
-BENCHMARK(BM_FirstFill)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFill)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->MinTime(1.5)->Unit(benchmark::kMillisecond);
 
 // The screen holding a document of 5,000 lines: the fill of another one over it, the clearing included.
 void BM_Refill(benchmark::State &state)
@@ -336,7 +336,7 @@ void BM_Refill(benchmark::State &state)
     g_seconds["refill 5000"] = total / double(state.iterations()) / rows;
     PerRow(state, rows);
 }
-BENCHMARK(BM_Refill)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refill)->UseManualTime()->MinTime(1.5)->Unit(benchmark::kMillisecond);
 
 // A stored 5,000-line document loaded into the window after New: the store's read and the screen's fill.
 void BM_LoadStored(benchmark::State &state)

@@ -1185,10 +1185,7 @@ void TKorvexGrid::DeleteRow(int index)
         if (!last) {
             m_model->RemoveRows(index, 1);
         } else if (index == FixedRows()) {
-            GridModel::Row &r = m_model->rows[index];
-            r.ids.clear();
-            for (int c = 0; c < ColCount(); ++c)
-                SetCells(c, index, QString());
+            EmptyRow(index);
         } else {
             m_model->RemoveRows(index, 1);
             --index;
@@ -1216,17 +1213,21 @@ void TKorvexGrid::ClearRows()
         HideLookupList();
         if (RowCount() > first + 1)
             m_model->RemoveRows(first + 1, RowCount() - first - 1);
-        if (RowCount() == first) {
+        if (RowCount() == first)
             m_model->InsertRows(first, 1);
-        } else {
-            m_model->rows[first].ids.clear();
-            for (int c = 0; c < ColCount(); ++c)
-                SetCells(c, first, QString());
-        }
+        else
+            EmptyRow(first);
         m_row = m_leftRow = first;
         RowsMoved(first);
     }
     UpdateTotalBar();
+}
+
+void TKorvexGrid::EmptyRow(int row)
+{
+    m_model->rows[row].ids.clear();
+    for (int c = 0; c < ColCount(); ++c)
+        SetCells(c, row, QString());
 }
 
 void TKorvexGrid::DeleteCurrentRow()

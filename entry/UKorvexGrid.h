@@ -392,6 +392,8 @@ private:
     void ShowPopupItems(int col);
     // After an insert or delete: numbers, the row's variables and "activerow", the view's current cell.
     void RowsMoved(int row);
+    // The row's cells and cell ids emptied; the row stays.
+    void EmptyRow(int row);
 
     KorvexGridInternal::GridModel *m_model = nullptr;
     KorvexGridInternal::InnerView *m_view = nullptr;

@@ -116,6 +116,7 @@ TEST(PasswordTest, VerifyAcceptsEveryStoredFormWithoutRegardToCase)
         {"hash cut short", hash.left(hash.size() - 8), "Secret", false, false},
         {"hash with a part missing", hash.section('$', 0, 3), "Secret", false, false},
         {"hash with a salt that is no base64", QString(hash).replace(hash.section('$', 3, 3), "%%%%"), "Secret", false, false},
+        {"hash with a key that is no base64", hash.section('$', 0, 3) + "$%%%%", "Secret", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
