@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs fuzz targets (ini, sqldialect, branding, evaluator, designloader, markuptag) from their seed corpora in testing/fuzz/corpus.
+# Runs fuzz targets (ini, sqldialect, branding, evaluator, designloader, markuptag, rtfreader) from their seed corpora in testing/fuzz/corpus.
 #   run-fuzz.sh [--build DIR] --runs N TARGET...      N inputs from seed 1, the same every time (the tests)
 #   run-fuzz.sh [--build DIR] --seconds N TARGET...   N seconds each; new inputs are kept in DIR/fuzz/corpus
 # DIR is the main build folder (default: build). A failing input is written to DIR/fuzz/crash-TARGET-*.

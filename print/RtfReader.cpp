@@ -1,0 +1,297 @@
+#include "print/RtfReader.h"
+
+#include "platform/Cp437.h"
+#include "platform/RtfCodec.h"
+
+#include <QHash>
+
+#include <array>
+
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; the others are Latin-1 (the five unassigned ones too).
+constexpr std::array<char16_t, 32> Cp1252High{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr int OemCharset = 255;
+
+bool SkippedDestination(const QString &word)
+{
+    static const QStringList words{
+        QStringLiteral("stylesheet"), QStringLiteral("info"),      QStringLiteral("pict"),
+        QStringLiteral("header"),     QStringLiteral("headerl"),   QStringLiteral("headerr"),
+        QStringLiteral("headerf"),    QStringLiteral("footer"),    QStringLiteral("footerl"),
+        QStringLiteral("footerr"),    QStringLiteral("footerf"),   QStringLiteral("footnote"),
+        QStringLiteral("object"),     QStringLiteral("fldinst"),   QStringLiteral("listtable"),
+        QStringLiteral("listoverridetable"), QStringLiteral("revtbl"), QStringLiteral("rsidtbl"),
+        QStringLiteral("filetbl"),    QStringLiteral("generator"), QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"), QStringLiteral("datastore"),
+        QStringLiteral("xmlnsdecl"),  QStringLiteral("nonshppict"), QStringLiteral("shp"),
+    };
+    return words.contains(word);
+}
+
+class Reader
+{
+public:
+    std::vector<RtfLine> Read(QStringView rtf);
+
+private:
+    enum class Destination { Text, FontTable, ColourTable, Skipped };
+    struct State
+    {
+        Destination destination = Destination::Text;
+        int font = 0;
+        int halfPoints = 24;
+        int colour = 0;
+        bool bold = false, italic = false, underline = false;
+        int fallback = 1;   // characters after \uN that stand in for it
+    };
+    struct Font
+    {
+        QString name;
+        int charset = 0;
+    };
+
+    void Word(const RtfTokenizer::Token &token);
+    void TableText(const QString &text);
+    void Append(QChar c);
+    void Character(QChar c);
+    void EndFontEntry();
+
+    std::vector<State> m_stack{State{}};
+    std::vector<RtfLine> m_lines{RtfLine{}};
+    QHash<int, Font> m_fonts;
+    std::vector<QColor> m_colours;
+    int m_defaultFont = 0;
+    int m_entryFont = 0;
+    QString m_entryName;
+    int m_entryCharset = 0;
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colourGiven = false;
+    int m_skipFallback = 0;
+
+    State &Top() { return m_stack.back(); }
+};
+
+std::vector<RtfLine> Reader::Read(QStringView rtf)
+{
+    RtfTokenizer tokens(rtf);
+    bool groupStart = false;
+    bool opened = false;
+    for (RtfTokenizer::Token token = tokens.Next(); token.kind != RtfTokenizer::Kind::End; token = tokens.Next()) {
+        const bool first = groupStart;
+        groupStart = false;
+        switch (token.kind) {
+        case RtfTokenizer::Kind::GroupStart:
+            m_skipFallback = 0;
+            if (opened)
+                m_stack.push_back(Top());
+            opened = true;
+            groupStart = true;
+            break;
+        case RtfTokenizer::Kind::GroupEnd:
+            m_skipFallback = 0;
+            if (Top().destination == Destination::FontTable)
+                EndFontEntry();
+            if (m_stack.size() == 1)
+                return m_lines;   // the document's own group is closed
+            m_stack.pop_back();
+            break;
+        case RtfTokenizer::Kind::Symbol:
+            if (first && token.text == u"*")
+                Top().destination = Destination::Skipped;
+            break;
+        case RtfTokenizer::Kind::Word:
+            if (first && Top().destination != Destination::Skipped) {
+                if (token.text == u"fonttbl") {
+                    Top().destination = Destination::FontTable;
+                    break;
+                }
+                if (token.text == u"colortbl") {
+                    Top().destination = Destination::ColourTable;
+                    break;
+                }
+                if (SkippedDestination(token.text)) {
+                    Top().destination = Destination::Skipped;
+                    break;
+                }
+            }
+            Word(token);
+            break;
+        case RtfTokenizer::Kind::Byte: {
+            const auto byte = uchar(token.parameter);
+            const auto font = m_fonts.constFind(Top().font);
+            if (font != m_fonts.cend() && font->charset == OemCharset)
+                Character(Cp437::ToUnicode(byte));
+            else
+                Character(byte >= 0x80 && byte < 0xA0 ? QChar(Cp1252High[byte - 0x80]) : QChar(byte));
+            break;
+        }
+        case RtfTokenizer::Kind::Text:
+            if (Top().destination == Destination::Text)
+                for (const QChar c : token.text)
+                    Character(c);
+            else
+                TableText(token.text);
+            break;
+        case RtfTokenizer::Kind::End:
+            break;
+        }
+    }
+    return m_lines;
+}
+
+void Reader::Word(const RtfTokenizer::Token &token)
+{
+    State &state = Top();
+    const QString &w = token.text;
+    const int p = token.parameter;
+    const bool on = !token.hasParameter || p != 0;
+    switch (state.destination) {
+    case Destination::Skipped:
+        return;
+    case Destination::FontTable:
+        if (w == u"f") {
+            EndFontEntry();
+            m_entryFont = p;
+        } else if (w == u"fcharset") {
+            m_entryCharset = p;
+        }
+        return;
+    case Destination::ColourTable:
+        if (w == u"red" || w == u"green" || w == u"blue") {
+            (w == u"red" ? m_red : w == u"green" ? m_green : m_blue) = std::clamp(p, 0, 255);
+            m_colourGiven = true;
+        }
+        return;
+    case Destination::Text:
+        break;
+    }
+    m_skipFallback = 0;
+    if (w == u"par" || w == u"line")
+        m_lines.emplace_back();
+    else if (w == u"tab")
+        Append(u'\t');
+    else if (w == u"f")
+        state.font = p;
+    else if (w == u"deff")
+        m_defaultFont = state.font = p;
+    else if (w == u"fs")
+        state.halfPoints = token.hasParameter && p > 0 ? p : 24;
+    else if (w == u"cf")
+        state.colour = p;
+    else if (w == u"b")
+        state.bold = on;
+    else if (w == u"i")
+        state.italic = on;
+    else if (w == u"ul")
+        state.underline = on;
+    else if (w == u"ulnone")
+        state.underline = false;
+    else if (w == u"plain") {
+        state.font = m_defaultFont;
+        state.halfPoints = 24;
+        state.colour = 0;
+        state.bold = state.italic = state.underline = false;
+    } else if (w == u"uc")
+        state.fallback = std::max(0, p);
+    else if (w == u"u" && token.hasParameter) {
+        const int code = p < 0 ? p + 65536 : p;
+        if (code > 0 && code <= 0xFFFF)
+            Append(QChar(char16_t(code)));
+        m_skipFallback = state.fallback;
+    }
+}
+
+void Reader::TableText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (Top().destination == Destination::FontTable) {
+            if (c == u';')
+                EndFontEntry();
+            else
+                m_entryName += c;
+        } else if (Top().destination == Destination::ColourTable && c == u';') {
+            m_colours.push_back(m_colourGiven ? QColor(m_red, m_green, m_blue) : QColor());
+            m_red = m_green = m_blue = 0;
+            m_colourGiven = false;
+        }
+    }
+}
+
+void Reader::EndFontEntry()
+{
+    const QString name = m_entryName.trimmed();
+    if (!name.isEmpty() && !m_fonts.contains(m_entryFont))
+        m_fonts.insert(m_entryFont, Font{name, m_entryCharset});
+    m_entryName.clear();
+    m_entryCharset = 0;
+}
+
+void Reader::Character(QChar c)
+{
+    if (m_skipFallback > 0) {
+        --m_skipFallback;
+        return;
+    }
+    Append(c);
+}
+
+void Reader::Append(QChar c)
+{
+    if (c == u'\n' || c == u'\r')
+        return;   // a line ends only at \par and \line, never at a character written as \uN or \'hh
+    const State &state = Top();
+    RtfRun format;
+    format.fontName = m_fonts.value(state.font).name;
+    format.fontSize = state.halfPoints / 2.0;
+    if (state.colour >= 0 && std::size_t(state.colour) < m_colours.size() && m_colours[state.colour].isValid())
+        format.colour = m_colours[state.colour];
+    format.bold = state.bold;
+    format.italic = state.italic;
+    format.underline = state.underline;
+    RtfLine &line = m_lines.back();
+    if (line.empty() || !line.back().SameFormat(format)) {
+        line.push_back(format);
+    }
+    line.back().text += c;
+}
+
+} // namespace
+
+namespace RtfReader {
+
+std::vector<RtfLine> Read(QStringView text)
+{
+    std::vector<RtfLine> lines;
+    if (RtfTokenizer::IsRtf(text)) {
+        lines = Reader().Read(text.trimmed());
+    } else {
+        for (QStringView line : text.split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            RtfLine runs;
+            if (!line.isEmpty()) {
+                runs.emplace_back();
+                runs.back().text = line.toString();
+            }
+            lines.push_back(std::move(runs));
+        }
+    }
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+QString PlainText(const RtfLine &line)
+{
+    QString text;
+    for (const RtfRun &run : line)
+        text += run.text;
+    return text;
+}
+
+} // namespace RtfReader
