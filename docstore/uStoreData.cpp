@@ -14,6 +14,7 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
+#include "repository/DefinitionValues.h"
 
 #include <QDate>
 #include <QDir>
@@ -892,7 +893,8 @@ void TStoreData::LoadDefinitions()
         }
         q->Close();
     }
-    auto read = [&](const QString &sql, std::vector<TFieldDef> &into) {
+    QHash<QString, QList<SchemaCatalogue::Column>> tableColumns;
+    auto read = [&](const QString &sql, std::vector<TFieldDef> &into, bool checkColumns) {
         into.clear();
         TQuery *q = WorkQuery(QStringLiteral("sd_definitions"));
         q->SetSQL(sql);
@@ -928,14 +930,18 @@ void TStoreData::LoadDefinitions()
             d.Hidden = text("hidden");
             if (excludedNames.contains(d.Name.toLower()) || excludedFrames.contains(d.FrameNo))
                 continue;
+            if (checkColumns)
+                RequireSaveColumn(DefinitionRow(*q, QStringLiteral("PARAMETERS"), QStringLiteral("parameterid")), d,
+                                  tableColumns);
             into.push_back(d);
         }
         q->Close();
     };
     read(QStringLiteral("Select * from [PARAMETERS] where transid = :t and savetablename is not null and "
                         "savetablename <> ' ' Order by frameno, savetablename, orders"),
-         SavedDefinitions);
-    read(QStringLiteral("Select * from [PARAMETERS] where transid = :t Order by frameno, orders"), AllDefinitions);
+         SavedDefinitions, true);
+    read(QStringLiteral("Select * from [PARAMETERS] where transid = :t Order by frameno, orders"), AllDefinitions,
+         false);
     // Grid columns as the entry grid numbers them: the serial column first, then one per field in order.
     QMap<int, int> next;
     for (TFieldDef &d : AllDefinitions)
@@ -954,6 +960,28 @@ void TStoreData::LoadDefinitions()
     if (!q->Eof() && q->HasField(QStringLiteral("deletecontrolfield")))
         DeleteControlField = q->FieldByName(QStringLiteral("deletecontrolfield")).AsString();
     q->Close();
+}
+
+void TStoreData::RequireSaveColumn(const DefinitionRow &row, const TFieldDef &def,
+                                   QHash<QString, QList<SchemaCatalogue::Column>> &tableColumns)
+{
+    // Every save writes each saved field into its table's column of the field's name, so a column the table
+    // lacks is refused now, when the type is set up, rather than by the first save. A table that does not exist
+    // (yet) is not this check's to refuse.
+    // A name that is no identifier is refused by name, before any statement, where the save or load uses it.
+    const QString table = def.SaveTableName.toUpper();
+    if (!SqlDialect::IsValidIdent(table) || !SqlDialect::IsValidIdent(def.Name))
+        return;
+    auto known = tableColumns.constFind(table);
+    if (known == tableColumns.constEnd())
+        known = tableColumns.insert(table, TableColumns(table, CurrentSchema()));
+    const QList<SchemaCatalogue::Column> &columns = *known;
+    if (columns.isEmpty())
+        return;
+    for (const SchemaCatalogue::Column &c : columns)
+        if (SameName(c.name, def.Name))
+            return;
+    row.Refuse(QStringLiteral("name"), QStringLiteral("column of ") + table);
 }
 
 void TStoreData::LoadApprovalLevel()

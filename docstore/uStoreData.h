@@ -27,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+class DefinitionRow;
 class TQuery;
 class TMDMap;
 
@@ -284,6 +285,9 @@ protected:
     void OpenLoadQuery(const std::vector<const TFieldDef *> &visit, bool firstTable);
     QString LoadSourceValue(const TFieldDef &def, double key, int row);
     void LoadDefinitions();
+    // Refuses a saved field whose save table exists without a column of the field's name.
+    void RequireSaveColumn(const DefinitionRow &row, const TFieldDef &def,
+                           QHash<QString, QList<SchemaCatalogue::Column>> &tableColumns);
     void LoadApprovalLevel();
     void LoadHistorySetup();
     void CheckNames() const;

@@ -767,14 +767,22 @@ TEST_F(StoreDataTest, LoadErrorsAndSubRowOrder)
     fx.Exec("update SIBATCH set ParentRecordid = :p where batch = 'B3'", {{"p", line1}});
     EXPECT_EQ(ErrorOf([&] { s->Load(id); }), "Improper RowOrder in Sub form, Frame No 3");
 
-    // A definition whose column the table lacks: the load fails with the database's cause.
+    // A saved field whose table lacks its column is refused when the type is set up; a column that goes after
+    // the set-up fails the load with the database's cause.
     fx.Exec("insert into [PARAMETERS] (Parameterid, Transid, Name, Type, Orders, FrameNo, SaveTableName, SourceKey) "
             "values (1, 'SI', 'ghost', 'C', 9, 2, 'SIDTL', 'F')");
+    EXPECT_EQ(ErrorOf([&] { fx.MakeStore(QStringLiteral("SI")); }),
+              "PARAMETERS row 1: Name holds ghost, which is not a valid column of SIDTL.");
+    fx.Exec("alter table SIDTL add column ghost Text(10)");
     auto ghost = fx.MakeStore(QStringLiteral("SI"));
+    fx.Exec("alter table SIDTL drop column ghost");
     const QString message = ErrorOf([&] { ghost->Load(id); });
     EXPECT_TRUE(message.startsWith("Unable to load. SQL : Select a.\"SIDTLid\"")) << message.toStdString();
     EXPECT_TRUE(message.contains("a.\"ghost\"")) << message.toStdString();
     EXPECT_TRUE(message.endsWith("no such column: a.ghost")) << "the database's cause: " << message.toStdString();
+    // Only a table that is there is asked for its columns: one not made yet is for its first save to find.
+    fx.Exec("update [PARAMETERS] set SaveTableName = 'SINOTMADE' where Parameterid = 1");
+    EXPECT_EQ(ErrorOf([&] { fx.MakeStore(QStringLiteral("SI")); }), "");
 
     // Found by its source: none made from 777, one made from 888.
     fx.Exec("delete from [PARAMETERS] where Name = 'ghost'");
@@ -1018,9 +1026,10 @@ TEST_F(StoreDataTest, SavingReadsEachTablesColumnsOnce)
     // The catalogue reads of a save of a new document, counted on the connection: the same for 1 and 20 lines
     // after a change of the schema, none while the schema stays as it was.
     auto catalogueReads = [&](int rows, bool schemaChanged) {
+        // The set-up reads the columns too: the schema changes after it.
+        auto s = fx.MakeStore(QStringLiteral("SI"));
         if (schemaChanged)
             fx.Exec(QStringLiteral("Create Index IX_SIDTL_item%1 ON SIDTL (item)").arg(rows));
-        auto s = fx.MakeStore(QStringLiteral("SI"));
         s->StoreFieldByName(QStringLiteral("docno"), 1, QStringLiteral("doc %1").arg(rows));
         for (int row = 1; row <= rows; ++row) {
             if (row > 1)
