@@ -53,17 +53,6 @@ bool ListAllows(const QString &list, const QString &value)
     return false;
 }
 
-// A LIKE pattern matching every text that begins with the prefix; "%" and "_" of the prefix match themselves.
-QString StartsWithPattern(const QString &prefix)
-{
-    QString escaped;
-    for (const QChar c : prefix) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped + u'%';
-}
 
 } // namespace
 
@@ -332,7 +321,7 @@ bool TfrmSequence::PrefixInUse(const QString &prefix)
         count.SetSQL(QStringLiteral("select count(*) as cnt from ") + SqlDialect::quoteIdent(saveTable)
                      + QStringLiteral(" where ") + SqlDialect::quoteIdent(FldCombo->currentText().trimmed())
                      + QStringLiteral(" like :p escape '\\'"));
-        count.ParamByName(QStringLiteral("p")).SetAsString(StartsWithPattern(prefix));
+        count.ParamByName(QStringLiteral("p")).SetAsString(SqlDialect::StartsWithPattern(prefix));
         count.Open();
         return count.FieldByName(QStringLiteral("cnt")).AsInteger() > 0;
     } catch (const Exception &) {

@@ -1268,3 +1268,14 @@ QDateTime SqlDialect::ParseStoredDateTime(const QString &raw)
     }
     return {};
 }
+
+QString SqlDialect::StartsWithPattern(const QString &prefix)
+{
+    QString escaped;
+    for (const QChar c : prefix) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped + u'%';
+}

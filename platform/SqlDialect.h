@@ -43,6 +43,9 @@ public:
     // Accepts only [A-Za-z_][A-Za-z0-9_]* of at most 64 characters; answers the name in double quotes.
     static QString quoteIdent(const QString &name);
     static bool IsValidIdent(const QString &name);
+    // A LIKE pattern (for ESCAPE with a backslash) matching every text that begins with the prefix; "%" and "_" of the
+    // prefix match themselves.
+    static QString StartsWithPattern(const QString &prefix);
 
     // Registers the Access functions (and replaces SQLite built-ins of the same names) on one connection.
     // Answers false when a function could not be registered.

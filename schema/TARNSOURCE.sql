@@ -214,6 +214,9 @@ CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
 CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer, FontName Text(50), FontSize Integer, GroupColor Text(20),
   ElementColor Text(20), TreeColor Text(20), SelectedElementColor Text(20), PrimaryField Text(64),
   SecondaryField Text(64));
+-- Renumbering: per document type and numbered field, the tables whose columns carry the number.
+CREATE TABLE RENUMDEF (renumdefid Double PRIMARY KEY, transid Text(5), fieldname Text(64), tablename Text(64),
+  tablefield Text(64), searchfield Text(64), searchvalue Text(130), orders Text(10), userdefined Text(1));
 -- Report tree set-ups: one row per menu option of the type "report setup".
 CREATE TABLE TREESETUP (NAME Text(100), Caption Text(100), GroupField Text(64), OrderSelect Text(1),
   ParentFilterField Text(64), CharValues Text(50), StringValues Text(255), DispFields Text(255), TransId Text(5));

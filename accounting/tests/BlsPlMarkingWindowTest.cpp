@@ -261,6 +261,8 @@ TEST_F(BlsPlMarkingWindowTest, DispatcherOpensTheWindowModallyAndItRenders)
     EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowPLMarking")));
     EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowTrialBalanceMarking")));
     EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowVerticalBalanceSheetMarking")));
+    EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowTreeSetup")));
+    EXPECT_TRUE(HasOptionHandler(QStringLiteral("ShowRenumbering")));
     ModalDriver driver;
     bool seen = false;
     driver.When([&](QDialog *d) {

@@ -1,6 +1,7 @@
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 
 #include "accounting/ui/UTreeSetUpWindow.h"
+#include "accounting/ui/uRenumberingWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 
 #include "foundation/uDispatch.h"
@@ -419,4 +420,5 @@ void RegisterAccountingHandlers()
     RegisterOptionHandler(QStringLiteral("ShowVerticalBalanceSheetMarking"),
                           [](const QString &) { ShowVerticalBalanceSheetMarking(); });
     RegisterTreeSetupHandler();
+    RegisterOptionHandler(QStringLiteral("ShowRenumbering"), [](const QString &) { ShowRenumbering(); });
 }
