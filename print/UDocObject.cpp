@@ -2,7 +2,9 @@
 
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uDebugForm.h"
+#include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
+#include "platform/RtfCodec.h"
 #include "platform/SchemaCatalogue.h"
 #include "print/UDosPrintDoc.h"
 #include "platform/TQuery.h"
@@ -440,9 +442,22 @@ QString Cut(QString &text, qsizetype from, qsizetype to)
     return part;
 }
 
+constexpr char16_t FirstMark = 0xE000, LastMark = 0xF8FF;
+
+bool IsMark(QChar c)
+{
+    return c.unicode() >= FirstMark && c.unicode() <= LastMark;
+}
+
+QString StripMarks(QString text)
+{
+    text.removeIf(IsMark);
+    return text;
+}
+
 bool BeginsWithTableEnd(const QString &line)
 {
-    return QString(line).replace(u'\t', u' ').trimmed().toUpper().startsWith(QLatin1String("{TABLEEND}"));
+    return StripMarks(line).replace(u'\t', u' ').trimmed().toUpper().startsWith(QLatin1String("{TABLEEND}"));
 }
 
 } // namespace
@@ -549,13 +564,86 @@ void Tprintdocument::ExpandTables()
     }
 }
 
-QString Tprintdocument::ToBraceMarkup(const QString &line) const
+QString Tprintdocument::MarkOf(const RtfRun &format)
 {
-    if (line.isEmpty())
+    for (std::size_t k = 0; k < m_formats.size(); ++k)
+        if (m_formats[k].SameFormat(format))
+            return QString(QChar(char16_t(FirstMark + k)));
+    if (m_formats.size() > std::size_t(LastMark - FirstMark))
+        return QString();   // more formats than marks: the rest keep the last one
+    m_formats.push_back(format);
+    m_formats.back().text.clear();
+    return QString(QChar(char16_t(FirstMark + m_formats.size() - 1)));
+}
+
+QString Tprintdocument::MarkedText(const QString &rtf)
+{
+    QStringList lines;
+    int last = -1;
+    for (const RtfLine &runs : RtfReader::Read(rtf)) {
+        QString line;
+        for (const RtfRun &run : runs) {
+            const QString mark = MarkOf(run);
+            if (!mark.isEmpty() && mark[0].unicode() - FirstMark != last) {
+                line += mark;
+                last = mark[0].unicode() - FirstMark;
+            }
+            line += StripMarks(run.text);
+        }
+        lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+int Tprintdocument::FormatBefore(const QString &line, qsizetype at) const
+{
+    for (qsizetype i = at - 1; i >= 0; --i)
+        if (IsMark(line[i]))
+            return line[i].unicode() - FirstMark;
+    return m_pendingFormat;   // the line is the next to be handed out: it starts in the format of the last one
+}
+
+QString Tprintdocument::FormatChange()
+{
+    if (m_pendingFormat < 0 || m_pendingFormat == m_shownFormat)
+        return QString();
+    const RtfRun &now = m_formats[m_pendingFormat];
+    const RtfRun before = m_shownFormat >= 0 ? m_formats[m_shownFormat] : RtfRun{{}, {}, -1, QColor(), false, false, false};
+    m_shownFormat = m_pendingFormat;
+    QString out;
+    if (now.fontName != before.fontName || now.fontSize != before.fontSize || now.colour != before.colour)
+        out += QStringLiteral("{/FontEnd}{/FontStart FontName = %1; FontSize = %2; FontColor = %3}")
+                   .arg(now.fontName, QString::number(qRound(now.fontSize)), VclColorToText(now.colour));
+    if (now.underline != before.underline)
+        out += now.underline ? QStringLiteral("{/UnderLineStart}") : QStringLiteral("{/UnderLineEnd}");
+    if (now.bold != before.bold)
+        out += now.bold ? QStringLiteral("{/BoldStart}") : QStringLiteral("{/BoldEnd}");
+    if (now.italic != before.italic)
+        out += now.italic ? QStringLiteral("{/ItalicStart}") : QStringLiteral("{/ItalicEnd}");
+    return out;
+}
+
+QString Tprintdocument::ToBraceMarkup(const QString &line)
+{
+    // Only an RTF template's text holds marks (its own private-use characters and those of values are dropped).
+    const bool marked = !m_formats.empty();
+    const auto noteMarks = [this, marked](QStringView text) {
+        for (const QChar c : text)
+            if (marked && IsMark(c))
+                m_pendingFormat = c.unicode() - FirstMark;
+    };
+    if ((marked ? StripMarks(line) : line).isEmpty()) {
+        noteMarks(line);
         return QStringLiteral("{/NewLine}");
+    }
     QString out;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
+        if (marked && IsMark(c)) {
+            m_pendingFormat = c.unicode() - FirstMark;
+            continue;
+        }
+        out += FormatChange();
         if (c == u'|') {
             out += QStringLiteral("{/TCol} ");
         } else if (c == u'\t') {
@@ -563,7 +651,9 @@ QString Tprintdocument::ToBraceMarkup(const QString &line) const
         } else if (c == u'<' && i + 1 < line.size() && line[i + 1] == u'/') {
             const qsizetype close = line.indexOf(u'>', i);
             const qsizetype end = close < 0 ? line.size() : close;
-            out += QStringLiteral("{/") + line.mid(i + 2, end - i - 2).toUpper() + u'}';
+            const QString tag = line.mid(i + 2, end - i - 2);
+            out += QStringLiteral("{/") + (marked ? StripMarks(tag) : tag).toUpper() + u'}';
+            noteMarks(tag);
             i = close < 0 ? line.size() : close;
         } else {
             out += c;
@@ -687,7 +777,7 @@ void Tprintdocument::FillPass()
                 break;   // a placeholder; a "{" without "}" prints the rest of its line as text
             if (AutoSize && m_inTable && line != QLatin1String("</TABLESTART>") && !line.startsWith(QLatin1String("</TableStart"))) {
                 const QString body = TextMode() ? line : line.mid(10, line.size() - 18);
-                if (body.trimmed().isEmpty()) {
+                if (StripMarks(body).trimmed().isEmpty()) {
                     m_work.removeFirst();
                     continue;
                 }
@@ -699,7 +789,7 @@ void Tprintdocument::FillPass()
         QString &line = m_work.first();
         const qsizetype open = line.indexOf(u'{');
         const qsizetype close = line.indexOf(u'}', open);
-        QString name = line.mid(open + 1, close - open - 1).trimmed();
+        QString name = StripMarks(line.mid(open + 1, close - open - 1)).trimmed();
         const QString lower = name.toLower();
         if (lower.startsWith(QLatin1String("tablestart"))) {
             m_inTable = true;
@@ -776,9 +866,12 @@ void Tprintdocument::FillPass()
         default:
             value = LookupValue(name, number);
         }
+        if (!m_formats.empty())
+            value = StripMarks(value);
         if (TraceOn())
             Trace(QStringLiteral("# 3#%1[1] = %2").arg(name, value));
-        const int l = int(close - open + 1);
+        const QString inner = line.mid(open, close - open + 1);
+        const int l = int(inner.size() - std::count_if(inner.cbegin(), inner.cend(), IsMark));
         if (isCaption && value.size() > l)
             value = m_state == Totals::PrintCFTotal ? QStringLiteral("C/F")
                   : m_state == Totals::PrintBDTotal ? QStringLiteral("B/D") : QStringLiteral("TOT");
@@ -790,7 +883,20 @@ void Tprintdocument::FillPass()
             value = value.trimmed().size() > l ? QString(l, u'*') : PadLeft(value.trimmed(), l);
         else
             value = PadRight(value, l);
-        line.replace(open, l, value);
+        if (!m_formats.empty()) {
+            // The value takes the format of its "{", in bold on a totals row; the text after it keeps its own.
+            const int format = FormatBefore(line, open);
+            const bool totalsRow = m_state == Totals::PrintGTotal || m_state == Totals::PrintCFTotal
+                                   || m_state == Totals::PrintBDTotal;
+            if (totalsRow && format >= 0) {
+                RtfRun bold = m_formats[format];
+                bold.bold = true;
+                value = MarkOf(bold) + value + QChar(char16_t(FirstMark + format));
+            }
+            const QString after = StripMarks(inner).size() == inner.size() ? QString() : QString(*std::find_if(inner.crbegin(), inner.crend(), IsMark));
+            value += after;
+        }
+        line.replace(open, inner.size(), value);
     }
 }
 
@@ -871,7 +977,9 @@ void Tprintdocument::Execute()
     if (m_barCodeFailed)
         return;   // the bar-code file could not be saved: the document does not print
     auto *doc = dynamic_cast<TDosPrintDoc *>(Engine);
-    m_template = TemplateBox;
+    m_formats.clear();
+    m_pendingFormat = m_shownFormat = -1;
+    m_template = !TextMode() && RtfTokenizer::IsRtf(TemplateBox) ? MarkedText(TemplateBox) : TemplateBox;
     m_template.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList commands;
     LiftCommandBlock(commands);
@@ -898,7 +1006,7 @@ void Tprintdocument::Execute()
     m_tableBroken = false;
     m_inTable = false;
     OutputBox.clear();
-    PrepareValues(m_template);
+    PrepareValues(StripMarks(m_template));
     m_nextRow.clear();
     m_nameTable.clear();
     m_totalsText.clear();

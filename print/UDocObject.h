@@ -4,6 +4,7 @@
 // DOCCOLDEF rows. Before a template is filled the list is prepared: long texts of table rows wrapped into added
 // rows, grid rows merged by the group column with their amounts added, repeated values blanked.
 #include "foundation/IPrintTemplateFiller.h"
+#include "print/RtfReader.h"
 
 #include <QObject>
 #include <QSet>
@@ -58,7 +59,8 @@ public:
     void SuppressRepeats();
 
     // The filling: the print format's template as text ("D" mode for the document text printer, else rich mode
-    // for the graphic engine), filled with the values and handed line by line to Engine.
+    // for the graphic engine), filled with the values and handed line by line to Engine. In rich mode an RTF
+    // template's character formats reach the engine as font and style tags; a plain text has none.
     QString TemplateBox;
     QStringList OutputBox;   // every line handed to the engine
     TPrintReport *Engine = nullptr;
@@ -91,7 +93,16 @@ private:
     void FillPass();
     void EndPass();
     void EmitLine();
-    QString ToBraceMarkup(const QString &line) const;
+    QString ToBraceMarkup(const QString &line);
+    // Rich mode: the template's formats are kept in its text as one private-use character, the format's index, at
+    // every change, so that the filling's text operations carry them along.
+    QString MarkedText(const QString &rtf);
+    QString MarkOf(const RtfRun &format);
+    int FormatBefore(const QString &line, qsizetype at) const;
+    QString FormatChange();
+    std::vector<RtfRun> m_formats;
+    int m_pendingFormat = -1;   // the format of the next character handed out
+    int m_shownFormat = -1;     // the format of the last one (-1: none yet)
     QString LookupValue(const QString &name, bool &number);
     QString TotalFor(const QString &name, const QString &caption, bool &isCaption, bool &number);
     bool AllRowsPrinted(int table) const;

@@ -184,10 +184,38 @@ TEST_F(TemplateFillerTest, SectionsAndCommandsAreLiftedInOrder)
 TEST_F(TemplateFillerTest, RichModeWritesBraceMarkup)
 {
     doc.Mode = "R";
-    doc.AddField(1, "Product", false, 1, "Nails", 0, 20, "c");
+    doc.AddField(1, "Product", false, 1, QString::fromUtf16(u"Nails\uE001"), 0, 20, "c");
     doc.TemplateBox = "A|B\tC {Product-}\n\n{NewPage}";
     doc.Execute();
-    EXPECT_EQ(engine.lines, QStringList({"A{/TCol} B  C Nails", "{/NewLine}", "{/NEWPAGE}", "{/ENDOFFILE}"}));
+    EXPECT_EQ(engine.lines, QStringList({QString::fromUtf16(u"A{/TCol} B  C Nails\uE001"), "{/NewLine}", "{/NEWPAGE}",
+                                         "{/ENDOFFILE}"}));
+}
+
+TEST_F(TemplateFillerTest, RichModeCarriesTheFormatsOfAnRtfTemplate)
+{
+    doc.Mode = "R";
+    Rows(2);
+    doc.AddField(1, "Note", false, 1, QString::fromUtf16(u"x\uE7FFy"), 0, 10, "c");   // no format of the template's
+    doc.TemplateBox = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fmodern Courier New;}}"
+                      "{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs20 Dear \\cf1\\b Sir\\cf0\\b0 ,\\par\n"
+                      "\\i No. \\{In{\\b vNo\\} b}\\i0  end \\{Note-\\}\\par\n"
+                      "\\{TableStart\\}\\par\\f1 \\{Item      \\}|\\{Amount  \\}\\tab x\\par\\par\\par\\par \\{TableEnd\\}\\par"
+                      "\\{NewPage\\}\\par}";
+    doc.Execute();
+    const QString arial = "{/FontEnd}{/FontStart FontName = Arial; FontSize = 10; FontColor = clBlack}";
+    EXPECT_EQ(engine.lines.value(0), arial + "Dear {/FontEnd}{/FontStart FontName = Arial; FontSize = 10; FontColor = "
+                                             "clRed}{/BoldStart}Sir" + arial + "{/BoldEnd},");
+    // The value takes the format of its "{"; the text after the "}" keeps the format it had there.
+    EXPECT_EQ(engine.lines.value(1), "{/ItalicStart}No. INV-1  {/BoldStart} b{/BoldEnd}{/ItalicEnd} end xy");
+    EXPECT_EQ(engine.lines.value(2), "{/TABLESTART}");
+    EXPECT_EQ(engine.lines.value(3), "{/TRSTART}{/FontEnd}{/FontStart FontName = Courier New; FontSize = 10; FontColor = "
+                                     "clBlack}Item 1      {/TCol}      10.00  x{/TREND}");
+    // Totals rows are bold.
+    EXPECT_EQ(engine.lines.value(7), "{/TRSTART}{/BoldStart}TOTAL       {/BoldEnd}{/TCol} {/BoldStart}     30.00"
+                                     "{/BoldEnd}  x{/TREND}");
+    EXPECT_EQ(engine.lines.mid(8), QStringList({"{/TABLEEND}", "{/NEWPAGE}", "{/ENDOFFILE}"}));
+    for (const QString &line : engine.lines)
+        EXPECT_FALSE(std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; })) << line.toStdString();
 }
 
 TEST_F(TemplateFillerTest, CaptionsNarrowerThanTheirPlaceholder)
@@ -330,6 +358,33 @@ TEST_F(TemplateFillerTest, TextInvoiceThroughTheDocumentPrinterMatchesItsGolden)
     EXPECT_TRUE(out.contains("Item 12         12    120.00"));
     EXPECT_TRUE(out.contains("TOTAL           78    780.00"));
     EXPECT_EQ(out.count("TOTAL C/F       15    150.00"), 1);
+}
+
+TEST_F(TemplateFillerTest, RtfInvoiceThroughTheGraphicEngineMatchesItsGoldens)
+{
+    doc.Mode = "R";
+    Rows(12);
+    doc.AddField(1, "CustName", false, 1, "Fennmark Traders", 0, 20, "c");
+    doc.TemplateBox = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fmodern Courier New;}}"
+                      "{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs20\n"
+                      "\\{PHStart\\}\\par\n{\\b\\fs28 TAX INVOICE} No. \\{InvNo\\}\\par\n\\{PHEnd\\}\\par\n"
+                      "\\{PFStart\\}\\par\n{\\i Goods once sold are not taken back}   \\{PageNo\\}\\par\n\\{PFEnd\\}\\par\n"
+                      "To: {\\cf1\\b \\{CustName            \\}}\\par\n"
+                      "\\f1\\{TableStart\\}\\par\n\\{Item      \\}\\{Qty \\}\\{Amount  \\}\\par\n"
+                      "\\par\\par\\par\\par\\par\\par\n\\{TableEnd\\}\\par\n\\{NewPage\\}\\par\n}";
+    auto writer = Writer("rtf-invoice.pdf");
+    {
+        TPrintReport pdf(writer.get());
+        doc.Engine = &pdf;
+        pdf.BeginReport(true);
+        doc.Execute();
+        pdf.Print();
+        EXPECT_EQ(pdf.PageCount(), 2);
+    }
+    const QString pdf = Path("rtf-invoice.pdf");
+    EXPECT_TRUE(PrintGolden::PdfMatches(pdf, PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "rtf-invoice.txt")));
+    EXPECT_TRUE(PrintGolden::PngNotFlat(PrintGolden::PagePng(pdf, 1, "rtf-invoice-page1")));
+    EXPECT_TRUE(PrintGolden::PngNotFlat(PrintGolden::PagePng(pdf, 2, "rtf-invoice-page2")));
 }
 
 } // namespace
