@@ -760,8 +760,9 @@ void TPrintReport::EndPage()
 void TPrintReport::StartPage()
 {
     if (m_pageHeader.contains(QLatin1String("PHEND"), Qt::CaseInsensitive)) {
-        PrintPageHeader();
+        // Cleared first: the header's own lines (a page number's fonts) pass through ProcessLine again.
         m_pageHeaderPending = false;
+        PrintPageHeader();
         m_y += S(4);
         m_pageHeaderHeight = m_y - m_top;
     }
@@ -932,8 +933,8 @@ void TPrintReport::FinishPrint()
             PrintReportFooter();
         } else {
             ProcessLine(NewPageLine);
-            PrintPageHeader();
             m_pageHeaderPending = false;
+            PrintPageHeader();
             PrintReportFooter();
         }
     }
