@@ -3,6 +3,8 @@
 #include "ColumnOptions.h"
 #include "PrintFixture.h"
 
+#include "foundation/CurrentValues.h"
+#include "foundation/uDebugForm.h"
 #include "platform/RecordingPrintSpool.h"
 #include "platform/ScriptedDialogs.h"
 #include "testing/PrintGolden.h"
@@ -153,6 +155,38 @@ TEST_F(TemplateFillerTest, PlaceholdersAreFittedToTheirLength)
     EXPECT_EQ(engine.lines, QStringList({"</LinesPerPage 40>", "[1,234.50][*****]", "[Nails     ][Nails][        ]",
                                          "[Galvan][         ]", "</NewPage>", "", "</ENDOFFILE>"}).replaceInStrings(
                                          "</ENDOFFILE>", "{/ENDOFFILE}"));
+}
+
+// While tracing, the filling is framed by its start and end lines and each replaced placeholder is traced with its
+// value; without tracing nothing is written.
+TEST_F(TemplateFillerTest, TracesTheReplacedPlaceholders)
+{
+    doc.AddField(1, "Product", false, 1, "Nails", 0, 20, "c");
+    doc.AddField(1, "Amount", false, 1, "1234.50", 2, 8, "n");
+    doc.TemplateBox = "[{Product }][{Amount}]";
+    QStringList traced;
+    const QString programPath = Current().ProgramPath;
+    Current().ProgramPath = Folder();   // the trace file goes there
+    TTraceProtocol::Instance().SetVisible(true);
+    TTraceProtocol::Instance().SetLineShown([&](const QString &line) { traced << line; });
+    for (bool on : {false, true}) {
+        Current().TraceOn = on;
+        traced.clear();
+        engine.lines.clear();
+        doc.Execute();
+        if (!on) {
+            EXPECT_TRUE(traced.isEmpty()) << traced.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_FALSE(traced.isEmpty());
+        EXPECT_EQ(traced.first(), "# 2#Replacing print fields");
+        EXPECT_EQ(traced.last(), "#level=1#");
+        EXPECT_TRUE(traced.contains("# 3#Product[1] = Nails")) << traced.join('\n').toStdString();
+        EXPECT_TRUE(traced.contains("# 3#Amount[1] = 1,234.50")) << traced.join('\n').toStdString();
+    }
+    TTraceProtocol::Instance().Reset();
+    Current().TraceOn = false;
+    Current().ProgramPath = programPath;
 }
 
 TEST_F(TemplateFillerTest, SectionsAndCommandsAreLiftedInOrder)
