@@ -7,6 +7,7 @@
 #include "designer/ui/uMainForm.h"
 #include "designer/ui/uSaveAs.h"
 #include "entry/UProGridForm.h"
+#include "inspector/uProperties.h"
 
 #include <QTableView>
 #include "foundation/Version.h"
@@ -26,6 +27,7 @@ void RegisterServices()
     TBuilderServices &services = BuilderServices();
     services.PickFromList = PickFromOpenList;
     services.CreateVisualDesigner = CreateVisualDesignerEditor;
+    services.CreateInspector = CreateInspector;
     services.CreateLibrary = CreateLibraryWindow;
     services.ShowCopyTo = ShowCopyToDialog;
     // "New Value" of the designer's grids opens the program's value-list dialog.

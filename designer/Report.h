@@ -324,6 +324,8 @@ public:
     QStringList OpeningExpressions;
     QStringList ClosingExpressions;
     QStringList BalanceColumns;
+    // The text last written to the block's balance-details row; neither shown nor stored.
+    QString BalanceDetails;
 
     // The balance lists are filled and emptied only together, so they keep one length.
     void AddBalance(const QString &opening, const QString &closing, const QString &column);

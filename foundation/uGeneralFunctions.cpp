@@ -4,6 +4,7 @@
 #include "foundation/uSkin.h"
 #include "platform/TQuery.h"
 
+#include <limits>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -95,6 +96,23 @@ qint64 TextToInt(const QString &text)
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
+}
+
+qint64 LeadingDigitsToInt(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (value > (std::numeric_limits<qint64>::max() - 9) / 10)
+            break;
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return negative ? -value : value;
 }
 
 double TextToFloat(const QString &text)

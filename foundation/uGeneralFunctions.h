@@ -41,6 +41,9 @@ bool IsSessionVariable(const QString &name);
 
 // Number and date routines. The conversions raise EConvertError on a text that does not parse.
 qint64 TextToInt(const QString &text);
+// The number formed by the text's leading digits, after leading blanks and an optional sign; 0 when no digit comes
+// first. Never raises.
+qint64 LeadingDigitsToInt(const QString &text);
 double TextToFloat(const QString &text);
 QDate TextToDate(const QString &text);
 // "d/M/yyyy" (one or two digits of day and month, four of the year) read by hand, the rest of what

@@ -14,7 +14,10 @@ class QWidget;
 class TDesignerEDoc;
 class TDesignerField;
 class TDesignerFrame;
+class TReport;
 class TReportComponent;
+class TSQL;
+class TEVAL;
 class TKorvexEVAL;
 
 // ---- The visual designer's links to the inspector
@@ -33,6 +36,45 @@ struct DesignSurfaceLinks
     std::function<void()> BeforePageChange;
     // The inspector's object picker: the object becomes the surface's only selected one.
     std::function<void(DesignObject *object)> SelectObject;
+};
+
+// What the text interface hands the inspector: its lists (not owned, alive while the window lives), its evaluator and
+// document root, and its callbacks. The inspector tells the text interface of every value before it applies it.
+struct TextInterfaceLinks
+{
+    QList<DesignObject *> *Selection = nullptr;
+    QList<DesignObject *> *AllObjects = nullptr;
+    QList<TDesignerFrame *> *DataContainers = nullptr;
+    QStringList *UsedNames = nullptr;
+    TKorvexEVAL *Evaluator = nullptr;
+    TDesignerEDoc *Document = nullptr;
+    QWidget *Window = nullptr;                // brought to the front by F12
+    // The picker chose an object: the text interface selects its row.
+    std::function<void(DesignObject *object)> SelectObjectRow;
+    // F12: the grid's current row with its column 2 selected.
+    std::function<void()> FocusGrid;
+    // A value about to be applied to the selected objects.
+    std::function<void(const QString &key, const QString &value)> PropertyChanged;
+    // The inspector's Ctrl+S: saves the text interface's document.
+    std::function<void()> SaveDocument;
+};
+
+// What the IView designer hands the inspector: its component lists (the header among them), the header, the names in
+// use, the evaluator and the callbacks into that window.
+struct ReportDesignerLinks
+{
+    QList<TReportComponent *> *Selection = nullptr;
+    QList<TReportComponent *> *AllObjects = nullptr;
+    QStringList *UsedNames = nullptr;
+    TReport *Report = nullptr;
+    TEVAL *Evaluator = nullptr;
+    QWidget *Window = nullptr;                // brought to the front by F12
+    // Binds the current parameter values into the SQL's query before its fields are listed; answers the same object.
+    std::function<TSQL *(TSQL *sql)> SQLRefreshHook;
+    // The picker chose a component (the designer's picking flag is set first).
+    std::function<void(TReportComponent *component)> SelectComponent;
+    // A component's name changed from the old to the new text.
+    std::function<void(TReportComponent *component, const QString &oldName, const QString &newName)> RenameComponent;
 };
 
 // The Object Inspector: the property grid of the design surface's selection. The design dialogs that edit one
@@ -79,6 +121,9 @@ public:
     // ---- What the visual designer asks of the inspector (each does nothing unless the inspector offers it)
     // The designer window's surface, lists and document root; called once when the window is set up.
     virtual void AttachDesigner(const DesignSurfaceLinks &links) { (void)links; }
+    // The text interface's and the IView designer's lists and callbacks, handed over as the window is set up.
+    virtual void AttachTextInterface(const TextInterfaceLinks &links) { (void)links; }
+    virtual void AttachReportDesigner(const ReportDesignerLinks &links) { (void)links; }
     // The surface's selection changed: rebuild the grid for it.
     virtual void RefreshSelection() {}
     // A character typed on the surface: start editing the current property's value with it.
@@ -104,7 +149,6 @@ public:
 
 #include <memory>
 
-class TEVAL;
 class TFormwrightDM;
 class QKeyEvent;
 class QToolButton;

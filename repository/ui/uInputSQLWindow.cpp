@@ -2,7 +2,7 @@
 
 #include "designer/DesignObjects.h"
 #include "designer/ui/DesignServices.h"
-#include "entry/EntryGuard.h"
+#include "platform/ui/Guard.h"
 #include "platform/Dialogs.h"
 #include "platform/TQuery.h"
 #include "repository/uInputSQL.h"

@@ -1,6 +1,6 @@
 #include "repository/ui/uSQLBuilderWindow.h"
 
-#include "entry/EntryGuard.h"
+#include "platform/ui/Guard.h"
 #include "entry/QueryTableModel.h"
 #include "entry/UFromListEdit.h"
 #include "platform/Dialogs.h"

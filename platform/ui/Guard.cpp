@@ -1,4 +1,4 @@
-#include "entry/EntryGuard.h"
+#include "platform/ui/Guard.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
