@@ -50,7 +50,7 @@ const QStringList &ColourNames()
 
 QRect FlushRightPlace(const QRect &workArea, const QRect &window)
 {
-    const int width = qMax(window.width(), TfrmProperties::MinimumWidth);
+    const int width = qMax(window.width(), TfrmProperties::MinimumWindowWidth);
     return QRect(workArea.x() + workArea.width() - width, window.y(), width, window.height());
 }
 
@@ -64,7 +64,8 @@ TfrmProperties::TfrmProperties(QWidget *mainWindow)
         PropertyBoxItem = mainWindow->findChild<QAction *>(QStringLiteral("mnuViewPropertyBox"));
     buildWindow();
     buildMenu();
-    resize(MinimumWidth, 450);
+    LoadReservedWords();
+    resize(MinimumWindowWidth, 450);
     // FormCreate: the column widths and the editor panel's height.
     sgdProperties->setColumnWidth(0, 130);
     for (int c = 2; c < 7; ++c)
@@ -79,7 +80,7 @@ void TfrmProperties::buildWindow()
 {
     cmbPropertiesList = new QComboBox(this);
     cmbPropertiesList->setObjectName(QStringLiteral("cmbPropertiesList"));
-    cmbPropertiesList->setGeometry(0, 0, MinimumWidth, 22);
+    cmbPropertiesList->setGeometry(0, 0, MinimumWindowWidth, 22);
 
     sgdProperties = new QTableWidget(0, 7, this);
     sgdProperties->setObjectName(QStringLiteral("sgdProperties"));
@@ -207,6 +208,8 @@ void TfrmProperties::buildMenu()
         show();
     }));
     connect(mnuHide, &QAction::triggered, this, Guarded([this] { SetInspectorVisible(false); }));
+    connect(mnuCheckIntegrity, &QAction::triggered, this, Guarded([this] { CheckDocumentIntegrity(true); }));
+    connect(mnuCheckDependencies, &QAction::triggered, this, Guarded([this] { CheckDocumentIntegrity(false); }));
     connect(ArrangeGroup, &QActionGroup::triggered, this, Guarded([this](QAction *item) { ArrangeClick(item); }));
     connect(mnuShowValidFrameType, &QAction::triggered, this,
             Guarded([this](bool on) { ShowValidFrameTypes = on; }));
@@ -275,7 +278,7 @@ void TfrmProperties::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     RunGuarded([this] {
         ShowValidFrameTypes = mnuShowValidFrameType->isChecked();
-        setMinimumWidth(MinimumWidth);
+        setMinimumWidth(MinimumWindowWidth);
         if (!m_shownOnce) {
             m_shownOnce = true;
             if (QScreen *s = screen())
@@ -285,6 +288,7 @@ void TfrmProperties::showEvent(QShowEvent *event)
         ShownKind.clear();
         ClearGrid();
         LoadUnsharedProperties();
+        LoadButtonCaptions();
         if (!Selected().isEmpty() || m_surface.Selection || m_ti.Selection || m_report.Selection)
             RefreshSelection();
         for (QAction *a : ArrangeGroup->actions())
@@ -310,8 +314,8 @@ void TfrmProperties::changeEvent(QEvent *event)
 void TfrmProperties::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (width() <= MinimumWidth && width() != MinimumWidth) {
-        resize(MinimumWidth, height());
+    if (width() <= MinimumWindowWidth && width() != MinimumWindowWidth) {
+        resize(MinimumWindowWidth, height());
         return;
     }
     RunGuarded([this] { LayoutEditors(); });

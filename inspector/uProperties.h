@@ -29,6 +29,7 @@ class TDesignerLabel;
 class TDesignerLED;
 class TDesignerMatchForm;
 class TDesignerUpdateDetails;
+class TIntegrityCheck;
 class TPrmField;
 class TReportBlock;
 class TReportButton;
@@ -118,7 +119,7 @@ public:
     QAction *mnuSaveEntryDoc = nullptr;    // hidden, Ctrl+S
 
     static constexpr int RowHeight = 20;
-    static constexpr int MinimumWidth = 266;
+    static constexpr int MinimumWindowWidth = 266;
     static constexpr int KeyCol = 6;
 
     // State
@@ -133,6 +134,8 @@ public:
     bool AltPressed = false;
     bool GroupStructureMode = false;
     QStringList UnsharedProperties;
+    QStringList ReservedWords;
+    QStringList ButtonCaptions;        // the default buttons' captions
     QStringList FolderIds;
     QStringList FolderCaptions;
     QString FailureText;
@@ -255,6 +258,46 @@ public:
     bool NormalFrameAllowed(TDesignerFrame *frame) const;
     void SetSingleButtonColumn(TReportButton *button, const QString &text);
 
+    // ---- Applying values (the setters of the document kinds and the checks of typed and chosen values)
+    void SetDocumentProperty(TDesignerEDoc *doc, const QString &key, const QString &value);
+    void SetFrameProperty(TDesignerFrame *frame, const QString &key, const QString &value);
+    void SetFieldProperty(TDesignerField *field, const QString &key, const QString &value);
+    void SetLabelProperty(TDesignerLabel *label, const QString &key, const QString &value);
+    void SetButtonProperty(TDesignerButton *button, const QString &key, const QString &value);
+    void SetFillGridProperty(TDesignerFillGrid *grid, const QString &key, const QString &value);
+    void SetMatchFormProperty(TDesignerMatchForm *map, const QString &key, const QString &value);
+    void SetGenMapProperty(TDesignerLED *map, const QString &key, const QString &value);
+    void SetMDMapProperty(TDesignerUpdateDetails *map, const QString &key, const QString &value);
+    // Walking the containers backwards from the last: true on reaching this one before a normal container.
+    bool SpecialFrameAllowed(TDesignerFrame *frame) const;
+    void SetMatchFieldType(const QString &value);
+    bool CheckFrameTable(const QString &tableName) const;
+    bool CheckNextQueryName(const QString &name) const;
+    // Modes of entry "From <old description>" become "From <new description>": the open text interface's fields,
+    // and with write-through the [PARAMETERS] rows, on the named connection inside the caller's transaction.
+    void RenameSourceDocument(const QString &oldDescription, const QString &newDescription, bool writeThrough,
+                              const QString &connectionName = {});
+    void LoadReservedWords();
+    void LoadButtonCaptions();
+    bool IsDefaultButtonCaption(const QString &caption) const;
+    // The smallest width or decimals a saved field allows, or empty when the typed value is allowed.
+    QString MinimumWidth(const QString &typed) const;
+    QString MinimumDecimals(const QString &typed) const;
+
+    // ---- Document checks, new names and name rules
+    void CheckDocumentIntegrity(bool mode);
+    std::unique_ptr<TIntegrityCheck> CreateIntegrityCheck(bool mode);
+    QString NewMatchQueryName();
+    bool ValidateObjectName(const QString &oldName, const QString &newName);
+    bool ValidateTransId(const QString &newId);
+    bool ValidateTransDesc(const QString &newDescription);
+    bool ValidateIViewName(const QString &oldName, const QString &newName);
+    bool ValidateButtonCaption(const QString &oldCaption, const QString &newCaption);
+    bool ValidateParamName(const QString &oldName, const QString &newName);
+    bool ValidateSQLName(const QString &oldName, const QString &newName);
+    static bool HasSpace(const QString &text);
+    void RegisterFieldVariable(TDesignerField *field);
+
     // The window's place on a work area (flush right) and its width limit.
     QRect PlaceOnScreen(const QRect &workArea) const { return FlushRightPlace(workArea, geometry()); }
 
@@ -282,6 +325,9 @@ private:
     void setColumnProperty(TReportCol *column, const QString &key, const QString &text);
     void setButtonProperty(TReportButton *button, const QString &key, const QString &text);
     void traceUnsetWrite(const QString &kind, const QString &key);
+    void showPickerText(const QString &text);
+    void objectChanged(DesignObject *object);
+    QString refuse(const QString &message);
 
     QString m_databaseName;
     DesignSurfaceLinks m_surface;

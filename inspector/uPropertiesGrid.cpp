@@ -84,10 +84,14 @@ void TfrmProperties::RefreshSelection()
     else
         pnlMove->hide();
 
-    const bool wasBuilding = std::exchange(m_building, true);
-    const QString text = SeveralSelected ? QString::number(selection.size()) + QStringLiteral(" Items Selected")
-                                         : ObjectCaption(selection.first());
+    showPickerText(SeveralSelected ? QString::number(selection.size()) + QStringLiteral(" Items Selected")
+                                   : ObjectCaption(selection.first()));
+}
+
+void TfrmProperties::showPickerText(const QString &text)
+{
     // The picker keeps its list (it is refilled when it gets the focus) and shows the text.
+    const bool wasBuilding = std::exchange(m_building, true);
     int at = cmbPropertiesList->findText(text);
     if (at < 0) {
         cmbPropertiesList->clear();
@@ -319,18 +323,6 @@ void TfrmProperties::ShowRowEditor(int row)
     m_building = wasBuilding;
 }
 
-QString TfrmProperties::CheckEditValue(const QString &key, const QString &text)
-{
-    (void)key;
-    return text;
-}
-
-QString TfrmProperties::CheckListValue(const QString &key, const QString &text)
-{
-    (void)key;
-    return text;
-}
-
 void TfrmProperties::CommitRow(int newRow, bool stay)
 {
     if (sgdProperties->rowCount() == 1 && CellText(KeyCol, 0).isEmpty())
@@ -379,15 +371,6 @@ void TfrmProperties::CommitRow(int newRow, bool stay)
     if (!stay)
         ShowRowEditor(newRow);
     m_committing = wasCommitting;
-}
-
-void TfrmProperties::ApplyPropertyValue(const QString &key, const QString &value)
-{
-    // The IView kinds take the value through their setters; the document kinds keep the row's value until their
-    // setters come.
-    for (const InspectedObject &o : Selected())
-        if (o.View)
-            SetReportProperty(o.View, key, value);
 }
 
 void TfrmProperties::MoveToRow(int row)

@@ -36,6 +36,8 @@ struct DesignSurfaceLinks
     std::function<void()> BeforePageChange;
     // The inspector's object picker: the object becomes the surface's only selected one.
     std::function<void(DesignObject *object)> SelectObject;
+    // The inspector changed the object's properties: its view follows.
+    std::function<void(DesignObject *object)> ObjectChanged;
 };
 
 // What the text interface hands the inspector: its lists (not owned, alive while the window lives), its evaluator and
@@ -57,6 +59,8 @@ struct TextInterfaceLinks
     std::function<void(const QString &key, const QString &value)> PropertyChanged;
     // The inspector's Ctrl+S: saves the text interface's document.
     std::function<void()> SaveDocument;
+    // The name the text interface shows for the object being renamed.
+    QString *SavedName = nullptr;
 };
 
 // What the IView designer hands the inspector: its component lists (the header among them), the header, the names in

@@ -25,11 +25,12 @@ QString NewDocumentNames::NewTransDesc()
     return FirstFreeName(m_databaseName, TermEDocDesc, QStringLiteral("TransDesc"));
 }
 
-QString NewDocumentNames::FirstFreeName(const QString &databaseName, const QString &word, const QString &column)
+QString NewDocumentNames::FirstFreeName(const QString &databaseName, const QString &word, const QString &column,
+                                        const QString &table)
 {
     QSet<QString> taken;
     TQuery q(nullptr, databaseName);
-    q.SetSQL(QStringLiteral("select %1 from TRANSDEFMASTER").arg(column));
+    q.SetSQL(QStringLiteral("select %1 from %2").arg(column, table));
     q.Open();
     for (; !q.Eof(); q.Next())
         taken.insert(q.Fields(0).AsString().toUpper());

@@ -31,8 +31,9 @@ public:
     QString NewTransDesc() override;
 
     // The first text word + n (n = 1, 2, ...) whose capitals are not among the upper-cased values of that
-    // TRANSDEFMASTER column.
-    static QString FirstFreeName(const QString &databaseName, const QString &word, const QString &column);
+    // column of the table (TRANSDEFMASTER unless named).
+    static QString FirstFreeName(const QString &databaseName, const QString &word, const QString &column,
+                                 const QString &table = QStringLiteral("TRANSDEFMASTER"));
 
 protected:
     DesignSurfaceLinks m_links;

@@ -117,6 +117,7 @@ TfrmEDocDesigner::TfrmEDocDesigner(IInspector *inspector, const QString &databas
     links.DesignerWindow = this;
     links.BeforePageChange = [this] { m_surface->RefreshHandles(); };
     links.SelectObject = [this](DesignObject *object) { m_surface->SelectControl(object); };
+    links.ObjectChanged = [this](DesignObject *object) { m_surface->SyncView(object); };
     Inspector->AttachDesigner(links);
 
     stbResize->installEventFilter(this);

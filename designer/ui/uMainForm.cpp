@@ -2,6 +2,7 @@
 
 #include "designer/Terminology.h"
 #include "designer/UFormwrightDM.h"
+#include "designer/ui/IntegrityReportWindow.h"
 #include "designer/ui/UDesignerPassWordWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -38,56 +39,6 @@ TBuilderServices &BuilderServices()
 namespace {
 
 const QString Nothing = QStringLiteral("NOTHING");
-
-// The validity check's report: the checker's lines in a rich edit; closing asks whether to save them.
-class TIntegrityReportWindow : public QDialog, public IIntegrityReport
-{
-public:
-    explicit TIntegrityReportWindow(QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("frmIntegrityCheck"));
-        setWindowTitle(QStringLiteral("Integrity Check"));
-        m_edit = new QTextEdit(this);
-        m_edit->setObjectName(QStringLiteral("reReport"));
-        m_edit->setReadOnly(true);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_edit);
-        const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->geometry();
-        resize(int(std::ceil(screen.width() / 1.1)), int(std::ceil(screen.height() / 2.0)));
-        move(screen.center() - rect().center());
-    }
-
-    void AddLine(const QString &text, bool centred) override
-    {
-        m_edit->append(text);
-        m_edit->setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeft);
-    }
-
-    void done(int result) override
-    {
-        const int answer = MessageDlg(QStringLiteral("Do you want to save this message?"),
-                                      TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);
-        if (answer == mrCancel)
-            return;
-        if (answer == mrYes) {
-            const QString file = Dialogs::instance().SaveFileName(QStringLiteral("SaveDlg"), QString(),
-                                                                  QStringLiteral("Text files|*.txt|All files|*.*"));
-            if (!file.isEmpty()) {
-                QFile out(file);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-                    ShowMessage(QStringLiteral("Unable to write %1.").arg(file));
-                    return;
-                }
-                out.write(m_edit->toPlainText().toUtf8() + '\n');
-            }
-        }
-        QDialog::done(result);
-    }
-
-private:
-    QTextEdit *m_edit;
-};
 
 QToolButton *commandButton(QToolBar *bar, const char *name, const QString &text)
 {

@@ -170,7 +170,7 @@ TEST_F(InspectorTest, TheOverridesChooseTheEditorByTheObjectsOwnRows)
 TEST_F(InspectorTest, TypedKeysAreFilteredAndEnterOrLeavingCommits)
 {
     TfrmProperties &p = OpenDesigner();
-    Click(Named("Amount"));
+    Click(Named("DocNo"));
     ClickRow("DATAWIDTH");
     p.edtValue->selectAll();
     QTest::keyClicks(p.edtValue, "1-2.5");
@@ -252,7 +252,7 @@ TEST_F(InspectorTest, SplitterSizeArrangementAndMenus)
     EXPECT_EQ(p.lblPropertyName->width(), p.pnlMiddleLine->x());
 
     p.resize(200, 400);
-    EXPECT_EQ(p.width(), TfrmProperties::MinimumWidth);
+    EXPECT_EQ(p.width(), TfrmProperties::MinimumWindowWidth);
     const QRect place = FlushRightPlace(QRect(0, 0, 1280, 1000), QRect(10, 40, 200, 500));
     EXPECT_EQ(place, QRect(1280 - 266, 40, 266, 500));
 
