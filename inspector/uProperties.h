@@ -223,6 +223,14 @@ public:
     void ArrangeClick(QAction *item);
     void RaiseEditorWindow();
     void FillValueList(int row);
+    // The items the drop-down of a row offers for the first selected object.
+    QStringList ValueListFor(int row);
+    QStringList SourceFieldList();
+    // The table names of the document the row MODEOFENTRY takes values from; the key name of a document.
+    QStringList SourceDocumentTables() const;
+    QString SourceKeyName(const QString &description) const;
+    // The folder lists of hidden or of not hidden folders.
+    void LoadFolders(bool hidden);
     void SelectListValue(const QString &key, const QString &value);
     bool IsListedColour(const QString &colour) const;
     void AddCustomColour(const QString &colour);

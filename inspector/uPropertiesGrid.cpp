@@ -252,16 +252,6 @@ void TfrmProperties::ChooseEditor(int row)
     }
 }
 
-void TfrmProperties::FillValueList(int row)
-{
-    // The rules of the value lists come with their own unit; until then the list offers the row's own value, so a
-    // commit gives the object back what it holds.
-    cmbList->clear();
-    const QString value = CellText(1, row);
-    if (!value.isEmpty())
-        cmbList->addItem(value);
-}
-
 void TfrmProperties::SelectListValue(const QString &key, const QString &value)
 {
     int index = -1;
