@@ -229,6 +229,11 @@ public:
     // The table names of the document the row MODEOFENTRY takes values from; the key name of a document.
     QStringList SourceDocumentTables() const;
     QString SourceKeyName(const QString &description) const;
+    // The name the RESTRICTIONS rows know an object by.
+    QString RestrictionName(const InspectedObject &object) const;
+    // Whether the key of the first selected object is restricted to a list of values at the designer's level, and
+    // the list.
+    bool LoadAllowedValues(const QString &key, QStringList &list) const;
     // The folder lists of hidden or of not hidden folders.
     void LoadFolders(bool hidden);
     void SelectListValue(const QString &key, const QString &value);
@@ -344,6 +349,7 @@ private:
     bool m_building = false;           // the grid or an editor is being filled: no change handler runs
     bool m_committing = false;
     bool m_shownOnce = false;
+    bool m_listRestrictable = true;    // the last value list may be narrowed to the allowed values
     int m_splitterPress = -1;          // the splitter's drag start, -1 when not dragged
 };
 

@@ -137,8 +137,10 @@ QStringList TfrmProperties::ValueListFor(int row)
         return WithBlank({});   // the SQL's own field names come with its test open
     if (is("NAME") && kindIs("TDesignerFillGrid"))
         return iviews();
-    if (is("APPLYRULE") && kindIs("TDesignerField"))
+    if (is("APPLYRULE") && kindIs("TDesignerField")) {
+        m_listRestrictable = false;
         return WithBlank(Words({"Parent Copy", "Parent Exclusive"}));
+    }
     if (is("PAPERSIZE"))
         return Words({"A4", "80 Column", "132 Column"});
     if (is("MATCHFIELDTYPE"))
@@ -378,8 +380,10 @@ QStringList TfrmProperties::SourceFieldList()
     const InspectedObject key = FindObjectByName(GetPropertyValue(QStringLiteral("TARGETKEYFIELD")));
     if (key.Doc && key.Doc->Kind() == DesignKind::Field) {
         auto *keyField = static_cast<TDesignerField *>(key.Doc);
-        if (Upper(keyField->BUILDSQL, "FALSE") && keyField->ModeOfEntry.toUpper() == mode.toUpper())
-            return WithBlank({});   // the hand-written SQL's output fields come with its test open
+        if (Upper(keyField->BUILDSQL, "FALSE") && keyField->ModeOfEntry.toUpper() == mode.toUpper()) {
+            m_listRestrictable = false;
+            return WithBlank({});
+        }   // the hand-written SQL's output fields come with its test open
     }
     QStringList items{QString()};
     for (const QString &table : SourceDocumentTables())
@@ -410,10 +414,68 @@ void TfrmProperties::LoadFolders(bool hidden)
     }
 }
 
+QString TfrmProperties::RestrictionName(const InspectedObject &object) const
+{
+    if (!object.Doc)
+        return {};
+    switch (object.Doc->Kind()) {
+    case DesignKind::EDoc: return static_cast<TDesignerEDoc *>(object.Doc)->SavedTRANSID;
+    case DesignKind::Button: return object.Doc->Name;
+    case DesignKind::Field:
+    case DesignKind::Frame:
+    case DesignKind::Label:
+    case DesignKind::FillGrid:
+    case DesignKind::UpdateDetails:
+    case DesignKind::LED:
+    case DesignKind::MatchForm: return object.Doc->OldName;
+    default: return {};
+    }
+}
+
+bool TfrmProperties::LoadAllowedValues(const QString &key, QStringList &list) const
+{
+    const QList<InspectedObject> selection = Selected();
+    if (InspectorMode == QLatin1String("REPORT") || selection.isEmpty())
+        return false;
+    const TDesignerEDoc *doc = DocumentObject();
+    const QString level = DesignerLevel().toUpper();
+    const QString name = RestrictionName(selection.first()).toUpper();
+    const QString transId = doc ? doc->TRANSID.toUpper() : QString();
+    QString id;
+    for (const LookupRow &r : RestrictionRows)
+        if (r.value(QStringLiteral("UUSERTYPE")) == level && r.value(QStringLiteral("UPROPERTYNAME")) == key.toUpper()
+            && r.value(QStringLiteral("UCONTROLNAME")) == name && r.value(QStringLiteral("UTRANSID")) == transId) {
+            id = r.value(QStringLiteral("RESTRICTIONSID"));
+            break;
+        }
+    if (id.isEmpty())
+        return false;
+    for (const LookupRow &r : AllowedValueRows)
+        if (r.value(QStringLiteral("RESTRICTIONSID")) == id) {
+            list.clear();
+            const QString value = r.value(QStringLiteral("VALUE"));
+            if (!value.trimmed().isEmpty())
+                list = (value + QStringLiteral("$#@$")).split(QStringLiteral("$#@$"));
+            return true;
+        }
+    return false;
+}
+
 void TfrmProperties::FillValueList(int row)
 {
     const bool wasBuilding = std::exchange(m_building, true);
     cmbList->clear();
-    cmbList->addItems(ValueListFor(row));
+    const QString level = DesignerLevel().toUpper();
+    QStringList allowed;
+    const bool restricted = (level == QLatin1String("U") || level == QLatin1String("P"))
+                            && InspectorMode != QLatin1String("REPORT")
+                            && LoadAllowedValues(CellText(KeyCol, row), allowed);
+    m_listRestrictable = true;
+    QStringList items = ValueListFor(row);
+    if (restricted && m_listRestrictable)
+        for (qsizetype i = items.size() - 1; i >= 0; --i)
+            if (!allowed.contains(items[i], Qt::CaseInsensitive))
+                items.removeAt(i);
+    cmbList->addItems(items);
     m_building = wasBuilding;
 }

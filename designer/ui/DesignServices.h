@@ -399,3 +399,6 @@ struct TBuilderServices
 
 // The services of the process, filled by the main block.
 TBuilderServices &BuilderServices();
+
+// The designer's level: empty for a full designer, "U" or "P" for a restricted one. Nothing in the program sets it.
+QString &DesignerLevel();

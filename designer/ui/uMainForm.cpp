@@ -36,6 +36,12 @@ TBuilderServices &BuilderServices()
     return services;
 }
 
+QString &DesignerLevel()
+{
+    static QString level;
+    return level;
+}
+
 namespace {
 
 const QString Nothing = QStringLiteral("NOTHING");

@@ -146,3 +146,36 @@ TEST_F(InspectorListsTest, IViewRowsOfferTheirVocabulariesAndOtherIViews)
     EXPECT_EQ(Offered("PARAMVALUE"), QStringList{});
     EXPECT_EQ(fx->Rows("SELECT COUNT(*) FROM PARTY"), QStringList{"2"});
 }
+
+TEST_F(InspectorListsTest, ARestrictedLevelKeepsOnlyTheAllowedValues)
+{
+    Exec("INSERT INTO RESTRICTIONS (RESTRICTIONSID, USERTYPE, TRANSID, CONTROLNAME, PROPERTYNAME) VALUES "
+         "(1, 'U', 'sd', 'amount', 'ModeOfEntry')");
+    Exec("INSERT INTO ALLOWEDVALUES (RESTRICTIONSID, [VALUE]) VALUES (1, 'to be entered$#@$Autogenerate')");
+    Exec("INSERT INTO RESTRICTIONS (RESTRICTIONSID, USERTYPE, TRANSID, CONTROLNAME, PROPERTYNAME) VALUES "
+         "(2, 'U', 'SD', 'DocNo', 'MODEOFENTRY')");
+    Exec("INSERT INTO ALLOWEDVALUES (RESTRICTIONSID, [VALUE]) VALUES (2, '  ')");
+    TfrmProperties &p = OpenDesigner();
+    const QStringList full{"To Be Entered", "To Be Calculated", "Autogenerate", "From Sales Docket"};
+    struct Case { const char *level; const char *field; QStringList items; };
+    const Case cases[] = {
+        {"", "Amount", full},
+        {"u", "Amount", {"To Be Entered", "Autogenerate"}},
+        {"U", "DocNo", {}},
+        {"P", "Amount", full},
+    };
+    auto items = [&] {
+        QStringList list;
+        for (int i = 0; i < p.cmbList->count(); ++i)
+            list << p.cmbList->itemText(i);
+        return list;
+    };
+    for (const Case &c : cases) {
+        DesignerLevel() = QString::fromLatin1(c.level);
+        Click(Named(QString::fromLatin1(c.field)));
+        ClickRow("NAME");
+        ClickRow("MODEOFENTRY");
+        EXPECT_EQ(items(), c.items) << c.level << " " << c.field;
+    }
+    DesignerLevel().clear();
+}
