@@ -561,28 +561,32 @@ void TfrmProperties::SetMatchFieldType(const QString &value)
 
 // ---- Checks of typed and chosen values
 
-QString TfrmProperties::MinimumWidth(const QString &typed) const
+namespace {
+
+// The saved value of a field that a typed number may not fall below, or empty when the typed value is allowed. A
+// field counts as saved while its saved width is not 0.
+QString SavedMinimum(const QList<InspectedObject> &selection, bool several, const QString &typed,
+                     qint32 TDesignerField::*saved)
 {
-    if (SeveralSelected && typed.isEmpty())
+    if (several && typed.isEmpty())
         return {};
     const qint64 n = LeadingDigitsToInt(typed.isEmpty() ? QStringLiteral("0") : typed);
-    const QList<InspectedObject> selection = Selected();
     if (selection.isEmpty() || !selection.first().Doc || selection.first().Doc->Kind() != DesignKind::Field)
         return {};
     const auto *field = static_cast<const TDesignerField *>(selection.first().Doc);
-    return field->OldWidth != 0 && n < field->OldWidth ? QString::number(field->OldWidth) : QString();
+    return field->OldWidth != 0 && n < field->*saved ? QString::number(field->*saved) : QString();
+}
+
+} // namespace
+
+QString TfrmProperties::MinimumWidth(const QString &typed) const
+{
+    return SavedMinimum(Selected(), SeveralSelected, typed, &TDesignerField::OldWidth);
 }
 
 QString TfrmProperties::MinimumDecimals(const QString &typed) const
 {
-    if (SeveralSelected && typed.isEmpty())
-        return {};
-    const qint64 n = LeadingDigitsToInt(typed.isEmpty() ? QStringLiteral("0") : typed);
-    const QList<InspectedObject> selection = Selected();
-    if (selection.isEmpty() || !selection.first().Doc || selection.first().Doc->Kind() != DesignKind::Field)
-        return {};
-    const auto *field = static_cast<const TDesignerField *>(selection.first().Doc);
-    return field->OldWidth != 0 && n < field->OldDecimals ? QString::number(field->OldDecimals) : QString();
+    return SavedMinimum(Selected(), SeveralSelected, typed, &TDesignerField::OldDecimals);
 }
 
 bool TfrmProperties::CheckFrameTable(const QString &tableName) const

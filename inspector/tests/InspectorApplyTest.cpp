@@ -15,17 +15,6 @@
 
 #include <functional>
 
-namespace {
-
-void Exec(const QString &sql)
-{
-    TQuery q(nullptr, DocumentTypeFixture::DatabaseName);
-    q.SetSQL(sql);
-    q.ExecSQL();
-}
-
-} // namespace
-
 class InspectorApplyTest : public InspectorTest
 {
 protected:
@@ -37,6 +26,19 @@ protected:
         QTest::keyClick(inspector->edtValue, Qt::Key_Delete);
         QTest::keyClicks(inspector->edtValue, text);
         QTest::keyClick(inspector->edtValue, Qt::Key_Return);
+    }
+
+    // Types into the row of the refreshed selection and expects the message (none for an empty one).
+    void ExpectTyped(const char *key, const char *typed, const char *message)
+    {
+        inspector->RefreshSelection();
+        Shown();
+        Type(QString::fromLatin1(key), QString::fromLatin1(typed));
+        const QStringList shown = Shown();
+        if (*message)
+            EXPECT_EQ(shown, QStringList{QString::fromLatin1(message)}) << key << " " << typed;
+        else
+            EXPECT_TRUE(shown.isEmpty()) << key << " " << typed << ": " << shown.join("; ").toStdString();
     }
 
     // The messages shown since the last call.
@@ -212,14 +214,7 @@ TEST_F(InspectorApplyTest, TypedValuesAreCheckedBeforeTheyAreApplied)
     };
     for (const Case &c : cases) {
         Surface().Selection = {c.object};
-        p.RefreshSelection();
-        Shown();
-        Type(QString::fromLatin1(c.key), QString::fromLatin1(c.typed));
-        const QStringList shown = Shown();
-        if (*c.message)
-            EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.message)}) << c.key << " " << c.typed;
-        else
-            EXPECT_TRUE(shown.isEmpty()) << c.key << " " << c.typed << ": " << shown.join("; ").toStdString();
+        ExpectTyped(c.key, c.typed, c.message);
         EXPECT_EQ(Value(QString::fromLatin1(c.key)), QString::fromLatin1(c.kept)) << c.key << " " << c.typed;
     }
     EXPECT_EQ(amount->Name, "AMOUNT") << "a rename in case only is taken";
@@ -273,14 +268,7 @@ TEST_F(InspectorApplyTest, TypedNamesOfIViewComponentsAreChecked)
     };
     for (const Case &c : cases) {
         selection = {c.object};
-        p.RefreshSelection();
-        Shown();
-        Type(QString::fromLatin1(c.key), QString::fromLatin1(c.typed));
-        const QStringList shown = Shown();
-        if (*c.message)
-            EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.message)}) << c.key << " " << c.typed;
-        else
-            EXPECT_TRUE(shown.isEmpty()) << c.key << " " << c.typed << ": " << shown.join("; ").toStdString();
+        ExpectTyped(c.key, c.typed, c.message);
     }
     EXPECT_EQ(report.Caption, "Stock Summary");
     // A refused caption is applied as it was before the edit; only the accepted one renames.

@@ -12,6 +12,7 @@
 #include "designer/ui/uEDocDesigner.h"
 #include "inspector/uProperties.h"
 #include "platform/ScriptedDialogs.h"
+#include "testing/BoundSql.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
 #include <QAction>
@@ -95,6 +96,9 @@ protected:
     }
 
     TSelection &Surface() { return designer->Surface(); }
+
+    // A statement on the company, as the fixture's rows are added.
+    static void Exec(const QString &sql) { ExecBound(Db, sql, {}); }
 
     DesignObject *Named(const QString &name)
     {

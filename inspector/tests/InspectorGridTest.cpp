@@ -9,17 +9,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-namespace {
-
-void Exec(const QString &sql)
-{
-    TQuery q(nullptr, DocumentTypeFixture::DatabaseName);
-    q.SetSQL(sql);
-    q.ExecSQL();
-}
-
-} // namespace
-
 TEST_F(InspectorTest, AFieldShowsItsCatalogueRowsAndThePickerSelectsAnother)
 {
     TfrmProperties &p = OpenDesigner();

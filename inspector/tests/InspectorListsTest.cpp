@@ -4,17 +4,6 @@
 
 #include "platform/TQuery.h"
 
-namespace {
-
-void Exec(const QString &sql)
-{
-    TQuery q(nullptr, DocumentTypeFixture::DatabaseName);
-    q.SetSQL(sql);
-    q.ExecSQL();
-}
-
-} // namespace
-
 class InspectorListsTest : public InspectorTest
 {
 protected:
