@@ -326,11 +326,11 @@ bool TfrmProperties::eventFilter(QObject *watched, QEvent *event)
     bool handled = false;
     RunGuarded([&] {
         if (watched == drag) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
             if (event->type() == QEvent::MouseButtonPress) {
                 m_splitterPress = 1;
                 handled = true;
             } else if (event->type() == QEvent::MouseMove && m_splitterPress > 0) {
+                auto *mouse = static_cast<QMouseEvent *>(event);
                 const QPoint at = sgdProperties->mapFromGlobal(drag->mapToGlobal(mouse->position().toPoint()));
                 MoveSplitter(at.x());
                 handled = true;
