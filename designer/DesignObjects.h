@@ -534,6 +534,10 @@ public:
     QString QueryFilter;
     QStringList SourceFields;
     QStringList TargetFields;
+    // The relation whose target field is the target document's id field: that target field and its source field,
+    // which the generated query takes as its parameter.
+    QString IdTargetField;
+    QString IdParameter;
     QStringList QueryColumns;
     QStringList QueryColumnTypes;
     QStringList QueryParameters;

@@ -164,8 +164,10 @@ public:
     QString GetObjectProperty(const QString &key) override;
     void SetPropertyValue(const QString &key, const QString &value) override;
     void ApplyPropertyValue(const QString &key, const QString &value) override;
-    void PrepareMatchForms() override {}
-    QString BuildSourceKeySQL(DesignObject *) override { return {}; }
+    void PrepareMatchForms() override;
+    QString BuildSourceKeySQL(DesignObject *object) override;
+    // The generated query of a group map over its target document's fields.
+    QString BuildMatchSQL(TDesignerMatchForm *map);
     int KeyColumn() const override { return KeyCol; }
     int CurrentRow() const override { return CurrentRowNo; }
     QString CellText(int column, int row) const override;

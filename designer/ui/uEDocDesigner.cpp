@@ -208,7 +208,13 @@ bool TfrmEDocDesigner::SaveDocument()
     TSelection &surface = *m_surface;
     surface.PrepareForSave();
     TakeContainerBounds();
-    Inspector->PrepareMatchForms();
+    // A group map whose generated query cannot be built stops the save with the inspector's message.
+    try {
+        Inspector->PrepareMatchForms();
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromStdString(e.what()));
+        return false;
+    }
 
     TStoreProperty store;
     store.CopyToMode = CopyToMode;
