@@ -231,6 +231,15 @@ public:
     // The table names of the document the row MODEOFENTRY takes values from; the key name of a document.
     QStringList SourceDocumentTables() const;
     QString SourceKeyName(const QString &description) const;
+    // ---- Edit permissions
+    // Whether the key of the object may not be edited: a system IView or document, or at a restricted designer
+    // level an object loaded from the design tables without a RESTRICTIONS row granting the key.
+    bool CheckRestriction(const QString &key, const InspectedObject &object) const;
+    void EnableValueEdit(int row);
+    void EnableColourList(int row);
+    void EnableValueList(int row);
+    void EnableLinkButton(int row);
+
     // The name the RESTRICTIONS rows know an object by.
     QString RestrictionName(const InspectedObject &object) const;
     // Whether the key of the first selected object is restricted to a list of values at the designer's level, and

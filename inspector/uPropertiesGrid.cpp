@@ -229,23 +229,27 @@ void TfrmProperties::ChooseEditor(int row)
     if (letter == QLatin1String("R")) {
         clrList->show();
         clrList->setEnabled(editable);
-        if (editable)
+        EnableColourList(row);
+        if (clrList->isEnabled())
             clrList->setFocus();
     } else if (letter == QLatin1String("B")) {
         btnLink->show();
         btnLink->setEnabled(editable);
+        EnableLinkButton(row);
         lblValue->show();
     } else if (letter == QLatin1String("C")) {
         cmbList->show();
         cmbList->setEnabled(editable);
+        EnableValueList(row);
         FillValueList(row);
-        if (editable)
+        if (cmbList->isEnabled())
             cmbList->setFocus();
     } else if (letter == QLatin1String("E")) {
         edtValue->show();
         edtValue->setEnabled(editable);
+        EnableValueEdit(row);
         edtValue->setMaxLength(qMax(1, CellText(3, row).toInt()));
-        if (editable)
+        if (edtValue->isEnabled())
             edtValue->setFocus();
     } else if (letter == QLatin1String("D")) {
         DatePicker->show();

@@ -192,8 +192,6 @@ TEST_F(InspectorApplyTest, TypedValuesAreCheckedBeforeTheyAreApplied)
         {docNo, "DATAWIDTH", "", "", "20"},
         {amount, "DATAWIDTH", "38", "", "38"},
         {amount, "DATAWIDTH", "39", "For Numeric datatype maximum datawidth is 38.", "38"},
-        {docDate, "DATAWIDTH", "10", "", "10"},
-        {docDate, "DATAWIDTH", "11", "For Date/Time datatype maximum datawidth is 10.", "10"},
         {amount, "DECIMALS", "1", "Current Decimal place should not be less than old Decimal Place : 2", "2"},
         {amount, "DECIMALS", "3", "", "3"},
         {amount, "NAME", "1Amount", "First character should not be numeric.", "Amount"},
@@ -220,6 +218,14 @@ TEST_F(InspectorApplyTest, TypedValuesAreCheckedBeforeTheyAreApplied)
     EXPECT_EQ(amount->Name, "AMOUNT") << "a rename in case only is taken";
     EXPECT_EQ(details->TABLENAME, "SDPARTS");
     EXPECT_EQ(amount->Decimals, 3);
+
+    // A date field's width box is disabled; the check refuses a width above 10 all the same.
+    Surface().Selection = {docDate};
+    p.RefreshSelection();
+    p.ValueBeforeEdit = "10";
+    EXPECT_EQ(p.CheckEditValue("DATAWIDTH", "10"), "10");
+    EXPECT_EQ(p.CheckEditValue("DATAWIDTH", "11"), "10");
+    EXPECT_EQ(Shown(), QStringList{"For Date/Time datatype maximum datawidth is 10."});
 
     // A blank in a field's name never gets past the keys; the check refuses it all the same.
     Surface().Selection = {amount};
