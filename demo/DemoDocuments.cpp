@@ -413,6 +413,29 @@ void DemoDesign::AddDefaultButtons()
     }
 }
 
+void DemoDesign::AddOptionsItem(const QString &caption)
+{
+    TDesignerButton *options = nullptr;
+    int items = 0;
+    for (DesignObject *object : Objects)
+        if (object->Kind() == DesignKind::Button) {
+            auto *button = static_cast<TDesignerButton *>(object);
+            if (button->ControlName == QLatin1String("btnOptions"))
+                options = button;
+            else if (options && button->ParentButton == options)
+                ++items;
+        }
+    if (!options)
+        return;
+    auto *item = Own(new TDesignerButton(QStringLiteral("Button") + QString::number(Objects.size() + 1)), nullptr);
+    item->PlaceOn(options->EnsureDropDownBar());
+    item->CAPTION = caption;
+    item->Bounds = QRect(0, items * 20, 100, 20);
+    item->Order = items + 1;
+    item->ParentOrder = options->Order;
+    Objects << item;
+}
+
 void DemoDesign::LayOut()
 {
     ScreenLayout &layout = Document.Layout;
@@ -445,6 +468,9 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(SalesInvoice());
     for (auto &d : designs) {
         d->AddDefaultButtons();
+        // The invoice's numbering sequences are one of its options.
+        if (d->Document.TRANSID == QLatin1String("SINV"))
+            d->AddOptionsItem(QStringLiteral("Sequence"));
         d->LayOut();
     }
     return designs;

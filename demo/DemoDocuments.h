@@ -32,6 +32,8 @@ public:
                              int width, int decimals, const QRect &at);
     // The seven default buttons on the document's tool bar, as the designer places them on a new document.
     void AddDefaultButtons();
+    // An entry of the drop-down that the Options button heads.
+    void AddOptionsItem(const QString &caption);
     // Splits the screen into one area per frame, top to bottom, each as high as its frame.
     void LayOut();
     TDesignerField *Field(const QString &name) const;

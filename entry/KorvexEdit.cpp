@@ -90,6 +90,16 @@ void TKorvexEdit::SetDisplayText(const QString &value)
     setText(FormatDigitGroups(v));
 }
 
+void TKorvexEdit::ShowDefaultDate()
+{
+    if (m_dataType != u'd' || !Parser || Expression.trimmed().isEmpty() || ModeOfEntry != ToBeEntered
+        || IsEmptyValue(text(), QStringLiteral("d")) != QLatin1String("T"))
+        return;
+    QString result;
+    if (EvaluateExpression(result) && result != QLatin1String("0"))
+        setText(result);
+}
+
 void TKorvexEdit::ShowStoredValue(const QString &value)
 {
     SetDisplayText(value);

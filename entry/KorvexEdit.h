@@ -48,6 +48,8 @@ public:
     void RunDoExitUnchecked();
     // The "Calculate" item of the frame's menu.
     void Recalculate();
+    // An empty date field to be entered shows its default at once, as entering it would.
+    void ShowDefaultDate();
 
 protected:
     QWidget *FieldWidget() override { return this; }

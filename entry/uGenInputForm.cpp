@@ -445,6 +445,8 @@ void TFRMGenInputForm::showEvent(QShowEvent *event)
     // The currency list, then the new document's currency or the stored document a drill-down window was given.
     PrepareShownDocument();
     Trace(QStringLiteral("#level=1#"));
+    if (IsNew)
+        ShowDateDefaults();
     if (m_manager)
         m_manager->FocusFirstField();
 }

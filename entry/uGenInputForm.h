@@ -339,6 +339,8 @@ private:
     // Before the screen is dropped: with unsaved changes, asks whether to save them. True when the screen may go
     // (saved, or the changes given up); false keeps it.
     bool ChangesSettled();
+    // A new document's date fields show their defaults before they are entered.
+    void ShowDateDefaults();
     // SAVE, and approving a type without levels: a plain save, never the removal of an amendment.
     bool SaveAsAction();
     // The rows that a row command or a script took out of a grid frame leave the store and the matches too (row 0:

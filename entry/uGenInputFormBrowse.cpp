@@ -109,10 +109,17 @@ void TFRMGenInputForm::NewDocument()
     eval.RegisterVariable(QStringLiteral("ChildDoc"), u'c', QStringLiteral("F"));
     eval.RegisterVariable(QStringLiteral("recordid"), u'n', QStringLiteral("0"));
     m_manager->ResetRefreshOnSaveQueries();
+    ShowDateDefaults();
     m_manager->FocusFirstField();
     m_manager->SetValidation(true);
     m_manager->FireEvent(QStringLiteral("new"), QStringLiteral("onclick"));
     SetDefaultCurrency();
+}
+
+void TFRMGenInputForm::ShowDateDefaults()
+{
+    for (TKorvexEdit *edit : findChildren<TKorvexEdit *>())
+        edit->ShowDefaultDate();
 }
 
 void TFRMGenInputForm::DropGatheredMasters()

@@ -2,7 +2,10 @@
 // question before changes on the screen are dropped.
 #include "demo/tests/DemoRoadFixture.h"
 
+#include "platform/Clock.h"
 #include "shell/GridTotalsBar.h"
+
+#include <QMenu>
 
 namespace {
 
@@ -232,4 +235,83 @@ TEST_F(DemoRoad, ChangesOnTheScreenAreNotDroppedWithoutAQuestion)
     EXPECT_EQ(m_dialogs.texts(), QStringList({"Do you want to close Korvex?", Unsaved}));
     EXPECT_EQ(m_terminated, 1);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM CUSTOMERS WHERE CustomerName = 'City Mart Ltd'"), QStringList{"1"});
+}
+
+// The invoice as the keyboard takes it: the date shows its default as the window opens, Tab goes from the last
+// header field to the grid's first entry column, Ctrl+Insert and Ctrl+Delete insert and delete lines, "&Options"
+// opens its menu, Alt+X closes the window.
+TEST_F(DemoRoad, KeysMoveThroughTheInvoiceAndEditItsLines)
+{
+    Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    struct ClockBack
+    {
+        ~ClockBack() { Clock::reset(); }
+    } clockBack;
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    EXPECT_EQ(s.date->text(), "15/03/2024") << "the default, before the date is entered";
+
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("bha"));
+    QTest::keyClick(s.customer->InnerEdit, Qt::Key_Tab);
+    ASSERT_TRUE(s.remarks->hasFocus()) << "the city, filled from the customer, is passed";
+    QTest::keyClick(s.remarks, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s.lines->InnerGrid());
+    EXPECT_EQ(s.lines->Row(), 1);
+    EXPECT_EQ(s.lines->Col(), 1) << "the item, not the serial number";
+    for (const char *line : {"bo", "pa"}) {
+        s.Keys(QString::fromLatin1(line));
+        s.Key(Qt::Key_Tab);
+        s.Keys(QStringLiteral("2"));
+        s.Key(Qt::Key_Tab);
+        s.Key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
+
+    struct Case
+    {
+        const char *what;
+        int row;
+        Qt::Key key;
+        QStringList lines;
+        const char *total;
+    };
+    const Case cases[] = {
+        {"Ctrl+Insert opens a line at the current one", 1, Qt::Key_Insert,
+         {"|||", "Bolt M8|2.00|2.50|5.00", "Paint 1L|2.00|245.00|490.00"}, "495.00"},
+        {"Ctrl+Delete removes the current line", 2, Qt::Key_Delete, {"|||", "Paint 1L|2.00|245.00|490.00", "|||"}, "490.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s.lines->SelectCell(1, c.row);
+        s.Key(c.key, Qt::ControlModifier);
+        EXPECT_EQ((QStringList{s.Line(1), s.Line(2), s.Line(3)}), c.lines);
+        EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), c.total);
+        EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    }
+
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Options")), Qt::LeftButton);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the button's menu opens";
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList{"Sequence"});
+    QTest::keyClick(menu, Qt::Key_Escape);
+
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(Rows("SELECT InvoiceDate FROM SINVMAIN"), QStringList{"2024-03-15"});
+    EXPECT_EQ(Rows("SELECT i.ItemName FROM SINVLINES l JOIN ITEMS i ON i.ITEMSid = l.Item"), QStringList{"Paint 1L"});
+    EXPECT_EQ(s.date->text(), "15/03/2024") << "the next invoice's default";
+    m_dialogs.clear();
+
+    QPointer<TFRMGenInputForm> guard(w);
+    m_dialogs.answer(mrYes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to close?"});
+    KORVEX_TRY_VERIFY(guard.isNull() || !guard->isVisible());
 }
