@@ -99,7 +99,10 @@ void TTraceProtocol::WriteTraceLine(const QString &line)
     QStringList lines = text.split(lineBreak);
     for (QString &part : lines)
         part.prepend(indent);
-    AppendRecord(lines.join(u'\n'));
+    const QString record = lines.join(u'\n');
+    AppendRecord(record);
+    if (m_recordWritten)
+        m_recordWritten(record);
 }
 
 void TTraceProtocol::AppendRecord(const QString &record) const
@@ -137,4 +140,5 @@ void TTraceProtocol::Reset()
     m_cache.clear();
     m_visible = false;
     m_lineShown = nullptr;
+    m_recordWritten = nullptr;
 }

@@ -16,6 +16,7 @@ class TTraceProtocol
 {
 public:
     using LineShownCallback = std::function<void(const QString &line)>;
+    using RecordWrittenCallback = std::function<void(const QString &record)>;
 
     static TTraceProtocol &Instance();
 
@@ -31,6 +32,8 @@ public:
     void SetVisible(bool visible) { m_visible = visible; }
     bool Visible() const { return m_visible; }
     void SetLineShown(LineShownCallback callback) { m_lineShown = std::move(callback); }
+    // Told every record as it is written to the file, indented lines joined by line breaks.
+    void SetRecordWritten(RecordWrittenCallback callback) { m_recordWritten = std::move(callback); }
 
     // "trace.txt" in the working folder: ProgramPath of the current values, else the process's current folder.
     QString FilePath() const;
@@ -50,4 +53,5 @@ private:
     QStringList m_cache;
     bool m_visible = false;
     LineShownCallback m_lineShown;
+    RecordWrittenCallback m_recordWritten;
 };

@@ -47,6 +47,13 @@ TfrmDebug::TfrmDebug(QWidget *parent)
     TTraceProtocol &protocol = TTraceProtocol::Instance();
     protocol.Reset();
     protocol.SetLineShown([this](const QString &line) { sbar->showMessage(line); });
+    // The tree shows what the file receives, as it is written.
+    protocol.SetRecordWritten([this](const QString &record) {
+        for (const QString &line : record.split(u'\n'))
+            AddTreeLine(line);
+        if (QTreeWidgetItem *last = m_parents.isEmpty() ? nullptr : m_parents.last().second)
+            tv->scrollToItem(last);
+    });
 }
 
 TfrmDebug::~TfrmDebug()
@@ -78,28 +85,34 @@ void TfrmDebug::Clear1Click()
 {
     sbar->clearMessage();
     tv->clear();
+    m_parents.clear();
     TTraceProtocol::Instance().Clear();
 }
 
 void TfrmDebug::Showdetails1Click()
 {
     tv->clear();
+    m_parents.clear();
     QFile file(TTraceProtocol::Instance().FilePath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream in(&file);
-    // Each leading blank nests a line one level deeper under the nearest less indented line above it.
-    QList<QPair<int, QTreeWidgetItem *>> parents;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        int indent = 0;
-        while (indent < line.size() && line.at(indent) == u' ')
-            ++indent;
-        while (!parents.isEmpty() && parents.last().first >= indent)
-            parents.removeLast();
-        auto *item = parents.isEmpty() ? new QTreeWidgetItem(tv) : new QTreeWidgetItem(parents.last().second);
-        item->setText(0, line.mid(indent));
-        parents.append({indent, item});
-    }
+    while (!in.atEnd())
+        AddTreeLine(in.readLine());
     tv->expandAll();
+}
+
+void TfrmDebug::AddTreeLine(const QString &line)
+{
+    int indent = 0;
+    while (indent < line.size() && line.at(indent) == u' ')
+        ++indent;
+    while (!m_parents.isEmpty() && m_parents.last().first >= indent)
+        m_parents.removeLast();
+    auto *item = m_parents.isEmpty() ? new QTreeWidgetItem(tv) : new QTreeWidgetItem(m_parents.last().second);
+    item->setText(0, line.mid(indent));
+    item->setExpanded(true);
+    if (!m_parents.isEmpty())
+        m_parents.last().second->setExpanded(true);
+    m_parents.append({indent, item});
 }

@@ -145,6 +145,7 @@ TEST(DialogsWindow, MessageDlgShowsTheButtonsAndAnswersTheClickedOne)
         EXPECT_EQ(box->windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                                         | Qt::WindowCloseButtonHint),
                   Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint) << "above the trace window, which stays on top";
         for (QAbstractButton *b : box->buttons())
             seen << QString::number(box->standardButton(b), 16);
         box->button(QMessageBox::No)->click();
@@ -173,6 +174,7 @@ TEST(DialogsWindow, InputQueryKeepsTheValueWhenCancelled)
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(input->windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
                   Qt::CustomizeWindowHint);
+        EXPECT_TRUE(input->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(input->textValue(), "old");
         input->setTextValue("new");
         input->accept();

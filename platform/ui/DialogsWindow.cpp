@@ -23,10 +23,12 @@ QWidget *parentWindow()
 }
 
 // Message boxes open in the middle of the screen, whichever window is active (the main bar is docked at the top),
-// with a title and a close button but nothing to minimise or maximise.
+// with a title and a close button but nothing to minimise or maximise; they stay on top, so a window that does
+// (the trace window) never covers them.
 void centreOnScreen(QDialog &box)
 {
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                       | Qt::WindowStaysOnTopHint);
     QTimer::singleShot(0, &box, [&box] {
         const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
         if (!screen)

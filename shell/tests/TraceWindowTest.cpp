@@ -51,11 +51,22 @@ TEST_F(TraceWindowTest, RecordsOnlyWhileVisible)
     Trace("# 2#C");
     EXPECT_EQ(window.findChild<QStatusBar *>("sbar")->currentMessage(), "# 2#C");
     EXPECT_EQ(TraceText(), "A\n  B\n C\n") << "the hidden control line changed nothing";
+    // The text area shows what the file received, nested as Show Details nests it.
+    auto *tv = window.findChild<QTreeWidget *>("tv");
+    ASSERT_EQ(tv->topLevelItemCount(), 1);
+    QTreeWidgetItem *a = tv->topLevelItem(0);
+    EXPECT_EQ(a->text(0), "A");
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(0)->text(0), "B");
+    EXPECT_EQ(a->child(1)->text(0), "C");
+    Trace("# 1#two\nlines");
+    EXPECT_EQ(tv->topLevelItemCount(), 3) << "a record of two lines is two lines of the tree";
 
     window.findChild<QAction *>("Exit1")->trigger();
     EXPECT_FALSE(window.isVisible());
     Trace("# 1#after exit");
-    EXPECT_EQ(TraceText(), "A\n  B\n C\n");
+    EXPECT_EQ(TraceText(), "A\n  B\n C\ntwo\nlines\n");
+    EXPECT_EQ(tv->topLevelItemCount(), 3);
 }
 
 TEST_F(TraceWindowTest, ShowDetailsNestsByIndentAndClearStartsAgain)
