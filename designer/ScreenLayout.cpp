@@ -8,10 +8,12 @@
 
 namespace {
 
-// Nearest whole number, a half going to the even neighbour (the default rounding mode).
+// Nearest whole number, a half going to the even neighbour (the default rounding mode). A stored percentage far
+// outside the screen is held to a range in which a rectangle's sums cannot overflow.
 int RoundPixels(double v)
 {
-    return int(std::nearbyint(v));
+    constexpr double Limit = 1 << 24;
+    return int(std::nearbyint(std::clamp(v, -Limit, Limit)));
 }
 
 double Percent(int pixels, int whole)
