@@ -113,6 +113,43 @@ TEST_F(InspectorApplyTest, SettersOfTheDocumentKindsWriteEveryObjectOfTheSelecti
     EXPECT_EQ(amount->MATCHFIELDTYPE, "idfield");
 }
 
+// Folders are told apart by their place in the list, not by their caption: two folders may share one.
+TEST_F(InspectorApplyTest, TheFolderIsTakenByItsPlaceInTheList)
+{
+    Exec("UPDATE KORVEXFUNCTIONS SET TreeOrder = 'AB' WHERE KorvexFunctionsId = 7");
+    Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, TreeOrder, CTreeOrder) "
+         "VALUES (8, 0, 'Sales', 'F', 'AC', 'AC')");
+    TfrmProperties &p = OpenDesigner();
+    Surface().Selection = {&designer->Document};
+    p.RefreshSelection();
+    ClickRow("FOLDER");
+    ASSERT_EQ(ShownEditor(), "cmbList");
+    ASSERT_EQ(p.cmbList->count(), 2);
+    QTest::keyClick(p.cmbList, Qt::Key_End);
+    EXPECT_EQ(designer->Document.FOLDER, "8");
+    QTest::keyClick(p.cmbList, Qt::Key_Home);
+    EXPECT_EQ(designer->Document.FOLDER, "7");
+}
+
+// A field is known to the designer's evaluator by its type's sample value, so expressions naming it can be checked.
+TEST_F(InspectorApplyTest, FieldsAreRegisteredWithTheSampleValueOfTheirType)
+{
+    TfrmProperties &p = OpenDesigner();
+    auto *amount = static_cast<TDesignerField *>(Named("Amount"));
+    TKorvexEVAL *evaluator = &Surface().Evaluator;
+    const struct { const char *type; const char *value; const char *letter; } cases[] = {
+        {"Character", "1", "c"}, {"Numeric", "197509", "n"}, {"Date", "01/01/2002", "d"},
+    };
+    for (const auto &c : cases) {
+        amount->DataType = QString::fromLatin1(c.type);
+        amount->Name = QStringLiteral("Sample") + QString::fromLatin1(c.letter);
+        p.RegisterFieldVariable(amount);
+        EXPECT_EQ(evaluator->GetVariable(amount->Name), QString::fromLatin1(c.value)) << c.type;
+        EXPECT_EQ(evaluator->LastVarType, QString::fromLatin1(c.letter)) << c.type;
+    }
+    amount->Name = QStringLiteral("Amount");
+}
+
 TEST_F(InspectorApplyTest, ARenamedFieldTakesItsGeneratedCaptionAlong)
 {
     TfrmProperties &p = OpenDesigner();
