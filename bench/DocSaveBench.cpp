@@ -10,6 +10,7 @@
 //   every line's quantity changed in each saved document (50 history rows a document);
 //   50 lines in a company already holding 100,000 documents, per document against the empty company's.
 // Both sides count their rows afterwards.
+#include "BenchHome.h"
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
@@ -361,14 +362,7 @@ void BareEdit(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvex-bench-XXXXXX"));
-    QDir(home.path()).mkpath(QStringLiteral("config"));
-    QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
-    qputenv("KORVEX_REGISTRY", QFile::encodeName(home.path() + QStringLiteral("/registry.ini")));
+    BenchHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

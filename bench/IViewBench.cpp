@@ -6,6 +6,7 @@
 // the engine's whole run: the SQL opened and fetched, every row evaluated, written into the grid with its wrap
 // writer, the footers and the grand total. For 10k, 100k and 1M rows each side runs once; the line after each
 // size gives the ratio of their times and the process's peak memory so far.
+#include "BenchHome.h"
 #include "foundation/CurrentValues.h"
 #include "platform/TDatabase.h"
 #include "query/ResultGrid.h"
@@ -154,14 +155,7 @@ void Bare(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvex-bench-XXXXXX"));
-    QDir(home.path()).mkpath(QStringLiteral("config"));
-    QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
-    qputenv("KORVEX_REGISTRY", QFile::encodeName(home.path() + QStringLiteral("/registry.ini")));
+    BenchHome home;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -375,6 +375,7 @@ private:
     using Number = EvalNumbers::Decimal;
 
     // Fill steps
+    void beginRows();
     void resolveFields();
     void startRecords();
     void mergeRelatedRows();

@@ -1207,6 +1207,23 @@ void TKorvexQuery::writeValueRow()
     keepPreviousValues();
 }
 
+// What every fill starts from: no cell fonts or later cells, the values and totals reset, the group and line-space
+// settings of the IView, the fields resolved, the first record read and the opening stock variables at zero.
+void TKorvexQuery::beginRows()
+{
+    m_cellFonts.clear();
+    m_laterCells.clear();
+    ResetValues();
+    InitTotals();
+    TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
+    GroupMode = !master.FieldByName(QStringLiteral("GroupField")).AsString().trimmed().isEmpty();
+    m_lineSpace = IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
+    resolveFields();
+    startRecords();
+    m_eval->RegisterVariable(QStringLiteral("Op_StockQty"), u'n', QStringLiteral("0"));
+    m_eval->RegisterVariable(QStringLiteral("Op_StockValue"), u'n', QStringLiteral("0"));
+}
+
 void TKorvexQuery::FillGrid()
 {
     m_stock->ResetItem();
@@ -1215,19 +1232,8 @@ void TKorvexQuery::FillGrid()
         PrepareCopyTables(m_copyTableNames);
     else
         m_copyTableNames.clear();
-    m_cellFonts.clear();
-    m_laterCells.clear();
-
-    ResetValues();
-    InitTotals();
-    TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
-    GroupMode = !master.FieldByName(QStringLiteral("GroupField")).AsString().trimmed().isEmpty();
-    m_lineSpace = IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
-    resolveFields();
-    startRecords();
+    beginRows();
     setDbRow();
-    m_eval->RegisterVariable(QStringLiteral("Op_StockQty"), u'n', QStringLiteral("0"));
-    m_eval->RegisterVariable(QStringLiteral("Op_StockValue"), u'n', QStringLiteral("0"));
     if (NoRows)
         return;
     const bool tracing = Tracing();
@@ -1711,18 +1717,8 @@ void TKorvexQuery::executeSorted()
     if (OnParametersAccepted)
         OnParametersAccepted();
     m_stock->ResetItem();
-    m_cellFonts.clear();
-    m_laterCells.clear();
     m_copyTableNames.clear();
-    ResetValues();
-    InitTotals();
-    TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
-    GroupMode = !master.FieldByName(QStringLiteral("GroupField")).AsString().trimmed().isEmpty();
-    m_lineSpace = IsYesFlag(master.FieldByName(QStringLiteral("LINESPACE")).AsString());
-    resolveFields();
-    startRecords();
-    m_eval->RegisterVariable(QStringLiteral("Op_StockQty"), u'n', QStringLiteral("0"));
-    m_eval->RegisterVariable(QStringLiteral("Op_StockValue"), u'n', QStringLiteral("0"));
+    beginRows();
     if (NoRows)
         return;
 
@@ -1765,7 +1761,8 @@ void TKorvexQuery::executeSorted()
 
     if (m_grid)
         OutputRow = m_grid->FixedRows() - 1;
-    const int summary = ColumnIndex(master.FieldByName(QStringLiteral("SummaryField")).AsString());
+    const int summary = ColumnIndex(
+        GetWorkQuery(QStringLiteral("QueryMaster"))->FieldByName(QStringLiteral("SummaryField")).AsString());
     const int n = int(m_columns.size());
     for (int i = 0; i < n; ++i) {
         clearedValue(CurrentValues, i);
