@@ -344,6 +344,9 @@ void TPrintReport::SetPageNoFromMark(QStringView line)
     if (!ok)
         return;
     PageNo = (m_pass == Pass::Rendering && m_printingRange) ? value - 1 : value;
+    // The mark gives the count before the sheet; a sheet already numbered (by a page number in its header) keeps it.
+    if (m_pass == Pass::Rendering && m_sheetNumbered)
+        ++PageNo;
 }
 
 QString &TPrintReport::SectionText(Section which)
@@ -848,8 +851,11 @@ QString TPrintReport::BeginPageNumber(const QString &prefix)
 {
     ProcessLine(u"{/FontStart FontName = Arial; FontSize = 8; FontColor = clBlack}");
     ProcessLine(u"{/BoldStart}");
-    if (m_pass == Pass::Rendering && !m_previewMode)
+    // A sheet takes its number once, whether a header tag, the footer or both draw it.
+    if (m_pass == Pass::Rendering && !m_previewMode && !m_sheetNumbered) {
         ++PageNo;
+        m_sheetNumbered = true;
+    }
     if (PageCount() <= 1)
         return QString();
     QString text = prefix + QString::number(PageNo);
@@ -1189,6 +1195,7 @@ void TPrintReport::ResetForPrint()
     PageBreakPending = false;
     m_pageHeaderPending = true;
     PageNo = 0;
+    m_sheetNumbered = false;
     InitPage();
     m_x = m_left;
     m_y = m_top;
@@ -1235,6 +1242,7 @@ void TPrintReport::NewSheet()
         return;
     m_device->newPage();
     ++m_sheet;
+    m_sheetNumbered = false;
 }
 
 void TPrintReport::Print()

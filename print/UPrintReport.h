@@ -244,6 +244,7 @@ private:
     bool m_printingRange = false;
     bool m_pageHeaderPending = false;
     bool m_pageFooterDone = false;
+    bool m_sheetNumbered = false;     // the sheet being printed has taken its page number
     bool m_reportFooterDone = false;
     bool m_tableHeaderOpen = false;   // a TCOL has been drawn: cells are drawn
     bool m_tableOpen = false;

@@ -306,37 +306,46 @@ TEST_F(PrintReportTest, PageNumbersFromTheConfiguration)
     }
 }
 
-// A page number inside the page header is drawn with the header on every sheet (page numbers on), also on the sheet
-// the report footer is moved to, instead of starting the header again from within itself.
+// A page number inside the page header is drawn with the header on every sheet, also on the sheet the report footer
+// is moved to, instead of starting the header again from within itself; with page numbers on, the footer's number on
+// every sheet, the last one too, agrees with the header's.
 TEST_F(PrintReportTest, PageNumberInsideThePageHeader)
 {
-    for (bool footerOnNewSheet : {false, true}) {
-        SCOPED_TRACE(footerOnNewSheet ? "report footer on a sheet of its own" : "no report footer");
-        auto writer = Writer("header-number.pdf");
-        TPrintReport engine(writer.get());
-        engine.BeginReport(false);
-        engine.PrintPageNumbers = true;
-        engine.AddLine("{/PHStart}");
-        engine.AddLine("Statement {/PAGENO}");
-        engine.AddLine("{/PHEnd}");
-        for (int i = 0; engine.PageNo < 2; ++i)
-            engine.AddLine(QStringLiteral("Line %1").arg(i));
-        engine.AddLine("Last line");
-        if (footerOnNewSheet) {
-            while (!engine.IsPageFull())
-                engine.AddLine("Filler");
-            engine.AddLine("{/RFStart}");
-            for (int i = 0; i < 8; ++i)
-                engine.AddLine(QStringLiteral("Closing %1").arg(i));
-            engine.AddLine("{/RFEnd}");
+    for (bool numbers : {true, false})
+        for (bool footerOnNewSheet : {false, true}) {
+            SCOPED_TRACE(footerOnNewSheet ? "report footer on a sheet of its own" : "no report footer");
+            SCOPED_TRACE(numbers ? "page numbers on" : "page numbers off");
+            auto writer = Writer("header-number.pdf");
+            TPrintReport engine(writer.get());
+            engine.BeginReport(false);
+            engine.PrintPageNumbers = numbers;
+            engine.AddLine("{/PHStart}");
+            engine.AddLine("Statement {/PAGENO}");
+            engine.AddLine("{/PHEnd}");
+            for (int i = 0; engine.PageNo < 2; ++i)
+                engine.AddLine(QStringLiteral("Line %1").arg(i));
+            engine.AddLine("Last line");
+            if (footerOnNewSheet) {
+                while (!engine.IsPageFull())
+                    engine.AddLine("Filler");
+                engine.AddLine("{/RFStart}");
+                for (int i = 0; i < 8; ++i)
+                    engine.AddLine(QStringLiteral("Closing %1").arg(i));
+                engine.AddLine("{/RFEnd}");
+            }
+            engine.SetDrawLog(true);
+            engine.Print();
+            ASSERT_GE(engine.PageCount(), 3);
+            const int pages = engine.PageCount();
+            for (int sheet = 1; sheet <= pages; ++sheet) {
+                const QString texts = Texts(engine, sheet).join('|');
+                EXPECT_NE(Find(engine, QStringLiteral("Page No: %1 of %2").arg(sheet).arg(pages), sheet), nullptr)
+                    << sheet << ": " << texts.toStdString();
+                EXPECT_EQ(Find(engine, QStringLiteral("Page : %1 of %2").arg(sheet).arg(pages), sheet) != nullptr,
+                          numbers)
+                    << sheet << ": " << texts.toStdString();
+            }
         }
-        engine.SetDrawLog(true);
-        engine.Print();
-        ASSERT_GE(engine.PageCount(), 3);
-        for (int sheet = 1; sheet <= engine.PageCount(); ++sheet)
-            EXPECT_NE(Find(engine, QStringLiteral("Page No: %1 of %2").arg(sheet).arg(engine.PageCount()), sheet), nullptr)
-                << sheet << ": " << Texts(engine, sheet).join('|').toStdString();
-    }
 }
 
 TEST_F(PrintReportTest, BadInputStopsThePrintAndRemovesTheSpool)
