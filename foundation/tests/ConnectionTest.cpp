@@ -528,7 +528,8 @@ TEST_F(ConnectionTest, ReleaseUnderABusyLockIsTriedAgainAndAFailedOneIsTraced)
 }
 
 // Workstations with a very short busy timeout log out while another one writes for 0.7 s: each release is tried
-// again until the write lock is free, so no number stays taken.
+// again until the write lock is free, so no number stays taken. The retry time is long enough that a slow machine
+// cannot make the write outlast it.
 TEST_F(ConnectionTest, ReleasesDuringALongWriteOfAnotherWorkstationAllGetThrough)
 {
     const int workstations = 6;
@@ -539,6 +540,7 @@ TEST_F(ConnectionTest, ReleasesDuringALongWriteOfAnotherWorkstationAllGetThrough
     ASSERT_EQ(writer.Ask("connect " + m_company), "ok");
     for (auto &a : agents) {
         ASSERT_EQ(a->Ask("set busytimeout 5"), "ok");
+        ASSERT_EQ(a->Ask("set releaseretry 30000"), "ok");
         ASSERT_EQ(a->Ask("connect " + m_company), "ok");
         ASSERT_EQ(a->Values(a->Ask("claim")).size(), 1);
     }

@@ -7,7 +7,7 @@
 //   unlock <lock number>    unlock                                      ok
 //   hold / endhold          start / roll back an exclusive transaction  ok
 //   release                 release the connection number               ok
-//   set <limit> <value>     gateattempts, lockattempts, lockpause, busytimeout
+//   set <limit> <value>     gateattempts, lockattempts, lockpause, busytimeout, releaseretry
 //   quit                    end at once, without releasing anything
 // A command that raises answers "error <message>".
 #include "foundation/UPDM.h"
@@ -70,6 +70,8 @@ QString run(TPDM &pdm, AgentDialogs &dialogs, const QStringList &words)
             ConnectionLimits().LockAttempts = value;
         else if (name == QLatin1String("lockpause"))
             ConnectionLimits().LockPauseMs = value;
+        else if (name == QLatin1String("releaseretry"))
+            ConnectionLimits().ReleaseRetryMs = value;
         else if (name == QLatin1String("busytimeout"))
             pdm.KorvexDB.SetBusyTimeout(value);
         else
