@@ -23,6 +23,7 @@ const QString Character = QStringLiteral("Character");
 const QString Numeric = QStringLiteral("Numeric");
 const QString DateType = QStringLiteral("Date");
 constexpr int DesignWidth = 800;
+constexpr int LabelMargin = 10;   // pixels between a caption and the frame's left edge
 
 // The writer's messages, kept for the error of a failed save.
 class SaveMessages : public ISaveProgress
@@ -388,7 +389,9 @@ TDesignerField *DemoDesign::AddField(TDesignerFrame *frame, const QString &name,
     if (!frame->IsGrid()) {
         auto *label = Own(new TDesignerLabel(QStringLiteral("lbl") + name, field), frame);
         label->CAPTION = caption;
-        label->Bounds = QRect(std::max(0, at.left() - 100), at.top(), 95, 20);
+        // The caption sits to the field's left, at least a margin away from the frame's edge and from the field.
+        const int left = std::max(LabelMargin, at.left() - 100);
+        label->Bounds = QRect(left, at.top(), std::min(95, at.left() - 5 - left), 20);
         field->Label = label;
         Objects << label;
     }

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -79,8 +80,17 @@ TEST_F(DemoEntry, EveryTypeOpensWithItsFieldsAndToolBar)
         ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
         EXPECT_EQ(w->Caption, c.option);
         EXPECT_EQ(w->Store()->MainTable, c.mainTable);
-        for (const QString &name : c.fields)
-            EXPECT_NE(w->findChild<QWidget *>(name), nullptr) << name.toStdString();
+        // Each field has its caption to its left, clear of the frame's edge and of the field.
+        for (const QString &name : c.fields) {
+            SCOPED_TRACE(name.toStdString());
+            auto *field = w->findChild<QWidget *>(name);
+            auto *label = w->findChild<QLabel *>(QStringLiteral("SLB") + name);
+            ASSERT_NE(field, nullptr);
+            ASSERT_NE(label, nullptr);
+            ASSERT_EQ(label->parentWidget(), field->parentWidget());
+            EXPECT_GE(label->x(), 8);
+            EXPECT_LT(label->geometry().right(), field->x());
+        }
         // The seven default buttons make the tool bar.
         QStringList captions;
         for (QWidget *b : w->ToolButtons)
