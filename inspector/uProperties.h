@@ -31,6 +31,7 @@ class TDesignerMatchForm;
 class TDesignerUpdateDetails;
 class TIntegrityCheck;
 class TPrmField;
+class TQuery;
 class TReportBlock;
 class TReportButton;
 class TReportCol;
@@ -247,6 +248,20 @@ public:
     bool LoadAllowedValues(const QString &key, QStringList &list) const;
     // The folder lists of hidden or of not hidden folders.
     void LoadFolders(bool hidden);
+    // ---- Lists from the IView's SQL objects, each opened for its test run first
+    // The column names and type letters of every SQL (all), or of the selected one unless it is a function or a
+    // utility SQL; an SQL that fails to open is passed over.
+    void CollectSQLColumns(bool all, QStringList &names, QStringList &types);
+    // The field names, and the second column's values, of the SQLs of that query name.
+    QStringList CollectSQLFieldNames(const QString &queryName);
+    QStringList CollectSQLValues(const QString &queryName);
+    // The query names of the parameter SQLs.
+    QStringList CollectParamSQLNames() const;
+    // Whether the IView has more than one report SQL.
+    bool HasSeveralReportSQLs() const;
+    // The output field names of a field's SQL, opened with sample values for its parameters; a problem with the
+    // text is shown and lists nothing.
+    QStringList ListSQLFields(const QString &sql);
     void SelectListValue(const QString &key, const QString &value);
     bool IsListedColour(const QString &colour) const;
     void AddCustomColour(const QString &colour);
@@ -352,6 +367,8 @@ private:
     void showPickerText(const QString &text);
     void objectChanged(DesignObject *object);
     QString refuse(const QString &message);
+    // The SQL refreshed by the IView designer (written back into its place) and opened for its test run.
+    TQuery *openReportSQL(TSQL *&sql);
 
     QString m_databaseName;
     DesignSurfaceLinks m_surface;

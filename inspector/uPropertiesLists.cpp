@@ -10,6 +10,7 @@
 #include "designer/SQL.h"
 #include "designer/Terminology.h"
 #include "platform/Exception.h"
+#include "repository/uInputSQL.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
@@ -134,7 +135,8 @@ QStringList TfrmProperties::ValueListFor(int row)
 
     // ---- All other rows
     if ((is("PRIMARYFIELD") || is("SECONDARYFIELD")) && kindIs("TSQL"))
-        return WithBlank({});   // the SQL's own field names come with its test open
+        return WithBlank(cmbList->isEnabled() ? CollectSQLFieldNames(static_cast<TSQL *>(o.View)->QueryName)
+                                              : QStringList{});
     if (is("NAME") && kindIs("TDesignerFillGrid"))
         return iviews();
     if (is("APPLYRULE") && kindIs("TDesignerField")) {
@@ -189,7 +191,7 @@ QStringList TfrmProperties::ValueListFor(int row)
     if (is("PARAMVALUE") && kindIs("TPrmField")) {
         const QString mode = rowValue("MODEOFENTRY").toUpper();
         if (mode == QLatin1String("FROM SQL"))
-            return WithBlank({});   // the parameter SQL's values come with its test open
+            return WithBlank(CollectSQLValues(rowValue("PARAMSQLNAME")));
         if (mode == QLatin1String("TO BE CALCULATED") || mode == QLatin1String("TO BE ENTERED"))
             return {};
         const QString field = rowValue("SOURCEFIELD").trimmed(), table = rowValue("SOURCETABLE").trimmed();
@@ -215,18 +217,13 @@ QStringList TfrmProperties::ValueListFor(int row)
                     names.end());
         return names;
     }
-    if (is("PARAMSQLNAME") && kindIs("TPrmField") && Upper(rowValue("MODEOFENTRY"), "FROM SQL")) {
-        QStringList names;
-        for (const InspectedObject &a : All())
-            if (a.View && a.View->Kind() == ReportKind::SQL
-                && !Upper(static_cast<TSQL *>(a.View)->ForParams, "FALSE"))
-                names << static_cast<TSQL *>(a.View)->QueryName;
-        return names;
+    if (is("PARAMSQLNAME") && kindIs("TPrmField") && Upper(rowValue("MODEOFENTRY"), "FROM SQL"))
+        return CollectParamSQLNames();
+    if ((is("GROUPFIELD") && kindIs("TReport")) || (is("RELATIONFIELD") && kindIs("TSQL"))) {
+        QStringList names, types;
+        CollectSQLColumns(kindIs("TReport"), names, types);
+        return WithBlank(names);
     }
-    if (is("GROUPFIELD") && kindIs("TReport"))
-        return WithBlank({});   // the IView's SQL columns come with their test open
-    if (is("RELATIONFIELD") && kindIs("TSQL"))
-        return WithBlank({});
     if (is("ORIENTATION"))
         return Words({"Portraite", "Landscape"});
     if (is("FACTOR"))
@@ -382,8 +379,8 @@ QStringList TfrmProperties::SourceFieldList()
         auto *keyField = static_cast<TDesignerField *>(key.Doc);
         if (Upper(keyField->BUILDSQL, "FALSE") && keyField->ModeOfEntry.toUpper() == mode.toUpper()) {
             m_listRestrictable = false;
-            return WithBlank({});
-        }   // the hand-written SQL's output fields come with its test open
+            return WithBlank(ListSQLFields(keyField->SQL));
+        }
     }
     QStringList items{QString()};
     for (const QString &table : SourceDocumentTables())
@@ -463,7 +460,13 @@ bool TfrmProperties::LoadAllowedValues(const QString &key, QStringList &list) co
 
 void TfrmProperties::FillValueList(int row)
 {
-    const bool wasBuilding = std::exchange(m_building, true);
+    // A look-up that raises leaves the window able to handle its events again.
+    struct Restore
+    {
+        bool &flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{m_building, std::exchange(m_building, true)};
     cmbList->clear();
     const QString level = DesignerLevel().toUpper();
     QStringList allowed;
@@ -477,5 +480,106 @@ void TfrmProperties::FillValueList(int row)
             if (!allowed.contains(items[i], Qt::CaseInsensitive))
                 items.removeAt(i);
     cmbList->addItems(items);
-    m_building = wasBuilding;
+}
+
+// ---- Lists from the IView's SQL objects
+
+TQuery *TfrmProperties::openReportSQL(TSQL *&sql)
+{
+    if (m_report.SQLRefreshHook) {
+        TSQL *refreshed = m_report.SQLRefreshHook(sql);
+        if (refreshed && refreshed != sql && m_report.AllObjects) {
+            const qsizetype at = m_report.AllObjects->indexOf(sql);
+            if (at >= 0)
+                (*m_report.AllObjects)[at] = refreshed;
+        }
+        if (refreshed)
+            sql = refreshed;
+    }
+    return m_report.OpenSQL ? m_report.OpenSQL(sql) : nullptr;
+}
+
+namespace {
+
+QList<TSQL *> SQLObjects(const QList<InspectedObject> &objects)
+{
+    QList<TSQL *> list;
+    for (const InspectedObject &o : objects)
+        if (o.View && o.View->Kind() == ReportKind::SQL)
+            list << static_cast<TSQL *>(o.View);
+    return list;
+}
+
+bool IsFalse(const QString &flag) { return flag.trimmed().toUpper() == QLatin1String("FALSE"); }
+
+} // namespace
+
+void TfrmProperties::CollectSQLColumns(bool all, QStringList &names, QStringList &types)
+{
+    QList<TSQL *> sqls = SQLObjects(all ? All() : Selected().mid(0, 1));
+    if (!all && !sqls.isEmpty() && !(IsFalse(sqls.first()->FunctionSQL) && IsFalse(sqls.first()->UtilSQL)))
+        sqls.clear();
+    for (TSQL *sql : sqls) {
+        try {
+            openReportSQL(sql);
+        } catch (const Exception &) {
+            // An SQL that does not open gives the columns of its last test run, if any.
+        }
+        for (const TSelectedFields &f : sql->OutputFields) {
+            names << f.Name;
+            types << f.DataType;
+        }
+    }
+}
+
+QStringList TfrmProperties::CollectSQLFieldNames(const QString &queryName)
+{
+    QStringList names;
+    for (TSQL *sql : SQLObjects(All()))
+        if (sql->QueryName.toUpper() == queryName.toUpper())
+            if (TQuery *q = openReportSQL(sql); q && q->Active())
+                names << q->FieldNames();
+    return names;
+}
+
+QStringList TfrmProperties::CollectSQLValues(const QString &queryName)
+{
+    QStringList values;
+    for (TSQL *sql : SQLObjects(All()))
+        if (sql->QueryName.toUpper() == queryName.toUpper())
+            if (TQuery *q = openReportSQL(sql); q && q->Active() && q->FieldCount() > 1)
+                for (q->First(); !q->Eof(); q->Next())
+                    values << q->Fields(1).AsString();
+    return values;
+}
+
+QStringList TfrmProperties::CollectParamSQLNames() const
+{
+    QStringList names;
+    for (TSQL *sql : SQLObjects(All()))
+        if (!Upper(sql->ForParams, "FALSE"))
+            names << sql->QueryName;
+    return names;
+}
+
+bool TfrmProperties::HasSeveralReportSQLs() const
+{
+    int reportSqls = 0;
+    auto off = [](const QString &f) { return f.trimmed().toLower() == QLatin1String("false"); };
+    for (TSQL *s : SQLObjects(All()))
+        if (off(s->ForParams) && off(s->TreeQuery) && off(s->UtilSQL) && off(s->FunctionSQL))
+            ++reportSqls;
+    return reportSqls > 1;
+}
+
+QStringList TfrmProperties::ListSQLFields(const QString &sql)
+{
+    TQuery query(nullptr, m_databaseName);
+    TSQLTester tester;
+    tester.Objects = Objects();
+    tester.Query = &query;
+    // The tester shows the problems of the text itself; a statement that does not open lists nothing.
+    if (!tester.TestSQL(sql).isEmpty() || !query.Active())
+        return {};
+    return query.FieldNames();
 }

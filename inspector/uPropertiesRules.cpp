@@ -167,17 +167,9 @@ void TfrmProperties::EnableValueList(int row)
     else if (is("APPLYSUM") && kindIs("TReportCol")) {
         auto *col = static_cast<TReportCol *>(o.View);
         on = col->DataType.trimmed().toLower().startsWith(u'n') && col->OwnerSQL;
-    } else if (is("ABSOLUTECHECK") && kindIs("TReport")) {
-        int reportSqls = 0;
-        for (const InspectedObject &a : All())
-            if (a.View && a.View->Kind() == ReportKind::SQL) {
-                auto *s = static_cast<TSQL *>(a.View);
-                auto off = [](const QString &f) { return f.trimmed().toLower() == QLatin1String("false"); };
-                if (off(s->ForParams) && off(s->TreeQuery) && off(s->UtilSQL) && off(s->FunctionSQL))
-                    ++reportSqls;
-            }
-        on = reportSqls > 1;
-    } else if (is("APPLYCOMMA") && kindIs("TReportCol"))
+    } else if (is("ABSOLUTECHECK") && kindIs("TReport"))
+        on = HasSeveralReportSQLs();
+    else if (is("APPLYCOMMA") && kindIs("TReportCol"))
         on = static_cast<TReportCol *>(o.View)->DataType.trimmed().toLower().startsWith(u'n');
     else if (is("RELATIONFIELD") && kindIs("TSQL")) {
         auto *s = static_cast<TSQL *>(o.View);

@@ -17,6 +17,7 @@ class TDesignerFrame;
 class TReport;
 class TReportComponent;
 class TSQL;
+class TQuery;
 class TEVAL;
 class TKorvexEVAL;
 
@@ -75,6 +76,9 @@ struct ReportDesignerLinks
     QWidget *Window = nullptr;                // brought to the front by F12
     // Binds the current parameter values into the SQL's query before its fields are listed; answers the same object.
     std::function<TSQL *(TSQL *sql)> SQLRefreshHook;
+    // The SQL's test open with test values: its output fields filled, its query answered with the fields and rows
+    // fetched (none when nothing was opened). Raises the open's message.
+    std::function<TQuery *(TSQL *sql)> OpenSQL;
     // The picker chose a component (the designer's picking flag is set first).
     std::function<void(TReportComponent *component)> SelectComponent;
     // A component's name changed from the old to the new text.
