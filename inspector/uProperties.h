@@ -310,6 +310,11 @@ public:
     // Walking the containers backwards from the last: true on reaching this one before a normal container.
     bool SpecialFrameAllowed(TDesignerFrame *frame) const;
     void SetMatchFieldType(const QString &value);
+    // After a value was chosen from the row's drop-down or colour list: the rows of the same object that depend on
+    // it. False when the choice was refused and the row got its previous value back.
+    bool ApplyDependentChanges(int row, const QString &choice);
+    // The data type, width, decimals and multi-line mark of the source document's field of that name.
+    void CopySourceFieldType(const QString &sourceField);
     bool CheckFrameTable(const QString &tableName) const;
     bool CheckNextQueryName(const QString &name) const;
     // Modes of entry "From <old description>" become "From <new description>": the open text interface's fields,

@@ -480,15 +480,26 @@ void TfrmProperties::listChanged(int index)
 {
     if (m_building || index < 0 || CurrentRowNo < 0)
         return;
-    const QString key = CellText(KeyCol, CurrentRowNo);
+    const int row = CurrentRowNo;
+    const QString key = CellText(KeyCol, row);
     const QString choice = cmbList->itemText(index);
     if (SeveralSelected) {
-        if (!choice.isEmpty())
+        if (!choice.isEmpty()) {
             ApplyPropertyValue(key, choice);
+            if (!ApplyDependentChanges(row, choice))
+                return;
+        }
     } else {
+        // The row's value as it was: applying may refresh the grid from the objects.
+        const QString before = CellText(1, row);
         ApplyPropertyValue(key, choice);
+        if (choice.compare(before, Qt::CaseInsensitive) != 0) {
+            if (!ApplyDependentChanges(row, choice))
+                return;
+            ApplyPropertyValue(key, choice);
+        }
     }
-    SetRowValue(CurrentRowNo, choice);
+    SetRowValue(row, choice);
 }
 
 void TfrmProperties::colourChanged(int index)
@@ -498,6 +509,7 @@ void TfrmProperties::colourChanged(int index)
     const QString name = clrList->itemText(index);
     SetRowValue(CurrentRowNo, name);
     ApplyPropertyValue(CellText(KeyCol, CurrentRowNo), name);
+    ApplyDependentChanges(CurrentRowNo, name);
 }
 
 void TfrmProperties::pickerChosen(int index)
