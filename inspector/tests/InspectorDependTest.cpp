@@ -274,12 +274,7 @@ TEST_F(InspectorDependTest, IViewColumnsAndParametersClearTheirDependentRows)
     prm.DataType = "Character";
     prm.ParamValue = "Acme";
     QList<TReportComponent *> selection{&column}, all{&report, &column, &prm};
-    ReportDesignerLinks links;
-    links.Selection = &selection;
-    links.AllObjects = &all;
-    links.Report = &report;
-    p.AttachReportDesigner(links);
-    p.RefreshSelection();
+    AttachIView(selection, all, report);
 
     Choose("PRINTBALANCE", "True");
     EXPECT_EQ(Rows({"OPENINGCAPTION", "CLOSINGCAPTION", "BALANCECOLUMNNAME"}),

@@ -97,6 +97,17 @@ protected:
 
     TSelection &Surface() { return designer->Surface(); }
 
+    // The IView designer's lists handed to the inspector, with the hooks links carries.
+    void AttachIView(QList<TReportComponent *> &selection, QList<TReportComponent *> &all, TReport &report,
+                     ReportDesignerLinks links = {})
+    {
+        links.Selection = &selection;
+        links.AllObjects = &all;
+        links.Report = &report;
+        inspector->AttachReportDesigner(links);
+        inspector->RefreshSelection();
+    }
+
     // A statement on the company, as the fixture's rows are added.
     static void Exec(const QString &sql) { ExecBound(Db, sql, {}); }
 

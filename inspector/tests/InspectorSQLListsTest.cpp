@@ -106,9 +106,6 @@ TEST_F(InspectorSQLListsTest, IViewRowsListTheColumnsFieldsAndValuesOfItsSqls)
     QStringList refreshed;
     QList<TReportComponent *> selection, all{&report, &main, &tree, &params, &broken, &function, &prm};
     ReportDesignerLinks links;
-    links.Selection = &selection;
-    links.AllObjects = &all;
-    links.Report = &report;
     links.SQLRefreshHook = [&](TSQL *sql) {
         refreshed << sql->QueryName;
         return sql;
@@ -123,7 +120,7 @@ TEST_F(InspectorSQLListsTest, IViewRowsListTheColumnsFieldsAndValuesOfItsSqls)
         opened.push_back(std::move(q));
         return opened.back().get();
     };
-    p.AttachReportDesigner(links);
+    AttachIView(selection, all, report, links);
 
     struct Case { TReportComponent *object; const char *key; QStringList items; QStringList refreshed; };
     const Case cases[] = {
@@ -147,10 +144,9 @@ TEST_F(InspectorSQLListsTest, IViewRowsListTheColumnsFieldsAndValuesOfItsSqls)
 
     // Without the designer's test open the columns of the last run are listed; names and values need an open.
     links.OpenSQL = nullptr;
-    p.AttachReportDesigner(links);
-    QStringList names, types;
     selection = {&main};
-    p.RefreshSelection();
+    AttachIView(selection, all, report, links);
+    QStringList names, types;
     p.CollectSQLColumns(false, names, types);
     EXPECT_EQ(names, (QStringList{"PARTYID", "Name"}));
     EXPECT_EQ(types, (QStringList{"C", "C"}));
