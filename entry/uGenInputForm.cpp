@@ -535,9 +535,17 @@ void TFRMGenInputForm::FreeDocumentObjects(bool rebuild)
 TFRMGenInputForm *OpenEntryDocument(const QString &optionName, bool embedded, int top, const QStringList &initialVars,
                                     int width, int height, int left)
 {
+    return OpenEntryDocumentAs([](TTDM *dm) { return new TFRMGenInputForm(dm); }, optionName, embedded, top,
+                               initialVars, width, height, left);
+}
+
+TFRMGenInputForm *OpenEntryDocumentAs(const std::function<TFRMGenInputForm *(TTDM *)> &create, const QString &optionName,
+                                      bool embedded, int top, const QStringList &initialVars, int width, int height,
+                                      int left)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString database = TPDM::Instance() ? TPDM::Instance()->DatabaseName : QStringLiteral("KorvexPDM");
-    auto *window = new TFRMGenInputForm(new TTDM(database));
+    TFRMGenInputForm *window = create(new TTDM(database));
     window->Embedded = embedded;
     if (embedded) {
         window->setWindowFlag(Qt::FramelessWindowHint, false);

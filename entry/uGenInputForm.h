@@ -394,6 +394,10 @@ private:
 // Width and Height are used only for an embedded window. nullptr after a failed opening.
 TFRMGenInputForm *OpenEntryDocument(const QString &optionName, bool embedded, int top, const QStringList &initialVars,
                                     int width, int height, int left);
+// The same for a window of a subclass, which create makes on the data module.
+TFRMGenInputForm *OpenEntryDocumentAs(const std::function<TFRMGenInputForm *(TTDM *)> &create, const QString &optionName,
+                                      bool embedded, int top, const QStringList &initialVars, int width, int height,
+                                      int left);
 // The window the newest OpenEntryDocument made (nullptr after a failed opening or once it is gone).
 TFRMGenInputForm *NewestEntryWindow();
 // Registers the entry routines with the option dispatcher: "OpenEntryDocument" opens the window modeless.

@@ -210,10 +210,11 @@ CREATE INDEX STOCKVALUE_ITEMDATE ON STOCKVALUE (ITEMID, DOCDATE);
 -- The tree documents in path order.
 CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
 
--- Tree document types: the maximum depth of each.
+-- Tree document types: the maximum depth of each, the tree control's look, the kind ("b" bills of material) and
+-- whether the rows of included bills are shown (EXPAND "T").
 CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer, FontName Text(50), FontSize Integer, GroupColor Text(20),
   ElementColor Text(20), TreeColor Text(20), SelectedElementColor Text(20), PrimaryField Text(64),
-  SecondaryField Text(64));
+  SecondaryField Text(64), TreeType Text(1), Width Integer, EXPAND Text(1));
 -- Renumbering: per document type and numbered field, the tables whose columns carry the number.
 CREATE TABLE RENUMDEF (renumdefid Double PRIMARY KEY, transid Text(5), fieldname Text(64), tablename Text(64),
   tablefield Text(64), searchfield Text(64), searchvalue Text(130), orders Text(10), userdefined Text(1));

@@ -1,6 +1,7 @@
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 
 #include "accounting/ui/UTreeSetUpWindow.h"
+#include "accounting/ui/uTreeDocForm.h"
 #include "accounting/ui/uRenumberingWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 
@@ -421,4 +422,5 @@ void RegisterAccountingHandlers()
                           [](const QString &) { ShowVerticalBalanceSheetMarking(); });
     RegisterTreeSetupHandler();
     RegisterOptionHandler(QStringLiteral("ShowRenumbering"), [](const QString &) { ShowRenumbering(); });
+    RegisterTreeDocumentHandler();
 }
