@@ -11,10 +11,12 @@
 //       Petty                  Loan C
 //     Fixed                  Capital  (the last row)
 //       Cash
+//     Other (no children)
 #include "accounting/tests/AccountingFixture.h"
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uTreeDocForm.h"
 #include "docstore/uStoreTree.h"
+#include "entry/UTDM.h"
 #include "entry/uICManager.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/uConnection.h"
@@ -150,6 +152,7 @@ protected:
         Add("Petty", current, "a");
         const double fixed = Add("Fixed", assets, "g");
         fixedCash = Add("Cash", fixed, "a");
+        Add("Other", assets, "g");
         const double liabilities = Add("Liabilities", 0, "g");
         const double loans = Add("Loans", liabilities, "g");
         Add("Loan A", loans, "a");

@@ -310,6 +310,7 @@ bool TfrmTreeDocForm::SaveCurrentDocument()
     if (store)
         store->InsertBefore = wasNew && InsertMode;
     bool saved = false;
+    m_savedId = 0;
     {
         const QScopedValueRollback<bool> base(m_inBase, true);
         saved = TFRMGenInputForm::SaveCurrentDocument();
@@ -323,11 +324,17 @@ bool TfrmTreeDocForm::SaveCurrentDocument()
         return false;
     }
     // Back to the saved record by its id: a renamed node is found again even when another node has its name.
-    const double savedId = store && store->SavedMainRecordId != 0 ? store->SavedMainRecordId : RecordId;
-    m_tree->ReloadTree(savedId);
+    m_tree->ReloadTree(m_savedId != 0 ? m_savedId : RecordId);
     InsertMode = false;
     LoadNode();
     return true;
+}
+
+bool TfrmTreeDocForm::PostLinks()
+{
+    // The saved record's id, kept before the store accepts a new record's save and forgets it.
+    m_savedId = Store()->SavedMainRecordId;
+    return TFRMGenInputForm::PostLinks();
 }
 
 bool TfrmTreeDocForm::CanDeleteNode()

@@ -59,6 +59,7 @@ public:
     void DeleteDocument() override;
     void RunEntryAction(const QString &caption, const QString &controlName) override;
     bool SaveCurrentDocument() override;
+    bool PostLinks() override;
 
 private:
     QString TreeRowId(int row) const;
@@ -70,6 +71,7 @@ private:
     QPointer<TDataTreeEx> m_tree;
     // The entry window's own operations are running (its save's and delete's follow-ups call NewDocument).
     bool m_inBase = false;
+    double m_savedId = 0; // the record the last save wrote
 };
 
 // Opens the tree document of the option as the dispatcher's "treedoc" options do; nullptr after a failed opening.
