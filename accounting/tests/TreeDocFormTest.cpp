@@ -235,3 +235,17 @@ TEST_F(TreeDocWindow, RefusesTreeFieldsTheTableLacksByName)
         EXPECT_EQ(docs.Rows("select count(*) from ACTREE"), QStringList{"14"});
     }
 }
+
+TEST_F(TreeDocWindow, SearchFindsANodeAndLoadsIt)
+{
+    TfrmTreeDocForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    Click(w, "ASBSearch");
+    ASSERT_TRUE(w->Tree()->SearchVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "Loan B");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(w->Tree()->SearchVisible());
+    EXPECT_EQ(w->Tree()->Field(w->Tree()->CurrentRow(), "MNAME"), "Loan B");
+    EXPECT_EQ(Screen(w, "MNAME"), "Loan B");
+    EXPECT_EQ(Screen(w, "canmove"), "f");
+}
