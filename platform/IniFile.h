@@ -45,6 +45,9 @@ public:
     // file exists, else the first other spelling found (in name order), else folder/fileName as given.
     static QString resolveFileName(const QString &folder, const QString &fileName);
 
+    // The text of a file's bytes: UTF-8 (after a BOM, when there is one) where they are exactly that, else Latin-1.
+    static QString decode(const QByteArray &bytes, bool *latin1, bool *bom);
+
 private:
     enum class Kind { Other, Section, Key };
     struct Line
@@ -56,8 +59,6 @@ private:
         QString value;     // key value, trimmed
     };
 
-    // The text of a file's bytes: UTF-8 (after a BOM, when there is one) where they are exactly that, else Latin-1.
-    static QString decode(const QByteArray &bytes, bool *latin1, bool *bom);
     void parse(const QString &text);
     int findSection(const QString &section) const;        // index of its header line, or -1
     int findKey(int sectionLine, const QString &key) const;

@@ -255,6 +255,12 @@ CREATE TABLE DOCCOLDEF (DocColDefid Double PRIMARY KEY, DOCTABLEID Double, COLUM
   SUPPRESSZERO Text(1), COLUMNTOTAL Text(1), TOTALCAPTION Text(1), INPUTSQLID Double, frameno Integer,
   DataType Text(1), Width Integer, Deciml Integer);
 
+-- Export definitions of the consolidation export: a definition (by name) and the document types it exports, in
+-- orderno order. Filled by implementers; no part of the program writes them.
+CREATE TABLE DataConsDef (DataConsDefId Double PRIMARY KEY, DefName Text(50), delimitstr Text(10));
+CREATE TABLE dataconsrelationdef (dataconsrelationdefid Double PRIMARY KEY, DataConsDefId Double, TransId Text(5),
+  orderno Integer, excludemapids Memo, ValueFields Memo, importtransid Text(5));
+
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,
   yearendvchid) VALUES (1, 1, 'F', 'F', '5.8', '', 1, '1', 'Db', 'Cr', 0);

@@ -1,0 +1,226 @@
+#include "exchange/uMakeDataPacket.h"
+
+#include "foundation/uGeneralFunctions.h"
+#include "platform/SqlDialect.h"
+#include "platform/TQuery.h"
+#include "platform/ValueText.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// The key of a query's current row: the header query's first column, a grid query's last (tree documents: the
+// one before "mtreeid").
+double KeyOf(TQuery *q, int index, bool tree)
+{
+    if (index == 0)
+        return q->Fields(0).AsFloat();
+    return q->Fields(q->FieldCount() - (tree ? 2 : 1)).AsFloat();
+}
+
+QString NodeOf(TQuery *q)
+{
+    return q->Fields(q->FieldCount() - 1).AsString();
+}
+
+} // namespace
+
+void TMakeDataPacket::WriteLine(const QString &line)
+{
+    m_block += line;
+    m_block += DataPacket::LineEnd;
+}
+
+QString TMakeDataPacket::ValueText(int query, int column)
+{
+    TQuery *q = Queries[query];
+    const QVariant v = q->Fields(column).Value();
+    if (v.isNull())
+        return {};
+    const TPacketColumn *info = size_t(query) < Columns.size() && size_t(column) < Columns[size_t(query)].size()
+                                    ? &Columns[size_t(query)][size_t(column)]
+                                    : nullptr;
+    QString text;
+    if (info && info->Format != TPacketColumn::Kind::AsStored) {
+        const QDateTime at = SqlDialect::ParseStoredDateTime(v.toString());
+        if (!at.isValid())
+            text = v.toString();
+        else if (info->Format == TPacketColumn::Kind::Date)
+            text = ShortDateText(at.date());
+        else
+            text = ShortDateText(at.date()) + u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
+    } else {
+        text = ValueText::Text(v);
+    }
+    if ((!Delimiter.isEmpty() && text.contains(Delimiter)) || text.contains(DataPacket::LineBreakMark)) {
+        const QString table = info ? info->Table : QString();
+        const QString idColumn = table + QStringLiteral("id");
+        double record = KeyOf(q, query, false);
+        if (!table.isEmpty() && q->HasField(idColumn))
+            record = q->FieldByName(idColumn).AsFloat();
+        throw EPacketValue(QStringLiteral("Value holds the packet delimiter: ")
+                           + (table.isEmpty() ? QString() : table + u'.') + q->FieldNames().at(column)
+                           + QStringLiteral(" of record ") + DataPacket::KeyText(record));
+    }
+    return DataPacket::EscapeLineBreaks(text);
+}
+
+void TMakeDataPacket::AddValues(int query, int first, int end, bool hasRow)
+{
+    for (int c = first; c < end; ++c) {
+        m_line += Delimiter;
+        if (hasRow)
+            m_line += ValueText(query, c);
+    }
+}
+
+void TMakeDataPacket::WriteDataLines()
+{
+    if (Queries.isEmpty() || Queries[0]->Eof())
+        return;
+    double key = KeyOf(Queries[0], 0, false);
+    if (OnStart) {
+        int most = 0;
+        for (TQuery *q : Queries)
+            most = std::max(most, q->RecordCount());
+        OnStart(most);
+    }
+    int lines = 0;
+    const int n = int(Queries.size());
+    for (;;) {
+        bool anyLeft = false;
+        for (TQuery *q : Queries)
+            anyLeft = anyLeft || !q->Eof();
+        if (!anyLeft)
+            break;
+        m_line = DataPacket::KeyText(key);
+        ++lines;
+        if (OnProgress)
+            OnProgress(lines);
+        std::vector<bool> onKey(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+            TQuery *q = Queries[i];
+            onKey[size_t(i)] = !q->Eof() && KeyOf(q, i, false) == key;
+            if (i == 0)
+                AddValues(i, 1, q->FieldCount(), onKey[0]);
+            else
+                AddValues(i, 0, q->FieldCount() - 1, onKey[size_t(i)]);
+        }
+        WriteLine(m_line);
+        for (int i = 0; i < n; ++i)
+            if (onKey[size_t(i)])
+                Queries[i]->Next();
+        // The next key is the smallest among the queries not at their end (0 marks "none chosen yet").
+        double next = 0;
+        for (int i = 0; i < n; ++i) {
+            if (Queries[i]->Eof())
+                continue;
+            const double k = KeyOf(Queries[i], i, false);
+            if (next == 0 || k < next)
+                next = k;
+        }
+        key = next;
+    }
+}
+
+void TMakeDataPacket::WriteTreeDataLines()
+{
+    if (Queries.isEmpty() || Queries[0]->Eof())
+        return;
+    QString node = NodeOf(Queries[0]);
+    double key = KeyOf(Queries[0], 0, true);
+    if (OnStart)
+        OnStart(Queries[0]->RecordCount());
+    int lines = 0;
+    const int n = int(Queries.size());
+    for (;;) {
+        bool anyLeft = false;
+        for (TQuery *q : Queries)
+            anyLeft = anyLeft || !q->Eof();
+        if (!anyLeft)
+            break;
+        m_line = DataPacket::KeyText(key);
+        ++lines;
+        if (OnProgress)
+            OnProgress(lines);
+        std::vector<bool> onNode(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+            TQuery *q = Queries[i];
+            onNode[size_t(i)] = !q->Eof() && NodeOf(q) == node;
+            if (i == 0)
+                AddValues(i, 1, q->FieldCount() - 1, onNode[0]);
+            else
+                AddValues(i, 0, q->FieldCount() - 2, onNode[size_t(i)]);
+        }
+        WriteLine(m_line);
+        for (int i = 0; i < n; ++i)
+            if (onNode[size_t(i)])
+                Queries[i]->Next();
+        // The next node is the smallest path among the queries not at their end, compared by character code.
+        int chosen = -1;
+        QString nextNode;
+        for (int i = 0; i < n; ++i) {
+            if (Queries[i]->Eof())
+                continue;
+            const QString path = NodeOf(Queries[i]);
+            if (chosen < 0 || path < nextNode) {
+                chosen = i;
+                nextNode = path;
+            }
+        }
+        if (chosen < 0)
+            break;
+        node = nextNode;
+        key = KeyOf(Queries[chosen], chosen, true);
+    }
+}
+
+QString TMakeDataPacket::BlockText()
+{
+    using namespace DataPacket;
+    m_block.clear();
+    m_line.clear();
+    WriteLine(UserNameHeader);
+    WriteLine(UserName);
+    WriteLine(ExcludeMapIdsHeader);
+    WriteLine(ExcludeMapIds);
+    WriteLine(ValueFieldsHeader);
+    WriteLine(ValueFields);
+    WriteLine(EntryDocHeader);
+    if (!ImportTransId.isEmpty()) {
+        WriteLine(ImportTransId);
+        WriteLine(ExportStructHeader);
+    }
+    WriteLine(m_exportTransId);
+    WriteLine(GroupFieldHeader);
+    WriteLine(GroupField);
+    WriteLine(ColumnNamesHeader);
+    WriteLine(ColumnNames);
+    WriteLine(DelimiterHeader);
+    WriteLine(Delimiter);
+    WriteLine(DataHeader);
+    if (!Queries.isEmpty() && Queries[0]->HasField(QStringLiteral("mtreeid")))
+        WriteTreeDataLines();
+    else
+        WriteDataLines();
+    WriteLine(EndLine);
+    QString block;
+    block.swap(m_block);
+    return block;
+}
+
+void TMakeDataPacket::WritePacketBlock()
+{
+    if (DefinitionId.isEmpty())
+        return;
+    const QByteArray bytes = DataPacket::Encode(BlockText(), Latin1);
+    QFile file(FileName);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)
+        || (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        || file.write(bytes) != bytes.size() || !file.flush())
+        throw EInOutError(QStringLiteral("Unable to write the data packet ") + FileName + QStringLiteral(": ")
+                          + file.errorString());
+}
