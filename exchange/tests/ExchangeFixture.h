@@ -128,7 +128,6 @@ public:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             throw std::runtime_error("cannot write the test file");
     }
-    static QString Golden(const QString &name) { return QDir(QStringLiteral(KORVEX_TEST_SOURCE_DIR)).filePath(name); }
 
     std::unique_ptr<DocTypeFixture> docs;
 };

@@ -12,6 +12,11 @@
 
 namespace {
 
+QString Golden(const QString &name)
+{
+    return QDir(QStringLiteral(KORVEX_TEST_SOURCE_DIR)).filePath(name);
+}
+
 class ExportTest : public ::testing::Test
 {
 protected:
@@ -74,13 +79,13 @@ TEST_F(ExportTest, TheFirstExportRecordsTheBaselineAndTheNextCarriesTheChanges)
 {
     f.AddThreeOrders();
     Export();
-    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet), ExchangeFixture::Golden("first-export.pkt")));
+    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet), Golden("first-export.pkt")));
     EXPECT_EQ(Register(), QStringList({"2026-03-02 12:00:00 fnmkuser 1"}));
 
     f.docs->Exec("update ORDMAIN set amount = 99, modifiedon = '2026-03-02 12:30:00' where ordmainid = 300");
     Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(13, 0, 0)));
     Export("export");
-    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet), ExchangeFixture::Golden("second-export.pkt")));
+    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet), Golden("second-export.pkt")));
     EXPECT_EQ(Register(), QStringList({"2026-03-02 12:00:00 fnmkuser 1", "2026-03-02 13:00:00 fnmkuser 1"}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
@@ -91,7 +96,7 @@ TEST_F(ExportTest, ExportAllCarriesEveryRecord)
 {
     f.AddThreeOrders();
     Export("exportall");
-    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet), ExchangeFixture::Golden("exportall.pkt")));
+    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet), Golden("exportall.pkt")));
     EXPECT_EQ(Register(), QStringList({"2026-03-02 12:00:00 fnmkuser 1"}));
     // The packet replaced leaves nothing beside it; a new packet is its owner's alone.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"orders.pkt"}));
