@@ -20,6 +20,32 @@ double KeyOf(TQuery *q, int index, bool tree)
     return q->Fields(q->FieldCount() - (tree ? 2 : 1)).AsFloat();
 }
 
+// A stored date ("yyyy-MM-dd", with " HH:mm:ss" for a date and time) in the runtime's format, rearranged from its
+// digits; false for any other text.
+bool RuntimeDateText(const QString &stored, bool withTime, QString &out)
+{
+    auto digits = [&](qsizetype from, qsizetype n) {
+        for (qsizetype i = from; i < from + n; ++i)
+            if (!stored[i].isDigit())
+                return false;
+        return true;
+    };
+    if (stored.size() < 10 || !digits(0, 4) || stored[4] != u'-' || !digits(5, 2) || stored[7] != u'-' || !digits(8, 2))
+        return false;
+    out = stored.mid(8, 2) + u'/' + stored.mid(5, 2) + u'/' + stored.left(4);
+    if (!withTime)
+        return stored.size() == 10 || stored[10] == u' ' || stored[10] == u'T';
+    if (stored.size() == 10) {
+        out += QStringLiteral(" 00:00:00");
+        return true;
+    }
+    if (stored.size() < 19 || (stored[10] != u' ' && stored[10] != u'T') || !digits(11, 2) || stored[13] != u':'
+        || !digits(14, 2) || stored[16] != u':' || !digits(17, 2))
+        return false;
+    out += u' ' + stored.mid(11, 8);
+    return true;
+}
+
 QString NodeOf(TQuery *q)
 {
     return q->Fields(q->FieldCount() - 1).AsString();
@@ -44,13 +70,16 @@ QString TMakeDataPacket::ValueText(int query, int column)
                                     : nullptr;
     QString text;
     if (info && info->Format != TPacketColumn::Kind::AsStored) {
-        const QDateTime at = SqlDialect::ParseStoredDateTime(v.toString());
-        if (!at.isValid())
-            text = v.toString();
-        else if (info->Format == TPacketColumn::Kind::Date)
-            text = ShortDateText(at.date());
-        else
-            text = ShortDateText(at.date()) + u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
+        const bool withTime = info->Format == TPacketColumn::Kind::DateTime;
+        const QString stored = v.toString();
+        if (!RuntimeDateText(stored, withTime, text)) {
+            const QDateTime at = SqlDialect::ParseStoredDateTime(stored);
+            if (!at.isValid())
+                text = stored;
+            else
+                text = ShortDateText(at.date())
+                       + (withTime ? u' ' + at.time().toString(QStringLiteral("HH:mm:ss")) : QString());
+        }
     } else {
         text = ValueText::Text(v);
     }
