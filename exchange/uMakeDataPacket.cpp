@@ -107,102 +107,80 @@ void TMakeDataPacket::AddValues(int query, int first, int end, bool hasRow)
 
 void TMakeDataPacket::WriteDataLines()
 {
-    if (Queries.isEmpty() || Queries[0]->Eof())
-        return;
-    double key = KeyOf(Queries[0], 0, false);
-    if (OnStart) {
-        int most = 0;
-        for (TQuery *q : Queries)
-            most = std::max(most, q->RecordCount());
-        OnStart(most);
-    }
-    int lines = 0;
-    const int n = int(Queries.size());
-    for (;;) {
-        bool anyLeft = false;
-        for (TQuery *q : Queries)
-            anyLeft = anyLeft || !q->Eof();
-        if (!anyLeft)
-            break;
-        m_line = DataPacket::KeyText(key);
-        ++lines;
-        if (OnProgress)
-            OnProgress(lines);
-        std::vector<bool> onKey(size_t(n), false);
-        for (int i = 0; i < n; ++i) {
-            TQuery *q = Queries[i];
-            onKey[size_t(i)] = !q->Eof() && KeyOf(q, i, false) == key;
-            if (i == 0)
-                AddValues(i, 1, q->FieldCount(), onKey[0]);
-            else
-                AddValues(i, 0, q->FieldCount() - 1, onKey[size_t(i)]);
-        }
-        WriteLine(m_line);
-        for (int i = 0; i < n; ++i)
-            if (onKey[size_t(i)])
-                Queries[i]->Next();
-        // The next key is the smallest among the queries not at their end (0 marks "none chosen yet").
-        double next = 0;
-        for (int i = 0; i < n; ++i) {
-            if (Queries[i]->Eof())
-                continue;
-            const double k = KeyOf(Queries[i], i, false);
-            if (next == 0 || k < next)
-                next = k;
-        }
-        key = next;
-    }
+    MergeLines(false);
 }
 
 void TMakeDataPacket::WriteTreeDataLines()
 {
+    MergeLines(true);
+}
+
+void TMakeDataPacket::MergeLines(bool tree)
+{
     if (Queries.isEmpty() || Queries[0]->Eof())
         return;
-    QString node = NodeOf(Queries[0]);
-    double key = KeyOf(Queries[0], 0, true);
-    if (OnStart)
-        OnStart(Queries[0]->RecordCount());
-    int lines = 0;
     const int n = int(Queries.size());
-    for (;;) {
+    const int tail = tree ? 1 : 0; // "mtreeid" after the key
+    QString node = tree ? NodeOf(Queries[0]) : QString();
+    double key = KeyOf(Queries[0], 0, tree);
+    if (OnStart) {
+        int rows = Queries[0]->RecordCount();
+        if (!tree)
+            for (TQuery *q : Queries)
+                rows = std::max(rows, q->RecordCount());
+        OnStart(rows);
+    }
+    std::vector<char> onLine(size_t(n), 0);
+    for (int lines = 1;; ++lines) {
         bool anyLeft = false;
         for (TQuery *q : Queries)
             anyLeft = anyLeft || !q->Eof();
         if (!anyLeft)
             break;
         m_line = DataPacket::KeyText(key);
-        ++lines;
         if (OnProgress)
             OnProgress(lines);
-        std::vector<bool> onNode(size_t(n), false);
         for (int i = 0; i < n; ++i) {
             TQuery *q = Queries[i];
-            onNode[size_t(i)] = !q->Eof() && NodeOf(q) == node;
+            onLine[size_t(i)] = !q->Eof() && (tree ? NodeOf(q) == node : KeyOf(q, i, false) == key);
             if (i == 0)
-                AddValues(i, 1, q->FieldCount() - 1, onNode[0]);
+                AddValues(i, 1, q->FieldCount() - tail, onLine[0]);
             else
-                AddValues(i, 0, q->FieldCount() - 2, onNode[size_t(i)]);
+                AddValues(i, 0, q->FieldCount() - 1 - tail, onLine[size_t(i)]);
         }
         WriteLine(m_line);
         for (int i = 0; i < n; ++i)
-            if (onNode[size_t(i)])
+            if (onLine[size_t(i)])
                 Queries[i]->Next();
-        // The next node is the smallest path among the queries not at their end, compared by character code.
+        // The next key is the smallest among the queries not at their end (0 marks "none chosen yet"); for tree
+        // documents the smallest path, compared by character code, gives the node and the key of its row.
         int chosen = -1;
+        double nextKey = 0;
         QString nextNode;
         for (int i = 0; i < n; ++i) {
             if (Queries[i]->Eof())
                 continue;
-            const QString path = NodeOf(Queries[i]);
-            if (chosen < 0 || path < nextNode) {
+            if (tree) {
+                const QString path = NodeOf(Queries[i]);
+                if (chosen < 0 || path < nextNode) {
+                    chosen = i;
+                    nextNode = path;
+                }
+            } else {
+                const double k = KeyOf(Queries[i], i, false);
+                if (nextKey == 0 || k < nextKey)
+                    nextKey = k;
                 chosen = i;
-                nextNode = path;
             }
         }
         if (chosen < 0)
             break;
-        node = nextNode;
-        key = KeyOf(Queries[chosen], chosen, true);
+        if (tree) {
+            node = nextNode;
+            key = KeyOf(Queries[chosen], chosen, true);
+        } else {
+            key = nextKey;
+        }
     }
 }
 

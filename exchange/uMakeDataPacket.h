@@ -73,6 +73,8 @@ public:
 private:
     void WriteDataLines();
     void WriteTreeDataLines();
+    // The merge of both: by key, or for tree documents by "mtreeid".
+    void MergeLines(bool tree);
     void WriteLine(const QString &line);
     // Adds the columns [first, end) of the query's current row, or only delimiters when it has no row for the line.
     void AddValues(int query, int first, int end, bool hasRow);
