@@ -11,6 +11,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "platform/DecimalText.h"
 #include "platform/Exception.h"
+#include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
 #include <QElapsedTimer>
@@ -748,7 +749,14 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
             return NumberText(*read);
         }
     }
-    return field.AsString();
+    // A date is shown in the program's short date form, whatever form the row stores it in.
+    const QString text = field.AsString();
+    if (c.TypeLetter() == u'd') {
+        const QDateTime date = SqlDialect::ParseStoredDateTime(text.trimmed());
+        if (date.isValid())
+            return ShortDateText(date.date());
+    }
+    return text;
 }
 
 void TKorvexQuery::mergeRelatedRows()

@@ -415,9 +415,24 @@ TEST_F(ParamsTest, ControlsAndTheirLayout)
         auto *date = form.findChild<QDateEdit *>(QStringLiteral("from"));
         ASSERT_NE(date, nullptr);
         EXPECT_EQ(date->date(), QDate(2003, 2, 1)) << "its default expression";
-        QTest::mouseClick(date, Qt::LeftButton);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1999"));
-        EXPECT_EQ(date->date(), QDate(2003, 2, 1)) << "digits typed into a date change nothing";
+        // A date is typed as it is read, from the day's place; a click into the year changes the year of the default
+        // that entering the date put back.
+        auto *note = form.findChild<QWidget *>(QStringLiteral("note"));
+        const struct
+        {
+            int x;
+            const char *keys;
+            QDate date;
+        } typed[] = {{4, "15/06/1999", QDate(1999, 6, 15)},
+                     {4, "1/6/1999", QDate(1999, 6, 1)},
+                     {4, "28021998", QDate(1998, 2, 28)},
+                     {60, "2004", QDate(2004, 2, 1)}};
+        for (const auto &t : typed) {
+            QTest::mouseClick(note, Qt::LeftButton);
+            QTest::mouseClick(date->findChild<QLineEdit *>(), Qt::LeftButton, {}, QPoint(t.x, date->height() / 2));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(t.keys));
+            EXPECT_EQ(date->date(), t.date) << t.keys;
+        }
         SaveAndCheck(&form, QStringLiteral("QueryParamsForm.png"));
         Click("SBPreview");
     });

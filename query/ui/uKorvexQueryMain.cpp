@@ -2,6 +2,7 @@
 
 #include "entry/EntryGuard.h"
 #include "entry/EntryHooks.h"
+#include "entry/uGenInputForm.h"
 #include "entry/uICManager.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/OpenWindows.h"
@@ -11,6 +12,8 @@
 #include "foundation/uDispatch.h"
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uSkin.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "platform/TQuery.h"
 #include "query/uKorvexQuery.h"
 #include "query/uPQSortAndGroup.h"
@@ -22,7 +25,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -77,9 +84,11 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     closeButton->setToolTip(QStringLiteral("Close"));
     connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
     connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBnext")), &QToolButton::clicked, this,
-            [this] { guarded([this] { m_engine->NextLevel(); }); ShowResult(); });
+            [this] { guarded([this] { GoNextLevel(); }); });
     connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBPrior")), &QToolButton::clicked, this,
-            [this] { guarded([this] { m_engine->PriorLevel(); }); ShowResult(); });
+            [this] { guarded([this] { GoPriorLevel(); }); });
+    connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBLoadEntryDoc")), &QToolButton::clicked, this,
+            [this] { guarded([this] { OpenSourceDocument(); }); });
     layout->addWidget(m_fixedBar);
     m_builtBar = new QToolBar(this);
     m_builtBar->setObjectName(QStringLiteral("tlb"));
@@ -154,8 +163,8 @@ void TfrmKorvexQuery::CreateQuery()
     e.SetTraceCallback([](const QString &line) { Trace(line); });
     e.LevelHistory = &m_levels;
     e.GridPositions = &m_positions;
-    e.OnNextLevel = [this] { m_engine->NextLevel(); };
-    e.OnPriorLevel = [this] { m_engine->PriorLevel(); };
+    e.OnNextLevel = [this] { GoNextLevel(); };
+    e.OnPriorLevel = [this] { GoPriorLevel(); };
     e.OnLockUpdates = [this](const std::function<void()> &work) {
         setUpdatesEnabled(false);
         struct Unlock
@@ -171,10 +180,8 @@ void TfrmKorvexQuery::CreateQuery()
     eval.OnGroupBy = [this](const QString &c) { GroupByColumn(c); };
     m_sorter = std::make_unique<TPQSortAndGroupIV>(e);
     eval.OnUnhideColumn = [this](const QString &c) { UnhideColumn(c); };
-    eval.OnOpenTransform = [](const QString &name, int, int, int, int, const QString &id) {
-        // Who opens which document from a result is traced.
-        Trace(QStringLiteral("# 1#") + Current().CurUserName + QStringLiteral(" opens ") + name
-              + QStringLiteral(" for record ") + id);
+    eval.OnOpenTransform = [this](const QString &name, int top, int left, int height, int width, const QString &id) {
+        OpenTransaction(name, top, left, height, width, id);
     };
     e.DatabaseName = DataModuleDatabase;
     e.SetDataModule(m_dm.get());
@@ -182,10 +189,7 @@ void TfrmKorvexQuery::CreateQuery()
     e.SetQueryName(m_queryName);
     e.FirstRun = true;
     m_params->Attach(e);
-    e.OnOpenDocument = [this] {
-        Trace(QStringLiteral("# 1#") + Current().CurUserName + QStringLiteral(" opens the document of ")
-              + m_engine->CurrentTransId());
-    };
+    e.OnOpenDocument = [this] { OpenSourceDocument(); };
     e.SelectMode = m_params->NoForm && m_params->Document;
     e.SelectionTarget = m_params->Document;
     e.OnClose = [this] { close(); };
@@ -193,8 +197,189 @@ void TfrmKorvexQuery::CreateQuery()
 
 void TfrmKorvexQuery::DispatchCommand(QObject *control)
 {
-    // The command table of the result window answers the built buttons; until it is there a click is traced.
-    Trace(QStringLiteral("# 1#Command ") + (control ? control->objectName() : QString()));
+    QObject *source = control;
+    // A hidden accelerator button stands for its tool button.
+    if (qobject_cast<QPushButton *>(control))
+        source = control->property("Tag").value<QObject *>();
+    if (!source)
+        return;
+    // A button heading a drop-down only opens its menu.
+    if (auto *menu = qobject_cast<QMenu *>(source->property("Tag").value<QObject *>())) {
+        if (auto *button = qobject_cast<QWidget *>(source))
+            PopupMenuBelow(button, menu);
+        return;
+    }
+    QString caption = source->property("text").toString().trimmed().toLower();
+    const QString name = source->objectName().trimmed().toLower();
+    if (source->objectName().trimmed().startsWith(QLatin1String("A_SEQ"))) {
+        Trace(QStringLiteral("# 1#Numbering ") + caption + QStringLiteral(" is not available"));
+        return;
+    }
+    if (const int amp = int(caption.indexOf(u'&')); amp >= 0)
+        caption.remove(amp, 1);
+    m_engine->LoadRowVariables(m_grid.Row());
+    m_engine->FireEvent(QStringLiteral("onclick"), caption);
+    const QString code = name.left(3);
+    if (code == QLatin1String("e_s"))
+        return;
+    if (code == QLatin1String("o_d") || code == QLatin1String("s_d")) {
+        const bool opening = code == QLatin1String("o_d");
+        const QString file = opening ? Dialogs::instance().OpenFileName(QString(), QString(), QString())
+                                     : Dialogs::instance().SaveFileName(QString(), QString(), QString());
+        if (!file.isEmpty())
+            m_engine->Evaluator().RegisterVariable(opening ? QStringLiteral("open_filename") : QStringLiteral("save_filename"),
+                                                   u'c', file);
+        return;
+    }
+    if (caption == QLatin1String("load transaction")) {
+        if (RowHasData(caption))
+            OpenSourceDocument();
+    } else if (caption == QLatin1String("prior")) {
+        GoPriorLevel();
+    } else if (caption == QLatin1String("next")) {
+        if (RowHasData(caption))
+            GoNextLevel();
+    } else if (caption == QLatin1String("close")) {
+        close();
+    } else {
+        // The other commands of the result window and drilling down by caption come with their windows.
+        Trace(QStringLiteral("# 1#Command ") + caption + QStringLiteral(" is not available"));
+    }
+}
+
+bool TfrmKorvexQuery::RowHasData(const QString &caption) const
+{
+    const QString plain = StripAmpersands(caption).toLower();
+    for (const char *leaving : {"prior", "previous level", "back", "close"})
+        if (plain == QLatin1String(leaving))
+            return true;
+    const int row = m_grid.Row() == 0 ? m_grid.FixedRows() : m_grid.Row();
+    for (int c = 1; c < m_grid.TagColumn(); ++c)
+        if (m_grid.ColWidth(c) != -1 && !m_grid.Cell(c, row).isEmpty())
+            return true;
+    return false;
+}
+
+void TfrmKorvexQuery::GoNextLevel()
+{
+    m_engine->NextLevel();
+    BuildToolBar();
+    ShowResult();
+}
+
+void TfrmKorvexQuery::GoPriorLevel()
+{
+    m_engine->PriorLevel();
+    BuildToolBar();
+    ShowResult();
+}
+
+double TfrmKorvexQuery::ValueRowCell(int col) const
+{
+    for (int r = m_grid.Row(); r >= m_grid.FixedRows(); --r)
+        if (m_grid.Tag(r).contains(QLatin1String("[v]"))) {
+            bool ok = false;
+            const double id = StripSeparators(m_grid.Cell(col, r)).trimmed().toDouble(&ok);
+            return ok ? id : -1;
+        }
+    return -1;
+}
+
+void TfrmKorvexQuery::hideForDocument()
+{
+    hide();
+    if (!m_modal)
+        OpenWindows::Instance().RemoveOpenWindow(this);
+}
+
+void TfrmKorvexQuery::runModal(QWidget *window)
+{
+    QPointer<QWidget> alive(window);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    if (!alive)
+        return;
+    QEventLoop loop;
+    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TfrmKorvexQuery::OpenSourceDocument()
+{
+    TKorvexQuery &e = *m_engine;
+    TQuery &master = *e.DefinitionQuery(QStringLiteral("QueryMaster"));
+    QString type = e.CurrentTransId().trimmed();
+    if (type.isEmpty() && master.Active())
+        type = master.FieldByName(QStringLiteral("Transid")).AsString().trimmed();
+    if (type.isEmpty())
+        return;
+    TQuery &q = *m_dm->Query(QStringLiteral("GenQuery"));
+    q.Close();
+    q.SetSQL(QStringLiteral("Select * from TRANSDEFMASTER where transid = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(type);
+    q.Open();
+    const QString option = q.Eof() ? QString() : q.FieldByName(QStringLiteral("TransDesc")).AsString().trimmed();
+    const QString storeClass = q.Eof() ? QString() : q.FieldByName(QStringLiteral("storeclass")).AsString().trimmed();
+    q.Close();
+    if (option.isEmpty())
+        throw Exception(QStringLiteral("Transaction not Defined"));
+    const int col = e.ColumnIndex(master.FieldByName(QStringLiteral("RecordidColumn")).AsString().trimmed());
+    if (col < 1)
+        throw Exception(QStringLiteral("RecordId column is not Defined"));
+    const double id = ValueRowCell(col);
+    if (id == -1 || id == 0)
+        throw Exception(QStringLiteral("Invalid Selection "));
+    if (storeClass.compare(QLatin1String("voucher"), Qt::CaseInsensitive) == 0) {
+        Trace(QStringLiteral("# 1#Voucher windows are not available for ") + option);
+        return;
+    }
+    // Drill paths are the designer's: who opens which document is traced.
+    Trace(QStringLiteral("# 1#") + Current().CurUserName + QStringLiteral(" opens ") + option + QStringLiteral(" record ")
+          + FloatToText(id));
+    TFRMGenInputForm *document = OpenEntryDocument(option, false, 0, {}, 0, 0, 0);
+    if (!document)
+        return;
+    hideForDocument();
+    document->CallerQuery = this;
+    document->SetBrowseRecord(e.ResultSets().isEmpty() ? nullptr : e.ResultSets().first(), id);
+    document->show();
+}
+
+void TfrmKorvexQuery::OpenTransaction(const QString &name, int top, int left, int height, int width,
+                                      const QString &recordId)
+{
+    TKorvexQuery &e = *m_engine;
+    m_transactionVariables.clear();
+    e.LoadRowVariables(m_grid.Row());
+    TKorvexEVAL &eval = e.Evaluator();
+    for (const TColData &c : e.Columns())
+        m_transactionVariables << QStringLiteral("Q_") + c.ColumnName + u',' + c.TypeLetter() + u'~'
+                                      + eval.GetVariable(c.ColumnName);
+    TQuery &params = *e.DefinitionQuery(QStringLiteral("QueryParams"));
+    if (params.Active())
+        for (params.First(); !params.Eof(); params.Next()) {
+            const QString param = params.FieldByName(QStringLiteral("ParamName")).AsString().trimmed();
+            m_transactionVariables << QStringLiteral("Q_") + param + u','
+                                          + params.FieldByName(QStringLiteral("ParamType")).AsString().trimmed() + u'~'
+                                          + eval.GetVariable(param);
+        }
+    // Drill paths are the designer's: who opens which document is traced.
+    Trace(QStringLiteral("# 1#") + Current().CurUserName + QStringLiteral(" opens ") + name
+          + (recordId.trimmed().isEmpty() ? QString() : QStringLiteral(" record ") + recordId.trimmed()));
+    TFRMGenInputForm *document = OpenEntryDocument(name, true, top, m_transactionVariables, width, height, left);
+    if (!document) {
+        m_transactionVariables.clear();
+        return;
+    }
+    if (!recordId.trimmed().isEmpty()) {
+        document->CallerQuery = this;
+        document->SetBrowseRecord(e.ResultSets().isEmpty() ? nullptr : e.ResultSets().first(),
+                                  TextToFloat(recordId.trimmed()));
+    }
+    runModal(document);
+    e.Refresh();
+    ShowResult();
+    m_transactionVariables.clear();
 }
 
 bool TfrmKorvexQuery::open(const QString &name)
@@ -403,9 +588,11 @@ void RegisterQueryHandlers()
             w->RefreshAfterDocument(saved);
     };
     hooks.ShowQueryWindow = [](QWidget *window) {
-        if (window) {
-            window->show();
-            window->raise();
-        }
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        if (auto *w = qobject_cast<TfrmKorvexQuery *>(window))
+            w->RegisterWindow();
     };
 }

@@ -56,6 +56,18 @@ public:
     void HideColumn(const QString &column);
     void UnhideColumn(const QString &column);
     void RefreshAfterDocument(bool saved);
+    // The next and the prior level of the chain, the tool bar built again for the level reached.
+    void GoNextLevel();
+    void GoPriorLevel();
+    // The stored document behind the current row in its entry window; this window hides until it closes.
+    void OpenSourceDocument();
+    // "opentransform": the document option opened modally over the window with the row's and the parameters'
+    // values as "Q_" variables, the record loaded when an id is given; the result runs again afterwards.
+    void OpenTransaction(const QString &name, int top, int left, int height, int width, const QString &recordId);
+    // The number in the column of the nearest value row at or above the current row; -1 when none.
+    double ValueRowCell(int col) const;
+    // Whether the current row shows anything in a visible column; the captions that leave the row pass always.
+    bool RowHasData(const QString &caption) const;
     // The grid and the panels shown again from the engine's grid.
     void ShowResult();
 
@@ -69,6 +81,9 @@ private:
     bool open(const QString &name);
     void cellChanged();
     void applySkin();
+    void hideForDocument();
+    // Shows the window as a dialog over the program until it goes.
+    static void runModal(QWidget *window);
 
     std::unique_ptr<TKorvexQueryDM> m_dm;
     std::unique_ptr<TKorvexQuery> m_engine;
@@ -82,6 +97,7 @@ private:
     bool m_firstShow = true;
     bool m_documentSaved = false;
     QList<QWidget *> m_buttons, m_hiddenButtons;
+    QStringList m_transactionVariables;
 
     QWidget *m_headingPanel = nullptr;
     QLabel *m_headings[3] = {};

@@ -11,6 +11,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 #include "query/uKorvexQuery.h"
+#include "query/ui/TypedDateEdit.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
 #include <QCloseEvent>
@@ -359,6 +360,7 @@ void TfrmKorvexQueryParams::CreateParameterControls()
             const QDate d = DateOf(initial);
             if (d.isValid())
                 date->setDate(d);
+            MakeDateTypeable(date);
             date->installEventFilter(this);
             if (date->findChild<QLineEdit *>())
                 date->findChild<QLineEdit *>()->installEventFilter(this);
@@ -651,13 +653,6 @@ bool TfrmKorvexQueryParams::eventFilter(QObject *watched, QEvent *event)
     if (!date)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Dates are picked, not typed: digits change nothing.
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key >= Qt::Key_0 && key <= Qt::Key_9)
-            return true;
-        break;
-    }
     case QEvent::FocusIn:
         if (watched == date)
             RunGuarded([&] { dateControlEnter(date->objectName()); });
