@@ -8,7 +8,10 @@
 #include "foundation/CurrentValues.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
+#include "foundation/uGeneralFunctions.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
+#include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
@@ -183,6 +186,84 @@ void Enter(const QString &databaseName, const QString &transId, const QStringLis
     }
 }
 
+// The id of a master row by its name column, for the look-up fields that keep it.
+double MasterId(const QString &databaseName, const QString &table, const QString &nameColumn, const QString &name)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT ") + SqlDialect::quoteIdent(table + QStringLiteral("id")) + QStringLiteral(" FROM ")
+             + SqlDialect::quoteIdent(table) + QStringLiteral(" WHERE ") + SqlDialect::quoteIdent(nameColumn)
+             + QStringLiteral(" = :n"));
+    q.ParamByName(QStringLiteral("n")).SetAsString(name);
+    q.Open();
+    if (q.Eof())
+        throw Exception(QStringLiteral("No %1 %2").arg(table, name));
+    return q.Fields(0).AsFloat();
+}
+
+struct DemoInvoiceLine
+{
+    const char *item;
+    double qty;
+};
+
+struct DemoInvoice
+{
+    QDate date;
+    const char *customer;
+    QList<DemoInvoiceLine> lines;
+};
+
+// The invoices the demo starts with, on the year's first day and on the day the company is made, saved as the
+// window saves them (the number from the invoice's sequence, the city and rates from the masters).
+void EnterInvoices(const QString &databaseName)
+{
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    const QDate today = Clock::today();
+    const QDate start(today.year(), 1, 1);
+    const QList<DemoInvoice> invoices{{start, "Asha Traders", {{"Bolt M8", 100}, {"Paint 1L", 2}}},
+                                      {start, "Bharat Stores", {{"Cement Bag", 10}}},
+                                      {today, "City Mart", {{"Paint 1L", 4}}}};
+    auto text = [&databaseName](const QString &sql, const QString &name) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(sql);
+        q.ParamByName(QStringLiteral("n")).SetAsString(name);
+        q.Open();
+        return q.Eof() ? QString() : q.Fields(0).AsString();
+    };
+    TDbCall call;
+    call.DatabaseName = databaseName;
+    call.SetTransId(QStringLiteral("SINV"));
+    for (const DemoInvoice &invoice : invoices) {
+        JoinedTransaction transaction(*db, QStringLiteral("demoentry"));
+        const QString customer = QString::fromLatin1(invoice.customer);
+        TStoreData &store = *call.Store;
+        store.StoreFieldByName(QStringLiteral("InvoiceDate"), 1, ShortDateText(invoice.date));
+        store.StoreFieldByName(QStringLiteral("Customer"), 1, customer, QString(),
+                               MasterId(databaseName, QStringLiteral("CUSTOMERS"), QStringLiteral("CustomerName"), customer),
+                               0, 0);
+        store.StoreFieldByName(QStringLiteral("City"), 1,
+                               text(QStringLiteral("SELECT City FROM CUSTOMERS WHERE CustomerName = :n"), customer));
+        int row = 0;
+        for (const DemoInvoiceLine &line : invoice.lines) {
+            const QString item = QString::fromLatin1(line.item);
+            const double rate = text(QStringLiteral("SELECT Rate FROM ITEMS WHERE ItemName = :n"), item).toDouble();
+            ++row;
+            store.StoreFieldByName(QStringLiteral("Item"), row, item, QString(),
+                                   MasterId(databaseName, QStringLiteral("ITEMS"), QStringLiteral("ItemName"), item), 0, 0);
+            store.StoreFieldByName(QStringLiteral("Qty"), row, FloatToText(line.qty));
+            store.StoreFieldByName(QStringLiteral("Rate"), row, FloatToText(rate));
+            store.StoreFieldByName(QStringLiteral("Amount"), row, FloatToText(RoundDecimals(2, line.qty * rate)));
+        }
+        call.SaveDocument();
+        if (!call.ValidationText.isEmpty())
+            throw Exception(QStringLiteral("The invoice of %1 was not entered: %2").arg(customer, call.ValidationText));
+        transaction.Commit();
+        call.ResetDocument();
+    }
+}
+
 // A grid column whose total means nothing (a rate) shows none in its totals bar.
 void ShowNoTotal(const QString &databaseName, const QString &transId, const QString &field)
 {
@@ -241,7 +322,7 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
     sql.QueryName = QStringLiteral("Invoices");
     sql.SQLText = QStringLiteral(
         "select m.InvoiceDate, m.InvoiceNo, c.CustomerName as Customer, m.City, Sum(l.Amount) as Total, "
-        "m.SINVMAINid as RecordId from SINVMAIN m join SINVLINES l on l.SINVMAINId = m.SINVMAINid "
+        "m.SINVMAINid from SINVMAIN m join SINVLINES l on l.SINVMAINId = m.SINVMAINid "
         "left join CUSTOMERS c on c.CUSTOMERSid = m.Customer where m.InvoiceDate between :FromDate and :ToDate "
         "group by m.SINVMAINid, m.InvoiceDate, m.InvoiceNo, c.CustomerName, m.City order by m.InvoiceDate, m.InvoiceNo");
     sql.SQLOrder = 1;
@@ -252,12 +333,12 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
         const char *name, *heading, *type;
         int width, decimals;
         bool total, hidden;
-    } cols[] = {{"InvoiceDate", "Date", "Date/Time", 90, 0, false, false},
+    } cols[] = {{"InvoiceDate", "Date", "Date/Time", 130, 0, false, false},
                 {"InvoiceNo", "Invoice No", "Character", 90, 0, false, false},
                 {"Customer", "Customer", "Character", 160, 0, false, false},
                 {"City", "City", "Character", 100, 0, false, false},
                 {"Total", "Amount", "Numeric", 100, 2, true, false},
-                {"RecordId", "Record", "Numeric", 60, 0, false, true}};
+                {"SINVMAINid", "Record", "Numeric", 60, 0, false, true}};
     for (const auto &c : cols) {
         auto col = std::make_unique<TReportCol>();
         col->Name = QStringLiteral("Col") + QString::number(columns.size() + 1);
@@ -274,7 +355,8 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
             col->Hidden = QStringLiteral("True");
         columns.push_back(std::move(col));
     }
-    report.RecordIdColumn = QStringLiteral("RecordId");
+    // The invoice's own id column, so that the invoice window opened from a row browses the rows of the result.
+    report.RecordIdColumn = QStringLiteral("SINVMAINid");
     TPrmField from, to;
     const struct
     {
@@ -504,6 +586,8 @@ QStringList MakeDemoDocuments(const QString &databaseName)
               {{QStringLiteral("Bolt M8"), QStringLiteral("Nos"), QStringLiteral("2.50")},
                {QStringLiteral("Cement Bag"), QStringLiteral("Kg"), QStringLiteral("380.00")},
                {QStringLiteral("Paint 1L"), QStringLiteral("Litre"), QStringLiteral("245.00")}});
+    if (made.contains(QStringLiteral("Sales Invoice")))
+        EnterInvoices(databaseName);
     if (!HasIView(databaseName, DayBook)) {
         SaveDayBook(databaseName, &owner);
         made << DayBook;

@@ -1,8 +1,10 @@
-// The demo's Day Book as a user opens it from the menu explorer: the parameter form with its two dates, the
-// invoices of the period with a subtotal per date and the grand total, and the window closed again.
+// The demo's Day Book as a user opens it from the menu explorer: the parameter form with its two dates typed, the
+// demo's invoices of the period with a subtotal per date and the grand total, an invoice opened from its row, a
+// document opened over the window by a script, and the window closed again.
 #include "demo/tests/DemoRoadFixture.h"
 
 #include "entry/tests/RenderCheck.h"
+#include "foundation/uGeneralFunctions.h"
 #include "platform/Clock.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/ResultGridModel.h"
@@ -15,83 +17,170 @@
 
 namespace {
 
-// One invoice with its lines, as a save writes its rows.
-void Invoice(const QString &db, int id, const QString &number, const QDate &date, const QString &customer,
-             const QString &city, const QList<double> &amounts)
+class DayBook : public DemoRoad
 {
-    ExecBound(db, QStringLiteral("INSERT INTO SINVMAIN (SINVMAINid, InvoiceNo, InvoiceDate, Customer, City) VALUES "
-                                 "(:i, :n, :d, (SELECT CUSTOMERSid FROM CUSTOMERS WHERE CustomerName = :c), :city)"),
-              {{"i", id}, {"n", number}, {"d", date}, {"c", customer}, {"city", city}});
-    int line = 0;
-    for (double a : amounts)
-        ExecBound(db, QStringLiteral("INSERT INTO SINVLINES (SINVLINESid, SINVMAINId, Qty, Rate, Amount) VALUES "
-                                     "(:l, :i, 1, :a, :a)"),
-                  {{"l", id * 100 + ++line}, {"i", id}, {"a", a}});
-}
+protected:
+    // Double-clicks "Day Book" in the menu explorer, types the period into the parameter form and views the report.
+    TfrmKorvexQuery *Open(const QDate &from, const QDate &to)
+    {
+        SignIn();
+        RegisterQueryHandlers();
+        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
+        if (!tree)
+            return nullptr;
+        tree->expandAll();
+        const QList<QTreeWidgetItem *> found =
+            tree->findItems(QStringLiteral("Day Book"), Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1);
+        if (found.isEmpty())
+            return nullptr;
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto *form = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr) << "the parameter form";
+            asked = true;
+            auto *fromDate = form->findChild<QDateEdit *>(QStringLiteral("FromDate"));
+            auto *toDate = form->findChild<QDateEdit *>(QStringLiteral("ToDate"));
+            ASSERT_TRUE(fromDate && toDate);
+            EXPECT_EQ(fromDate->date(), QDate(Clock::today().year(), 1, 1)) << "the year's start";
+            EXPECT_EQ(toDate->date(), Clock::today());
+            for (auto [edit, date] : {std::pair{fromDate, from}, std::pair{toDate, to}}) {
+                QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+                QTest::keyClicks(QApplication::focusWidget(), ShortDateText(date));
+            }
+            EXPECT_EQ(fromDate->date(), from);
+            EXPECT_EQ(toDate->date(), to);
+            SaveAndCheck(form, QStringLiteral("DayBookParameters.png"));
+            QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("SBPreview")), Qt::LeftButton);
+        });
+        DoubleClickItem(tree, found.first());
+        EXPECT_TRUE(asked);
+        return Shown();
+    }
 
-} // namespace
+    // The Day Book window in the open-window list.
+    static TfrmKorvexQuery *Shown()
+    {
+        for (const TOpenWindow &o : OpenWindows::Instance().Windows())
+            if (o.Kind == QLatin1String("query"))
+                return qobject_cast<TfrmKorvexQuery *>(o.Window.data());
+        return nullptr;
+    }
 
-TEST_F(DemoRoad, TheDayBookShowsTheInvoicesOfThePeriod)
-{
-    SignIn();
-    RegisterQueryHandlers();
+    // The grid's rows that show something, as "date|number|customer|city|amount".
+    static QStringList Rows(TfrmKorvexQuery *w)
+    {
+        QStringList rows;
+        const ResultGrid &grid = *w->Engine().Grid();
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 5; ++c)
+                cells << grid.Cell(c, r).trimmed();
+            if (!cells.join(QString()).isEmpty())
+                rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    // Double-clicks the grid row that shows the invoice number, as the mouse does.
+    static void DoubleClickInvoice(TfrmKorvexQuery *w, const QString &number)
+    {
+        TResultGridView *grid = w->Grid();
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, 2).data().toString().trimmed() == number) {
+                const QPoint at = grid->visualRect(grid->model()->index(r, 2)).center();
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+        ADD_FAILURE() << "no row of " << number.toStdString();
+    }
+
     const QDate today = Clock::today();
-    const QDate start(today.year(), 1, 1);
-    const QString db = m_pdm->DatabaseName;
-    Invoice(db, 1, QStringLiteral("SINV000001"), start, QStringLiteral("Asha Traders"), QStringLiteral("Pune"), {250, 490});
-    Invoice(db, 2, QStringLiteral("SINV000002"), start, QStringLiteral("Bharat Stores"), QStringLiteral("Mumbai"), {3800});
-    Invoice(db, 3, QStringLiteral("SINV000003"), today.addDays(1), QStringLiteral("City Mart"), QStringLiteral("Chennai"), {5});
+    const QDate start = QDate(today.year(), 1, 1);
+};
 
-    auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
-    ASSERT_NE(tree, nullptr);
-    tree->expandAll();
-    const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("Day Book"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(found.size(), 1);
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        auto *form = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr) << "the parameter form";
-        asked = true;
-        auto *from = form->findChild<QDateEdit *>(QStringLiteral("FromDate"));
-        auto *to = form->findChild<QDateEdit *>(QStringLiteral("ToDate"));
-        ASSERT_TRUE(from && to);
-        EXPECT_EQ(from->date(), start) << "the year's start";
-        EXPECT_EQ(to->date(), today);
-        SaveAndCheck(form, QStringLiteral("DayBookParameters.png"));
-        QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("SBPreview")), Qt::LeftButton);
-    });
-    DoubleClickItem(tree, found.first());
-    ASSERT_TRUE(asked);
-    TfrmKorvexQuery *w = nullptr;
-    for (const TOpenWindow &o : OpenWindows::Instance().Windows())
-        if (o.Kind == QLatin1String("query"))
-            w = qobject_cast<TfrmKorvexQuery *>(o.Window.data());
+TEST_F(DayBook, TheInvoicesOfThePeriodWithTheirSubtotalsAndAnInvoiceOpenedFromItsRow)
+{
+    TfrmKorvexQuery *w = Open(start, today);
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Heading1"))->text(), QStringLiteral("Day Book"));
-    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 2"))
-        << "the invoice after today is outside the period";
-    QStringList rows;
-    const ResultGrid &grid = *w->Engine().Grid();
-    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c <= 5; ++c)
-            cells << grid.Cell(c, r).trimmed();
-        if (!cells.join(QString()).isEmpty())
-            rows << cells.join(u'|');
-    }
-    ASSERT_EQ(rows.size(), 4) << rows.join(QStringLiteral(" / ")).toStdString();
-    // The date cell shows the date as the column holds it.
-    EXPECT_EQ(rows[0].section(u'|', 1), QStringLiteral("SINV000001|Asha Traders|Pune|740.00"));
-    EXPECT_EQ(rows[1].section(u'|', 1), QStringLiteral("SINV000002|Bharat Stores|Mumbai|3800.00"));
-    EXPECT_FALSE(rows[0].section(u'|', 0, 0).isEmpty());
-    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("Total"))) << rows[2].toStdString();
-    EXPECT_TRUE(rows[2].endsWith(QStringLiteral("4540.00"))) << "the subtotal of the date: " << rows[2].toStdString();
-    EXPECT_TRUE(rows[3].endsWith(QStringLiteral("4540.00"))) << "the grand total: " << rows[3].toStdString();
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 3"));
+    // Dates show as the rest of the program shows them; a subtotal per date, then the grand total.
+    const QString s = ShortDateText(start), t = ShortDateText(today);
+    QStringList expected{s + "|SINV000001|Asha Traders|Pune|740.00", s + "|SINV000002|Bharat Stores|Mumbai|3800.00"};
+    if (start != today)
+        expected << "Total  " + s + "||||4540.00" << t + "|SINV000003|City Mart|Chennai|980.00"
+                 << "Total  " + t + "||||980.00";
+    else
+        expected << t + "|SINV000003|City Mart|Chennai|980.00" << "Total  " + t + "||||5520.00";
+    const QStringList rows = Rows(w);
+    ASSERT_EQ(rows.size(), expected.size() + 1) << rows.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(rows.mid(0, expected.size()), expected);
+    EXPECT_TRUE(rows.last().endsWith(QStringLiteral("5520.00"))) << "the grand total: " << rows.last().toStdString();
     SaveAndCheck(w, QStringLiteral("DayBook.png"));
+
+    // A double click opens the invoice of the row; the Day Book waits hidden until the invoice closes.
+    DoubleClickInvoice(w, QStringLiteral("SINV000002"));
+    TFRMGenInputForm *invoice = NewestEntryWindow();
+    ASSERT_NE(invoice, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(invoice));
+    InvoiceScreen screen(invoice);
+    ASSERT_TRUE(screen.Complete());
+    EXPECT_EQ(screen.Header(), "SINV000002|" + s + "|Bharat Stores|Mumbai|");
+    EXPECT_EQ(screen.Line(1), "Cement Bag|10.00|380.00|3,800.00");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Shown(), nullptr) << "out of the switch box while the invoice is open";
+    QPointer<TFRMGenInputForm> open(invoice);
+    m_dialogs.answer(mrYes);
+    QTest::mouseClick(ToolButton(invoice, QStringLiteral("&Close")), Qt::LeftButton);
+    KORVEX_TRY_VERIFY(open.isNull() || !open->isVisible());
+    EXPECT_TRUE(w->isVisible()) << "back when the invoice closes";
+    EXPECT_EQ(Shown(), w);
+    m_dialogs.clear();
 
     QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("SBClose")), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenWindows::Instance().Count(), 0) << "out of the switch box";
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 }
+
+// "opentransform" from a script: the invoice window opens over the Day Book with the row's and the parameters'
+// values as "Q_" variables, and the Day Book runs again when it closes.
+TEST_F(DayBook, AScriptOpensADocumentOverTheWindowAndTheResultRunsAgain)
+{
+    TfrmKorvexQuery *w = Open(start, today);
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    TKorvexEVAL &eval = w->Engine().Evaluator();
+    QStringList variables;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        TFRMGenInputForm *invoice = NewestEntryWindow();
+        ASSERT_NE(invoice, nullptr);
+        opened = true;
+        EXPECT_TRUE(invoice->isModal());
+        EXPECT_EQ(invoice->geometry().topLeft(), QPoint(30, 20));
+        variables = invoice->InitialVars;
+        // Another workstation saves an invoice of today meanwhile.
+        ExecBound(m_pdm->DatabaseName,
+                  QStringLiteral("INSERT INTO SINVMAIN (SINVMAINid, InvoiceNo, InvoiceDate, City) VALUES (90, 'SINV000090', "
+                                 ":d, 'Pune')"),
+                  {{"d", Clock::today()}});
+        ExecBound(m_pdm->DatabaseName,
+                  QStringLiteral("INSERT INTO SINVLINES (SINVLINESid, SINVMAINId, Qty, Rate, Amount) VALUES (9001, 90, 1, 5, 5)"), {});
+        m_dialogs.answer(mrYes);
+        QTest::mouseClick(ToolButton(invoice, QStringLiteral("&Close")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(eval.Evaluate(QStringLiteral("opentransform({Sales Invoice}, 20, 30, 500, 760, {})")));
+    ASSERT_TRUE(opened) << m_dialogs.texts().join('|').toStdString();
+    for (const QString &line : {QStringLiteral("Q_InvoiceNo,c~SINV000001"), QStringLiteral("Q_Total,n~740.00"),
+                                QStringLiteral("Q_FromDate,D~") + ShortDateText(start),
+                                QStringLiteral("Q_ToDate,D~") + ShortDateText(today)})
+        EXPECT_TRUE(variables.contains(line)) << line.toStdString() << " in " << variables.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 4"))
+        << "the result ran again";
+    EXPECT_TRUE(w->isVisible());
+}
+
+} // namespace

@@ -4,8 +4,10 @@
 
 #include "expr/UParse.h"
 #include "foundation/CurrentValues.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "repository/UIntegrityCheck.h"
@@ -121,10 +123,19 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
               QStringList({"Customer|Select CUSTOMERSid ,  CustomerName, City from CUSTOMERS",
                            "Item|Select ITEMSid ,  ItemName, Rate from ITEMS"}));
     EXPECT_EQ(Rows("SELECT FieldName, Prefix, LastNo, ActiveSequence FROM SEQUENCE WHERE TransType = 'SINV'"),
-              QStringList{"InvoiceNo|SINV|1|T"});
+              QStringList{"InvoiceNo|SINV|4|T"});
     EXPECT_EQ(Rows("SELECT FromListValue FROM FROMLISTVALUES WHERE TransType = 'ITEM' ORDER BY FromListValue"),
               QStringList({"Box", "Kg", "Litre", "Nos"}));
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN").value(0), "0");
+    // Three invoices on two dates, numbered from the invoice's sequence, with the cities and rates of the masters.
+    const QString start = SqlDialect::IsoDate(QDate(Clock::today().year(), 1, 1));
+    const QString today = SqlDialect::IsoDate(Clock::today());
+    EXPECT_EQ(Rows("SELECT m.InvoiceNo, m.InvoiceDate, c.CustomerName, m.City, i.ItemName, l.Qty, l.Rate, l.Amount FROM "
+                   "SINVMAIN m JOIN CUSTOMERS c ON c.CUSTOMERSid = m.Customer JOIN SINVLINES l ON l.SINVMAINId = m.SINVMAINid "
+                   "JOIN ITEMS i ON i.ITEMSid = l.Item ORDER BY m.InvoiceNo, l.SINVLINESRow"),
+              QStringList({"SINV000001|" + start + "|Asha Traders|Pune|Bolt M8|100|2.5|250",
+                           "SINV000001|" + start + "|Asha Traders|Pune|Paint 1L|2|245|490",
+                           "SINV000002|" + start + "|Bharat Stores|Mumbai|Cement Bag|10|380|3800",
+                           "SINV000003|" + today + "|City Mart|Chennai|Paint 1L|4|245|980"}));
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 }
 

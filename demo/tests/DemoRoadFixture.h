@@ -161,6 +161,10 @@ protected:
         return nullptr;
     }
 
+    // The demo company comes with three invoices, SINV000001 to SINV000003: the invoices a test saves, and their lines.
+    static constexpr const char *TestInvoices = " WHERE InvoiceNo > 'SINV000003'";
+    static constexpr const char *TestLines = " WHERE SINVMAINId IN (SELECT SINVMAINid FROM SINVMAIN WHERE InvoiceNo > 'SINV000003')";
+
     // Rows of a statement on the company, as "a|b|c" texts.
     QStringList Rows(const QString &sql) const { return BoundTexts(m_pdm->DatabaseName, sql); }
 

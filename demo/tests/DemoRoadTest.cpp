@@ -57,28 +57,28 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
 
     // Save from the tool bar: the invoice's number is announced and the screen is ready for the next one.
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
     m_dialogs.clear();
-    EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, Customer, City, Remarks FROM SINVMAIN"),
-              QStringList{"SINV000001|2024-03-15|" + Rows("SELECT CUSTOMERSid FROM CUSTOMERS WHERE CustomerName = 'Bharat Stores'").value(0)
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceNo, InvoiceDate, Customer, City, Remarks FROM SINVMAIN") + TestInvoices),
+              QStringList{"SINV000004|2024-03-15|" + Rows("SELECT CUSTOMERSid FROM CUSTOMERS WHERE CustomerName = 'Bharat Stores'").value(0)
                           + "|Mumbai|Urgent"});
     EXPECT_EQ(Rows("SELECT l.Item, l.Qty, l.Rate, l.Amount FROM SINVLINES l JOIN SINVMAIN m ON m.SINVMAINid = l.SINVMAINId "
-                   "ORDER BY l.SINVLINESid"),
+                   "WHERE m.InvoiceNo > 'SINV000003' ORDER BY l.SINVLINESid"),
               QStringList({Rows("SELECT ITEMSid FROM ITEMS WHERE ItemName = 'Bolt M8'").value(0) + "|4|2.5|10",
                            Rows("SELECT ITEMSid FROM ITEMS WHERE ItemName = 'Paint 1L'").value(0) + "|2|245|490"}));
     // The standard columns: the record's site and who saved it.
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES WHERE SiteNo = 1 AND UserName = 'korvex' AND ModifiedOn IS NOT NULL"),
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVLINES") + TestLines + " AND SiteNo = 1 AND UserName = 'korvex' AND ModifiedOn IS NOT NULL"),
               QStringList{"2"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN WHERE SINVMAINid IS NULL OR SINVMAINid = 0"), QStringList{"0"});
-    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"2"});
-    const QStringList lineIds = Rows("SELECT SINVLINESid FROM SINVLINES ORDER BY SINVLINESid");
+    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"5"});
+    const QStringList lineIds = Rows(QStringLiteral("SELECT SINVLINESid FROM SINVLINES") + TestLines + " ORDER BY SINVLINESid");
     EXPECT_EQ(s.customer->Text(), "");
     EXPECT_EQ(s.lines->Cells(1, 1), "");
 
     // New, then Prior shows the saved invoice.
     QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
-    EXPECT_EQ(s.Header(), "SINV000001|15/03/2024|Bharat Stores|Mumbai|Urgent");
+    EXPECT_EQ(s.Header(), "SINV000004|15/03/2024|Bharat Stores|Mumbai|Urgent");
     EXPECT_EQ(w->windowTitle(), "Sales Invoice [Modification]");
     EXPECT_EQ(s.Line(1), "Bolt M8|4.00|2.50|10.00");
     EXPECT_EQ(s.Line(2), "Paint 1L|2.00|245.00|490.00");
@@ -96,12 +96,12 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     EXPECT_EQ(s.Line(1), "Bolt M8|5.00|2.50|12.50") << "the amount follows as the cursor passes it";
     EXPECT_EQ(s.lines->KorvexBar()->PanelText(4), "502.50");
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
     m_dialogs.clear();
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"1"});
-    EXPECT_EQ(Rows("SELECT Qty, Amount FROM SINVLINES ORDER BY SINVLINESid"), QStringList({"5|12.5", "2|490"}));
-    EXPECT_EQ(Rows("SELECT SINVLINESid FROM SINVLINES ORDER BY SINVLINESid"), lineIds) << "the rows are the same rows";
-    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"2"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVMAIN") + TestInvoices), QStringList{"1"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Qty, Amount FROM SINVLINES") + TestLines + " ORDER BY SINVLINESid"), QStringList({"5|12.5", "2|490"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SINVLINESid FROM SINVLINES") + TestLines + " ORDER BY SINVLINESid"), lineIds) << "the rows are the same rows";
+    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"5"});
 
     // Delete, answered Yes, removes the rows and shows a new invoice.
     m_dialogs.answer(mrYes);
@@ -109,8 +109,8 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     EXPECT_EQ(m_dialogs.texts(), QStringList({"Deleted entries cannot be recovered proceed ?"}));
     EXPECT_EQ(w->windowTitle(), "Sales Invoice") << "a new invoice's title";
     m_dialogs.clear();
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVMAIN"), QStringList{"0"});
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES"), QStringList{"0"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVMAIN") + TestInvoices), QStringList{"0"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVLINES") + TestLines), QStringList{"0"});
     EXPECT_TRUE(w->IsNew);
     EXPECT_EQ(s.customer->Text(), "");
     EXPECT_EQ(s.lines->Cells(1, 1), "");
@@ -190,7 +190,7 @@ TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
     m_dialogs.clear();
 
     // Nothing typed elsewhere was lost.
-    EXPECT_EQ(s.Header(), "SINV000001|29/02/2024|Asha Traders|Pune|Call first") << "the number shown is the next one";
+    EXPECT_EQ(s.Header(), "SINV000004|29/02/2024|Asha Traders|Pune|Call first") << "the number shown is the next one";
     EXPECT_EQ(s.lines->Cells(1, 1), "Cement Bag");
 
     s.Keys(QStringLiteral("3"));
@@ -198,10 +198,10 @@ TEST_F(DemoRoad, BadInputIsRefusedFieldByFieldAndTheCorrectedInvoiceSaves)
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
-    EXPECT_EQ(Rows("SELECT InvoiceNo, InvoiceDate, City, Remarks FROM SINVMAIN"),
-              QStringList{"SINV000001|2024-02-29|Pune|Call first"});
-    EXPECT_EQ(Rows("SELECT Qty, Amount FROM SINVLINES"), QStringList{"3|1140"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceNo, InvoiceDate, City, Remarks FROM SINVMAIN") + TestInvoices),
+              QStringList{"SINV000004|2024-02-29|Pune|Call first"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Qty, Amount FROM SINVLINES") + TestLines), QStringList{"3|1140"});
 }
 
 // The customer look-up takes only what its list holds: a name it does not hold is refused with the text kept and
@@ -357,16 +357,16 @@ TEST_F(DemoRoad, EverySaveClickedWhileTheLastFieldIsBeingEditedSavesWhatWasTyped
     s.Keys(QStringLiteral("2"));
     ASSERT_NE(s.lines->CellEditor(), nullptr) << "the last quantity is still being edited";
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
     m_dialogs.clear();
-    EXPECT_EQ(Rows("SELECT InvoiceDate, City FROM SINVMAIN"), QStringList{"2024-03-15|Mumbai"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceDate, City FROM SINVMAIN") + TestInvoices), QStringList{"2024-03-15|Mumbai"});
     EXPECT_EQ(Rows("SELECT i.ItemName, l.Qty, l.Rate, l.Amount FROM SINVLINES l JOIN ITEMS i ON i.ITEMSid = l.Item "
-                   "ORDER BY l.SINVLINESRow"),
+                   "WHERE l.SINVMAINId IN (SELECT SINVMAINid FROM SINVMAIN WHERE InvoiceNo > 'SINV000003') ORDER BY l.SINVLINESRow"),
               QStringList({"Hinge|4|12.5|50", "Paint 1L|2|245|490"}));
 
     // The stored invoice changed, the program minimised and restored: the change is there and saves.
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
-    ASSERT_EQ(s.Header(), "SINV000001|15/03/2024|Bharat Stores|Mumbai|");
+    ASSERT_EQ(s.Header(), "SINV000004|15/03/2024|Bharat Stores|Mumbai|");
     Enter(s.remarks);
     QTest::keyClicks(s.remarks, QStringLiteral("Call first"));
     QTest::mouseClick(Child<QToolButton>(m_form.get(), QStringLiteral("imgMin")), Qt::LeftButton);
@@ -378,9 +378,9 @@ TEST_F(DemoRoad, EverySaveClickedWhileTheLastFieldIsBeingEditedSavesWhatWasTyped
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
-    EXPECT_EQ(Rows("SELECT Remarks FROM SINVMAIN"), QStringList{"Call first"});
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SINVLINES"), QStringList{"2"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Remarks FROM SINVMAIN") + TestInvoices), QStringList{"Call first"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVLINES") + TestLines), QStringList{"2"});
 }
 
 // The mouse coming over the entry window narrows a widened menu explorer.

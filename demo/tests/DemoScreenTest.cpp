@@ -72,7 +72,7 @@ TEST_F(DemoRoad, NumbersShowTheSameTypedAndLoaded)
     EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
     EXPECT_EQ(totals(), QStringList({"", "3.00", "", "1,140.00"})) << "typed";
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    ASSERT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
+    ASSERT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
     m_dialogs.clear();
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
     EXPECT_EQ(s.Line(1), "Cement Bag|3.00|380.00|1,140.00");
@@ -94,44 +94,44 @@ TEST_F(DemoRoad, InvoiceNumbersStayUnique)
         QTest::mouseClick(save, Qt::LeftButton);
         m_dialogs.clear();
     }
-    ASSERT_EQ(Rows("SELECT InvoiceNo FROM SINVMAIN ORDER BY InvoiceNo"), QStringList({"SINV000001", "SINV000002"}));
-    EXPECT_EQ(s.number->text(), "SINV000003");
+    ASSERT_EQ(Rows(QStringLiteral("SELECT InvoiceNo FROM SINVMAIN") + TestInvoices + " ORDER BY InvoiceNo"), QStringList({"SINV000004", "SINV000005"}));
+    EXPECT_EQ(s.number->text(), "SINV000006");
     // Saved twice: the empty screen is refused and keeps its number.
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Customer [Customer] cannot be left empty."});
     m_dialogs.clear();
     QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
-    EXPECT_EQ(s.number->text(), "SINV000003");
+    EXPECT_EQ(s.number->text(), "SINV000006");
 
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
-    ASSERT_EQ(s.number->text(), "SINV000002");
+    ASSERT_EQ(s.number->text(), "SINV000005");
     Enter(s.number);
     QTest::keyClick(s.number, Qt::Key_End);
     QTest::keyClick(s.number, Qt::Key_Backspace);
-    QTest::keyClicks(s.number, QStringLiteral("1"));
-    ASSERT_EQ(s.number->text(), "SINV000001");
+    QTest::keyClicks(s.number, QStringLiteral("4"));
+    ASSERT_EQ(s.number->text(), "SINV000004");
     Enter(s.remarks);
     QTest::keyClicks(s.remarks, QStringLiteral("Changed"));
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Duplicate values are not allowed for Invoice No [InvoiceNo]"});
     m_dialogs.clear();
-    EXPECT_EQ(s.number->text(), "SINV000001") << "the typed number stays to be corrected";
+    EXPECT_EQ(s.number->text(), "SINV000004") << "the typed number stays to be corrected";
     EXPECT_EQ(s.remarks->toPlainText(), "Changed");
-    EXPECT_EQ(Rows("SELECT InvoiceNo, Remarks FROM SINVMAIN ORDER BY InvoiceNo"),
-              QStringList({"SINV000001|", "SINV000002|"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceNo, Remarks FROM SINVMAIN") + TestInvoices + " ORDER BY InvoiceNo"),
+              QStringList({"SINV000004|", "SINV000005|"}));
 
     // A number no invoice holds is taken; the stored invoice saved, New shows the next free number.
     Enter(s.number);
     QTest::keyClick(s.number, Qt::Key_End);
     QTest::keyClick(s.number, Qt::Key_Backspace);
-    QTest::keyClicks(s.number, QStringLiteral("7"));
+    QTest::keyClicks(s.number, QStringLiteral("9"));
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000007"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000009"});
     m_dialogs.clear();
-    EXPECT_EQ(Rows("SELECT InvoiceNo, Remarks FROM SINVMAIN ORDER BY InvoiceNo"),
-              QStringList({"SINV000001|", "SINV000007|Changed"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceNo, Remarks FROM SINVMAIN") + TestInvoices + " ORDER BY InvoiceNo"),
+              QStringList({"SINV000004|", "SINV000009|Changed"}));
     QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
-    EXPECT_EQ(s.number->text(), "SINV000003");
+    EXPECT_EQ(s.number->text(), "SINV000006");
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 }
 
@@ -150,7 +150,7 @@ TEST_F(DemoRoad, ChangesOnTheScreenAreNotDroppedWithoutAQuestion)
         m_dialogs.clear();
     }
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
-    ASSERT_EQ(s.number->text(), "SINV000002");
+    ASSERT_EQ(s.number->text(), "SINV000005");
     ASSERT_TRUE(m_dialogs.texts().isEmpty()) << "nothing changed";
 
     struct Case
@@ -158,20 +158,20 @@ TEST_F(DemoRoad, ChangesOnTheScreenAreNotDroppedWithoutAQuestion)
         const char *button;
         TModalResult answer;
         const char *numberAfter;   // the invoice shown afterwards
-        const char *remarksSaved;  // SINV000002's remarks in the file afterwards
+        const char *remarksSaved;  // SINV000005's remarks in the file afterwards
     };
     const Case cases[] = {
-        {"&Prior", mrNo, "SINV000002", ""},
-        {"Nex&t", mrNo, "SINV000002", ""},
-        {"&New", mrNo, "SINV000002", ""},
-        {"&Prior", mrIgnore, "SINV000001", ""},
-        {"&Prior", mrYes, "SINV000001", "Note &Prior"},
+        {"&Prior", mrNo, "SINV000005", ""},
+        {"Nex&t", mrNo, "SINV000005", ""},
+        {"&New", mrNo, "SINV000005", ""},
+        {"&Prior", mrIgnore, "SINV000004", ""},
+        {"&Prior", mrYes, "SINV000004", "Note &Prior"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
-        if (s.number->text() != "SINV000002") {
+        if (s.number->text() != "SINV000005") {
             QTest::mouseClick(ToolButton(w, QStringLiteral("Nex&t")), Qt::LeftButton);
-            ASSERT_EQ(s.number->text(), "SINV000002");
+            ASSERT_EQ(s.number->text(), "SINV000005");
         }
         Enter(s.remarks);
         QTest::keyClick(s.remarks, Qt::Key_A, Qt::ControlModifier);
@@ -183,12 +183,12 @@ TEST_F(DemoRoad, ChangesOnTheScreenAreNotDroppedWithoutAQuestion)
         EXPECT_EQ(s.number->text(), c.numberAfter);
         if (c.answer == mrNo)
             EXPECT_EQ(s.remarks->toPlainText(), QStringLiteral("Note ") + QString::fromLatin1(c.button));
-        EXPECT_EQ(Rows("SELECT Remarks FROM SINVMAIN WHERE InvoiceNo = 'SINV000002'").value(0), c.remarksSaved);
+        EXPECT_EQ(Rows("SELECT Remarks FROM SINVMAIN WHERE InvoiceNo = 'SINV000005'").value(0), c.remarksSaved);
     }
 
     // A quantity still in its cell counts as a change.
     QTest::mouseClick(ToolButton(w, QStringLiteral("Nex&t")), Qt::LeftButton);
-    ASSERT_EQ(s.number->text(), "SINV000002");
+    ASSERT_EQ(s.number->text(), "SINV000005");
     m_dialogs.clear();
     Enter(s.lines->InnerGrid());
     s.lines->SelectCell(2, 1);
@@ -197,7 +197,7 @@ TEST_F(DemoRoad, ChangesOnTheScreenAreNotDroppedWithoutAQuestion)
     m_dialogs.answer(mrNo);
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.texts(), QStringList{Unsaved});
-    EXPECT_EQ(s.number->text(), "SINV000002");
+    EXPECT_EQ(s.number->text(), "SINV000005");
     m_dialogs.clear();
     s.Key(Qt::Key_Escape);
 
@@ -303,9 +303,9 @@ TEST_F(DemoRoad, KeysMoveThroughTheInvoiceAndEditItsLines)
     QTest::keyClick(menu, Qt::Key_Escape);
 
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000001"});
-    EXPECT_EQ(Rows("SELECT InvoiceDate FROM SINVMAIN"), QStringList{"2024-03-15"});
-    EXPECT_EQ(Rows("SELECT i.ItemName FROM SINVLINES l JOIN ITEMS i ON i.ITEMSid = l.Item"), QStringList{"Paint 1L"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceDate FROM SINVMAIN") + TestInvoices), QStringList{"2024-03-15"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT i.ItemName FROM SINVLINES l JOIN ITEMS i ON i.ITEMSid = l.Item") + TestLines), QStringList{"Paint 1L"});
     EXPECT_EQ(s.date->text(), "15/03/2024") << "the next invoice's default";
     m_dialogs.clear();
 

@@ -3,11 +3,13 @@
 #include "QueryFixture.h"
 
 #include "entry/EntryHooks.h"
+#include "entry/uICManager.h"
 #include "entry/tests/RenderCheck.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/uDispatch.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
+#include "platform/ui/Guard.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "query/ui/uQueryParamsWindow.h"
@@ -103,7 +105,7 @@ TEST_F(WindowTest, PanelsKeysColumnsAndWidths)
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 12"));
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel0"))->text(), QStringLiteral("Current RowNo  : 1 of 12"));
     EXPECT_TRUE(w->findChild<QToolBar *>(QStringLiteral("tdToolBar"))->isVisible()) << "no button rows: the fixed bar";
-    EXPECT_FALSE(w->findChild<QToolBar *>(QStringLiteral("tlb"))->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget *>(QStringLiteral("tlb"))->isVisible());
     for (const char *hidden : {"sbGraph", "btnDosPrint"})
         EXPECT_FALSE(w->findChild<QToolButton *>(QString::fromLatin1(hidden))->isVisible()) << hidden;
     EXPECT_TRUE(w->findChild<QToolButton *>(QStringLiteral("SBnext"))->isVisible());
@@ -155,6 +157,60 @@ TEST_F(WindowTest, PanelsKeysColumnsAndWidths)
               QStringList{QString::number(dragged)});
 }
 
+// The buttons the menu design gives the IView: each runs its "onclick" script line first; a script button runs only
+// that, a file button asks for the file, "Next" goes to the next level (whose tool bar is built anew), "Close"
+// closes.
+TEST_F(WindowTest, TheBuiltToolBarRunsItsCommands)
+{
+    Items(3);
+    fx.Save(View(QStringLiteral("Detail")));
+    IViewFixture::IView &v = View(QStringLiteral("Commands"), QStringLiteral("{onclick run}\nran := {yes}\n"
+                                                                              "{onclick next}\nwent := {yes}\n"));
+    v.Report.NextQueryName = QStringLiteral("detail");
+    fx.Save(v);
+    const qint64 id = fx.Rows(QStringLiteral("SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = 'commands'")).value(0).toLongLong();
+    const QString node =
+        fx.Rows(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE QUERYMASTERID = :q"), {{"q", id}}).value(0);
+    ASSERT_FALSE(node.isEmpty());
+    int n = 0;
+    for (const auto &[caption, type] : {std::pair{"&Run", "exprset"}, std::pair{"Pick &File", "opendialog"},
+                                        std::pair{"&Next", ""}, std::pair{"&Close", ""}})
+        fx.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, "
+                               "QUERYMASTERID, FROMLIBRARY) VALUES (:i, :p, :c, :t, :o, :q, 'F')"),
+                {{"i", 9100 + n}, {"p", node.toDouble()}, {"c", QString::fromLatin1(caption)}, {"t", QString::fromLatin1(type)},
+                 {"o", QStringLiteral("ZZ%1").arg(++n)}, {"q", id}});
+    DispatchOption(QStringLiteral("Reports\\Commands"), QStringLiteral("query"));
+    TfrmKorvexQuery *w = Opened(QStringLiteral("commands"));
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto *bar = w->findChild<QWidget *>(QStringLiteral("tlb"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>(QStringLiteral("tdToolBar"))->isVisible()) << "the fixed bar gives way";
+    auto button = [bar](const char *name) { return bar->findChild<QToolButton *>(QString::fromLatin1(name)); };
+    TKorvexEVAL &eval = w->Engine().Evaluator();
+
+    QTest::mouseClick(button("E_SRun"), Qt::LeftButton);
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("ran")), QStringLiteral("yes"));
+    EXPECT_EQ(w->QueryName(), QStringLiteral("commands"));
+    dialogs.answerFile(QStringLiteral("/tmp/picked.txt"));
+    QTest::mouseClick(button("O_DPickFile"), Qt::LeftButton);
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("open_filename")), QStringLiteral("/tmp/picked.txt"));
+
+    QTest::mouseClick(button("ASBNext"), Qt::LeftButton);
+    EXPECT_EQ(w->Engine().QueryName(), QStringLiteral("detail"));
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("went")), QStringLiteral("yes"));
+    EXPECT_TRUE(w->findChild<QToolBar *>(QStringLiteral("tdToolBar"))->isVisible()) << "the detail has no buttons";
+    EXPECT_FALSE(bar->isVisible());
+    QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("SBPrior")), Qt::LeftButton);
+    EXPECT_EQ(w->Engine().QueryName(), QStringLiteral("commands"));
+    ASSERT_TRUE(bar->isVisible());
+
+    QPointer<TfrmKorvexQuery> alive(w);
+    QTest::mouseClick(button("ASBClose"), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
 TEST_F(WindowTest, AThousandRowsPutNoWidgetIntoTheGrid)
 {
     Items(1000);
@@ -198,6 +254,53 @@ TEST_F(WindowTest, TheModalWindowShowsEvenAfterACancelledParameterForm)
     });
     EntryHooks::Instance().ShowQueryModal(QStringLiteral("pick"), nullptr, 1);
     EXPECT_TRUE(windowShown);
+}
+
+// The document's script places the pick list: each "QueryForm…" variable that is set moves or sizes it; one that is
+// no whole number stops the opening with the conversion message, as the entry window shows its errors.
+TEST_F(WindowTest, TheDocumentPlacesTheModalWindow)
+{
+    Items(3);
+    fx.Save(View(QStringLiteral("Placed")));
+    TICManager manager;
+    TKorvexEVAL &eval = manager.Evaluator();
+    const struct
+    {
+        const char *top, *left, *height, *width;
+    } cases[] = {{"40", "50", "300", "500"}, {"60", "70", "320", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        eval.RegisterVariable(QStringLiteral("QueryFormTop"), u'c', QString::fromLatin1(c.top));
+        eval.RegisterVariable(QStringLiteral("QueryFormLeft"), u'c', QString::fromLatin1(c.left));
+        eval.RegisterVariable(QStringLiteral("QueryFormHeight"), u'c', QString::fromLatin1(c.height));
+        eval.RegisterVariable(QStringLiteral("QueryFormWidth"), u'c', QString::fromLatin1(c.width));
+        QRect placed;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<TfrmKorvexQuery *>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            placed = QRect(w->frameGeometry().topLeft(), w->size());
+            QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("SBClose")), Qt::LeftButton);
+        });
+        RunGuarded([&] { EntryHooks::Instance().ShowQueryModal(QStringLiteral("placed"), &manager, 1); });
+        EXPECT_EQ(placed.top(), QString::fromLatin1(c.top).toInt());
+        EXPECT_EQ(placed.left(), QString::fromLatin1(c.left).toInt());
+        EXPECT_EQ(placed.height(), QString::fromLatin1(c.height).toInt());
+        EXPECT_EQ(placed.width(), *c.width ? QString::fromLatin1(c.width).toInt() : 800) << "an empty width keeps the form's";
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+
+    eval.RegisterVariable(QStringLiteral("QueryFormTop"), u'c', QStringLiteral("abc"));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *w = qobject_cast<TfrmKorvexQuery *>(QApplication::activeModalWidget())) {
+            shown = true;
+            w->close();
+        }
+    });
+    RunGuarded([&] { EntryHooks::Instance().ShowQueryModal(QStringLiteral("placed"), &manager, 1); });
+    QApplication::processEvents();
+    EXPECT_FALSE(shown) << "no window";
+    EXPECT_EQ(dialogs.texts(), QStringList{"'abc' is not a valid integer value"});
 }
 
 TEST_F(WindowTest, AFailedRefreshIsShownAndTheWindowGoesOn)

@@ -90,8 +90,9 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBLoadEntryDoc")), &QToolButton::clicked, this,
             [this] { guarded([this] { OpenSourceDocument(); }); });
     layout->addWidget(m_fixedBar);
-    m_builtBar = new QToolBar(this);
+    m_builtBar = new QWidget(this);
     m_builtBar->setObjectName(QStringLiteral("tlb"));
+    m_builtBar->setAutoFillBackground(true);
     m_builtBar->hide();
     layout->addWidget(m_builtBar);
 
@@ -419,28 +420,31 @@ void TfrmKorvexQuery::ShowQueryModal(const QString &name, QObject *managerObject
     TfrmKorvexQuery *w = owned.get();
     w->m_modal = true;
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The dialog border first: the document's values place the window's frame and size its contents.
+    w->setWindowFlags(Qt::Dialog);
     if (manager) {
         TKorvexEVAL &eval = manager->Evaluator();
-        QRect g = w->geometry();
+        QPoint at = w->pos();
+        QSize size = w->size();
         const QString top = eval.GetVariable(QStringLiteral("QueryFormTop"));
         const QString left = eval.GetVariable(QStringLiteral("QueryFormLeft"));
         const QString height = eval.GetVariable(QStringLiteral("QueryFormHeight"));
         const QString width = eval.GetVariable(QStringLiteral("QueryFormWidth"));
         if (!top.isEmpty())
-            g.moveTop(int(TextToInt(top)));
+            at.setY(int(TextToInt(top)));
         if (!left.isEmpty())
-            g.moveLeft(int(TextToInt(left)));
+            at.setX(int(TextToInt(left)));
         if (!height.isEmpty())
-            g.setHeight(int(TextToInt(height)));
+            size.setHeight(int(TextToInt(height)));
         if (!width.isEmpty())
-            g.setWidth(int(TextToInt(width)));
-        w->setGeometry(g);
+            size.setWidth(int(TextToInt(width)));
+        w->move(at);
+        w->resize(size);
         w->m_document = std::make_unique<TICManagerFields>(*manager);
         w->m_params->Document = w->m_document.get();
         w->m_params->DocumentRow = row;
         w->m_params->NoForm = true;
     }
-    w->setWindowFlags(Qt::Dialog);
     w->open(name);
     if (CompanyHooks().CollapseExplorer)
         CompanyHooks().CollapseExplorer();

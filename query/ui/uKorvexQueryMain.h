@@ -102,7 +102,7 @@ private:
     QWidget *m_headingPanel = nullptr;
     QLabel *m_headings[3] = {};
     QToolBar *m_fixedBar = nullptr;   // tdToolBar
-    QToolBar *m_builtBar = nullptr;   // tlb
+    QWidget *m_builtBar = nullptr;    // tlb: the builder lays its buttons out in a row of its own
     TResultGridView *m_view = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_rowPanel = nullptr;
