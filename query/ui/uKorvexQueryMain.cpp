@@ -137,7 +137,8 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     m_status->addWidget(m_countPanel, 1);
     layout->addWidget(m_status);
 
-    m_params = std::make_unique<TfrmKorvexQueryParams>();
+    // A child window of its own: it goes with this window, never on its own.
+    m_params = std::make_unique<TfrmKorvexQueryParams>(this);
     m_params->Grid = &m_grid;
     resize(800, 600);
     ScaleFormToSkin(this);
