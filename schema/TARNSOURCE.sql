@@ -140,7 +140,8 @@ CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo
 
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
-  RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo);
+  RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo, QUERYMASTERID Double,
+  PARAMFIELDS Memo);
 CREATE TABLE SEQUENCE (Sequenceid Double PRIMARY KEY, TransType Text(5), Prefix Text(20), FieldName Text(64),
   ActiveSequence Text(1), Description Text(100), LastNo Double);
 CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
@@ -249,11 +250,12 @@ CREATE TABLE DOCTABLE (DocTableid Double PRIMARY KEY, DocType Text(5), DocName T
   BarCodeDataSavePath Text(255), BarCodeDataSaveFileExt Text(10), ShowPrinterDialog Text(1), PaperSize Text(50),
   PaperSource Text(50), PaperOrientation Text(20), NoOfCopies Integer, CustomPaperWidth Double,
   CustomPaperLength Double, LeftMargin Double, RightMargin Double, TopMargin Double, BottomMargin Double,
-  SaveSelection Text(1));
+  SaveSelection Text(1), AUTOGROW Text(1), AUTOSIZE Text(1), FORMREPORTNAME Text(100), QUERYMASTERID Double,
+  PGCOLUMN Text(64));
 -- Column options of a print format (by DOCTABLEID) and the result columns of a print section (by INPUTSQLID).
 CREATE TABLE DOCCOLDEF (DocColDefid Double PRIMARY KEY, DOCTABLEID Double, COLUMNNAME Text(100), COLLATETYPE Text(20),
   SUPPRESSZERO Text(1), COLUMNTOTAL Text(1), TOTALCAPTION Text(1), INPUTSQLID Double, frameno Integer,
-  DataType Text(1), Width Integer, Deciml Integer);
+  DataType Text(1), Width Integer, Deciml Integer, ROWORDER Integer);
 
 -- Export definitions of the consolidation export: a definition (by name) and the document types it exports, in
 -- orderno order. Filled by implementers; no part of the program writes them.
