@@ -93,6 +93,19 @@ QString PrintFormat::OwnerColumn() const
     return IsFormReport() ? QStringLiteral("QUERYMASTERID") : QStringLiteral("TRANSID");
 }
 
+QString PrintFormat::OwnerCondition(bool formReport)
+{
+    return formReport ? QStringLiteral("QUERYMASTERID = :owner") : QStringLiteral("UCASE(TRANSID) = :owner");
+}
+
+void PrintFormat::BindOwner(TQuery &query, bool formReport, const QString &ownerId)
+{
+    if (formReport)
+        query.ParamByName(QStringLiteral("owner")).SetAsInteger(ownerId.toLongLong());
+    else
+        query.ParamByName(QStringLiteral("owner")).SetAsString(ownerId.trimmed().toUpper());
+}
+
 QString PrintFormat::TypeWord(const QString &letter)
 {
     const QString t = letter.trimmed().toUpper();
@@ -220,13 +233,8 @@ void PrintFormat::DeleteSQLFields()
     q.SetSQL(QStringLiteral("delete from DOCCOLDEF where DOCTABLEID = :id"));
     q.ParamByName(QStringLiteral("id")).SetAsInteger(DocTableId);
     q.ExecSQL();
-    if (IsFormReport()) {
-        q.SetSQL(QStringLiteral("delete from INPUTSQL where FIELDNAME = :name and QUERYMASTERID = :owner"));
-        q.ParamByName(QStringLiteral("owner")).SetAsInteger(OwnerId.toLongLong());
-    } else {
-        q.SetSQL(QStringLiteral("delete from INPUTSQL where FIELDNAME = :name and UCASE(TRANSID) = :owner"));
-        q.ParamByName(QStringLiteral("owner")).SetAsString(OwnerId.toUpper());
-    }
+    q.SetSQL(QStringLiteral("delete from INPUTSQL where FIELDNAME = :name and ") + OwnerCondition(IsFormReport()));
+    BindOwner(q, IsFormReport(), OwnerId);
     q.ParamByName(QStringLiteral("name")).SetAsString(FormatName);
     q.ExecSQL();
 }
@@ -420,12 +428,9 @@ void PrintFormat::LoadFieldLists()
 {
     TQuery q(nullptr, m_databaseName);
     q.SetSQL(QStringLiteral("select INPUTSQLID, SQLTEXT, PARAMFIELDS from INPUTSQL where FIELDNAME = :name and ")
-             + (IsFormReport() ? QStringLiteral("QUERYMASTERID = :owner") : QStringLiteral("UCASE(TRANSID) = :owner")));
+             + OwnerCondition(IsFormReport()));
     q.ParamByName(QStringLiteral("name")).SetAsString(FormatName);
-    if (IsFormReport())
-        q.ParamByName(QStringLiteral("owner")).SetAsInteger(OwnerId.toLongLong());
-    else
-        q.ParamByName(QStringLiteral("owner")).SetAsString(OwnerId.toUpper());
+    BindOwner(q, IsFormReport(), OwnerId);
     q.Open();
     QList<QStringList> storedParams;
     for (; !q.Eof(); q.Next()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TDatabase;
+class TQuery;
 
 // One SQL field of a format: a query whose rows print as a table section, with its result columns. Every column
 // carries the field's frame number, which the field keeps for life.
@@ -106,6 +107,9 @@ public:
     // A name that can be a file of the working folder: no separators, "..", control characters, and a base before
     // ".rtf".
     static bool IsValidFormatName(const QString &name);
+    // The INPUTSQL condition on a format's owner (":owner"), and the owner's id bound to it.
+    static QString OwnerCondition(bool formReport);
+    static void BindOwner(TQuery &query, bool formReport, const QString &ownerId);
     // The type word of a stored type letter: "Numeric", "Date/Time" or "Character".
     static QString TypeWord(const QString &letter);
 

@@ -192,13 +192,9 @@ void TPrintDocSaveForm::DeleteFormat(const QString &databaseName, bool formRepor
     q.SetSQL(QStringLiteral("Delete From DOCCOLDEF where DocTableId = :id"));
     q.ParamByName(QStringLiteral("id")).SetAsInteger(format.DocTableId);
     q.ExecSQL();
-    if (formReports) {
-        q.SetSQL(QStringLiteral("delete from INPUTSQL where FieldName = :name and QUERYMASTERID = :owner"));
-        q.ParamByName(QStringLiteral("owner")).SetAsInteger(format.OwnerId.toLongLong());
-    } else {
-        q.SetSQL(QStringLiteral("delete from INPUTSQL where FieldName = :name and UCASE(TRANSID) = :owner"));
-        q.ParamByName(QStringLiteral("owner")).SetAsString(format.OwnerId.toUpper());
-    }
+    q.SetSQL(QStringLiteral("delete from INPUTSQL where FieldName = :name and ")
+             + PrintFormat::OwnerCondition(formReports));
+    PrintFormat::BindOwner(q, formReports, format.OwnerId);
     q.ParamByName(QStringLiteral("name")).SetAsString(format.Name);
     q.ExecSQL();
     transaction.Commit();
