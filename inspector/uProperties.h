@@ -196,6 +196,8 @@ public:
     QList<TDesignerFrame *> DocumentFrames() const;
     TDesignerEDoc *DocumentObject() const;
     TReport *ReportObject() const { return m_report.Report; }
+    // The evaluator of the open editor (none when it has none).
+    TEVAL *Evaluator() const;
 
     // ---- Catalogue and look-ups
     // The catalogue rows of one kind (upper-cased class name), in the current arrangement.

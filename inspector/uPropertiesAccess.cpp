@@ -2,6 +2,8 @@
 // setters of the IView kinds, the object picker and the look-ups of objects by name.
 #include "inspector/uProperties.h"
 
+#include "expr/UKorvexEVAL.h"
+
 #include "designer/DesignObjects.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
@@ -195,6 +197,13 @@ QList<TDesignerFrame *> TfrmProperties::DocumentFrames() const
 TDesignerEDoc *TfrmProperties::DocumentObject() const
 {
     return InspectorMode == QLatin1String("TI") ? m_ti.Document : m_surface.Document;
+}
+
+TEVAL *TfrmProperties::Evaluator() const
+{
+    if (InspectorMode == QLatin1String("REPORT"))
+        return m_report.Evaluator;
+    return InspectorMode == QLatin1String("TI") ? m_ti.Evaluator : m_surface.Evaluator;
 }
 
 QList<DesignObject *> TfrmProperties::Objects() const
