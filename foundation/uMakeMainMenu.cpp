@@ -9,17 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
-
-bool Granted(const QString &permissions, const QString &disableParent, int p)
-{
-    const qsizetype at = p - 1;
-    return permissions.mid(at, 1).toUpper() == QLatin1String("T")
-        && disableParent.mid(at, 1).toUpper() != QLatin1String("T");
-}
-
 void TMakeMainMenu::LoadMenuRows()
 {
     if (TraceOn())

@@ -3,6 +3,7 @@
 // order, and the menu tree the explorer shows (parents, images, the option search list). The explorer window
 // renders a TMenuTree; it holds no widgets here.
 #include "foundation/CurrentValues.h"
+#include "foundation/MenuRights.h"
 
 #include <QList>
 #include <QString>
@@ -20,11 +21,6 @@ struct TFunctionNodeRec
     QString TransId;
     RecordId QueryId = 0;       // QueryMasterId
 };
-
-// Position p (from 1) of the permission strings: granted by "T" in UserPermissions, taken away by "T" in
-// DisableParent. A string that is NULL or shorter than p grants nothing and disables nothing. The menu and the
-// tool bars keep their rows by it.
-bool Granted(const QString &permissions, const QString &disableParent, int p);
 
 class TMakeMainMenu
 {

@@ -4,6 +4,7 @@
 #include "designer/DesignerKeys.h"
 #include "designer/ReportButton.h"
 #include "designer/Terminology.h"
+#include "foundation/MenuRights.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
@@ -16,8 +17,6 @@
 using namespace StoreRows;
 
 namespace {
-
-constexpr int PermissionLength = 255;
 
 const QString FunctionsQuery = QStringLiteral("qryKorvexFunction");
 const QString UsersQuery = QStringLiteral("qryKorvexUser");
@@ -136,12 +135,12 @@ QString TStoreMenu::NodeTreeOrder(const QString &folderId, const QString &loaded
 void TStoreMenu::InheritPermissions(QString &u, QString &d, const rUserPermissions &parent) const
 {
     if (CopyToMode) {
-        u = QString(PermissionLength, u'T');
-        d = QString(PermissionLength, u'F');
+        u = QString(PermissionPositions, u'T');
+        d = QString(PermissionPositions, u'F');
     }
     if (u.trimmed().isEmpty()) {
-        u = QString(PermissionLength, u'T');
-        d = QString(PermissionLength, u' ');
+        u = QString(PermissionPositions, u'T');
+        d = QString(PermissionPositions, u' ');
     }
     if (!m_users || !m_users->Active())
         throw Exception(QStringLiteral("Korvex Users not Found"));
@@ -153,12 +152,12 @@ void TStoreMenu::InheritPermissions(QString &u, QString &d, const rUserPermissio
     m_users->Next();   // the top user (lowest NODELEVEL) is passed over
     for (; !m_users->Eof(); m_users->Next()) {
         const qint64 p = m_users->FieldByName(QStringLiteral("Position")).AsInteger();
-        if (p < 1 || p > PermissionLength)
+        if (p < 1 || p > PermissionPositions)
             continue;
         const qsizetype i = qsizetype(p - 1);
         if (d.size() <= i)
             d = d.leftJustified(i + 1, u' ');
-        const bool granted = pu.size() > i && pu[i].toUpper() == u'T';
+        const bool granted = RightAt(pu, int(p));
         d[i] = granted ? (pd.size() > i ? pd[i] : QChar(u' ')) : QChar(u'T');
     }
 }
