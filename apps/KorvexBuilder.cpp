@@ -1,4 +1,5 @@
 // Main block of KorvexBuilder. Several designers may run at once: there is no single-instance check.
+#include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/DesignServices.h"
 #include "designer/ui/DesignerEditors.h"
@@ -29,6 +30,7 @@ void RegisterServices()
     services.CreateVisualDesigner = CreateVisualDesignerEditor;
     services.CreateInspector = CreateInspector;
     services.CreateLibrary = CreateLibraryWindow;
+    services.CreateUserManager = CreateUserManagerWindow;
     services.ShowCopyTo = ShowCopyToDialog;
     // "New Value" of the designer's grids opens the program's value-list dialog.
     TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {

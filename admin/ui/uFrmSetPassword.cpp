@@ -35,6 +35,7 @@ TfrmSetPassword::TfrmSetPassword(const QString &userName, AccessControl::TUserNo
     edtUserName = new QLineEdit(userName, this);
     edtUserName->setObjectName(QStringLiteral("edtUserName"));
     edtUserName->setReadOnly(true);
+    edtUserName->setFocusPolicy(Qt::NoFocus);
     edtPassword = PasswordBox(this, "edtPassword");
     edtConfirm = PasswordBox(this, "edtConfirm");
 

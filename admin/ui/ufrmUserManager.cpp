@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -157,6 +158,8 @@ TAccessTree::TAccessTree(QWidget *parent) : QTreeWidget(parent)
     setColumnCount(1);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
@@ -172,10 +175,19 @@ QRect TAccessTree::StateImageRect(QTreeWidgetItem *item) const
     return QRect(row.left() + margin, row.top() + (row.height() - ImageSize) / 2, ImageSize, ImageSize);
 }
 
+// Only this tree's own items are dragged onto it: a drag from another widget is refused, one from outside the
+// program must carry the tree's item format.
+bool TAccessTree::ownDrag(const QDropEvent *event) const
+{
+    if (event->source())
+        return event->source() == this;
+    const QStringList types = model()->mimeTypes();
+    return !types.isEmpty() && event->mimeData() && event->mimeData()->hasFormat(types.first());
+}
+
 void TAccessTree::dragEnterEvent(QDragEnterEvent *event)
 {
-    // Only this tree's own items are dragged onto it.
-    if (event->source() == this)
+    if (ownDrag(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -184,7 +196,7 @@ void TAccessTree::dragEnterEvent(QDragEnterEvent *event)
 void TAccessTree::dragMoveEvent(QDragMoveEvent *event)
 {
     QTreeWidgetItem *target = itemAt(event->position().toPoint());
-    if (event->source() == this && CanDrop && CanDrop(dragged(), target)) {
+    if (ownDrag(event) && CanDrop && CanDrop(dragged(), target)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -199,7 +211,7 @@ void TAccessTree::dropEvent(QDropEvent *event)
     // The tree never moves items itself: the window moves the model's node and rebuilds, once the drag is over.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (!CanDrop || !Dropped || !CanDrop(source, target))
+    if (!ownDrag(event) || !CanDrop || !Dropped || !CanDrop(source, target))
         return;
     const QPoint global = viewport()->mapToGlobal(event->position().toPoint());
     QTimer::singleShot(0, this, [this, source, target, global] { Dropped(source, target, global); });

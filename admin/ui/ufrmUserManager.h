@@ -42,6 +42,7 @@ protected:
 
 private:
     QTreeWidgetItem *dragged() const;
+    bool ownDrag(const QDropEvent *event) const;
 };
 
 class TfrmUserManager : public QWidget
