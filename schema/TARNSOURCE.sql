@@ -216,6 +216,20 @@ CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
 CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer, FontName Text(50), FontSize Integer, GroupColor Text(20),
   ElementColor Text(20), TreeColor Text(20), SelectedElementColor Text(20), PrimaryField Text(64),
   SecondaryField Text(64), TreeType Text(1), Width Integer, EXPAND Text(1));
+-- Bills of material: one tree per BOMID. SOURCEBOMID is the bill a row was copied from (its own BOMID for the
+-- bill's own rows); EXTERNALBOM marks the first row of an included bill "p", its other rows "c", pasted rows "x".
+CREATE TABLE BOMTREE (BOMTREEID Double PRIMARY KEY, BOMID Text(20), ITEMID Double, BOMQTY Double,
+  SOURCEBOMID Text(20), EXTERNALBOM Text(1), MTREEID Text(255) COLLATE BINARY, MLEVEL Integer, MPARENT Double,
+  MPARENT1 Double, MPARENT2 Double, MPARENT3 Double, MPARENT4 Double, MPARENT5 Double, MPARENT6 Double, MPARENT7 Double,
+  MPARENT8 Double, MPARENT9 Double, MPARENT10 Double, MPARENT11 Double, MPARENT12 Double, MPARENT13 Double, MPARENT14 Double,
+  MPARENT15 Double, MPARENT16 Double, MPARENT17 Double, MPARENT18 Double, MPARENT19 Double,
+  MNSIBBLESTR Text(20), MLCHILD Double, MNOOFCHILD Integer, MSTATUS Text(1), canadd Text(1), candelete Text(1),
+  canmove Text(1), KorvexDoc Text(1), Approval Double, ApprovalStatus Text(1), MaxApproved Double, Cancel Text(1),
+  T1Sourceid Double, LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer);
+CREATE INDEX BOMTREE_BOM ON BOMTREE (BOMID, MTREEID);
+-- The bills of material of the items (ITEMID is the item's ITEMMASTERID) and the items' codes.
+CREATE TABLE BOMMASTER (BOMID Text(20), ITEMID Double);
+CREATE TABLE ITEMMASTER (ITEMMASTERID Double PRIMARY KEY, ITEMID Text(30));
 -- Renumbering: per document type and numbered field, the tables whose columns carry the number.
 CREATE TABLE RENUMDEF (renumdefid Double PRIMARY KEY, transid Text(5), fieldname Text(64), tablename Text(64),
   tablefield Text(64), searchfield Text(64), searchvalue Text(130), orders Text(10), userdefined Text(1));

@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class TStoreTree;
 
 class TfrmTreeDocForm : public TFRMGenInputForm
@@ -34,8 +36,13 @@ public:
     QString AlternateTreeSql;
     bool AddAtRoot = false;
     bool InsertMode = false;
-    // The BOMID shown by a bill-of-materials tree; empty until one is opened.
-    QString CurrentBomId;
+    // Bills of material: the BOMID shown (empty until one is opened), the item chosen with it, the copied node
+    // and the root being created (the save's BOM checks are off then).
+    QString CurrentBomId, ChosenItem;
+    double CopiedNodeId = 0;
+    QString CopiedBomId;
+    bool CopyChildrenOnly = false;
+    bool CreatingRoot = false;
 
     TDataTreeEx *Tree() const { return m_tree; }
     TStoreTree *TreeStore() const;
@@ -53,6 +60,24 @@ public:
     void MoveMarked();
     void ToggleExpand();
 
+    // Bill-of-materials actions. Each one that writes is one transaction: a failure rolls it back and shows the
+    // validation text or the error.
+    void ChooseBom(const QString &mode);
+    void OpenBom();
+    void CreateBomRoot();
+    void CopyNode(bool childrenOnly);
+    void PasteNode();
+    // Copies the source BOM's rows (all of them for startId 0, else the subtree of startId, without that row
+    // when CopyChildrenOnly) under parentId in CurrentBomId, each through the store; inside the caller's
+    // transaction.
+    void CopySubtree(const QString &sourceBomId, bool included, double parentId, double factor, double startId);
+    // The BOM of the item code when that BOM has rows, else empty.
+    QString BomOfItem(const QString &itemCode);
+    void DeleteSubtree(int level, double id);
+    // The id of the first row after the current node's subtree, else of the row before it.
+    double NodeAfterSubtree() const;
+    void UpdateIncludedBoms();
+
     // Overrides of the entry window's operations.
     void FormKeyUp(int key, Qt::KeyboardModifiers modifiers) override;
     void NewDocument() override;
@@ -67,6 +92,24 @@ private:
     QWidget *ParentControl() const;
     void ReopenTreeQueries();
     void FocusTree();
+    // Runs a BOM action in one transaction; false after its failure, whose message has been shown.
+    bool RunBomAction(const std::function<void()> &work);
+    // The BOM steps before a save; true when they decided the save (handled = the screen record is not saved).
+    bool BomSaveSteps(bool &result);
+    // Rescales the current node's subtree from the loaded to the typed quantity; false when refused.
+    bool UpdateBomQuantities();
+    QWidget *FieldNamed(const QString &name) const;
+    QString ItemCode() const;
+    QString ItemCodeOf(double itemMasterId) const;
+    QString LoadedItemCode() const;
+    bool ItemHeadsBom(const QString &itemCode) const;
+    bool IsIncludedRow(int row) const;
+    // The rows of the node's subtree (the node first) in BOM order: id and level.
+    QList<QPair<double, int>> SubtreeRows(const QString &bomId, double id, int level) const;
+    void DeleteSubtreeRows(const QString &bomId, int level, double id);
+    // Loads the row into the store, lets change set its values, validates and saves it; answers the saved id.
+    double SaveRowThroughStore(double id, bool asNew, const std::function<void()> &change);
+    void SetStoreValue(const QString &name, const QString &value);
 
     QPointer<TDataTreeEx> m_tree;
     // The entry window's own operations are running (its save's and delete's follow-ups call NewDocument).
