@@ -98,7 +98,7 @@ void TfrmNewBOM::CreateItemLookup(const QString &fieldName, const QString &sql)
     lookup->setProperty("ModeOfEntry", QStringLiteral("FROM BOM MASTER"));
     // In the item list's place.
     if (auto *box = qobject_cast<QVBoxLayout *>(cboItem->parentWidget()->layout()))
-        box->replaceWidget(cboItem, lookup);
+        delete box->replaceWidget(cboItem, lookup); // the item list's layout item, which comes back to us
     cboItem->hide();
     lblItem->setBuddy(lookup->InnerEdit);
     setTabOrder(lookup->InnerEdit, cboBom);
