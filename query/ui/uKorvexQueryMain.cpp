@@ -20,6 +20,7 @@
 #include "query/ui/ICManagerFields.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uQueryParamsWindow.h"
+#include "query/ui/uSortCriteria.h"
 #include "shell/UMakeToolBar.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
@@ -536,6 +537,14 @@ void TfrmKorvexQuery::SortByColumn(const QString &column, const QString &order)
     m_sorter->SortGrid(m_grid);
     m_engine->LoadRowVariables(m_grid.Row());
     m_view->Reload();
+}
+
+void TfrmKorvexQuery::ShowSortDialog()
+{
+    TfrmSortCriteria dialog(*m_engine->DefinitionQuery(QStringLiteral("QueryCols")), this);
+    dialog.exec();
+    if (!dialog.Column.isEmpty())
+        SortByColumn(dialog.Column, dialog.Order);
 }
 
 void TfrmKorvexQuery::GroupByColumn(const QString &column)

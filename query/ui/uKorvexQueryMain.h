@@ -53,6 +53,8 @@ public:
     // "sortiview" and "groupby": the value rows re-ordered or grouped by the column, no SQL run.
     void SortByColumn(const QString &column, const QString &order);
     void GroupByColumn(const QString &column);
+    // "Sort": the sort dialog over the definition's columns, then SortByColumn with its answer.
+    void ShowSortDialog();
     void HideColumn(const QString &column);
     void UnhideColumn(const QString &column);
     void RefreshAfterDocument(bool saved);

@@ -1,0 +1,74 @@
+// The "Sort" dialog of the result window as a person uses it: a heading chosen or typed, the order picked, OK.
+#include "ResultWindowFixture.h"
+
+#include "entry/tests/RenderCheck.h"
+#include "query/ui/uSortCriteria.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace {
+
+class SortCriteriaTest : public ResultWindowTest
+{
+protected:
+    TfrmKorvexQuery *Items()
+    {
+        Item(1, QStringLiteral("B2"), QStringLiteral("beta"), 20);
+        Item(2, QStringLiteral("a1"), QStringLiteral("alpha"), 300);
+        Item(3, QStringLiteral("C3"), QStringLiteral("gamma"), 5);
+        IViewFixture::IView &v = View(QStringLiteral("Sortable"));
+        v.Report.GrandTotal = QStringLiteral("True");
+        return Open(v);
+    }
+};
+
+TEST_F(SortCriteriaTest, TheChosenHeadingAndOrderSortTheValueRows)
+{
+    TfrmKorvexQuery *w = Items();
+    ASSERT_NE(w, nullptr);
+    const struct
+    {
+        QString typed;
+        const char *order;
+        QStringList codes;
+    } cases[] = {
+        {QStringLiteral("item code"), "rbAscending", {"a1", "B2", "C3"}},   // the heading's "~" shows as a blank
+        {QStringLiteral("Amount"), "rbDescending", {"a1", "B2", "C3"}},
+        {QStringLiteral("Amount"), "rbAscending", {"C3", "B2", "a1"}},
+        {QStringLiteral("Item"), "rbDescending", {"C3", "B2", "a1"}},        // no such heading: nothing sorted
+    };
+    for (const auto &c : cases) {
+        QStringList listed;
+        WhenModal(QStringLiteral("frmSortCriteria"), [&](QDialog *d) {
+            auto *combo = d->findChild<QComboBox *>(QStringLiteral("Sortcolumn"));
+            for (int i = 0; i < combo->count(); ++i)
+                listed << combo->itemText(i);
+            QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            Click(d, c.order);
+            Click(d, "btnOk");
+        });
+        w->ShowSortDialog();
+        EXPECT_EQ(listed, (QStringList{"Item Code", "Name", "Amount"})) << "the visible columns only";
+        EXPECT_EQ(Column(w, 1), c.codes) << c.typed.toStdString() << " " << c.order;
+    }
+}
+
+TEST_F(SortCriteriaTest, CancelSortsNothing)
+{
+    TfrmKorvexQuery *w = Items();
+    ASSERT_NE(w, nullptr);
+    WhenModal(QStringLiteral("frmSortCriteria"), [&](QDialog *d) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Name"));
+        auto *descending = d->findChild<QRadioButton *>(QStringLiteral("rbDescending"));
+        Click(d, "rbDescending");
+        EXPECT_FALSE(d->findChild<QRadioButton *>(QStringLiteral("rbAscending"))->isChecked());
+        EXPECT_TRUE(descending->isChecked());
+        SaveAndCheck(d, QStringLiteral("SortCriteria.png"));
+        Click(d, "BitBtn2");
+    });
+    w->ShowSortDialog();
+    EXPECT_EQ(Column(w, 1), (QStringList{"B2", "a1", "C3"}));
+}
+
+} // namespace
