@@ -13,6 +13,7 @@ struct TBuiltinFunction
     QStringView Name;           // as registered; matched without regard to case
     char ResultType;
     bool InDesigner;            // the designer's reduced evaluator has it too
+    TFunctionReach Reach;
     // Arguments arrive with the empty-value marker already turned into empty text. An error is thrown as
     // Exception and fails the evaluation.
     QString (*Run)(TEVAL &Eval, const TParamArray &Args);

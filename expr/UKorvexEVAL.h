@@ -135,6 +135,7 @@ public:
     {
         const char *Name;
         char ResultType;
+        TFunctionReach Reach;
         TDocFunction Run;
     };
 

@@ -587,6 +587,8 @@ QString TEVAL::CallFunction(const QString &Name, const TParamArray &Args, int)
     }
     if (!builtin)
         return {};
+    if (Restricted && builtin->Reach == TFunctionReach::Outside)
+        throw ERestrictedFunction(Name);
     // The arguments are copied only when one of them is the empty-value marker.
     const auto marked = std::find(Args.begin(), Args.end(), EmptyMarker());
     if (marked == Args.end())

@@ -19,6 +19,7 @@
 #include "expr/CaseFoldName.h"
 #include "expr/EvalHooks.h"
 #include "expr/EvalNumbers.h"
+#include "platform/Exception.h"
 
 #include <QChar>
 #include <QString>
@@ -30,6 +31,22 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+// What a function reaches when it runs: nothing outside the evaluation (Pure), or SQL, stored data, files, the
+// screen or the window (Outside). Every function says which where it is registered; the restricted mode refuses
+// the second kind.
+enum class TFunctionReach : char { Pure, Outside };
+
+// The refusal of a function in restricted mode. It fails the evaluation; it is never taken for the function's own
+// error, which only leaves its result empty.
+class ERestrictedFunction : public Exception
+{
+public:
+    explicit ERestrictedFunction(const QString &name)
+        : Exception(QStringLiteral("Function not allowed in a filter: ") + name)
+    {
+    }
+};
 
 // The argument texts of one call.
 inline constexpr int MaxCallArguments = 20;
@@ -212,6 +229,9 @@ public:
     QString LastVarType;                // type letter of the variable that the last GetVariable found, or empty
     QString LastError;                  // message of the last failed evaluation
     const QStringList *Script = nullptr;        // owned by the caller
+    // Restricted mode, for expressions a user types: a call of a function that reaches outside the evaluation
+    // throws ERestrictedFunction instead of running.
+    bool Restricted = false;
     TScriptProgressHook OnScriptProgress;
 
 protected:

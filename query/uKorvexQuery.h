@@ -155,8 +155,10 @@ public:
     bool DesignerMode = false;     // the IView designer's previews (see above)
     bool MatchMode = false;
     // The result window's row filter (an expression; a row passes when it answers "t"); it takes precedence
-    // over the IView's own filter expression.
+    // over the IView's own filter expression. A restricted filter (one a user typed) may call no function that
+    // runs SQL or changes data. A filter the evaluator cannot run fails the fill with the evaluator's message.
     QString FilterText;
+    bool FilterRestricted = false;
     // The grid's font: the wrap writer and the longest texts measure in it (a column's font name and size, when
     // set, replace its family and size).
     QFont GridFont;
@@ -257,6 +259,8 @@ public:
     void SaveColumnWidths(qint64 queryMasterId);
     // The result sets run again with the parameters of the last run and the grid filled, the current cell kept.
     void Refresh(bool flag = false);
+    // The grid filled again from the first records of the open result sets (the filter applied anew); no SQL runs.
+    void Refill();
     void LoadRowVariables(int row);
     QString CurrentTransId() const;
     void Rerun();
@@ -333,6 +337,8 @@ protected:
     void ClearGrid();
 
 private:
+    // Refresh and Refill: the grid cleared and filled, the current cell kept; reopen runs the result SQLs again.
+    void fillAgain(bool reopen);
     struct SqlRow
     {
         qint64 Id = 0;

@@ -273,7 +273,17 @@ void TKorvexQuery::SaveColumnWidths(qint64 queryMasterId)
 
 void TKorvexQuery::Refresh(bool /*flag*/)
 {
-    auto work = [this] {
+    fillAgain(true);
+}
+
+void TKorvexQuery::Refill()
+{
+    fillAgain(false);
+}
+
+void TKorvexQuery::fillAgain(bool reopen)
+{
+    auto work = [this, reopen] {
         GroupValue.clear();
         FirstRow = true;
         const int row = m_grid ? m_grid->Row() : 0;
@@ -281,9 +291,14 @@ void TKorvexQuery::Refresh(bool /*flag*/)
         ClearGrid();
         for (QString &v : PreviousValues)
             v.clear();
-        OutputRow = 0;
+        // The fill writes from the row after the one it stands on: the last heading row.
+        OutputRow = m_grid ? m_grid->FixedRows() - 1 : 0;
         ValueRowCount = 0;
-        OpenResultSQLs();
+        if (reopen)
+            OpenResultSQLs();
+        else
+            for (TQuery *q : m_resultSets)
+                q->First();
         FillGrid();
         if (!m_grid)
             return;

@@ -873,8 +873,18 @@ void TKorvexQuery::advanceRecords()
 
 bool TKorvexQuery::rowPasses()
 {
-    if (!FilterText.trimmed().isEmpty())
-        return m_eval->Evaluate(FilterText) && m_eval->Result.toString().toLower() == QLatin1String("t");
+    if (!FilterText.trimmed().isEmpty()) {
+        struct Restriction
+        {
+            TKorvexEVAL &eval;
+            bool was;
+            ~Restriction() { eval.Restricted = was; }
+        } restriction{*m_eval, m_eval->Restricted};
+        m_eval->Restricted = FilterRestricted;
+        if (!m_eval->Evaluate(FilterText))
+            throw Exception(m_eval->LastError);
+        return m_eval->Result.toString().toLower() == QLatin1String("t");
+    }
     if (m_rowFilter < 0)
         return true;
     if (Tracing())

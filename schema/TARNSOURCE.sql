@@ -137,6 +137,8 @@ CREATE TABLE LOADVIEWDEF (LoadViewId Double, QueryMasterid Double, Columnname Te
   ButtonCaption Text(100), QueryName Text(100), QueryType Text(20));
 CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName Text(64));
 CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer);
+CREATE TABLE QUERYEXPRESSIONS (QUERYEXPRESSIONSID Double PRIMARY KEY, QUERYMASTERID Double, EXPRESSIONNAME Text(100),
+  COLNAME Text(64), OPERATOR Text(20), VALUEONE Text(255), VALUETWO Text(255), "JOIN" Text(3), EXPRESSION Memo);
 
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),

@@ -3,6 +3,7 @@
 #include "expr/tests/EvalTestSupport.h"
 
 #include "expr/EvalEvents.h"
+#include "expr/UKorvexEVAL.h"
 #include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
 #include "platform/TQuery.h"
@@ -297,6 +298,39 @@ TEST_F(EvalTest, ScriptVetoesThroughItsStatusVariable)
     ev.RegisterVariable(QStringLiteral("amount"), u'n', QStringLiteral("50"));
     ASSERT_TRUE(FireEvent(ev, script, QStringLiteral("aftersave")));
     EXPECT_EQ(CheckEventStatus(ev, QStringLiteral("aftersave"), false), QString());
+}
+
+} // namespace
+
+namespace {
+
+// Restricted mode refuses every function that reaches outside the evaluation, of both tables, before its hook
+// runs; the refusal fails the evaluation, where a function's own error only empties its result.
+TEST(RestrictedEvalTest, FunctionsThatReachOutsideFailTheEvaluation)
+{
+    TKorvexEVAL ev;
+    int ran = 0;
+    ev.OnFireSql = [&](const QString &, const QString &) { ++ran; };
+    ev.OnPostToTable = [&](const QString &, const QString &) { ++ran; };
+    ev.OnConvertMTreeId = [&](const QString &) { ++ran; };
+    ev.OnPostRecord = [&](const QString &, double) { ++ran; };
+    ev.OnBetween = [](const QString &, const QString &, const QString &, QString &v) { v = QStringLiteral("T"); };
+    ev.Restricted = true;
+    for (const char *call : {"firesql({q},{delete from T})", "FireSQL({q},{x})", "posttotable({T},{ID})",
+                             "convertmtreeid({T})", "postrecord({T},{1})", "Gen_id({g},{1})", "setvalue({a},{1},{2})",
+                             "upper({a}) + sqlregvar({select 1})", "IIF({t} = {t}, csvimport({f}), {x})"}) {
+        const QString text = QString::fromLatin1(call);
+        EXPECT_FALSE(ev.Evaluate(text)) << call;
+        EXPECT_TRUE(ev.LastError.startsWith(QStringLiteral("Function not allowed in a filter: "))) << call;
+    }
+    EXPECT_EQ(ev.LastError, QStringLiteral("Function not allowed in a filter: csvimport"));
+    EXPECT_EQ(ran, 0);
+    for (const char *call : {"between({a},{1},{2})", "upper({a})", "IIF({a} = {a}, {T}, {F})", "substr({abc},2,1)"})
+        EXPECT_TRUE(ev.Evaluate(QString::fromLatin1(call))) << call << " " << ev.LastError.toStdString();
+    ev.Restricted = false;
+    EXPECT_TRUE(ev.Evaluate(QStringLiteral("firesql({q},{x})")));
+    EXPECT_TRUE(ev.Evaluate(QStringLiteral("postrecord({T},{1})")));
+    EXPECT_EQ(ran, 2);
 }
 
 } // namespace

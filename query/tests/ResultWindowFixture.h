@@ -55,8 +55,10 @@ protected:
     {
         fx.Save(v);
         TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(v.Report.Caption);
+        // Active before a test opens its dialogs, so that a late activation of the window never takes the
+        // keys from them.
         if (w)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
     }
     // The trimmed texts of one grid column as the view shows them (its rows start after the grid's fixed rows),
@@ -79,9 +81,13 @@ protected:
             auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!modal || modal->objectName() != objectName || !modal->isVisible())
                 return;
+            // Only once the dialog is the active window do clicks and keys reach its focused control.
+            if (QApplication::activeWindow() != modal) {
+                modal->activateWindow();
+                return;
+            }
             timer->stop();
             timer->deleteLater();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
             QPointer<QDialog> dialog(modal);
             work(modal);
             if (dialog && dialog->isVisible())

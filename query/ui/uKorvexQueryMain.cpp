@@ -15,11 +15,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
+#include "platform/ui/Guard.h"
 #include "query/uKorvexQuery.h"
 #include "query/uPQSortAndGroup.h"
 #include "query/ui/ICManagerFields.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uQueryParamsWindow.h"
+#include "query/ui/KorvexFiltersWindow.h"
 #include "query/ui/uSortCriteria.h"
 #include "shell/UMakeToolBar.h"
 #include "shell/uGeneralFunctionsWindow.h"
@@ -181,6 +183,8 @@ void TfrmKorvexQuery::CreateQuery()
     eval.OnHideColumn = [this](const QString &c) { HideColumn(c); };
     eval.OnSortIView = [this](const QString &c, const QString &order) { SortByColumn(c, order); };
     eval.OnGroupBy = [this](const QString &c) { GroupByColumn(c); };
+    // A script's filter is the designer's: it may call every function.
+    eval.OnFilter = [this](const QString &expression) { ApplyFilter(expression, false); };
     m_sorter = std::make_unique<TPQSortAndGroupIV>(e);
     eval.OnUnhideColumn = [this](const QString &c) { UnhideColumn(c); };
     eval.OnOpenTransform = [this](const QString &name, int top, int left, int height, int width, const QString &id) {
@@ -545,6 +549,25 @@ void TfrmKorvexQuery::ShowSortDialog()
     dialog.exec();
     if (!dialog.Column.isEmpty())
         SortByColumn(dialog.Column, dialog.Order);
+}
+
+void TfrmKorvexQuery::ShowFilterDialog()
+{
+    TfrmFilters dialog(*m_engine, this);
+    dialog.OnExpression = [this](const QString &expression) { ApplyFilter(expression, true); };
+    dialog.ShowFilters();
+}
+
+void TfrmKorvexQuery::ApplyFilter(const QString &expression, bool restricted)
+{
+    m_engine->FilterText = expression;
+    m_engine->FilterRestricted = restricted;
+    if (!RunGuarded([this] { m_engine->Refill(); })) {
+        m_engine->FilterText.clear();
+        m_engine->FilterRestricted = false;
+        guarded([this] { m_engine->Refill(); });
+    }
+    ShowResult();
 }
 
 void TfrmKorvexQuery::GroupByColumn(const QString &column)

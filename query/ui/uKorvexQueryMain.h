@@ -55,6 +55,12 @@ public:
     void GroupByColumn(const QString &column);
     // "Sort": the sort dialog over the definition's columns, then SortByColumn with its answer.
     void ShowSortDialog();
+    // "Filter": the filter dialog; the expression it hands back is applied restricted.
+    void ShowFilterDialog();
+    // The grid filled again from the open result sets showing only the rows for which the expression gives "t"
+    // (an empty one shows every row); no SQL runs. A restricted filter may call no function that runs SQL or
+    // changes data. A filter that fails shows its message and the grid is filled again without it.
+    void ApplyFilter(const QString &expression, bool restricted);
     void HideColumn(const QString &column);
     void UnhideColumn(const QString &column);
     void RefreshAfterDocument(bool saved);
