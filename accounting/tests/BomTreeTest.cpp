@@ -177,3 +177,14 @@ TEST_F(BomWindow, NewBomAddsATopRowAndACancelledChoiceKeepsTheBillShown)
     EXPECT_EQ(w->Tree()->RowCount(), 4);
     EXPECT_EQ(Bill("S").size(), 4);
 }
+
+TEST_F(BomWithInclusion, AnItemCodeThatNamesNoItemAddsNothing)
+{
+    TfrmTreeDocForm *w = OpenWithInclusion();
+    ASSERT_NE(w, nullptr);
+    const QStringList before = AllRows();
+    AddUnder(w, 0, "Q'", "1");
+    EXPECT_EQ(AllRows(), before);
+    // The item's own check refuses it; the bill's check of the node's items finds nothing to say.
+    EXPECT_EQ(dialogs.texts(), QStringList{"Invalid selection in field ITEMID [ITEMID]"});
+}
