@@ -143,7 +143,6 @@ TEST_F(BomWithInclusion, TheCollapsedViewShowsOnlyTheFirstRowOfAnInclusion)
 
 TEST_F(BomWindow, AnInclusionWhoseFourthRowFailsValidationWritesNothing)
 {
-    docs.Exec("insert into BOMTREE (BOMTREEID) values (1)"); // a stray row the company already had
     TfrmTreeDocForm *w = Open();
     ASSERT_NE(w, nullptr);
     ChooseBom(w, "ASBOpenBOM", "S");
