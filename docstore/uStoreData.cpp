@@ -2327,6 +2327,39 @@ void TStoreData::AcceptChanges()
                 q->Close();
 }
 
+void TStoreData::UnplaceFrameRows(int frame)
+{
+    for (auto &r : Fields)
+        if (r->FrameNo == frame && r->SaveTable.isEmpty() && r->RecordId == 0 && r->Row > 0)
+            r->RecordId = RecordIdOfRow(frame, r->Row);
+    for (auto &r : Fields) {
+        if (r->FrameNo != frame || r->Row < 0)
+            continue;
+        r->DeletedRow = r->Row;
+        r->Row = -1;
+        if (IsSubFrame(frame) && r->ParentRow != -1) {
+            r->DeletedParentRow = r->ParentRow;
+            r->ParentRow = -1;
+        }
+    }
+    Invalidate();
+}
+
+void TStoreData::PlaceUnsavedFields(int frame)
+{
+    for (auto &r : Fields) {
+        if (r->FrameNo != frame || !r->SaveTable.isEmpty() || r->Row != -1)
+            continue;
+        r->Row = 0;
+        for (const auto &saved : Fields)
+            if (saved->FrameNo == frame && !saved->SaveTable.isEmpty() && saved->RecordId == r->RecordId && saved->Row >= 0) {
+                r->Row = saved->Row;
+                break;
+            }
+    }
+    Invalidate();
+}
+
 TStoreSnapshot TStoreData::Snapshot() const
 {
     TStoreSnapshot s;

@@ -244,6 +244,14 @@ public:
     // A number as the sequence hands it out: the prefix, then the last number padded to six digits.
     static QString SequenceText(const QString &prefix, const QString &lastNo);
 
+    // ---- imports
+    // Takes the grid frame's rows out of the document (row -1; the row kept for the history), fields held in memory
+    // first given the record id of their row's saved field: a later StoreFieldOfRecord of the same record places it
+    // again, and the save deletes the stored rows left out.
+    void UnplaceFrameRows(int frame);
+    // Fields of the frame held in memory and still out take the row of their record's saved field (0 without one).
+    void PlaceUnsavedFields(int frame);
+
     TStoreSnapshot Snapshot() const;
     void Restore(const TStoreSnapshot &snapshot);
 

@@ -8,6 +8,7 @@
 // test gives. The clock stands at 2 March 2026 12:00:00.
 #include "docstore/tests/DocTypeFixture.h"
 #include "platform/Clock.h"
+#include "testing/BoundSql.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,25 +80,27 @@ public:
         return t;
     }
 
-    void AddOrder(const Order &o)
+    void AddOrder(const Order &o) { AddOrder(o, docs->DatabaseName); }
+    void AddOrder(const Order &o, const QString &databaseName)
     {
-        docs->Exec(QStringLiteral("insert into ORDMAIN (ordmainid, docno, docdate, amount, remarks, modifiedon, siteno, "
+        auto exec = [&](const QString &sql, const QVariantMap &params) { ExecBound(databaseName, sql, params); };
+        exec(QStringLiteral("insert into ORDMAIN (ordmainid, docno, docdate, amount, remarks, modifiedon, siteno, "
                                   "username, approval, cancel, t1sourceid, latemplateid, approvalstatus) values "
                                   "(:id, :no, :dt, :am, :re, :mo, :si, 'clerk', 0, 'F', 0, 0, 'A')"),
                    {{"id", o.id}, {"no", o.docno}, {"dt", o.docdate}, {"am", o.amount}, {"re", o.remarks},
                     {"mo", o.modifiedOn}, {"si", o.siteNo}});
         if (!o.terms.isEmpty())
-            docs->Exec(QStringLiteral("insert into ORDTERMS (ordtermsid, ordmainid, terms, modifiedon) values (:k, :id, :t, :mo)"),
+            exec(QStringLiteral("insert into ORDTERMS (ordtermsid, ordmainid, terms, modifiedon) values (:k, :id, :t, :mo)"),
                        {{"k", o.id + 50}, {"id", o.id}, {"t", o.terms}, {"mo", o.modifiedOn}});
         int row = 0;
         for (const OrderLine &l : o.lines) {
-            docs->Exec(QStringLiteral("insert into ORDLINE (ordlineid, ordmainid, ordlinerow, item, qty, rate, modifiedon) "
+            exec(QStringLiteral("insert into ORDLINE (ordlineid, ordmainid, ordlinerow, item, qty, rate, modifiedon) "
                                       "values (:k, :id, :r, :it, :q, :ra, :mo)"),
                        {{"k", l.id}, {"id", o.id}, {"r", ++row}, {"it", l.item}, {"q", l.qty}, {"ra", l.rate},
                         {"mo", o.modifiedOn}});
             int brow = 0;
             for (const auto &b : l.batches)
-                docs->Exec(QStringLiteral("insert into ORDBATCH (ordbatchid, ordmainid, parentrecordid, ordbatchrow, batch, "
+                exec(QStringLiteral("insert into ORDBATCH (ordbatchid, ordmainid, parentrecordid, ordbatchrow, batch, "
                                           "modifiedon) values (:k, :id, :p, :r, :b, :mo)"),
                            {{"k", b.first}, {"id", o.id}, {"p", l.id}, {"r", ++brow}, {"b", b.second},
                             {"mo", o.modifiedOn}});

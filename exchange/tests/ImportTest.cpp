@@ -1,0 +1,210 @@
+#include "exchange/DataPacket.h"
+#include "exchange/tests/ExchangeFixture.h"
+#include "exchange/uExport.h"
+#include "exchange/uImport.h"
+#include "foundation/CurrentValues.h"
+#include "platform/TDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Sender = QStringLiteral("Sender");
+
+// The receiving company is the fixture's own; the sending one a copy of it made before any order, on a connection
+// of its own, exported from by its own export.
+class ImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Current().ProgramPath = work.path() + u'/';
+        f.docs->Db().Checkpoint();
+        const QString file = work.filePath("sender.mdb");
+        TDatabase::CopyDatabaseFile(f.docs->Db().FilePath(), file);
+        sender = std::make_unique<TDatabase>(Sender);
+        sender->SetTemplateFile(QStringLiteral(KORVEX_TEMPLATE_DB));
+        sender->Open(file);
+    }
+
+    void ExportFromSender()
+    {
+        Clock::advance(60000);
+        TExport exporter(nullptr, Sender);
+        exporter.ExportDefinition("ORDERS", packet, "exportall", {});
+        ASSERT_TRUE(exporter.Messages.isEmpty()) << exporter.Messages.join("\n").toStdString();
+    }
+    void Import(const QString &file)
+    {
+        TImport importer(nullptr, f.docs->DatabaseName);
+        importer.OnStatus = [this](const QString &s) { statuses << s; };
+        importer.ImportDataPacket(file);
+        saved = importer.Saved;
+        failed = importer.Failed;
+    }
+    // Every stored row of the type's tables as the sender wrote it: ids, values, the sending site's user, time and
+    // site.
+    static QStringList Rows(const QString &db)
+    {
+        QStringList rows;
+        for (const char *sql : {"select ordmainid, docno, docdate, amount, remarks, username, modifiedon, siteno, cancel "
+                                "from ORDMAIN order by 1",
+                                "select ordtermsid, ordmainid, terms from ORDTERMS order by 1",
+                                "select ordlineid, ordmainid, ordlinerow, item, qty, rate from ORDLINE order by 1",
+                                "select ordbatchid, ordmainid, parentrecordid, batch from ORDBATCH order by 1"})
+            rows << BoundTexts(db, sql);
+        return rows;
+    }
+    QString Results() { return QString::fromUtf8(ExchangeFixture::ReadBytes(work.filePath(TImport::ResultFileName))); }
+    QString WritePacket(const QString &text)
+    {
+        const QString file = work.filePath("hand.pkt");
+        ExchangeFixture::WriteBytes(file, text.toUtf8());
+        return file;
+    }
+    // A packet of the order type's header and lines (no batch columns) with these data lines.
+    QString LinesPacket(const QString &data, const QString &end = "[End]\r\n", const QString &type = "OR")
+    {
+        return WritePacket("[User Name]\r\nfnmkuser\r\n[Exclude Mapids]\r\n\r\n[Value Fields]\r\n\r\n[EntryDoc Name]\r\n" + type
+                           + "\r\n[Group Field]\r\nordmainid\r\n[Column Names]\r\n"
+                             "ordmainid|docno|amount|username|cancel|modifiedon|siteno|ordlineid|item|qty|rate\r\n"
+                             "[Delimiter]\r\n|\r\n[Data]\r\n"
+                           + data + end);
+    }
+
+    ExchangeFixture f;
+    QTemporaryDir work;
+    std::unique_ptr<TDatabase> sender;
+    QString packet = work.filePath("orders.pkt");
+    QStringList statuses;
+    int saved = 0, failed = 0;
+};
+
+// A document created, then changed at the sender (a header value, one grid row changed, one deleted, one added):
+// the receiver holds exactly the sender's rows each time, ids included.
+TEST_F(ImportTest, TheReceiverHoldsTheSendersRowsAfterEachExport)
+{
+    f.AddOrder({100, "SO/1", "2026-02-27", 1140.5, "first", "2026-03-01 09:00:00", 1, "30 days",
+                {{101, "Bolt", 10, 2.5, {{111, "B-1"}, {112, "B-2"}}}, {102, "Nut", 20, 0.75}, {103, "Washer", 5, 0.1}}},
+               Sender);
+    f.AddOrder({200, "SO/2", "2026-02-28", 80, "second", "2026-03-01 09:00:00", 1, "cash"}, Sender);
+    ExportFromSender();
+    Import(packet);
+    EXPECT_EQ(Rows(f.docs->DatabaseName), Rows(Sender));
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(statuses, QStringList({"Status : Importing OR 100", "Status : Importing OR 200", "Completed"}));
+
+    ExecBound(Sender, "update ORDMAIN set amount = 99, modifiedon = '2026-03-02 10:00:00' where ordmainid = 100");
+    ExecBound(Sender, "update ORDLINE set qty = 21 where ordlineid = 102");
+    ExecBound(Sender, "delete from ORDLINE where ordlineid = 103");
+    ExecBound(Sender, "insert into ORDLINE (ordlineid, ordmainid, ordlinerow, item, qty, rate) values (104, 100, 3, 'Pin', 4, 1)");
+    ExportFromSender();
+    Import(packet);
+    EXPECT_EQ(Rows(f.docs->DatabaseName), Rows(Sender));
+    EXPECT_EQ(Results(), "");
+}
+
+// A packet that does not carry a frame leaves that frame's stored rows as they are.
+TEST_F(ImportTest, AFrameThePacketDoesNotCarryKeepsItsRows)
+{
+    f.AddOrder({100, "SO/1", "2026-02-27", 1, "first", "2026-03-01 09:00:00", 1, {},
+                {{101, "Bolt", 10, 2.5, {{111, "B-1"}}}, {102, "Nut", 20, 0.75}}});
+    const char *batchRows = "select ordbatchid, ordmainid, parentrecordid, ordbatchrow, batch from ORDBATCH";
+    const QStringList batches = BoundTexts(f.docs->DatabaseName, batchRows);
+    Import(LinesPacket("100|SO/1|1|clerk|F|01/03/2026 10:00:00|1|101|Bolt|11|2.5\r\n100|||||||102|Nut|20|0.75\r\n"));
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordlineid, qty from ORDLINE order by 1"), QStringList({"101|11", "102|20"}));
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, batchRows), batches);
+}
+
+// The Part's cases on small packets: documents per line without a group column, all-zero grid rows, cancelled
+// documents.
+TEST_F(ImportTest, DocumentsPerLineEmptyRowsAndCancelledDocuments)
+{
+    f.AddOrder({300, "SO/3", "2026-02-27", 1, "kept", "2026-03-01 09:00:00"});
+    QString text = QString::fromUtf8(ExchangeFixture::ReadBytes(LinesPacket(
+        "500|SO/5|5|clerk|F|01/03/2026 10:00:00|1|501|Bolt|1|1\r\n"
+        "500|SO/5b|6|clerk|F|01/03/2026 10:00:00|1|502|Nut|2|1\r\n"
+        "600|SO/6|6|clerk|F|01/03/2026 10:00:00|1|601|Bolt|1|1\r\n"
+        "600|||||||602||0|0\r\n"
+        "700|SO/7|7|clerk|T|01/03/2026 10:00:00|1||||\r\n"
+        "300|SO/3|8|clerk|T|01/03/2026 10:00:00|1||||\r\n")));
+    // Without a group column every line is a document of its own: the second lines of 500 and 600 update them, each
+    // with its own header values and only its own grid row.
+    const QString withGroup = text;
+    text.replace("[Group Field]\r\nordmainid\r\n", "[Group Field]\r\n\r\n");
+    Import(WritePacket(text));
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordmainid, docno, amount, cancel from ORDMAIN order by 1"),
+              QStringList({"300|SO/3|8|T", "500|SO/5b|6|F", "600||0|F"}));
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordlineid, ordmainid from ORDLINE order by 1"), QStringList({"502|500"}));
+
+    // With it, consecutive lines of a key make one document; the all-zero row 602 is not saved.
+    f.docs->Exec("delete from ORDLINE");
+    f.docs->Exec("delete from ORDMAIN where ordmainid <> 300");
+    Import(WritePacket(withGroup));
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordlineid, ordmainid, ordlinerow from ORDLINE order by 1"),
+              QStringList({"501|500|1", "502|500|2", "601|600|1"}));
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordmainid from ORDMAIN order by 1"), QStringList({"300", "500", "600"}));
+}
+
+// Faults: each failing document rolls back alone into the results, the others are imported.
+TEST_F(ImportTest, FailingDocumentsGoToTheResultsAlone)
+{
+    f.AddOrder({300, "SO/3", "2026-02-27", 1, "other", "2026-03-01 09:00:00", 1, {}, {{301, "Bolt", 10, 2.5}}});
+    const QStringList other = Rows(f.docs->DatabaseName);
+    const QString good = "500|SO/5|5|clerk|F|01/03/2026 10:00:00|1|501|Bolt|1|1\r\n";
+    struct Case
+    {
+        const char *name;
+        QString data, end, type;
+        QString entry;
+    };
+    const QList<Case> cases = {
+        {"a row id held by another document", "400|SO/4|4|clerk|F|01/03/2026 10:00:00|1|301|Stolen|1|1\r\n" + good, "[End]\r\n",
+         "OR", "[Message start]\r\nTransaction Details : OR\r\n"},
+        {"a value count one short", "400|SO/4|4|clerk|F|01/03/2026 10:00:00|1|401|Pin|1\r\n" + good, "[End]\r\n", "OR",
+         "Error Message :\r\nThe data line of 400 holds 10 values for 11 columns\r\n \r\n"},
+        {"an id of 2^53", "9007199254740992|SO/4|4|clerk|F|01/03/2026 10:00:00|1|401|Pin|1|1\r\n" + good, "[End]\r\n", "OR",
+         "Error Message :\r\nInvalid record id in packet: 9007199254740992\r\n \r\n"},
+        {"a time that is none", "400|SO/4|4|clerk|F|31/02/2026|1|401|Pin|1|1\r\n" + good, "[End]\r\n", "OR",
+         "Invalid modifiedon in packet: 31/02/2026\r\n"},
+        {"a packet cut in a document", good + "400|SO/4|4|clerk|F|01/03/2026 10:00:00|1|401|Pin|1|1\r\n400|||||||40", "", "OR",
+         "Error Message :\r\nPacket ends without [End]; the last document was not imported\r\n \r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.docs->Exec("delete from ORDLINE where ordmainid <> 300");
+        f.docs->Exec("delete from ORDMAIN where ordmainid <> 300");
+        Import(LinesPacket(c.data, c.end, c.type));
+        EXPECT_EQ(saved, 1);
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(Results().startsWith("[Message start]\r\nTransaction Details : OR\r\n")) << Results().toStdString();
+        EXPECT_TRUE(Results().contains(c.entry)) << Results().toStdString();
+        EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordmainid from ORDMAIN order by 1"), QStringList({"300", "500"}));
+        EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordlineid from ORDLINE order by 1"), QStringList({"301", "501"}));
+        const QStringList now = Rows(f.docs->DatabaseName);
+        for (const QString &row : other)
+            EXPECT_TRUE(now.contains(row)) << row.toStdString();
+    }
+    // A type the receiver does not know.
+    Import(LinesPacket(good, "[End]\r\n", "ZZ"));
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(Results(), "[Message start]\r\nTransaction Details : ZZ\r\n\r\nError Message :\r\nUnknown document type in "
+                         "packet: ZZ\r\n \r\n");
+    // The results file is the owner's alone.
+    EXPECT_EQ(QFile::permissions(work.filePath(TImport::ResultFileName)) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
+TEST_F(ImportTest, AMissingPacketIsNamedBeforeAnythingIsWritten)
+{
+    EXPECT_THROW(Import(work.filePath("none.pkt")), EInOutError);
+    EXPECT_FALSE(QFile::exists(work.filePath(TImport::ResultFileName)));
+}
+
+} // namespace

@@ -1,0 +1,381 @@
+#include "exchange/uImport.h"
+
+#include "docstore/uDbCall.h"
+#include "docstore/uProvideLink.h"
+#include "docstore/uStoreData.h"
+#include "docstore/uValidate.h"
+#include "expr/UKorvexEVAL.h"
+#include "foundation/CurrentValues.h"
+#include "foundation/uGeneralFunctions.h"
+#include "platform/DecimalText.h"
+#include "platform/IniFile.h"
+#include "platform/SchemaCatalogue.h"
+#include "platform/SqlDialect.h"
+#include "platform/TQuery.h"
+#include "platform/TransactionGuard.h"
+
+#include <QDir>
+#include <QObject>
+
+#include <cmath>
+
+namespace {
+
+// A document the packet cannot deliver: entered in the results, nothing of it saved.
+class EPacketDocument : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+QString WorkingFolder()
+{
+    const QString folder = Current().ProgramPath;
+    return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+// A file of the working folder made empty, new files readable by their owner alone.
+void Recreate(QFile &file, const QString &name)
+{
+    file.close();
+    file.setFileName(IniFile::resolveFileName(WorkingFolder(), name));
+    QFile::remove(file.fileName());
+    file.setFileName(QDir(WorkingFolder()).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EInOutError(QStringLiteral("Unable to write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
+}
+
+} // namespace
+
+TImport::TImport(QObject *dataModule, const QString &databaseName)
+    : m_ownModule(dataModule ? nullptr : new QObject), m_module(dataModule ? dataModule : m_ownModule.get()),
+      m_databaseName(databaseName)
+{
+}
+
+TImport::~TImport() = default;
+
+void TImport::Status(const QString &text)
+{
+    if (OnStatus)
+        OnStatus(text);
+}
+
+void TImport::OpenResults()
+{
+    Recreate(m_results, ResultFileName);
+    QFile log;
+    Recreate(log, LogFileName);
+}
+
+void TImport::WriteResult(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + DataPacket::LineEnd;
+    m_results.write(text.toUtf8());
+    m_results.flush();
+}
+
+void TImport::WriteError(const QString &transId, const QString &header, const QString &message)
+{
+    WriteResult({QStringLiteral("[Message start]"), QStringLiteral("Transaction Details : ") + transId, header,
+                 QStringLiteral("Error Message :"), message, QStringLiteral(" ")});
+    ++Failed;
+}
+
+QString TImport::Column(const QStringList &values, const QString &name) const
+{
+    const int i = m_columnIndex.value(name, -1);
+    return i >= 0 ? values.value(i) : QString();
+}
+
+void TImport::ImportDataPacket(const QString &fileName)
+{
+    TPacketReader reader(fileName);
+    OpenResults();
+    Saved = Failed = 0;
+    while (reader.NextBlock())
+        ImportBlock(reader);
+    m_document.reset();
+    m_results.close();
+    Status(QStringLiteral("Completed"));
+}
+
+void TImport::ImportBlock(TPacketReader &reader)
+{
+    m_sections = reader.Sections();
+    m_transId = m_sections.EntryDocName.trimmed();
+    m_columnIndex.clear();
+    for (int i = 0; i < m_sections.ColumnNames.size(); ++i)
+        if (!m_columnIndex.contains(m_sections.ColumnNames[i]))
+            m_columnIndex.insert(m_sections.ColumnNames[i], i);
+
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(QStringLiteral("select TableName from TRANSDEFMASTER where LCase(Transid) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(m_transId.toLower());
+    q.Open();
+    if (q.Eof()) {
+        WriteError(m_transId, QString(), QStringLiteral("Unknown document type in packet: ") + m_transId);
+        return;
+    }
+    m_mainTable = q.Fields(0).AsString().section(u',', 0, 0).trimmed();
+    q.Close();
+    if (!SqlDialect::IsValidIdent(m_mainTable) || !SchemaCatalogue::TableExists(m_databaseName, m_mainTable)) {
+        WriteError(m_transId, QString(), QStringLiteral("Unknown table ") + m_mainTable);
+        return;
+    }
+    m_document = std::make_unique<TDbCall>();
+    m_document->DataModule = m_module;
+    m_document->DatabaseName = m_databaseName;
+    m_document->SetTransId(m_transId);
+    // Only automatic numbering runs, and a number that came with the document stays.
+    m_document->Validator->ValidateFields = false;
+    m_document->Validator->Calculate = false;
+    m_document->Validator->KeepTypedNumbers = true;
+    m_document->Store->CheckGuards = false;
+    m_document->LinkPoster->ExcludedLinks = m_sections.ExcludeMapIds;
+
+    const int group = m_columnIndex.value(m_sections.GroupField.trimmed().toLower(), -1);
+    QStringList values;
+    bool have = reader.NextDataLine(values);
+    while (have) {
+        QList<QStringList> lines{values};
+        const QString groupValue = group >= 0 ? values.value(group) : QString();
+        for (;;) {
+            have = reader.NextDataLine(values);
+            if (!have || group < 0 || values.value(group) != groupValue)
+                break;
+            lines << values;
+        }
+        if (!have && !reader.BlockEnded()) {
+            WriteError(m_transId, QString(), QStringLiteral("Packet ends without [End]; the last document was not imported"));
+            return;
+        }
+        Status(QStringLiteral("Status : Importing ") + m_transId + u' ' + lines[0].value(0));
+        try {
+            for (const QStringList &line : std::as_const(lines))
+                if (line.size() != m_sections.ColumnNames.size())
+                    throw EPacketDocument(QStringLiteral("The data line of %1 holds %2 values for %3 columns")
+                                              .arg(line.value(0))
+                                              .arg(line.size())
+                                              .arg(m_sections.ColumnNames.size()));
+            RecordId key = 0;
+            if (!DataPacket::ReadKey(lines[0].value(0), key) || key <= 0)
+                throw EPacketDocument(QStringLiteral("Invalid record id in packet: ") + lines[0].value(0));
+            TQuery exists(nullptr, m_databaseName);
+            exists.SetSQL(QStringLiteral("select count(*) from ") + SqlDialect::quoteIdent(m_mainTable)
+                          + QStringLiteral(" where ") + SqlDialect::quoteIdent(m_mainTable + QStringLiteral("ID"))
+                          + QStringLiteral(" = :k"));
+            exists.ParamByName(QStringLiteral("k")).SetValue(key);
+            exists.Open();
+            const double existing = exists.Fields(0).AsInteger() > 0 ? double(key) : 0;
+            exists.Close();
+            if (existing != 0)
+                m_document->LoadRecord(existing);
+            FillDocument(lines, existing);
+            SaveDocument(existing);
+        } catch (const Exception &e) {
+            m_document->HeaderText.clear();
+            m_document->ListHeaderValues();
+            WriteError(m_transId, m_document->HeaderText, e.Message());
+            m_document->ResetDocument();
+        }
+    }
+}
+
+QString TImport::LookUpSourceText(const TFieldDef &def, double key)
+{
+    if (key == 0)
+        return {};
+    const QString table = def.SourceTable.trimmed(), field = def.SourceField.trimmed();
+    if (!SqlDialect::IsValidIdent(table) || !SchemaCatalogue::ColumnExists(m_databaseName, table, field)
+        || !SchemaCatalogue::ColumnExists(m_databaseName, table, table + QStringLiteral("id")))
+        throw EPacketDocument(QStringLiteral("Unknown column ") + table + u'.' + field);
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(QStringLiteral("select ") + SqlDialect::quoteIdent(field) + QStringLiteral(" from ")
+             + SqlDialect::quoteIdent(table) + QStringLiteral(" where ") + SqlDialect::quoteIdent(table + QStringLiteral("id"))
+             + QStringLiteral(" = :recid"));
+    q.ParamByName(QStringLiteral("recid")).SetValue(key);
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0).AsString();
+}
+
+void TImport::FillDocument(const QList<QStringList> &lines, double existingId)
+{
+    TStoreData &store = *m_document->Store;
+    const QStringList &first = lines[0];
+    auto number = [&](const char *name, bool whole) {
+        const QString text = Column(first, QLatin1String(name)).trimmed();
+        double value = 0;
+        if (!text.isEmpty() && (!ReadNumberText(text, value) || (whole && value != std::trunc(value))))
+            throw EPacketDocument(QStringLiteral("Invalid ") + QLatin1String(name) + QStringLiteral(" in packet: ") + text);
+        return value;
+    };
+    const QString user = Column(first, QStringLiteral("username"));
+    store.UserName = user;
+    m_document->Evaluator->RegisterVariable(QStringLiteral("UserName"), u'c', user);
+    store.SourceRecordId = number("t1sourceid", true);
+    store.LATemplateId = number("latemplateid", true);
+    store.ApprovalLevel = int(number("approval", true));
+    store.ApprovalStatus = Column(first, QStringLiteral("approvalstatus"));
+    const QString modifiedOn = Column(first, QStringLiteral("modifiedon")).trimmed();
+    store.ModifiedOnText.clear();
+    if (!modifiedOn.isEmpty()) {
+        const QDateTime at = SqlDialect::ParseStoredDateTime(modifiedOn);
+        if (!at.isValid())
+            throw EPacketDocument(QStringLiteral("Invalid modifiedon in packet: ") + modifiedOn);
+        store.ModifiedOnText = SqlDialect::IsoDateTime(at);
+    }
+    m_cancelled = Column(first, QStringLiteral("cancel")).trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
+    store.SetSiteNo(int(number("siteno", true)));
+
+    const QString prefix = m_sections.ExportStruct ? QStringLiteral("e") : QString();
+    auto idColumn = [&](const QString &table) { return prefix + table.toLower() + QStringLiteral("id"); };
+    // The grid frames whose rows the packet carries are matched again by record id; the others stay as stored.
+    QList<int> carriedFrames;
+    for (const TFieldDef &d : store.AllDefinitions)
+        if (IsYesFlag(d.AsGrid) && !d.SaveTableName.isEmpty() && HasColumn(idColumn(d.SaveTableName))
+            && !carriedFrames.contains(d.FrameNo))
+            carriedFrames << d.FrameNo;
+    for (int frame : std::as_const(carriedFrames))
+        store.UnplaceFrameRows(frame);
+
+    const bool treeGroup = Column(first, QStringLiteral("groupelement")).trimmed().compare(QLatin1String("t"),
+                                                                                           Qt::CaseInsensitive) == 0;
+    QHash<QString, int> rowOf; // record id text -> row
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList &values = lines[r];
+        const int row = r + 1;
+        for (const TFieldDef &d : store.AllDefinitions) {
+            if (treeGroup && IsYesFlag(d.UpdateParents))
+                continue;
+            const bool grid = IsYesFlag(d.AsGrid);
+            if ((row > 1 && !grid) || d.SaveTableName.isEmpty())
+                continue;
+            const QString name = d.Name.toLower();
+            const QString idName = idColumn(d.SaveTableName);
+            const bool carriesField = HasColumn(name), carriesId = HasColumn(idName);
+            // A table the packet does not carry keeps what it holds.
+            if (!carriesField && !carriesId)
+                continue;
+            RecordId recordId = 0;
+            const QString idText = Column(values, idName).trimmed();
+            if (!idText.isEmpty() && (!DataPacket::ReadKey(idText, recordId) || recordId < 0))
+                throw EPacketDocument(QStringLiteral("Invalid record id in packet: ") + idText);
+            if (carriesField && recordId == 0)
+                continue;
+            QString text;
+            double key = 0;
+            if (d.SourceKey && !m_sections.IsValueField(name)) {
+                const QString keyText = Column(values, name).trimmed();
+                if (!keyText.isEmpty() && !ReadNumberText(keyText, key))
+                    throw EPacketDocument(QStringLiteral("Invalid key of ") + name + QStringLiteral(" in packet: ") + keyText);
+                text = LookUpSourceText(d, key);
+            } else {
+                text = Column(values, name);
+            }
+            store.StoreFieldOfRecord(d.Name, d.Type, d.SaveTableName, text, QString(), row, key, 0, d.FrameNo,
+                                     double(recordId), d.SourceKey);
+            int parentRow = 0;
+            const int sub = int(store.SubFrames.indexOf(QString::number(d.FrameNo)));
+            if (sub >= 0) {
+                QString parentColumn = QStringLiteral("parentrecordid") + QString::number(d.FrameNo);
+                if (!HasColumn(parentColumn) && store.SubFrames.size() == 1)
+                    parentColumn = QStringLiteral("parentrecordid");
+                parentRow = rowOf.value(DataPacket::KeyText(Column(values, parentColumn).trimmed().toDouble()), 0);
+                if (parentRow > 0)
+                    store.SetFieldParentRow(d.Name, row, parentRow);
+            }
+            if (recordId == 0)
+                continue;
+            // A row the document does not hold yet is created with the sender's id.
+            const QString idKey = DataPacket::KeyText(double(recordId));
+            const QString ownId = d.SaveTableName + QStringLiteral("id");
+            if (!store.RecordInDocument(d.SaveTableName, double(recordId))
+                || store.IndexOfFieldOfRecord(ownId, d.SaveTableName, double(recordId)) >= 0
+                || store.IndexOfFieldInTable(ownId, d.SaveTableName, row) >= 0) {
+                store.StoreFieldOfRecord(ownId, u'n', d.SaveTableName, idKey, QString(), row, 0, 0, d.FrameNo,
+                                         double(recordId), false);
+                if (parentRow > 0)
+                    store.SetFieldParentRow(ownId, row, parentRow);
+            }
+            if (!rowOf.contains(idKey))
+                rowOf.insert(idKey, row);
+        }
+    }
+    if (existingId != 0)
+        for (int frame : std::as_const(carriedFrames))
+            store.PlaceUnsavedFields(frame);
+}
+
+void TImport::SaveDocument(double existingId)
+{
+    TStoreData &store = *m_document->Store;
+    if (existingId == 0 && m_cancelled) {
+        m_document->ResetDocument();
+        return;
+    }
+    if (m_transId.compare(QLatin1String("mast"), Qt::CaseInsensitive) == 0) {
+        const QString parent = store.GetFieldValue(QStringLiteral("mparent"), 1).trimmed();
+        if (parent.isEmpty() || parent == QLatin1String("0")) {
+            m_document->ResetDocument();
+            return;
+        }
+    }
+    m_document->Evaluator->RegisterVariable(QStringLiteral("recordid"), u'n', DataPacket::KeyText(existingId));
+
+    // Grid rows whose values are all empty or zero are not saved (their key columns aside).
+    QMap<QPair<int, int>, bool> rowHasData;
+    QSet<int> grids;
+    for (const TFieldDef &d : store.AllDefinitions)
+        if (IsYesFlag(d.AsGrid))
+            grids << d.FrameNo;
+    for (const auto &r : store.Fields) {
+        if (!grids.contains(r->FrameNo) || r->Row < 0)
+            continue;
+        bool &has = rowHasData[{r->FrameNo, r->Row}];
+        if (r->FieldName.compare(r->SaveTable + QStringLiteral("id"), Qt::CaseInsensitive) == 0
+            || r->FieldName.compare(QLatin1String("parentrecordid"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString v = r->Value.trimmed();
+        if (r->FieldType == u'n' ? (!v.isEmpty() && !SameNumberText(v, u"0")) : !v.isEmpty())
+            has = true;
+    }
+    for (auto it = rowHasData.end(); it != rowHasData.begin();) {
+        --it;
+        if (!it.value())
+            store.DeleteRow(it.key().first, it.key().second);
+    }
+
+    TDatabase *db = TDatabase::Find(m_databaseName);
+    if (!db)
+        throw EDatabaseError(QStringLiteral("No database ") + m_databaseName);
+    QString validation, header;
+    {
+        TransactionGuard tx(*db);
+        m_document->SaveDocument();
+        if (m_document->ValidationText.isEmpty()) {
+            // A stored document cancelled at the sending site is cancelled here too.
+            if (existingId != 0 && m_cancelled && SchemaCatalogue::ColumnExists(m_databaseName, m_mainTable, QStringLiteral("cancel"))) {
+                TQuery cancel(nullptr, m_databaseName);
+                cancel.SetSQL(QStringLiteral("update ") + SqlDialect::quoteIdent(m_mainTable)
+                              + QStringLiteral(" set cancel = 'T' where ") + SqlDialect::quoteIdent(m_mainTable + QStringLiteral("ID"))
+                              + QStringLiteral(" = :k"));
+                cancel.ParamByName(QStringLiteral("k")).SetValue(qint64(existingId));
+                cancel.ExecSQL();
+            }
+            tx.Commit();
+            ++Saved;
+            m_document->ResetDocument();
+            return;
+        }
+        validation = m_document->ValidationText;
+        header = m_document->HeaderText;
+    }
+    WriteResult({QStringLiteral("Transaction Details : ") + m_transId, header, QStringLiteral("Error Message :"), validation,
+                 QStringLiteral(" ")});
+    ++Failed;
+    m_document->ResetDocument();
+}
