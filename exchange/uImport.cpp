@@ -8,6 +8,7 @@
 #include "foundation/CurrentValues.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/DecimalText.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
@@ -15,6 +16,7 @@
 #include "platform/TransactionGuard.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 
 #include <cmath>
@@ -349,20 +351,27 @@ void TImport::SaveDocument(double existingId)
             store.DeleteRow(it.key().first, it.key().second);
     }
 
+    StoreInTransaction();
+}
+
+void TImport::StoreInTransaction()
+{
     TDatabase *db = TDatabase::Find(m_databaseName);
     if (!db)
         throw EDatabaseError(QStringLiteral("No database ") + m_databaseName);
+    const double existingId = m_document->Store->MainRecordId;
     QString validation, header;
-    {
+    try {
         TransactionGuard tx(*db);
         m_document->SaveDocument();
         if (m_document->ValidationText.isEmpty()) {
             // A stored document cancelled at the sending site is cancelled here too.
-            if (existingId != 0 && m_cancelled && SchemaCatalogue::ColumnExists(m_databaseName, m_mainTable, QStringLiteral("cancel"))) {
+            if (existingId != 0 && m_cancelled
+                && SchemaCatalogue::ColumnExists(m_databaseName, m_mainTable, QStringLiteral("cancel"))) {
                 TQuery cancel(nullptr, m_databaseName);
                 cancel.SetSQL(QStringLiteral("update ") + SqlDialect::quoteIdent(m_mainTable)
-                              + QStringLiteral(" set cancel = 'T' where ") + SqlDialect::quoteIdent(m_mainTable + QStringLiteral("ID"))
-                              + QStringLiteral(" = :k"));
+                              + QStringLiteral(" set cancel = 'T' where ")
+                              + SqlDialect::quoteIdent(m_mainTable + QStringLiteral("ID")) + QStringLiteral(" = :k"));
                 cancel.ParamByName(QStringLiteral("k")).SetValue(qint64(existingId));
                 cancel.ExecSQL();
             }
@@ -373,9 +382,247 @@ void TImport::SaveDocument(double existingId)
         }
         validation = m_document->ValidationText;
         header = m_document->HeaderText;
+    } catch (const Exception &e) {
+        m_document->HeaderText.clear();
+        m_document->ListHeaderValues();
+        WriteError(m_transId, m_document->HeaderText, e.Message());
+        m_document->ResetDocument();
+        return;
     }
     WriteResult({QStringLiteral("Transaction Details : ") + m_transId, header, QStringLiteral("Error Message :"), validation,
                  QStringLiteral(" ")});
     ++Failed;
     m_document->ResetDocument();
+}
+
+QString TImport::GetQuotedValue(const QString &line, int n)
+{
+    if (n <= 0)
+        return {};
+    // Boundaries are the three characters quote, comma, quote; the line is closed by one more.
+    const QString text = line + QStringLiteral(",\"");
+    qsizetype start = 0;
+    int boundary = 0;
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != u',' || text[i - 1] != u'"' || text[i + 1] != u'"')
+            continue;
+        if (++boundary == n)
+            return text.mid(start, i - start);
+        start = i + 1;
+    }
+    return {};
+}
+
+QString TImport::MainTableOf(const QString &transId)
+{
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(QStringLiteral("select TableName from TRANSDEFMASTER where UCase(Transid) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(transId.toUpper());
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0).AsString().section(u',', 0, 0).trimmed();
+}
+
+double TImport::FindByPrimary(const QString &primaryTable, const QString &primaryField, const QString &value)
+{
+    if (!SqlDialect::IsValidIdent(primaryTable) || !SchemaCatalogue::ColumnExists(m_databaseName, primaryTable, primaryField))
+        throw Exception(QStringLiteral("Unknown column ") + primaryTable + u'.' + primaryField);
+    QString sql = QStringLiteral("select ") + SqlDialect::quoteIdent(primaryTable + QStringLiteral("Id")) + QStringLiteral(" from ")
+                  + SqlDialect::quoteIdent(primaryTable) + QStringLiteral(" where ") + SqlDialect::quoteIdent(primaryField)
+                  + QStringLiteral(" = :v");
+    const bool typed = SchemaCatalogue::ColumnExists(m_databaseName, primaryTable, QStringLiteral("TRANSID"));
+    if (typed)
+        sql += QStringLiteral(" and UCase(TRANSID) = :t");
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(sql);
+    q.ParamByName(QStringLiteral("v")).SetAsString(value);
+    if (typed)
+        q.ParamByName(QStringLiteral("t")).SetAsString(m_transId.toUpper());
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsFloat();
+}
+
+void TImport::ImportByDefinition(const QString &name)
+{
+    OpenResults();
+    Saved = Failed = 0;
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(QStringLiteral("select iedef from IMPEXP where IENAME = :n"));
+    q.ParamByName(QStringLiteral("n")).SetAsString(name);
+    q.Open();
+    const QString definition = q.Eof() ? QString() : q.Fields(0).AsString();
+    q.Close();
+    QString fileName, groupField, primaryField, primaryTable;
+    QList<Mapping> mappings;
+    m_transId.clear();
+    for (QString line : definition.split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        const QString lower = key.toLower();
+        if (lower == QLatin1String("{importstart}")) {
+            m_transId.clear();
+            fileName.clear();
+            groupField.clear();
+            mappings.clear();
+        } else if (lower == QLatin1String("[transid]")) {
+            m_transId = value;
+        } else if (lower == QLatin1String("[importfile]")) {
+            fileName = value;
+        } else if (lower == QLatin1String("[groupfield]")) {
+            groupField = value;
+        } else if (lower == QLatin1String("[primaryfield]")) {
+            primaryField = value;
+            primaryTable = MainTableOf(m_transId);
+            if (primaryTable.isEmpty())
+                throw Exception(QStringLiteral("primary field table name not correct"));
+        } else if (lower == QLatin1String("{importend}")) {
+            // Paths are the working folder's when relative; a drive letter names no file here.
+            QString path = QString(fileName).replace(u'\\', u'/');
+            const bool driveLetter = path.size() >= 2 && path[0].isLetter() && path[1] == u':';
+            if (!driveLetter && QDir::isRelativePath(path))
+                path = QDir(WorkingFolder()).filePath(path);
+            if (driveLetter || !QFileInfo(path).isFile()) {
+                ShowMessage(fileName + QStringLiteral(" File not found"));
+                break;
+            }
+            m_mainTable = MainTableOf(m_transId);
+            m_document = std::make_unique<TDbCall>();
+            m_document->DataModule = m_module;
+            m_document->DatabaseName = m_databaseName;
+            m_document->SetTransId(m_transId);
+            m_document->Validator->SkipSilentSql = true;
+            m_document->Validator->AcceptNewListValues = true;
+            m_document->Validator->KeepTypedNumbers = true;
+            m_cancelled = false;
+            ImportFile(path, mappings, groupField, primaryField, primaryTable);
+            mappings.clear();
+        } else {
+            mappings << Mapping{key, value};
+        }
+    }
+    m_document.reset();
+    m_results.close();
+}
+
+void TImport::ImportFile(const QString &fileName, const QList<Mapping> &mappings, const QString &groupField,
+                         const QString &primaryField, const QString &primaryTable)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(fileName + QStringLiteral(" File not found"));
+    bool latin1 = false, bom = false;
+    QStringList lines = IniFile::decode(file.readAll(), &latin1, &bom).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    TStoreData &store = *m_document->Store;
+    auto columnOf = [&](const QString &mappingKey) {
+        for (const Mapping &m : mappings)
+            if (!mappingKey.isEmpty() && m.key.compare(mappingKey, Qt::CaseInsensitive) == 0
+                && m.value.startsWith(QLatin1String("col_"), Qt::CaseInsensitive))
+                return m.value.mid(4).toInt();
+        return 0;
+    };
+    // A value as the line holds it: without its quotes, doubled quotes halved (a lone one dropped).
+    auto unquoted = [](QString v) {
+        if (v.size() >= 2)
+            v = v.mid(1, v.size() - 2);
+        else
+            v.clear();
+        QString out;
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (v[i] == u'"') {
+                if (i + 1 < v.size() && v[i + 1] == u'"') {
+                    out += u'"';
+                    ++i;
+                }
+                continue;
+            }
+            out += v[i];
+        }
+        return out;
+    };
+    const int groupColumn = columnOf(groupField);
+    const int primaryColumn = columnOf(primaryField);
+    const bool grouped = !groupField.isEmpty();
+    bool haveDocument = false, skipping = false;
+    QString previousGroup;
+    int d = 1;
+    auto startDocument = [&](const QString &line) {
+        if (primaryField.isEmpty())
+            return;
+        const double id = FindByPrimary(primaryTable, primaryField, unquoted(GetQuotedValue(line, primaryColumn)));
+        if (id != 0)
+            m_document->LoadRecord(id);
+    };
+    for (QString line : std::as_const(lines)) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString group = groupColumn > 0 ? unquoted(GetQuotedValue(line, groupColumn)) : QString();
+        // The rest of a group whose document failed is left out with it.
+        if (skipping && grouped && group == previousGroup)
+            continue;
+        skipping = false;
+        try {
+            if (!grouped) {
+                startDocument(line);
+            } else if (!haveDocument || group != previousGroup) {
+                if (haveDocument)
+                    StoreInTransaction();
+                previousGroup = group;
+                d = 1;
+                startDocument(line);
+                haveDocument = true;
+            }
+            for (const Mapping &m : mappings) {
+                const QString fieldName = m.key.section(u',', 0, 0).trimmed();
+                const TFieldDef *def = nullptr;
+                for (const TFieldDef &f : store.AllDefinitions)
+                    if (f.Name.compare(fieldName, Qt::CaseInsensitive) == 0) {
+                        def = &f;
+                        break;
+                    }
+                if (!def)
+                    continue;
+                int row = 1;
+                if (grouped)
+                    row = IsYesFlag(def->AsGrid) ? d : 1;
+                else if (const QString r = m.key.section(u',', 1, 1).trimmed(); !r.isEmpty())
+                    row = r.toInt();
+                QString value;
+                int column = 0;
+                if (m.value.startsWith(u'+')) {
+                    if (!m_document->Evaluator->Evaluate(m.value.mid(1)))
+                        throw Exception(m_document->Evaluator->LastError);
+                    value = m_document->Evaluator->Result.toString();
+                } else if (m.value.startsWith(QLatin1String("col_"), Qt::CaseInsensitive)) {
+                    column = m.value.mid(4).toInt();
+                    value = unquoted(GetQuotedValue(line, column));
+                }
+                // Digit groups are dropped from numbers only; a text keeps its commas.
+                if (def->Type == u'n')
+                    value.remove(u',');
+                store.StoreFieldByName(def->Name, row, value, QString(), 0, 0, 0);
+                store.KeepSequenceValue(def->Name);
+                if (column > 0)
+                    m_document->Evaluator->RegisterVariable(QStringLiteral("col_") + QString::number(column), def->Type, value);
+            }
+        } catch (const Exception &e) {
+            m_document->HeaderText.clear();
+            m_document->ListHeaderValues();
+            WriteError(m_transId, m_document->HeaderText, e.Message());
+            m_document->ResetDocument();
+            haveDocument = false;
+            skipping = true;
+            previousGroup = group;
+            continue;
+        }
+        if (!grouped)
+            StoreInTransaction();
+        ++d;
+    }
+    if (grouped && haveDocument)
+        StoreInTransaction();
 }

@@ -38,6 +38,11 @@ public:
     // The whole import of the packet; a packet that cannot be read raises EInOutError before anything is written.
     void ImportDataPacket(const QString &fileName);
 
+    // Every block of the IMPEXP definition of that name: the lines of each block's file saved as documents.
+    void ImportByDefinition(const QString &name);
+    // The n-th value (from 1) of a line of quoted, comma-separated values, with its enclosing quotes; "" for n 0.
+    static QString GetQuotedValue(const QString &line, int n);
+
     // Counts of the last import.
     int Saved = 0, Failed = 0;
 
@@ -51,6 +56,17 @@ private:
     // Fills the headless document from the lines of one document; raises for values the packet cannot carry.
     void FillDocument(const QList<QStringList> &lines, double existingId);
     void SaveDocument(double existingId);
+    // Saves the document in a transaction of its own; a validation text or an error rolls it back into the results.
+    void StoreInTransaction();
+    struct Mapping
+    {
+        QString key, value;
+    };
+    void ImportFile(const QString &fileName, const QList<Mapping> &mappings, const QString &groupField,
+                    const QString &primaryField, const QString &primaryTable);
+    // The record id of the stored document whose primary field holds the value; 0 when none.
+    double FindByPrimary(const QString &primaryTable, const QString &primaryField, const QString &value);
+    QString MainTableOf(const QString &transId);
     QString Column(const QStringList &values, const QString &name) const;
     bool HasColumn(const QString &name) const { return m_columnIndex.contains(name); }
     QString LookUpSourceText(const TFieldDef &def, double key);

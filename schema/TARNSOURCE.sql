@@ -279,6 +279,9 @@ CREATE TABLE DataConsDef (DataConsDefId Double PRIMARY KEY, DefName Text(50), de
 CREATE TABLE dataconsrelationdef (dataconsrelationdefid Double PRIMARY KEY, DataConsDefId Double, TransId Text(5),
   orderno Integer, excludemapids Memo, ValueFields Memo, importtransid Text(5));
 
+-- Delimited-file import definitions: a name and its lines ("{importstart}", "[transid]=...", field "=" "col_N", ...).
+CREATE TABLE IMPEXP (IENAME Text(50), iedef Memo);
+
 -- Seed rows that company creation edits.
 INSERT INTO CONTROL (controlid, siteno, newgen, millions, verno, reqrte, basecurrencyid, CID, dbrep, crrep,
   yearendvchid) VALUES (1, 1, 'F', 'F', '5.8', '', 1, '1', 'Db', 'Cr', 0);

@@ -3,6 +3,7 @@
 #include "exchange/uExport.h"
 #include "exchange/uImport.h"
 #include "foundation/CurrentValues.h"
+#include "platform/ScriptedDialogs.h"
 #include "platform/TDatabase.h"
 
 #include <QDir>
@@ -205,6 +206,98 @@ TEST_F(ImportTest, AMissingPacketIsNamedBeforeAnythingIsWritten)
 {
     EXPECT_THROW(Import(work.filePath("none.pkt")), EInOutError);
     EXPECT_FALSE(QFile::exists(work.filePath(TImport::ResultFileName)));
+}
+
+} // namespace
+
+namespace {
+
+// Delimited files through IMPEXP definitions, into the receiving company; files in the working folder.
+class CsvImportTest : public ImportTest
+{
+protected:
+    void Define(const QString &lines)
+    {
+        f.docs->Exec("delete from IMPEXP");
+        f.docs->Exec("insert into IMPEXP (IENAME, iedef) values ('orders', :d)", {{"d", lines}});
+    }
+    void WriteCsv(const QString &name, const QString &text) { ExchangeFixture::WriteBytes(work.filePath(name), text.toUtf8()); }
+    void Run()
+    {
+        TImport importer(nullptr, f.docs->DatabaseName);
+        importer.ImportByDefinition("orders");
+        saved = importer.Saved;
+        failed = importer.Failed;
+    }
+    QStringList Orders()
+    {
+        return BoundTexts(f.docs->DatabaseName, "select docno, amount, remarks from ORDMAIN order by docno");
+    }
+    QStringList Lines()
+    {
+        return BoundTexts(f.docs->DatabaseName, "select m.docno, l.ordlinerow, l.item, l.qty, l.rate from ORDLINE l, ORDMAIN m "
+                                                "where l.ordmainid = m.ordmainid order by m.docno, l.ordlinerow");
+    }
+};
+
+// Without a group field each line is a document; "qty,2" fills grid row 2; a number's digit groups are dropped,
+// a text keeps its commas; a doubled quote reads as one; a "+" mapping uses the "col_" values of earlier mappings.
+TEST_F(CsvImportTest, OneDocumentPerLine)
+{
+    Define("{importstart}\n[transid]=OR\n[importfile]=in\\orders.csv\ndocno=col_1\namount=col_2\nremarks=col_3\n"
+           "item=col_4\nqty,2=col_5\nrate=+col_5 * 2\n{importend}\n");
+    QDir(work.path()).mkdir("in");
+    WriteCsv("in/orders.csv", "\"SO/1\",\"1,234.50\",\"Smith, John\",\"Bolt\",\"7\"\r\n"
+                              "\"SO/2\",\"5\",\"He said \"\"hi\"\"\",\"Nut\",\"3\"\r\n");
+    Run();
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(Orders(), QStringList({"SO/1|1234.5|Smith, John", "SO/2|5|He said \"hi\""}));
+    EXPECT_EQ(Lines(), QStringList({"SO/1|1|Bolt|0|14", "SO/1|2|NULL|7|0", "SO/2|1|Nut|0|6", "SO/2|2|NULL|3|0"}));
+}
+
+// Consecutive lines of one group value make one document whose grid rows are the lines in order and whose header
+// takes the group's last line; a primary field finds the stored document to update, or makes a new one.
+TEST_F(CsvImportTest, GroupsAndUpdatesByPrimaryField)
+{
+    f.AddOrder({100, "G1", "2026-02-27", 1, "stored", "2026-03-01 09:00:00", 1, "cash", {{101, "Old", 1, 1}}});
+    Define("{importstart}\n[transid]=OR\n[importfile]=orders.csv\n[primaryfield]=docno\n[groupfield]=docno\ndocno=col_1\n"
+           "amount=col_2\nremarks=col_3\nitem=col_4\nqty=col_5\n{importend}\n");
+    WriteCsv("orders.csv", "\"G1\",\"10\",\"first\",\"Bolt\",\"1\"\n\"G1\",\"20\",\"last\",\"Nut\",\"2\"\n"
+                           "\"G2\",\"5\",\"x\",\"Pin\",\"3\"\n");
+    Run();
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(Orders(), QStringList({"G1|20|last", "G2|5|x"}));
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordmainid from ORDMAIN where docno = 'G1'"), QStringList({"100"}));
+    // The stored row 1 is updated (its rate stays); row 2 is new.
+    EXPECT_EQ(Lines(), QStringList({"G1|1|Bolt|1|1", "G1|2|Nut|2|0", "G2|1|Pin|3|0"}));
+}
+
+// Each block uses its own mapping lines only; a file that is not there stops the definition, naming it.
+TEST_F(CsvImportTest, BlocksKeepTheirOwnMappingsAndAMissingFileIsNamed)
+{
+    Define("{importstart}\n[transid]=OR\n[importfile]=a.csv\ndocno=col_1\namount=col_2\n{importend}\n"
+           "{importstart}\n[transid]=OR\n[importfile]=b.csv\ndocno=col_1\nremarks=col_2\n{importend}\n"
+           "{importstart}\n[transid]=OR\n[importfile]=C:\\data\\c.csv\ndocno=col_1\n{importend}\n"
+           "{importstart}\n[transid]=OR\n[importfile]=a.csv\ndocno=col_1\n{importend}\n");
+    WriteCsv("a.csv", "\"A\",\"12\"\n");
+    WriteCsv("b.csv", "\"B\",\"34\"\n");
+    ScriptedDialogs dialogs;
+    dialogs.installAsService();
+    Run();
+    EXPECT_EQ(Orders(), QStringList({"A|12|NULL", "B|0|34"}));
+    EXPECT_EQ(dialogs.texts(), QStringList({"C:\\data\\c.csv File not found"}));
+}
+
+TEST(QuotedValueTest, ValuesWithTheirQuotes)
+{
+    const QString line = "\"a\",\"b,c\",\"\"\"q\"\"\",\"\"";
+    EXPECT_EQ(TImport::GetQuotedValue(line, 1), "\"a\"");
+    EXPECT_EQ(TImport::GetQuotedValue(line, 2), "\"b,c\"");
+    EXPECT_EQ(TImport::GetQuotedValue(line, 3), "\"\"\"q\"\"\"");
+    EXPECT_EQ(TImport::GetQuotedValue(line, 4), "\"\"");
+    EXPECT_EQ(TImport::GetQuotedValue(line, 5), "");
+    EXPECT_EQ(TImport::GetQuotedValue(line, 0), "");
 }
 
 } // namespace
