@@ -301,3 +301,42 @@ TEST(QuotedValueTest, ValuesWithTheirQuotes)
 }
 
 } // namespace
+
+namespace {
+
+// A "mast" record without a parent is not imported; one with a parent is.
+TEST_F(ImportTest, MastRecordsWithoutAParentAreNotImported)
+{
+    DocTypeFixture::Type t;
+    t.transId = "mast";
+    t.trackChanges = false;
+    DocTypeFixture::Frame main{"Account", "MAST", false, 0, true, {}};
+    main.fields = {DocTypeFixture::Field{"mname", u'c', 50}, DocTypeFixture::Field{"mparent", u'n', 10}};
+    t.frames = {main};
+    f.docs->Install(t);
+    Import(WritePacket("[User Name]\r\nfnmkuser\r\n[EntryDoc Name]\r\nmast\r\n[Group Field]\r\nmastid\r\n[Column Names]\r\n"
+                       "mastid|mname|mparent\r\n[Delimiter]\r\n|\r\n[Data]\r\n10|Top|0\r\n11|Empty|\r\n12|Child|10\r\n[End]\r\n"));
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select mastid, mname, mparent from MAST order by 1"), QStringList({"12|Child|10"}));
+}
+
+// A document that fails validation gets the five-line entry (the last line one blank) and the next one is saved.
+TEST_F(CsvImportTest, AValidationFailureIsEnteredAndTheNextDocumentSaved)
+{
+    f.docs->Exec("update [PARAMETERS] set Empty = 'F' where Name = 'remarks'");
+    Define("{importstart}\n[transid]=OR\n[importfile]=orders.csv\ndocno=col_1\nremarks=col_2\n{importend}\n");
+    WriteCsv("orders.csv", "\"SO/1\",\"\"\n\"SO/2\",\"fine\"\n");
+    Run();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(failed, 1);
+    const QStringList entry = Results().split("\r\n");
+    ASSERT_EQ(entry.size(), 6) << Results().toStdString();
+    EXPECT_EQ(entry[0], "Transaction Details : OR");
+    EXPECT_TRUE(entry[1].startsWith("docno = SO/1")) << entry[1].toStdString();
+    EXPECT_EQ(entry[2], "Error Message :");
+    EXPECT_FALSE(entry[3].isEmpty());
+    EXPECT_EQ(entry[4], " ");
+    EXPECT_EQ(Orders(), QStringList({"SO/2|0|fine"}));
+}
+
+} // namespace
