@@ -87,6 +87,16 @@ void TImport::WriteError(const QString &transId, const QString &header, const QS
     ++Failed;
 }
 
+void TImport::NewDocument()
+{
+    m_document = std::make_unique<TDbCall>();
+    m_document->DataModule = m_module;
+    m_document->DatabaseName = m_databaseName;
+    m_document->SetTransId(m_transId);
+    // A number that came with the document stays.
+    m_document->Validator->KeepTypedNumbers = true;
+}
+
 QString TImport::Column(const QStringList &values, const QString &name) const
 {
     const int i = m_columnIndex.value(name, -1);
@@ -114,28 +124,19 @@ void TImport::ImportBlock(TPacketReader &reader)
         if (!m_columnIndex.contains(m_sections.ColumnNames[i]))
             m_columnIndex.insert(m_sections.ColumnNames[i], i);
 
-    TQuery q(nullptr, m_databaseName);
-    q.SetSQL(QStringLiteral("select TableName from TRANSDEFMASTER where LCase(Transid) = :t"));
-    q.ParamByName(QStringLiteral("t")).SetAsString(m_transId.toLower());
-    q.Open();
-    if (q.Eof()) {
+    m_mainTable = MainTableOf(m_transId);
+    if (m_mainTable.isEmpty()) {
         WriteError(m_transId, QString(), QStringLiteral("Unknown document type in packet: ") + m_transId);
         return;
     }
-    m_mainTable = q.Fields(0).AsString().section(u',', 0, 0).trimmed();
-    q.Close();
     if (!SqlDialect::IsValidIdent(m_mainTable) || !SchemaCatalogue::TableExists(m_databaseName, m_mainTable)) {
         WriteError(m_transId, QString(), QStringLiteral("Unknown table ") + m_mainTable);
         return;
     }
-    m_document = std::make_unique<TDbCall>();
-    m_document->DataModule = m_module;
-    m_document->DatabaseName = m_databaseName;
-    m_document->SetTransId(m_transId);
-    // Only automatic numbering runs, and a number that came with the document stays.
+    NewDocument();
+    // Only automatic numbering runs.
     m_document->Validator->ValidateFields = false;
     m_document->Validator->Calculate = false;
-    m_document->Validator->KeepTypedNumbers = true;
     m_document->Store->CheckGuards = false;
     m_document->LinkPoster->ExcludedLinks = m_sections.ExcludeMapIds;
 
@@ -489,13 +490,9 @@ void TImport::ImportByDefinition(const QString &name)
                 break;
             }
             m_mainTable = MainTableOf(m_transId);
-            m_document = std::make_unique<TDbCall>();
-            m_document->DataModule = m_module;
-            m_document->DatabaseName = m_databaseName;
-            m_document->SetTransId(m_transId);
+            NewDocument();
             m_document->Validator->SkipSilentSql = true;
             m_document->Validator->AcceptNewListValues = true;
-            m_document->Validator->KeepTypedNumbers = true;
             m_cancelled = false;
             ImportFile(path, mappings, groupField, primaryField, primaryTable);
             mappings.clear();

@@ -52,6 +52,8 @@ private:
     // An entry of the error form: "[Message start]", the type, the header values, the message, a blank line.
     void WriteError(const QString &transId, const QString &header, const QString &message);
     void Status(const QString &text);
+    // The headless document of the current type.
+    void NewDocument();
     void ImportBlock(class TPacketReader &reader);
     // Fills the headless document from the lines of one document; raises for values the packet cannot carry.
     void FillDocument(const QList<QStringList> &lines, double existingId);
