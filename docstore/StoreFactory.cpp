@@ -1,5 +1,6 @@
 #include "docstore/StoreFactory.h"
 
+#include "docstore/uStoreAccount.h"
 #include "docstore/uStoreData.h"
 #include "docstore/uStoreTree.h"
 #include "docstore/uStoreVoucher.h"
@@ -32,6 +33,11 @@ std::unique_ptr<TStoreData> CreateStore(const QString &storeClass, const QString
         auto store = std::make_unique<TStoreTree>();
         store->SetDatabaseName(databaseName);
         store->NoOfLevels = TreeLevels(transId, databaseName);
+        return store;
+    }
+    if (kind == u"account") {
+        auto store = std::make_unique<TStoreAccount>();
+        store->SetDatabaseName(databaseName);
         return store;
     }
     throw Exception(QStringLiteral("Store class ") + storeClass + QStringLiteral(" is not supported"));

@@ -1,6 +1,7 @@
 #pragma once
 // The document store of a store class, for the headless document and for link targets alike: "" and "default"
-// give the generic store, "voucher" the voucher store, "treedoc" the tree store with the type's TREEDEF depth.
+// give the generic store, "voucher" the voucher store, "treedoc" the tree store with the type's TREEDEF depth,
+// "account" the account store.
 // Any other class is refused: "Store class <class> is not supported".
 #include <QString>
 

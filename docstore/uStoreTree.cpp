@@ -1,5 +1,6 @@
 #include "docstore/uStoreTree.h"
 
+#include "docstore/TreePath.h"
 #include "docstore/uUpdateReportDef.h"
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
@@ -86,37 +87,17 @@ TStoreTree::~TStoreTree() = default;
 
 QString TStoreTree::StartPath() const
 {
-    return QString(2 * NoOfLevels, QChar(1));
+    return TreePath::Start(NoOfLevels).Text();
 }
 
 void TStoreTree::CheckLevel(int level) const
 {
-    if (level > NoOfLevels || level < 1)
-        throw Exception(QStringLiteral("You can not save entry beacuse the maximum level defined is ")
-                        + QString::number(NoOfLevels));
+    TreePath::CheckLevel(level, NoOfLevels);
 }
 
 QString TStoreTree::IncPath(const QString &path, int level) const
 {
-    CheckLevel(level);
-    QString p = path;
-    if (p.size() < 2 * NoOfLevels)
-        p += QString(2 * NoOfLevels - p.size(), QChar(1));
-    const int at = 2 * (level - 1);
-    int code = int(p[at].unicode() & 0xFF) * 256 + int(p[at + 1].unicode() & 0xFF);
-    // The next code would wrap round to 0 and repeat earlier paths.
-    if (code >= 0xFFFF)
-        throw Exception(QStringLiteral("Too many nodes at level ") + QString::number(level));
-    ++code;
-    int high = code >> 8, low = code & 0xFF;
-    if (low == 0)
-        low = 1;
-    auto repair = [](int b) { return b >= 8 && b <= 13 ? 14 : b == 32 ? 33 : b; };
-    high = repair(high);
-    low = repair(low);
-    p[at] = QChar(high);
-    p[at + 1] = QChar(low);
-    return p;
+    return TreePath(path, NoOfLevels).Stepped(level).Text();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

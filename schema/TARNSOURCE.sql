@@ -32,7 +32,11 @@ CREATE TABLE MASTER (MASTERID Double PRIMARY KEY, NATIVECURRENCY Double, SLN Dou
   MNSIBBLESTR Text(20), MLCHILD Double, MNOOFCHILD Integer, MSTATUS Text(1), MALIE Text(1), HBORDER Integer,
   DISPLAYINREPORTS Text(1), VBID Double, VPID Double, canadd Text(1), candelete Text(1), canmove Text(1),
   KorvexDoc Text(1), Approval Double, ApprovalStatus Text(1), MaxApproved Double, Cancel Text(1), T1Sourceid Double,
-  LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer);
+  LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer,
+  MID Double, MOPBAL Double, MNOPBAL Double, MLOPBAL Double, MDEBIT Double, MCREDIT Double, MNDEBIT Double,
+  MNCREDIT Double, mcandelete Text(1), mcanmove Text(1), mcanmodify Text(1), mcanadd Text(1), MCATEGORY Text(20),
+  MTBSTATUS Text(1), MGROUPID Double, MBPSTATUS Text(1), MBPORDER Integer, MLSTATUS Text(1), MLEDCONS Text(1),
+  MCFSTATUS Text(1));
 CREATE TABLE PRODCONTROL (country Integer);
 CREATE TABLE DUAL (DUMMY Text(1));
 
@@ -213,6 +217,8 @@ CREATE INDEX STOCKVALUE_ITEMDATE ON STOCKVALUE (ITEMID, DOCDATE);
 -- The tree documents in path order.
 CREATE INDEX MASTER_MTREEID ON MASTER (MTREEID);
 
+-- The account document types: the field holding an account's parent group and the field holding its status.
+CREATE TABLE ACCOUNTCLASSINFO (transid Text(5), ParentFieldName Text(64), StatusFieldName Text(64));
 -- Tree document types: the maximum depth of each, the tree control's look, the kind ("b" bills of material) and
 -- whether the rows of included bills are shown (EXPAND "T").
 CREATE TABLE TREEDEF (transid Text(5), nooflevels Integer, FontName Text(50), FontSize Integer, GroupColor Text(20),
