@@ -2,6 +2,7 @@
 
 #include "designer/DesignerKeys.h"
 #include "docstore/TreePath.h"
+#include "docstore/uStoreTree.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
@@ -173,21 +174,10 @@ double TStoreAccount::newKey()
 
 void TStoreAccount::gather(bool deleting)
 {
-    const int p = IndexOfField(ParentFieldName, 1);
-    if (ParentFieldName.isEmpty() || p < 0)
-        Raise(QStringLiteral("Error getting parent field to save into a/c master"));
-    const TFieldRec &parent = *Fields[size_t(p)];
-    if (parent.IdValue != 0) {
-        ParentId = parent.IdValue;
-        OldParentId = parent.OldIdValue;
-    } else {
-        ParentId = double(qint64(parent.Value.trimmed().toDouble()));
-        OldParentId = double(qint64(parent.OldValue.trimmed().toDouble()));
-    }
-    const int s = IndexOfField(StatusFieldName, 1);
-    if (StatusFieldName.isEmpty() || s < 0)
-        Raise(QStringLiteral("Error getting status field to save into a/c master"));
-    IsLedger = Fields[size_t(s)]->Value.trimmed().toLower() == u"a";
+    const TParentAndStatus read = ReadParentAndStatus(*this, ParentFieldName, StatusFieldName);
+    ParentId = read.ParentId;
+    OldParentId = read.OldParentId;
+    IsLedger = read.IsAccount;
     for (size_t i = 0; i < Deltas.size(); ++i) {
         const int f = IndexOfField(QString::fromLatin1(AmountColumns[i]).toLower(), 1);
         if (f < 0) {

@@ -260,23 +260,33 @@ void TStoreTree::BeginRow(int index)
 // ---------------------------------------------------------------------------------------------------------------
 // Save
 
-void TStoreTree::ReadParentAndStatus()
+TParentAndStatus ReadParentAndStatus(const TStoreData &store, const QString &parentField, const QString &statusField)
 {
-    const int p = IndexOfField(ParentField, 1);
+    TParentAndStatus read;
+    const int p = parentField.isEmpty() ? -1 : store.IndexOfField(parentField, 1);
     if (p < 0)
         Raise(QStringLiteral("Error getting parent field to save into a/c master"));
-    const TFieldRec &parent = *Fields[size_t(p)];
+    const TFieldRec &parent = *store.Fields[size_t(p)];
     if (parent.IdValue != 0) {
-        ParentId = parent.IdValue;
-        OldParentId = parent.OldIdValue;
+        read.ParentId = parent.IdValue;
+        read.OldParentId = parent.OldIdValue;
     } else {
-        ParentId = NumberOf(parent.Value);
-        OldParentId = NumberOf(parent.OldValue);
+        read.ParentId = NumberOf(parent.Value);
+        read.OldParentId = NumberOf(parent.OldValue);
     }
-    const int s = IndexOfField(StatusField, 1);
+    const int s = statusField.isEmpty() ? -1 : store.IndexOfField(statusField, 1);
     if (s < 0)
         Raise(QStringLiteral("Error getting status field to save into a/c master"));
-    IsAccount = Fields[size_t(s)]->Value.trimmed().toLower() == u"a";
+    read.IsAccount = store.Fields[size_t(s)]->Value.trimmed().toLower() == u"a";
+    return read;
+}
+
+void TStoreTree::ReadParentAndStatus()
+{
+    const TParentAndStatus read = ::ReadParentAndStatus(*this, ParentField, StatusField);
+    ParentId = read.ParentId;
+    OldParentId = read.OldParentId;
+    IsAccount = read.IsAccount;
 }
 
 void TStoreTree::Save()

@@ -23,6 +23,18 @@
 
 class TUpdateReportDef;
 
+// The row-1 parent and status fields of a tree or account document: the parent's new and old key (the entry's key
+// values when it carries them, else its value texts read as numbers) and whether the status is "a" (an account).
+// A missing field raises "Error getting parent field to save into a/c master" or "Error getting status field to
+// save into a/c master".
+struct TParentAndStatus
+{
+    double ParentId = 0;
+    double OldParentId = 0;
+    bool IsAccount = false;
+};
+TParentAndStatus ReadParentAndStatus(const TStoreData &store, const QString &parentField, const QString &statusField);
+
 class TStoreTree : public TStoreData
 {
 public:
