@@ -256,6 +256,39 @@ TEST_F(UserManagerWindowTest, StructureEditsWithTheSuperUser)
     EXPECT_EQ(w.Model().MenuRoot()->Children.last()->Caption, "Reports");
 }
 
+// Menu nodes dragged with the super user selected: onto a document they go in front of it, onto the menu root to
+// its end; a node moved under a folder withheld from a category is locked there.
+TEST_F(UserManagerWindowTest, DraggingMenuNodesMovesThem)
+{
+    TfrmUserManager &w = Open();
+    Click(w.tvwUser, UserItem("Clerks"));
+    Click(w.tvwFunction, MenuItem(10), Qt::RightButton);
+    Choose(w.pmnuFunction, w.Enable1);
+    ASSERT_FALSE(RightAt(w.Model().FindMenuNode(10)->UserPermissions, 2));
+    Click(w.tvwUser, UserItem("Korvex"));
+
+    Click(w.tvwFunction, MenuItem(21));
+    EXPECT_TRUE(DropOn(w.tvwFunction, MenuItem(11)));
+    TFunctionNodeRec *receipt = w.Model().FindMenuNode(21);
+    EXPECT_EQ(receipt->Parent, w.Model().FindMenuNode(10));
+    EXPECT_EQ(MenuItem(10)->child(0), MenuItem(21)) << "in front of Invoice";
+    EXPECT_EQ(w.Model().ShowNodeState(w.Model().FindUser("Clerks"), receipt), AllowedLocked);
+
+    Click(w.tvwFunction, MenuItem(21));
+    EXPECT_FALSE(DropOn(w.tvwFunction, MenuItem(21))) << "not onto itself";
+    Click(w.tvwFunction, MenuItem(14));
+    EXPECT_FALSE(DropOn(w.tvwFunction, MenuItem(0))) << "a report button is not dragged";
+    Click(w.tvwFunction, MenuItem(21));
+    EXPECT_TRUE(DropOn(w.tvwFunction, MenuItem(0)));
+    EXPECT_EQ(MenuItem(0)->child(MenuItem(0)->childCount() - 1), MenuItem(21));
+    EXPECT_EQ(w.Model().ShowNodeState(w.Model().FindUser("Clerks"), receipt), Allowed);
+
+    // With a category selected nothing is dragged.
+    Click(w.tvwUser, UserItem("Clerks"));
+    Click(w.tvwFunction, MenuItem(21));
+    EXPECT_FALSE(DropOn(w.tvwFunction, MenuItem(11)));
+}
+
 // The Set Password dialog opens empty; OK untouched keeps the password; a new one is stored as a hash the login
 // takes. Without a Korvex row the window says so and the save writes the row with NULL.
 TEST_F(UserManagerWindowTest, PasswordsThroughTheSetPasswordDialog)
