@@ -182,6 +182,7 @@ void TStoreData::Trace(const QString &line) const
 
 void TStoreData::ShowStatus(const QString &text) const
 {
+    ++m_statusCount;
     if (StatusPanel)
         StatusPanel(text);
 }
@@ -213,13 +214,8 @@ bool TStoreData::IsSubFrame(int frame) const
 
 void TStoreData::RebuildIndex() const
 {
-    // Room for as many records as the index held before: a document filled anew after a clear grows to the
-    // size of the last one without growing the tables step by step.
-    const qsizetype room = qMax(qsizetype(Fields.size()), m_byNameTableRow.size());
     m_byNameRow.clear();
     m_byNameTableRow.clear();
-    m_byNameRow.reserve(room);
-    m_byNameTableRow.reserve(room);
     m_indexDirty = false;
     m_indexShared = false;
     for (int i = 0; i < int(Fields.size()); ++i)
@@ -232,7 +228,8 @@ void TStoreData::IndexAppended(int position) const
         return;
     const TFieldRec &r = *Fields[size_t(position)];
     // The first record of a key is the one found. The index holds positions + 1: a new entry starts at 0.
-    for (int *at : {&m_byNameRow[Key{r.FieldName, QString(), r.Row}], &m_byNameTableRow[Key{r.FieldName, r.SaveTable, r.Row}]}) {
+    for (int *at : {&m_byNameRow[Key{r.FieldName, QString()}].Slot(r.Row),
+                    &m_byNameTableRow[Key{r.FieldName, r.SaveTable}].Slot(r.Row)}) {
         if (*at == 0)
             *at = position + 1;
         else
@@ -240,15 +237,17 @@ void TStoreData::IndexAppended(int position) const
     }
 }
 
-int TStoreData::Lookup(const QHash<Key, int> &hash, const QString &name, const QString *table, int row) const
+int TStoreData::Lookup(const RowIndex &index, const QString &name, const QString *table, int row) const
 {
     for (int pass = 0; pass < 2; ++pass) {
         if (m_indexDirty)
             RebuildIndex();
-        const auto it = hash.constFind(Key{name, table ? *table : QString(), row});
-        if (it == hash.constEnd())
+        const auto it = index.constFind(Key{name, table ? *table : QString()});
+        if (it == index.constEnd())
             return -1;
-        const int i = it.value() - 1;
+        const int i = it->At(row) - 1;
+        if (i < 0)
+            return -1;
         if (i < int(Fields.size())) {
             const TFieldRec &r = *Fields[size_t(i)];
             if (r.Row == row && SameName(r.FieldName, name) && (!table || SameName(r.SaveTable, *table)))
@@ -340,7 +339,7 @@ void TStoreData::StoreField(const QString &name, QChar type, const QString &tabl
     StoreFieldOf(Definition(name), name, type, table, value, oldValue, row, idValue, oldIdValue, frame, recordId, isKey);
 }
 
-void TStoreData::StoreFieldOf(const TFieldDef *def, const QString &name, QChar type, const QString &table,
+int TStoreData::StoreFieldOf(const TFieldDef *def, const QString &name, QChar type, const QString &table,
                               const QString &value, const QString &oldValue, int row, double idValue,
                               double oldIdValue, int frame, double recordId, bool isKey)
 {
@@ -371,6 +370,7 @@ void TStoreData::StoreFieldOf(const TFieldDef *def, const QString &name, QChar t
     SetValue(r, value);
     r.IdValue = idValue;
     r.DeletedRow = 0;
+    return i;
 }
 
 void TStoreData::StoreFieldOfRecord(const QString &name, QChar type, const QString &table, const QString &value,
@@ -792,10 +792,17 @@ void TStoreData::Reorder(const std::function<bool(const TFieldRec &, const TFiel
         Invalidate();
         return;
     }
-    for (QHash<Key, int> *hash : {&m_byNameRow, &m_byNameTableRow})
-        for (auto it = hash->begin(); it != hash->end(); ++it)
-            if (it.value() > 0 && it.value() <= int(n))
-                it.value() = moved[size_t(it.value() - 1)] + 1;
+    const auto follow = [&](int &slot) {
+        if (slot > 0 && slot <= int(n))
+            slot = moved[size_t(slot - 1)] + 1;
+    };
+    for (RowIndex *index : {&m_byNameRow, &m_byNameTableRow})
+        for (RowSlots &rows : *index) {
+            for (int &slot : rows.direct)
+                follow(slot);
+            for (int &slot : rows.other)
+                follow(slot);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1245,8 +1252,19 @@ void TStoreData::Load(double recordId)
         const int parentFrame = sub >= 0 ? ParentFrames.value(sub).toInt() : 0;
         int row = 0;
         int previousParent = 0;
+        // Each column's definition as a stored field finds it by name, found once for all rows.
+        std::vector<const TFieldDef *> named;
+        named.reserve(visit.size());
+        for (const TFieldDef *d : visit)
+            named.push_back(Definition(d->Name));
+        // The columns are found by name at the first row, once for all rows.
+        std::vector<TField> columns;
+        columns.reserve(visit.size());
         for (; !q->Eof(); q->Next()) {
             ++row;
+            if (columns.empty())
+                for (const TFieldDef *d : visit)
+                    columns.push_back(q->FieldByName(d->Name));
             const double rid = q->FieldByName(idColumn).AsFloat();
             AddRowId(frame, row, rid, table);
             int parentRow = 0;
@@ -1259,8 +1277,9 @@ void TStoreData::Load(double recordId)
                     Raise(QStringLiteral("Improper RowOrder in Sub form, Frame No ") + QString::number(frame));
                 previousParent = parentRow;
             }
-            for (const TFieldDef *d : visit) {
-                const TField f = q->FieldByName(d->Name);
+            for (size_t k = 0; k < visit.size(); ++k) {
+                const TFieldDef *d = visit[k];
+                const TField &f = columns[k];
                 double id = 0;
                 QString value;
                 const bool number = d->Type == u'n' || d->Type == u'N';
@@ -1273,9 +1292,9 @@ void TStoreData::Load(double recordId)
                     value = d->Type == u'd' ? ShownDate(f) : f.AsString();
                 }
                 m_loadingOrder = d->Orders;
-                StoreField(d->Name, d->Type, table, value, value, row, id, id, d->FrameNo, rid, d->SourceKey);
+                const int i = StoreFieldOf(named[k], d->Name, d->Type, table, value, value, row, id, id, d->FrameNo,
+                                           rid, d->SourceKey);
                 m_loadingOrder = 0;
-                const int i = IndexOfFieldInTable(d->Name, table, row);
                 TFieldRec &r = *Fields[size_t(i)];
                 r.ParentRow = parentRow;
                 // A NULL number stays empty (not "0") and is written back as NULL while it stays so.

@@ -173,8 +173,8 @@ public:
     void StoreField(const QString &name, QChar type, const QString &table, const QString &value,
                     const QString &oldValue, int row, double idValue, double oldIdValue, int frame, double recordId,
                     bool isKey);
-    // The same, with the field's definition already found (nullptr: it has none).
-    void StoreFieldOf(const TFieldDef *def, const QString &name, QChar type, const QString &table,
+    // The same, with the field's definition already found (nullptr: it has none); gives the record's position.
+    int StoreFieldOf(const TFieldDef *def, const QString &name, QChar type, const QString &table,
                       const QString &value, const QString &oldValue, int row, double idValue, double oldIdValue,
                       int frame, double recordId, bool isKey);
     void StoreFieldOfRecord(const QString &name, QChar type, const QString &table, const QString &value,
@@ -210,6 +210,9 @@ public:
     void SetSiteNo(int siteNo) { SiteNo = siteNo; }
     void SetTablePrefix(const QString &prefix);
     void ShowStatus(const QString &text) const;
+    // How many texts have gone to the status panel: a run that notes a text to show later shows it only while
+    // no other text came after it.
+    quint64 StatusCount() const { return m_statusCount; }
     // The table text with the prefix (a company of the company list), checked and quoted.
     QString TableText(const QString &name) const;
     void Clear();
@@ -357,38 +360,62 @@ protected:
     std::unique_ptr<QObject> m_ownModule;
 
 private:
-    // A record's name (and save table) and row, matched without regard to case.
+    // A record's name and save table, matched without regard to case.
     struct Key
     {
         QString name;
         QString table;
-        int row;
         static bool Same(const QString &a, const QString &b)
         {
             return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
         }
-        bool operator==(const Key &o) const { return row == o.row && Same(name, o.name) && Same(table, o.table); }
+        bool operator==(const Key &o) const { return Same(name, o.name) && Same(table, o.table); }
     };
     friend size_t qHash(const Key &k, size_t seed)
     {
-        return qHash(NoCaseKey::Fold(k.table, NoCaseKey::Fold(k.name, size_t(k.row))), seed);
+        return qHash(NoCaseKey::Fold(k.table, NoCaseKey::Fold(k.name, 0)), seed);
     }
+    // The positions + 1 of the first record of each row of one key (0: none); the rows of a grid are counted
+    // from 1, so most rows are places in a vector, and the others are kept aside.
+    struct RowSlots
+    {
+        static constexpr int Direct = 1 << 16;
+        std::vector<int> direct;
+        QHash<int, int> other;
+        int At(int row) const
+        {
+            if (row >= 0 && row < Direct)
+                return size_t(row) < direct.size() ? direct[size_t(row)] : 0;
+            return other.value(row, 0);
+        }
+        int &Slot(int row)
+        {
+            if (row >= 0 && row < Direct) {
+                if (size_t(row) >= direct.size())
+                    direct.resize(std::max(size_t(row) + 1, direct.size() * 2), 0);
+                return direct[size_t(row)];
+            }
+            return other[row];
+        }
+    };
+    using RowIndex = QHash<Key, RowSlots>;
 
     void Invalidate() { m_indexDirty = true; }
     // Sorts the records (stable) and keeps the index up to date.
     void Reorder(const std::function<bool(const TFieldRec &, const TFieldRec &)> &before);
     void RebuildIndex() const;
     void IndexAppended(int position) const;
-    int Lookup(const QHash<Key, int> &hash, const QString &name, const QString *table, int row) const;
+    int Lookup(const RowIndex &index, const QString &name, const QString *table, int row) const;
 
     // The definitions by name, rebuilt when the list of definitions was replaced.
     mutable QHash<NoCaseKey, int> m_definitionIndex;
     mutable const TFieldDef *m_definitionIndexOf = nullptr;
     mutable size_t m_definitionIndexSize = 0;
+    mutable quint64 m_statusCount = 0;
     mutable bool m_indexDirty = true;
     mutable bool m_indexShared = false; // two records have one key
-    mutable QHash<Key, int> m_byNameRow;
-    mutable QHash<Key, int> m_byNameTableRow;
+    mutable RowIndex m_byNameRow;        // by name alone (the table of the key is empty)
+    mutable RowIndex m_byNameTableRow;   // by name and save table
     QHash<QPair<int, int>, double> m_rowIds;
     QHash<QPair<int, qint64>, int> m_rowOfId;
     QStringList m_groupFields, m_groups, m_groupCounters;

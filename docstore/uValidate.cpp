@@ -277,6 +277,21 @@ void TValidate::Status(const QString &text) const
         Store->ShowStatus(text);
 }
 
+void TValidate::NoteFieldStatus(size_t field, int row, bool grid)
+{
+    m_notedStatus = NotedStatus{true, field, row, grid, Store->StatusCount()};
+}
+
+void TValidate::ShowNotedStatus()
+{
+    const NotedStatus noted = m_notedStatus;
+    m_notedStatus.Pending = false;
+    if (!noted.Pending || !Store || Store->StatusCount() != noted.After || noted.Field >= FieldDefs.size())
+        return;
+    Status(QStringLiteral("Filling dependent : ") + FieldDefs[noted.Field].name
+           + (noted.Grid ? QStringLiteral(" Row No. ") + QString::number(noted.Row) : QString()));
+}
+
 TQuery *TValidate::WorkQuery(const QString &name)
 {
     return TQuery::GetQuery(name, Store->DatabaseName(), Store->DataModule);
@@ -637,13 +652,15 @@ bool TValidate::Validate()
         bool mode;
         IDocumentStore *store;
         QString frames;
+        TValidate *v;
         ~Restore()
         {
+            v->ShowNotedStatus();
             e->StoreMode = mode;
             e->BindStore(store);
             e->FrameNames = frames;
         }
-    } restore{Evaluator, Evaluator->StoreMode, Evaluator->Store, Evaluator->FrameNames};
+    } restore{Evaluator, Evaluator->StoreMode, Evaluator->Store, Evaluator->FrameNames, this};
     Evaluator->StoreMode = true;
     Evaluator->BindStore(Store);
     Evaluator->FrameNames = FrameNames;
@@ -754,7 +771,7 @@ bool TValidate::ProcessField(size_t field, int row, bool grid)
     FieldRun &run = m_fieldRuns[field];
     m_frame = def.frameno;
     if (Store->StatusPanel)
-        Status(QStringLiteral("Filling dependent : ") + def.name + (grid ? QStringLiteral(" Row No. ") + QString::number(row) : QString()));
+        NoteFieldStatus(field, row, grid);
     SetNumberVariable(m_activeFrameVar, QStringLiteral("ActiveFrame"), def.frameno, m_frameNumber, m_frameText);
     SetNumberVariable(m_activeRowVar, QStringLiteral("ActiveRow"), row, m_rowNumber, m_rowText);
     SetVariable(*Evaluator, m_activeFieldVar, QStringLiteral("activefield"), u'c', def.name);

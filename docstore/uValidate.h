@@ -119,6 +119,10 @@ private:
 
     void Trace(const QString &line) const;
     void Status(const QString &text) const;
+    // Each field of a run notes its progress text; only the last one noted is shown, when the run ends, unless
+    // another text went to the panel after it. Nothing is painted during the run, so nothing shows differently.
+    void NoteFieldStatus(size_t field, int row, bool grid);
+    void ShowNotedStatus();
     void CreateFieldQueries();
     void ReadTypeDefinition();
     void DeleteRow(int frame, int row);
@@ -158,6 +162,14 @@ private:
     // evaluator never drops a variable, so an index stays good while the run lasts); -1 until registered.
     int m_activeFrameVar = -1, m_activeRowVar = -1, m_activeFieldVar = -1;
     std::vector<FieldRun> m_fieldRuns;              // one for each of FieldDefs
+    struct NotedStatus
+    {
+        bool Pending = false;
+        size_t Field = 0;
+        int Row = 0;
+        bool Grid = false;
+        quint64 After = 0;                          // the panel's count of texts when it was noted
+    } m_notedStatus;
     // The last numbers given to "ActiveFrame" and "ActiveRow" and their texts, so that a run of fields of one
     // row writes each text once.
     int m_frameNumber = 0, m_rowNumber = 0;

@@ -55,6 +55,39 @@ struct FlagScope
     ~FlagScope() { flag = saved; }
 };
 
+// A number as a numeric column writes it, but for decimals it may lack: an optional minus (never before zero), whole
+// digits without a leading zero, a point only before digits, no more than the column's decimals, at most 15 digits
+// in all. Read and written again, it comes back with its missing decimals as zeros. Gives the decimals it has, or
+// -1 for any other text.
+int WrittenNumberDecimals(const QString &text, int decimals)
+{
+    const qsizetype n = text.size();
+    const auto digit = [&](qsizetype i) { return text.at(i) >= u'0' && text.at(i) <= u'9'; };
+    qsizetype i = 0;
+    const bool negative = n > 0 && text.at(0) == u'-';
+    if (negative)
+        ++i;
+    const qsizetype wholeStart = i;
+    bool nonZero = false;
+    for (; i < n && digit(i); ++i)
+        nonZero = nonZero || text.at(i) != u'0';
+    const qsizetype whole = i - wholeStart;
+    if (whole == 0 || (whole > 1 && text.at(wholeStart) == u'0'))
+        return -1;
+    qsizetype fraction = 0;
+    if (i < n && text.at(i) == u'.') {
+        const qsizetype fractionStart = ++i;
+        for (; i < n && digit(i); ++i)
+            nonZero = nonZero || text.at(i) != u'0';
+        fraction = i - fractionStart;
+        if (fraction == 0)
+            return -1;
+    }
+    if (i != n || (negative && !nonZero) || fraction > std::max(decimals, 0) || whole + decimals > 15)
+        return -1;
+    return int(fraction);
+}
+
 bool ReadNumber(const QString &text, double &value)
 {
     bool ok = false;
@@ -160,6 +193,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 void GridModel::Reset(int rowCount, int colCount)
 {
     m_grid->ForgetTotals();
+    m_top = -1;   // the reset shows every cell anew
     beginResetModel();
     cols = colCount;
     rows.resize(rowCount);
@@ -173,6 +207,7 @@ void GridModel::Reset(int rowCount, int colCount)
 
 void GridModel::InsertRows(int at, int count)
 {
+    FlushBatch();
     // Empty rows leave every total as it is.
     beginInsertRows({}, at - fixedRows, at - fixedRows + count - 1);
     Row empty;
@@ -183,6 +218,7 @@ void GridModel::InsertRows(int at, int count)
 
 void GridModel::RemoveRows(int at, int count)
 {
+    FlushBatch();
     m_grid->RowsRemoving(at, count);
     beginRemoveRows({}, at - fixedRows, at - fixedRows + count - 1);
     rows.remove(at, count);
@@ -195,8 +231,39 @@ void GridModel::CellChanged(int col, int row)
         HeaderChanged(col);
         return;
     }
-    const QModelIndex i = index(row - fixedRows, col);
+    const int r = row - fixedRows;
+    if (m_batch > 0) {
+        if (m_top < 0) {
+            m_top = m_bottom = r;
+            m_left = m_right = col;
+        } else {
+            m_top = std::min(m_top, r);
+            m_bottom = std::max(m_bottom, r);
+            m_left = std::min(m_left, col);
+            m_right = std::max(m_right, col);
+        }
+        return;
+    }
+    const QModelIndex i = index(r, col);
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void GridModel::EndBatch()
+{
+    if (m_batch > 0 && --m_batch == 0)
+        FlushBatch();
+}
+
+void GridModel::FlushBatch()
+{
+    if (m_top < 0)
+        return;
+    const int top = m_top;
+    m_top = -1;
+    const int bottom = std::min(m_bottom, rowCount() - 1);
+    const int right = std::min(m_right, cols - 1);
+    if (top <= bottom && m_left <= right)
+        emit dataChanged(index(top, m_left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
 }
 
 void GridModel::HeaderChanged(int col)
@@ -885,17 +952,36 @@ QString TKorvexGrid::GetCellValue(int col, int row) const
 void TKorvexGrid::FormatNumericCell(int col, int row)
 {
     if (isNumeric(col) && inGrid(col, row))
-        SetCells(col, row, FormatDigitGroups(FormatNumber(Cells(col, row), col)));
+        SetCells(col, row, CellText(col, Cells(col, row)));
+}
+
+QString TKorvexGrid::CellText(int col, const QString &text) const
+{
+    return isNumeric(col) ? FormatDigitGroups(FormatNumber(text, col)) : text;
+}
+
+void TKorvexGrid::BeginCellBatch()
+{
+    m_model->BeginBatch();
+}
+
+void TKorvexGrid::EndCellBatch()
+{
+    m_model->EndBatch();
 }
 
 QString TKorvexGrid::FormatNumber(const QString &text, int col) const
 {
     if (text.isEmpty())
         return text;
+    const int d = def(col)->decimals;
+    if (const int has = WrittenNumberDecimals(text, d); has == d || (has == 0 && d <= 0))
+        return text;
+    else if (has >= 0)
+        return (has == 0 ? text + u'.' : text) + QString(d - has, u'0');
     double value = 0;
     if (!ReadNumber(text, value))
         return text; // an unreadable text is the exit's to report
-    const int d = def(col)->decimals;
     double rounded = RoundDecimals(d, std::fabs(value));
     if (value < 0)
         rounded = -rounded;

@@ -63,9 +63,16 @@ public:
     void RemoveRows(int at, int count);
     void CellChanged(int col, int row);
     void HeaderChanged(int col);
+    // While a batch is open, changed cells reach the view as one change when the last batch closes.
+    void BeginBatch() { ++m_batch; }
+    void EndBatch();
 
 private:
+    void FlushBatch();
+
     TKorvexGrid *m_grid;
+    int m_batch = 0;
+    int m_top = -1, m_bottom = -1, m_left = -1, m_right = -1;   // the changed cells of the open batch
 };
 
 // The inner grid: keys, mouse and focus go to the grid before the view's own handling.
@@ -233,6 +240,11 @@ public:
     QString GetCellValue(int col, int row) const override;
     void FormatNumericCell(int col, int row);
     QString FormatNumber(const QString &text, int col) const;
+    // The text a cell of the column shows for text: a numeric column's number with its decimals and digit groups.
+    QString CellText(int col, const QString &text) const;
+    // Cell changes made between the two reach the view as one change (a fill of many cells).
+    void BeginCellBatch();
+    void EndCellBatch();
     // The edit mask of a column's cells: "99/99/9999" for dates, none otherwise.
     QString GetEditMask(int col) const;
     double GetColumnTotal(int col) const;

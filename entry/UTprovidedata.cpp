@@ -13,7 +13,10 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 
+#include <QHash>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
 #include <QTextEdit>
 
 Tprovidedata::Tprovidedata(const QString &databaseName) : DatabaseName(databaseName), m_validator(std::make_unique<TValidate>())
@@ -149,29 +152,68 @@ void Tprovidedata::FillControls()
         if (auto *grid = qobject_cast<TKorvexGrid *>(Manager->GetFrame(f));
             grid && !Store->SubFrames.contains(QString::number(f)))
             grid->SetRowCount(std::max(grid->RowCount(), Store->GetFrameRowCount(f) + 1));
+    // The grids show the filled cells at once when the fill ends.
+    struct Batches
+    {
+        std::vector<QPointer<TKorvexGrid>> grids;
+        ~Batches()
+        {
+            for (const QPointer<TKorvexGrid> &g : grids)
+                if (g)
+                    g->EndCellBatch();
+        }
+    } batches;
+    for (QWidget *frame : Manager->FrameList())
+        if (auto *grid = qobject_cast<TKorvexGrid *>(frame)) {
+            grid->BeginCellBatch();
+            batches.grids.emplace_back(grid);
+        }
+    // Where each field of a frame goes, found once: a grid's rows repeat the same fields.
+    struct Place
+    {
+        QPointer<QWidget> control;
+        QPointer<TKorvexGrid> grid;
+        int col = -1;
+    };
+    QHash<std::pair<QString, int>, Place> places;
+    QSet<int> skippedFrames;   // the sub-frames: their rows are shown by their own windows
+    for (const QString &sub : std::as_const(Store->SubFrames)) {
+        bool ok = false;
+        const int f = sub.toInt(&ok);
+        if (ok && sub == QString::number(f))
+            skippedFrames.insert(f);
+    }
     for (const std::unique_ptr<TFieldRec> &rec : Store->Fields) {
         TFieldRec &r = *rec;
         if (r.FrameNo > frameCount)
             break;
-        if (Store->SubFrames.contains(QString::number(r.FrameNo)) || r.Row < 1)
+        if (skippedFrames.contains(r.FrameNo) || r.Row < 1)
             continue;
         if (r.SaveTable.isEmpty())
             r.OldValue = r.Value;
         const bool hasValue = !r.SaveTable.isEmpty() || !r.Value.isEmpty();
-        QWidget *control = Manager->FieldControl(r.FieldName);
+        auto known = places.find({r.FieldName, r.FrameNo});
+        if (known == places.end() || (!known->control && !known->grid)) {
+            Place p;
+            p.control = Manager->FieldControl(r.FieldName);
+            if (!p.control) {
+                p.grid = qobject_cast<TKorvexGrid *>(Manager->GetFrame(r.FrameNo));
+                p.col = p.grid ? p.grid->FindColumn(r.FieldName) : -1;
+            }
+            known = places.insert({r.FieldName, r.FrameNo}, p);
+        }
+        QWidget *control = known->control;
         if (!control) {
-            auto *grid = qobject_cast<TKorvexGrid *>(Manager->GetFrame(r.FrameNo));
+            TKorvexGrid *grid = known->grid;
             if (!grid)
                 continue;
             if (r.Row >= grid->RowCount())
                 grid->AppendRow();
-            const int col = grid->FindColumn(r.FieldName);
+            const int col = known->col;
             if (col < 0)
                 continue;
-            if (hasValue) {
-                grid->SetCells(col, r.Row, r.Value);
-                grid->FormatNumericCell(col, r.Row);
-            }
+            if (hasValue)
+                grid->SetCells(col, r.Row, grid->CellText(col, r.Value));
             if (r.IdValue != 0)
                 grid->SetCellId(col, r.Row, r.IdValue);
         } else if (auto *edit = qobject_cast<TKorvexEdit *>(control)) {

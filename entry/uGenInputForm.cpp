@@ -337,6 +337,8 @@ void TFRMGenInputForm::LoadDefinition()
     m_store = CreateStore(storeClass, TransId, m_tdm->DatabaseName());
     m_store->DataModule = m_tdm;
     m_store->TraceHook = [](const QString &line) { Trace(line); };
+    // The detailed lines of a load or save are only made while the trace records them.
+    m_store->TraceDetail = [] { return TTraceProtocol::Instance().Visible(); };
     m_store->StatusPanel = [this](const QString &text) { lblProgress->setText(text); };
     if (HasColumn(def, "TrackChanges")) {
         m_store->TrackChanges = Text(def, "TrackChanges").toLower() == QLatin1String("t");

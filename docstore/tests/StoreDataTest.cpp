@@ -246,6 +246,40 @@ TEST_F(StoreDataTest, StoreFieldNormalisesByType)
     EXPECT_EQ(r.ColNo, 2) << "qty is the grid's second column after the serial column";
 }
 
+// Records are found by name, table and row for any row number, also after the records were put in another order.
+TEST_F(StoreDataTest, RecordsAreFoundByNameTableAndRowOfAnyNumber)
+{
+    const int rows[] = {70001, 1, 0, -3, 70000, 2};
+    store->Clear();
+    for (int row : rows) {
+        store->StoreField(QStringLiteral("qty"), u'n', QStringLiteral("SIDTL"), QString::number(row), QString(), row, 0,
+                          0, 2, 0, false);
+        store->StoreField(QStringLiteral("qty"), u'n', QStringLiteral("SIOTHER"), QString::number(-row), QString(), row,
+                          0, 0, 2, 0, false);
+    }
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int row : rows) {
+            SCOPED_TRACE(row);
+            const int first = store->IndexOfField(QStringLiteral("QTY"), row);
+            const int own = store->IndexOfFieldInTable(QStringLiteral("qty"), QStringLiteral("siother"), row);
+            ASSERT_GE(first, 0);
+            ASSERT_GE(own, 0);
+            EXPECT_EQ(store->FieldAt(own).Value, QString::number(-row));
+            EXPECT_EQ(store->FieldAt(own).Row, row);
+            EXPECT_EQ(store->FieldAt(first).Row, row);
+        }
+        for (int missing : {3, 69999, 70002, -4})
+            EXPECT_LT(store->IndexOfField(QStringLiteral("qty"), missing), 0) << missing;
+        EXPECT_LT(store->IndexOfFieldInTable(QStringLiteral("qty"), QStringLiteral("SINONE"), 1), 0);
+    };
+    check("as stored");
+    EXPECT_EQ(store->FieldAt(store->IndexOfField(QStringLiteral("qty"), 70001)).SaveTable, QStringLiteral("SIDTL"))
+        << "the first record of the name and row";
+    store->SortSaveOrder();
+    check("in the save order");
+}
+
 TEST_F(StoreDataTest, RowOperationsRenumberRowsAndSubRows)
 {
     struct Case
