@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 // A QUERYSQL flag is set when its text is "t" in any case.
@@ -406,6 +408,29 @@ void TKorvexQuery::loadScripts()
     } catch (const std::exception &) {
         // A script that cannot be read leaves the lines read so far.
     }
+}
+
+QStringList TKorvexQuery::TakeScriptBlock(const QString &start, const QString &end)
+{
+    auto at = [this](const QString &line, int from) {
+        for (int i = from; i < int(m_scriptLines.size()); ++i)
+            if (m_scriptLines[i].trimmed().compare(line, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int first = at(start, 0);
+    if (first < 0)
+        return {};
+    const int last = at(end, first + 1);
+    const int stop = last < 0 ? int(m_scriptLines.size()) : last;
+    const QStringList block = m_scriptLines.mid(first, stop - first);
+    m_scriptLines.remove(first, std::min(stop + 1, int(m_scriptLines.size())) - first);
+    // The labels after the block moved up.
+    m_labels.clear();
+    for (int i = 0; i < int(m_scriptLines.size()); ++i)
+        if (m_scriptLines[i].startsWith(u'{') && !m_labels.contains(m_scriptLines[i]))
+            m_labels.insert(m_scriptLines[i], i);
+    return block;
 }
 
 void TKorvexQuery::FireEvent(const QString &name, const QString &argument)

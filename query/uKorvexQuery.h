@@ -189,6 +189,9 @@ public:
 
     // ---- Scripts and remembered values
     const QStringList &ScriptLines() const { return m_scriptLines; }
+    // Cuts the block from its start line through its end line (both compared trimmed, in any case) out of the
+    // script and answers its lines from the start line up to the line before the end; none without the block.
+    QStringList TakeScriptBlock(const QString &start, const QString &end);
     // Runs the block of "{name}" or "{name argument}" when the IView's script has that label line.
     void FireEvent(const QString &name, const QString &argument = QString());
     QString RememberedValue(const QString &name) const;

@@ -8,6 +8,7 @@
 #include "query/uKorvexQuery.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace {
 
@@ -77,8 +78,33 @@ public:
             return v.trimmed().isEmpty() ? EmptyDate.toString(DateFormat) : ReadDate(v).toString(DateFormat);
         return v;
     }
-    QStringList FieldValues(const QString &name) override { return {FieldValue(name, 0)}; }
+    QStringList FieldValues(const QString &name) override
+    {
+        if (List)
+            if (const std::optional<QStringList> items = List(name))
+                return *items;
+        return {FieldValue(name, 0)};
+    }
     double FieldId(const QString &, int) override { return 0; }
+
+    std::function<std::optional<QStringList>(const QString &)> List;
+    // "({name})" of a list value becomes "(:name)", the template's list of parameters.
+    QString WithLists(const QString &text) const
+    {
+        if (!List || !text.contains(QLatin1String("({")))
+            return text;
+        static const QRegularExpression part(QStringLiteral("\\(\\{\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\}\\)"));
+        QString out;
+        qsizetype from = 0;
+        for (auto it = part.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!List(m.captured(1)))
+                continue;
+            out += text.mid(from, m.capturedStart() - from) + QStringLiteral("(:") + m.captured(1) + u')';
+            from = m.capturedEnd();
+        }
+        return out + text.mid(from);
+    }
 };
 
 void BindGenerated(TQuery &query, const TExpandedSql &x)
@@ -267,7 +293,8 @@ void TQueryParamsBinding::rebuildFromTemplate(TQuery &query, const QString &temp
         const QString v = GetParameterValue(name, DocumentRow);
         return v.isEmpty() ? Evaluate(name) : v;
     };
-    const TExpandedSql x = SqlTemplate::Expand(templateText, values, DocumentRow);
+    values.List = ListValues;
+    const TExpandedSql x = SqlTemplate::Expand(values.WithLists(templateText), values, DocumentRow);
     query.SetSQL(x.Sql);
     BindGenerated(query, x);
     for (const QString &name : query.ParamNames()) {
@@ -396,7 +423,8 @@ TExpandedSql TQueryParamsBinding::ExpandBraces(const QString &text)
         const QString v = GetParameterValue(name, DocumentRow);
         return v.isEmpty() ? Evaluate(name) : v;
     };
-    return SqlTemplate::Expand(text, values, DocumentRow);
+    values.List = ListValues;
+    return SqlTemplate::Expand(values.WithLists(text), values, DocumentRow);
 }
 
 void TQueryParamsBinding::BindQueryParameters(TQuery &query)

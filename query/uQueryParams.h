@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class ResultGrid;
@@ -80,6 +81,9 @@ public:
     // While the form shows its defaults, a template that cannot be built yet (a name part still empty) keeps its
     // text as designed; the run's binding raises the error.
     bool DeferTemplateErrors = false;
+    // The items of a value that stands for a list (a check list's selection of the script's parameter block): in
+    // parentheses, "({name})", each item becomes a parameter of its own. None for a plain value.
+    std::function<std::optional<QStringList>(const QString &name)> ListValues;
 
     // ---- The definition
     // Reads the QUERYPARAMS rows of the engine's loaded IView (ordered by PARAMSORDER).

@@ -10,10 +10,13 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
+#include "query/uCManager.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/TypedDateEdit.h"
+#include "query/ui/uCManagerWindow.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -137,6 +140,8 @@ TfrmKorvexQueryParams::TfrmKorvexQueryParams(QWidget *parent)
 TfrmKorvexQueryParams::~TfrmKorvexQueryParams()
 {
     FreeParameterControls();
+    // The script block's controls go before the builder they call.
+    delete m_builderWindow;
 }
 
 void TfrmKorvexQueryParams::applySkin()
@@ -190,8 +195,17 @@ void TfrmKorvexQueryParams::AcceptParameters(bool rerun, bool valuesFromRow)
     } reset{engine};
 
     for (const QString &line : engine.ScriptLines())
-        if (line.trimmed().compare(QLatin1String("{start parameters}"), Qt::CaseInsensitive) == 0)
-            return; // the script's own parameter block is built by the control builder
+        if (line.trimmed().compare(QLatin1String("{start parameters}"), Qt::CaseInsensitive) == 0) {
+            // The result SQLs keep their brace parts as templates, rebuilt as the block's values are bound.
+            b.PrepareResultSQLs();
+            BuildScriptParameters();
+            if (CompanyHooks().CollapseExplorer)
+                CompanyHooks().CollapseExplorer();
+            exec();
+            if (!engine.Cancel)
+                BindScriptParameters();
+            return;
+        }
     if (b.Params().empty())
         return;
 
@@ -559,8 +573,40 @@ void TfrmKorvexQueryParams::FreeParameterControls()
     m_controls.clear();
 }
 
+void TfrmKorvexQueryParams::BuildScriptParameters()
+{
+    const QStringList block = m_engine->TakeScriptBlock(QStringLiteral("{start parameters}"), QStringLiteral("{end parameters}"));
+    m_builder = std::make_unique<TCManager>();
+    m_builder->DatabaseName = m_engine->DatabaseName;
+    m_builder->QueryOwner = this;
+    m_builder->Evaluator = &m_engine->Evaluator();
+    m_builder->Definition = block;
+    delete m_builderWindow;
+    m_builderWindow = new TCManagerWindow(*m_builder, this, m_box);
+    // A check list's "string" selection stands for its items in the IView's SQL.
+    m_binding->ListValues = [this](const QString &name) -> std::optional<QStringList> {
+        const TProps *p = m_builder ? m_builder->FindProps(name) : nullptr;
+        if (!p || p->Kind != TCControlKind::CheckList || p->TableMode())
+            return std::nullopt;
+        return TCManager::SelectionItems(m_builder->Value(p->Name), p->Delimit);
+    };
+    m_builderWindow->Build();
+}
+
+void TfrmKorvexQueryParams::BindScriptParameters()
+{
+    if (!m_builder)
+        return;
+    for (const auto &p : m_builder->PropsList())
+        m_binding->BindParameter(p->Name, m_builder->Value(p->Name), false, p->TypeLetter());
+}
+
 void TfrmKorvexQueryParams::Run()
 {
+    // The value of the control being edited is taken as leaving it would take it.
+    if (m_builderWindow && QApplication::focusWidget())
+        if (TProps *p = m_builderWindow->PropsOf(QApplication::focusWidget()))
+            m_builderWindow->Exit(*p);
     m_engine->Cancel = false;
     m_engine->OnRowsCounted = [](int) {};
     CollectControlValues();

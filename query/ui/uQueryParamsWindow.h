@@ -22,6 +22,8 @@ class QScrollArea;
 class QToolButton;
 class TFromListEdit;
 class TKorvexEdit;
+class TCManager;
+class TCManagerWindow;
 class TKorvexQuery;
 
 class TfrmKorvexQueryParams : public QDialog, public IParameterControls
@@ -61,6 +63,11 @@ public:
     // "&Close": the engine's cancel flag set, the form closed.
     void CancelParameters();
     bool TreeMode() const { return m_treeMode; }
+    // The script's "{start parameters}" block: cut out of the engine's script, its controls built on the form;
+    // after the form closes, every control's value bound as the parameter of its name.
+    void BuildScriptParameters();
+    void BindScriptParameters();
+    TCManager *ScriptBuilder() const { return m_builder.get(); }
 
     // ---- IParameterControls
     Kind ControlKind(const QString &name) override;
@@ -93,6 +100,8 @@ private:
 
     TKorvexQuery *m_engine = nullptr;
     std::unique_ptr<TQueryParamsBinding> m_binding;
+    std::unique_ptr<TCManager> m_builder;
+    TCManagerWindow *m_builderWindow = nullptr;
     std::vector<ParamControl> m_controls;
     bool m_treeMode = false;
     bool m_collecting = false;           // the control values are being collected: exit hooks stay quiet
