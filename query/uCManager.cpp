@@ -204,6 +204,9 @@ void TCManager::createControl()
             Factory(label, place);
         return;
     }
+    // The selection table's name is made of the definition's: it must be a name before anything is made of it.
+    if (d.Kind == TCControlKind::CheckList && d.TableMode())
+        checkedTable(d);
     if (!place.Hidden)
         m_cursor += m_height + 5;
     auto props = std::make_unique<TProps>(d);

@@ -148,12 +148,23 @@ TEST_F(CManagerTest, FormSizeAndBadNumbers)
     bad.DatabaseName = IViewFixture::DatabaseName;
     bad.QueryOwner = &form;
     bad.Evaluator = &engine.Evaluator();
-    bad.Definition = {QStringLiteral("{start}"), QStringLiteral("name=b"), QStringLiteral("width=abc"), QStringLiteral("{end}")};
-    try {
-        bad.BuildControls();
-        ADD_FAILURE() << "no conversion message";
-    } catch (const std::exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'abc' is not a valid integer value"));
+    const struct
+    {
+        QStringList lines;
+        const char *message;
+    } cases[] = {
+        {{"{start}", "name=b", "width=abc", "{end}"}, "'abc' is not a valid integer value"},
+        // A selection table's name must be a name before any SQL is made of it.
+        {{"{start}", "name=x;drop", "mode of entry=check list", "selectinto=table", "{end}"}, "Invalid name: x;dropselection"},
+    };
+    for (const auto &c : cases) {
+        bad.Definition = c.lines;
+        try {
+            bad.BuildControls();
+            ADD_FAILURE() << "no message for " << c.message;
+        } catch (const std::exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromLatin1(c.message));
+        }
     }
 }
 
