@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 namespace {
@@ -387,12 +388,7 @@ void TCManagerWindow::checkListEnter(TProps &props)
     const int current = list->currentRow();
     const QStringList selected = props.TableMode() ? QStringList()
                                                    : TCManager::SelectionItems(m_manager.Value(props.Name), props.Delimit);
-    m_filling = true;
-    struct Done
-    {
-        bool &filling;
-        ~Done() { filling = false; }
-    } done{m_filling};
+    const QScopedValueRollback<bool> filling(m_filling, true);
     list->clear();
     for (const QString &row : *rows) {
         auto *item = new QListWidgetItem(row, list);
@@ -428,12 +424,7 @@ void TCManagerWindow::markAll(TProps &props, bool checked)
         return;
     m_manager.MarkAll(props, checked);
     {
-        m_filling = true;
-        struct Done
-        {
-            bool &filling;
-            ~Done() { filling = false; }
-        } done{m_filling};
+        const QScopedValueRollback<bool> filling(m_filling, true);
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
