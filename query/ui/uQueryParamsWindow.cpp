@@ -18,15 +18,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,6 +117,7 @@ TfrmKorvexQueryParams::TfrmKorvexQueryParams(QWidget *parent)
     auto *multi = new QWidget(this);
     multi->setObjectName(QStringLiteral("pnlMultiselect"));
     multi->hide();
+    buildMultiSelectPanel(multi);
     middle->addWidget(multi);
     outer->addLayout(middle, 1);
 
@@ -131,6 +135,7 @@ TfrmKorvexQueryParams::TfrmKorvexQueryParams(QWidget *parent)
 
     connect(preview, &QToolButton::clicked, this, Guarded([this] { Run(); }));
     connect(close, &QToolButton::clicked, this, Guarded([this] { CancelParameters(); }));
+    connect(invert, &QToolButton::clicked, this, Guarded([this] { InvertSelection(); }));
     connect(option, &QToolButton::clicked, this, Guarded([this, option] { PopupMenuBelow(option, m_options); }));
 
     ScaleFormToSkin(this);
@@ -219,6 +224,8 @@ void TfrmKorvexQueryParams::AcceptParameters(bool rerun, bool valuesFromRow)
     m_treeMode = engine.Evaluator().GetVariable(QStringLiteral("treeselection")).compare(QLatin1String("t"),
                                                                                       Qt::CaseInsensitive) == 0;
     b.PrepareResultSQLs();
+    if (!(Document && NoForm))
+        CreateMultiSelectLists();
     CreateParameterControls();
 
     if (!rerun || AskForParameters) {
@@ -247,6 +254,7 @@ void TfrmKorvexQueryParams::AcceptParameters(bool rerun, bool valuesFromRow)
     b.TakeParentRowValues();
     ApplyDefaultValues();
     CollectControlValues();
+    StoreSelectedValues(true);
     }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -482,6 +490,7 @@ void TfrmKorvexQueryParams::validate(const TQueryParamRow &row)
 
 void TfrmKorvexQueryParams::editControlExit(const QString &name)
 {
+    m_refilled = false; // the list is filled again with the new value
     const TQueryParamRow &row = paramRow(name);
     ParamControl *c = findControl(name);
     auto *edit = c ? qobject_cast<TKorvexEdit *>(c->Control) : nullptr;
@@ -495,6 +504,7 @@ void TfrmKorvexQueryParams::editControlExit(const QString &name)
 
 void TfrmKorvexQueryParams::lookupControlExit(const QString &name)
 {
+    m_refilled = false; // the list is filled again with the new value
     const TQueryParamRow &row = paramRow(name);
     ParamControl *c = findControl(name);
     if (auto *lookup = c ? qobject_cast<TFromListEdit *>(c->Control) : nullptr)
@@ -519,6 +529,7 @@ void TfrmKorvexQueryParams::dateControlEnter(const QString &name)
 
 void TfrmKorvexQueryParams::dateControlExit(const QString &name)
 {
+    m_refilled = false; // the list is filled again with the new value
     const TQueryParamRow &row = paramRow(name);
     ParamControl *c = findControl(name);
     if (auto *date = c ? qobject_cast<QDateEdit *>(c->Control) : nullptr)
@@ -610,6 +621,7 @@ void TfrmKorvexQueryParams::Run()
     m_engine->Cancel = false;
     m_engine->OnRowsCounted = [](int) {};
     CollectControlValues();
+    StoreSelectedValues(false);
     m_binding->BindAllParameters();
     m_binding->RecordNonQueryParams();
     accept();
@@ -692,6 +704,21 @@ void TfrmKorvexQueryParams::ShowControlValue(const QString &name, const QString 
 
 bool TfrmKorvexQueryParams::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_msParam && event->type() == QEvent::FocusIn) {
+        RunGuarded([this] { MSParamEnter(); });
+    } else if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        return true; // the tree is marked through its menu, double clicks and the search row
+    } else if ((watched == m_treeCombo || (m_treeCombo && watched == m_treeCombo->lineEdit()))
+               && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            RunGuarded([this] {
+                if (FindNode())
+                    ToggleSelectedNode();
+            });
+            return true;
+        }
+    }
     QWidget *w = qobject_cast<QWidget *>(watched);
     auto *date = qobject_cast<QDateEdit *>(w);
     if (!date && w)
@@ -720,6 +747,7 @@ void TfrmKorvexQueryParams::showEvent(QShowEvent *event)
         if (master.Active() && !master.Eof())
             m_title->setText(master.FieldByName(QStringLiteral("QueryName")).AsString());
     }
+    ArrangePanels();
     CentreOnScreen(this);
     QDialog::showEvent(event);
 }
@@ -729,6 +757,9 @@ void TfrmKorvexQueryParams::closeEvent(QCloseEvent *event)
     // Without a border the form closes only through its buttons; Alt+F4 counts as "&Close".
     if (m_engine && result() != QDialog::Accepted)
         m_engine->Cancel = true;
+    // The panel's nodes and ids go with the form.
+    m_tree->clear();
+    m_ids.reset();
     QDialog::closeEvent(event);
 }
 

@@ -12,14 +12,21 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
 class QToolButton;
+class QTreeWidget;
+class TQuery;
 class TFromListEdit;
 class TKorvexEdit;
 class TCManager;
@@ -69,6 +76,28 @@ public:
     void BindScriptParameters();
     TCManager *ScriptBuilder() const { return m_builder.get(); }
 
+    // ---- The multi-select panel (a parameter row with MultiSelect "t")
+    void CreateMultiSelectLists();
+    void SetupMultiSelect(const QString &sql);
+    // The panel takes half the form when a list is there.
+    void ArrangePanels();
+    // Entering the list fills it when it waits for the other parameters' values.
+    void MSParamEnter();
+    void FillSelectionList();
+    void FillSelectionTree();
+    void TypeAhead();
+    // Marks of the tree: the selected node, its next level, its last level; all, and clearing.
+    void ToggleSelectedNode();
+    void ToggleNextLevel();
+    void ToggleLastLevel();
+    void MarkAllSelection(bool on);
+    void InvertSelection();
+    bool FindNode();
+    QStringList SelectedIds() const;
+    // The ids picked (or, on a re-run, those of the file "SelectedValues") into the run's "selectedvalues" table;
+    // the picked ones also replace the file.
+    void StoreSelectedValues(bool fromFile);
+
     // ---- IParameterControls
     Kind ControlKind(const QString &name) override;
     QString ControlText(const QString &name) override;
@@ -97,6 +126,7 @@ private:
     void validate(const TQueryParamRow &row);
     const TQueryParamRow &paramRow(const QString &name) const;
     void applySkin();
+    void buildMultiSelectPanel(QWidget *panel);
 
     TKorvexQuery *m_engine = nullptr;
     std::unique_ptr<TQueryParamsBinding> m_binding;
@@ -111,4 +141,20 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_box = nullptr;
     QMenu *m_options = nullptr;
+
+    QLabel *m_msCaption = nullptr;
+    QCheckBox *m_markUnmark = nullptr;
+    QLineEdit *m_msValue = nullptr;
+    QListWidget *m_msParam = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QWidget *m_treeSearch = nullptr;
+    QComboBox *m_treeCombo = nullptr;
+    QToolButton *m_findNode = nullptr;
+    QMenu *m_treeMenu = nullptr;
+    TQuery *m_msQuery = nullptr;         // "E" + QueryParamsid
+    bool m_multiSelect = false;
+    bool m_toBeFilled = false;
+    bool m_refilled = false;
+    std::optional<QStringList> m_ids;    // the record ids of the items, in item order; none before a fill
+    int m_displayColumn = 0;
 };
