@@ -164,7 +164,8 @@ void TfrmKorvexQueryParams::CreateMultiSelectLists()
     m_tree->clear();
     m_treeCombo->clear();
     for (const TQueryParamRow &p : m_binding->Params()) {
-        if (!p.MultiSelect)
+        // A row that names no list has nothing to pick from.
+        if (!p.MultiSelect || !p.IsLookup())
             continue;
         m_msCaption->setText(p.Caption.trimmed());
         m_msQuery = m_engine->GetWorkQuery(QStringLiteral("E") + QString::number(p.Id));
