@@ -248,6 +248,13 @@ void TImport::FillDocument(const QList<QStringList> &lines, double existingId)
     const bool treeGroup = Column(first, QStringLiteral("groupelement")).trimmed().compare(QLatin1String("t"),
                                                                                            Qt::CaseInsensitive) == 0;
     QHash<QString, int> rowOf; // record id text -> row
+    struct Parent
+    {
+        QString name;
+        int row;
+        QString key; // the parent row's record id
+    };
+    std::vector<Parent> parents;
     for (int r = 0; r < lines.size(); ++r) {
         const QStringList &values = lines[r];
         const int row = r + 1;
@@ -281,15 +288,15 @@ void TImport::FillDocument(const QList<QStringList> &lines, double existingId)
             }
             store.StoreFieldOfRecord(d.Name, d.Type, d.SaveTableName, text, QString(), row, key, 0, d.FrameNo,
                                      double(recordId), d.SourceKey);
-            int parentRow = 0;
-            const int sub = int(store.SubFrames.indexOf(QString::number(d.FrameNo)));
-            if (sub >= 0) {
+            // A sub-frame row's parent may stand on a later line (the lines merge the frames row by row): the
+            // parent rows are found once every line is placed.
+            QString parentKey;
+            if (store.SubFrames.contains(QString::number(d.FrameNo))) {
                 QString parentColumn = QStringLiteral("parentrecordid") + QString::number(d.FrameNo);
                 if (!HasColumn(parentColumn) && store.SubFrames.size() == 1)
                     parentColumn = QStringLiteral("parentrecordid");
-                parentRow = rowOf.value(DataPacket::KeyText(Column(values, parentColumn).trimmed().toDouble()), 0);
-                if (parentRow > 0)
-                    store.SetFieldParentRow(d.Name, row, parentRow);
+                parentKey = DataPacket::KeyText(Column(values, parentColumn).trimmed().toDouble());
+                parents.push_back({d.Name, row, parentKey});
             }
             if (recordId == 0)
                 continue;
@@ -301,13 +308,16 @@ void TImport::FillDocument(const QList<QStringList> &lines, double existingId)
                 || store.IndexOfFieldInTable(ownId, d.SaveTableName, row) >= 0) {
                 store.StoreFieldOfRecord(ownId, u'n', d.SaveTableName, idKey, QString(), row, 0, 0, d.FrameNo,
                                          double(recordId), false);
-                if (parentRow > 0)
-                    store.SetFieldParentRow(ownId, row, parentRow);
+                if (!parentKey.isEmpty())
+                    parents.push_back({ownId, row, parentKey});
             }
             if (!rowOf.contains(idKey))
                 rowOf.insert(idKey, row);
         }
     }
+    for (const Parent &p : parents)
+        if (const int parentRow = rowOf.value(p.key, 0); parentRow > 0)
+            store.SetFieldParentRow(p.name, p.row, parentRow);
     if (existingId != 0)
         for (int frame : std::as_const(carriedFrames))
             store.PlaceUnsavedFields(frame);

@@ -340,3 +340,18 @@ TEST_F(CsvImportTest, AValidationFailureIsEnteredAndTheNextDocumentSaved)
 }
 
 } // namespace
+
+namespace {
+
+// A type with one sub-frame takes a lone "parentrecordid" column as that sub-frame's parent (older packets).
+TEST_F(ImportTest, ALoneParentColumnPlacesTheOnlySubFramesRows)
+{
+    Import(WritePacket("[User Name]\r\nfnmkuser\r\n[EntryDoc Name]\r\nOR\r\n[Group Field]\r\nordmainid\r\n[Column Names]\r\n"
+                       "ordmainid|docno|ordlineid|item|ordbatchid|batch|parentrecordid\r\n[Delimiter]\r\n|\r\n[Data]\r\n"
+                       "100|SO/1|101|Bolt|111|B-1|102\r\n100||102|Nut|112|B-2|101\r\n[End]\r\n"));
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordbatchid, parentrecordid from ORDBATCH order by 1"),
+              QStringList({"111|102", "112|101"}));
+}
+
+} // namespace

@@ -76,6 +76,16 @@ TEST_F(PacketWriterTest, MergesTheHeaderAndGridQueriesByKey)
                               .toStdString());
 }
 
+// Latin-1 for old peers, when asked: a text that fits is written byte for byte.
+TEST_F(PacketWriterTest, Latin1IsWrittenWhenAsked)
+{
+    f.docs->Exec("update ORDMAIN set remarks = :r where ordmainid = 200", {{"r", QString::fromUtf8("caf\u00e9")}});
+    OpenOrderQueries(" where ordmainid = 200");
+    writer.Latin1 = true;
+    writer.WritePacketBlock();
+    EXPECT_TRUE(ExchangeFixture::ReadBytes(writer.FileName).contains("200|SO/2|caf\xe9|||\r\n"));
+}
+
 // An empty header query writes no line, whatever the grids hold; a second call appends its block after the
 // first one's "[End]"; an import type puts "[Export Struct]" between the two types.
 TEST_F(PacketWriterTest, EmptyHeaderSecondBlockAndExportStruct)
