@@ -164,6 +164,21 @@ TEST_F(MultiSelectTest, NothingPickedLeavesTheTableAndTheFileEmpty)
     EXPECT_EQ(FileText(SelectedFile()), QString());
 }
 
+// A list that waits for the other parameters is filled when the person enters it; one that does not open says so.
+TEST_F(MultiSelectTest, AListThatDoesNotOpenSaysSo)
+{
+    View(QString(), QStringLiteral("select ITEMID, CODE from NOSUCH where CODE = {somecode}"));
+    RunWith([this](TfrmKorvexQueryParams &f) {
+        auto *list = f.findChild<QListWidget *>(QStringLiteral("MSParam"));
+        EXPECT_EQ(list->count(), 0) << "filled on entry";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(QLatin1String("Error while opening Query  :"))) << Show(dialogs.texts());
+        QTest::mouseClick(f.findChild<QToolButton *>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(form.isVisible()) << "closed by its button";
+}
+
 // The tree of a stored list (id, text, level, allowselection): levels 1, 2, 2, 1 give two top nodes; the marking
 // rules of the tree as one table of steps.
 TEST_F(MultiSelectTest, TheTreeAndItsMarks)
