@@ -1,5 +1,5 @@
 #pragma once
-// The system's one RTF tokenizer. Qt has no RTF, so the readers and writers of rich-text templates go through this:
+// The system's one RTF tokenizer and the codec between RTF and QTextDocument. Qt has no RTF, so the readers and writers of rich-text templates go through this:
 // the tokenizer cuts an RTF text into group braces, control words with their parameters, control symbols, "\'hh"
 // bytes and runs of plain text. What the words mean is the reader's business.
 //
@@ -35,3 +35,24 @@ private:
     QStringView m_rtf;
     qsizetype m_at = 0;
 };
+
+class QTextDocument;
+
+namespace RtfCodec {
+
+// The character of a "\'hh" byte in a font of that character set: 255 (OEM) is code page 437, any other
+// Windows-1252.
+QChar ByteToUnicode(uchar byte, int charset);
+// Destinations whose groups readers skip whole (style sheet, document information, pictures, page headers, ...).
+bool IsSkippedDestination(const QString &word);
+
+// Replaces the document's content with the RTF: the font and colour tables, \b \i \ul \strike \fs \f \cf,
+// \ql \qc \qr \fi \li \ri, bullets of \pn, \par \pard \tab \line, \'hh by the font's character set and \uN.
+// Other control words are passed over with their text kept; "{\*" groups and the skipped destinations are left out;
+// a missing closing brace ends at the end of the text. A text that is not RTF is taken as plain text.
+void Read(QStringView rtf, QTextDocument &document);
+// The document as RTF of that subset. Indents of the document (pixels) are written in twips, 15 to the pixel;
+// braces of the text are written "\{" and "\}".
+QString Write(const QTextDocument &document);
+
+} // namespace RtfCodec

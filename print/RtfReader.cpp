@@ -1,37 +1,11 @@
 #include "print/RtfReader.h"
 
-#include "platform/Cp437.h"
 #include "platform/RtfCodec.h"
 
 #include <QHash>
 
-#include <array>
 
 namespace {
-
-// Windows-1252 bytes 0x80-0x9F; the others are Latin-1 (the five unassigned ones too).
-constexpr std::array<char16_t, 32> Cp1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-constexpr int OemCharset = 255;
-
-bool SkippedDestination(const QString &word)
-{
-    static const QStringList words{
-        QStringLiteral("stylesheet"), QStringLiteral("info"),      QStringLiteral("pict"),
-        QStringLiteral("header"),     QStringLiteral("headerl"),   QStringLiteral("headerr"),
-        QStringLiteral("headerf"),    QStringLiteral("footer"),    QStringLiteral("footerl"),
-        QStringLiteral("footerr"),    QStringLiteral("footerf"),   QStringLiteral("footnote"),
-        QStringLiteral("object"),     QStringLiteral("fldinst"),   QStringLiteral("listtable"),
-        QStringLiteral("listoverridetable"), QStringLiteral("revtbl"), QStringLiteral("rsidtbl"),
-        QStringLiteral("filetbl"),    QStringLiteral("generator"), QStringLiteral("themedata"),
-        QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"), QStringLiteral("datastore"),
-        QStringLiteral("xmlnsdecl"),  QStringLiteral("nonshppict"), QStringLiteral("shp"),
-    };
-    return words.contains(word);
-}
 
 class Reader
 {
@@ -114,22 +88,16 @@ std::vector<RtfLine> Reader::Read(QStringView rtf)
                     Top().destination = Destination::ColourTable;
                     break;
                 }
-                if (SkippedDestination(token.text)) {
+                if (RtfCodec::IsSkippedDestination(token.text)) {
                     Top().destination = Destination::Skipped;
                     break;
                 }
             }
             Word(token);
             break;
-        case RtfTokenizer::Kind::Byte: {
-            const auto byte = uchar(token.parameter);
-            const auto font = m_fonts.constFind(Top().font);
-            if (font != m_fonts.cend() && font->charset == OemCharset)
-                Character(Cp437::ToUnicode(byte));
-            else
-                Character(byte >= 0x80 && byte < 0xA0 ? QChar(Cp1252High[byte - 0x80]) : QChar(byte));
+        case RtfTokenizer::Kind::Byte:
+            Character(RtfCodec::ByteToUnicode(uchar(token.parameter), m_fonts.value(Top().font).charset));
             break;
-        }
         case RtfTokenizer::Kind::Text:
             if (Top().destination == Destination::Text)
                 for (const QChar c : token.text)
