@@ -9,6 +9,7 @@
 #include "designer/ui/uSaveAs.h"
 #include "entry/UProGridForm.h"
 #include "inspector/uProperties.h"
+#include "reportdesign/UPrintDocFrm.h"
 
 #include <QTableView>
 #include "foundation/Version.h"
@@ -32,6 +33,7 @@ void RegisterServices()
     services.CreateLibrary = CreateLibraryWindow;
     services.CreateUserManager = CreateUserManagerWindow;
     services.ShowCopyTo = ShowCopyToDialog;
+    services.ShowPrintFormatDesigner = ShowPrintFormatDesigner;
     // "New Value" of the designer's grids opens the program's value-list dialog.
     TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {
         TProGridForm::Instance().ShowValues(listName, transType, databaseName);

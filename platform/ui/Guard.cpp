@@ -12,7 +12,9 @@ bool RunGuarded(const std::function<void()> &work)
         work();
         return true;
     } catch (const Exception &e) {
-        ShowMessage(e.Message());
+        // An error without a message only ends the command; what went wrong was shown already.
+        if (!e.Message().isEmpty())
+            ShowMessage(e.Message());
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -5,7 +5,8 @@
 #include <type_traits>
 #include <utility>
 
-// Runs the work; answers false when it raised an error (already shown).
+// Runs the work; answers false when it raised an error (already shown). An Exception with an empty message ends the
+// work silently.
 bool RunGuarded(const std::function<void()> &work);
 
 // A callable for connect(): the same work, guarded. Work that takes no arguments ignores the signal's.
