@@ -447,15 +447,14 @@ QString TPrintDocFrm::PickOwner()
     const bool form = m_format.IsFormReport();
     TQuery q(nullptr, m_format.DatabaseName());
     q.SetSQL(form ? QStringLiteral("select QUERYMASTERID as id, QUERYNAME as shown from QUERYMASTER order by QUERYNAME")
-                  : QStringLiteral("select TRANSID as id, TRANSDESC as descr, TRANSID as tid from TRANSDEFMASTER "
-                                   "order by UCASE(TRANSDESC)"));
+                  : QStringLiteral("select TRANSID as id, TRANSDESC as shown from TRANSDEFMASTER order by UCASE(TRANSDESC)"));
     q.Open();
     QStringList items, ids;
     for (; !q.Eof(); q.Next()) {
-        ids << q.FieldByName(QStringLiteral("id")).AsString().trimmed();
+        const QString id = q.FieldByName(QStringLiteral("id")).AsString();
+        ids << id.trimmed();
         items << (form ? q.FieldByName(QStringLiteral("shown")).AsString()
-                       : q.FieldByName(QStringLiteral("descr")).AsString() + QStringLiteral(" - ")
-                             + q.FieldByName(QStringLiteral("tid")).AsString());
+                       : q.FieldByName(QStringLiteral("shown")).AsString() + QStringLiteral(" - ") + id);
     }
     if (!BuilderServices().PickFromList)
         return QString();

@@ -1,0 +1,427 @@
+// The print-format designer window as a person uses it: new formats with their owner, typing and formatting,
+// saving through the save dialog, opening again, the field panel, the ruler, the states of the commands and printing.
+#include "reportdesign/tests/PrintFormatFixture.h"
+
+#include "designer/ui/DesignServices.h"
+#include "designer/ui/DesignerEditors.h"
+#include "designer/ui/uOpen.h"
+#include "platform/RtfCodec.h"
+#include "platform/ui/ProgramPrinter.h"
+#include "reportdesign/UPrintDocFrm.h"
+#include "testing/PrintGolden.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+// Runs the step on the next modal window once it is shown; a step that leaves it open fails and closes it.
+void OnModal(std::function<void(QWidget *)> step)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(w);
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog " << w->objectName().toStdString() << " stayed open";
+            dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+// The pick list's answer: the entry typed into its find box, then OK.
+void PickEntry(const QString &typed)
+{
+    OnModal([typed](QWidget *w) {
+        auto *list = qobject_cast<TfrmOpen *>(w);
+        ASSERT_NE(list, nullptr);
+        // The list shows the last choice in its find box: it is typed over.
+        list->edtFind->selectAll();
+        QTest::keyClick(list->edtFind, Qt::Key_Backspace);
+        QTest::keyClicks(list->edtFind, typed);
+        QTest::mouseClick(list->btnOK, Qt::LeftButton);
+    });
+}
+// A double click on a cell, after the click that makes it current.
+void DoubleClick(QTableWidget *grid, QTableWidgetItem *item)
+{
+    grid->scrollToItem(item);
+    const QPoint at = grid->visualItemRect(item).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+} // namespace
+
+class PrintDocFrmTest : public PrintFormatTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintFormatTest::SetUp();
+        BuilderServices().PickFromList = PickFromOpenList;
+    }
+    void TearDown() override
+    {
+        for (QPointer<TPrintDocFrm> &w : windows)
+            delete w.data();
+        BuilderServices().PickFromList = {};
+        PrintFormatTest::TearDown();
+    }
+
+    TPrintDocFrm &Window(const QString &mode)
+    {
+        auto *w = new TPrintDocFrm(Db, mode);
+        windows << w;
+        w->resize(900, 600);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return *w;
+    }
+
+    static void Click(TPrintDocFrm &w, QAction *action)
+    {
+        QWidget *button = w.tlbMain->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void ClickFormat(TPrintDocFrm &w, QAction *action)
+    {
+        auto *bar = w.findChild<QToolBar *>(QStringLiteral("tlbFormat"));
+        QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+    }
+
+    // A new RTF format of "Sales Docket" through the tool button and the pick list.
+    void NewSalesDocketFormat(TPrintDocFrm &w)
+    {
+        PickEntry(QStringLiteral("Sales Docket"));
+        Click(w, w.actCreateRtf);
+        ASSERT_TRUE(w.reEditor->isEnabled());
+        w.reEditor->setFocus();
+    }
+
+    // The save dialog's answer: the name typed, then Save.
+    static void SaveAs(const QString &name)
+    {
+        OnModal([name](QWidget *w) {
+            QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("edtName")), name);
+            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
+        });
+    }
+
+    static void OpenFromList(const QString &name)
+    {
+        OnModal([name](QWidget *w) {
+            QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("edtSearch")), name);
+            QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("edtSearch")), Qt::Key_Return);
+        });
+    }
+
+    QList<QPointer<TPrintDocFrm>> windows;
+};
+
+TEST_F(PrintDocFrmTest, AFormReportStartsWithAnIViewAndNeverPadsItsColumns)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("FormReport"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Untitled : IView -  Not Selected : Form Report Designer"));
+    QString caption;
+    OnModal([&caption](QWidget *dialog) {
+        caption = dialog->windowTitle();
+        auto *list = qobject_cast<TfrmOpen *>(dialog);
+        list->edtFind->selectAll();
+        QTest::keyClick(list->edtFind, Qt::Key_Backspace);
+        QTest::keyClicks(list->edtFind, QStringLiteral("Party"));
+        QTest::mouseClick(list->btnOK, Qt::LeftButton);
+    });
+    Click(w, w.actCreateRtf);
+    EXPECT_EQ(caption, QStringLiteral("Select Information View"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Untitled : IView -  Party List : Form Report Designer"));
+    EXPECT_EQ(w.Format().OwnerId, QStringLiteral("501"));
+
+    Click(w, w.actFieldPanel);
+    ASSERT_TRUE(w.pnlFields->isVisible());
+    ASSERT_EQ(w.sgdFields->rowCount(), 3);
+    EXPECT_EQ(w.sgdFields->item(1, 0)->text(), QStringLiteral("BALANCE"));
+    EXPECT_EQ(w.sgdFields->item(1, 1)->text(), QStringLiteral("Balance"));
+    w.reEditor->setFocus();
+    QTest::keyClicks(w.reEditor, QStringLiteral("Due: "));
+    DoubleClick(w.sgdFields, w.sgdFields->item(1, 0));
+    DoubleClick(w.sgdFields, w.sgdFields->item(0, 1));
+    EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("Due: {BALANCE}Party Name"));
+}
+
+TEST_F(PrintDocFrmTest, PlaceholdersArePaddedToTheWidthOfAFieldInAFrame)
+{
+    const struct
+    {
+        int width;
+        const char *placeholder;
+    } cases[] = {{20, "{Amount            }"}, {8, "{Amount}"}, {7, "{Amount}"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        fx->Exec(QStringLiteral("update [PARAMETERS] set Width = :w where Name = 'Amount'"), {{"w", c.width}});
+        TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+        NewSalesDocketFormat(w);
+        Click(w, w.actFieldPanel);
+        QTableWidgetItem *amount = nullptr;
+        for (QTableWidgetItem *item : w.sgdFields->findItems(QStringLiteral("Amount"), Qt::MatchExactly))
+            if (item->column() == 0)
+                amount = item;
+        ASSERT_NE(amount, nullptr);
+        DoubleClick(w.sgdFields, amount);
+        EXPECT_EQ(w.reEditor->toPlainText(), QString::fromLatin1(c.placeholder));
+        EXPECT_EQ(w.FieldPlaceholder(QStringLiteral("Amount")).size(), qMax(c.width, 8));
+        w.reEditor->document()->setModified(false);
+        dialogs.answer(mrNo);   // "Do you like to save the file Untitled"
+        w.close();
+    }
+}
+
+TEST_F(PrintDocFrmTest, ATypedFormatIsSavedThroughTheDialogAndComesBackWithItsFormats)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Untitled : TStruct -  SD : Print Format Designer"));
+    QTest::keyClicks(w.reEditor, QStringLiteral("Dear "));
+    ClickFormat(w, w.actBold);
+    QTest::keyClicks(w.reEditor, QStringLiteral("Customer"));
+    ClickFormat(w, w.actBold);
+    QTest::keyClick(w.reEditor, Qt::Key_Return);
+    ClickFormat(w, w.actCenter);
+    QTest::keyClicks(w.reEditor, QStringLiteral("Thank you {DocNo}"));
+    EXPECT_EQ(w.pnlStatus1->text(), QStringLiteral("Line:   2   Col:  18"));
+    // The left-indent marker dragged 40 pixels to the right.
+    const int from = w.Ruler->MarkerX(PrintDocRuler::LeftMarker) + 4;
+    const int y = w.Ruler->height() * 3 / 4;
+    QTest::mousePress(w.Ruler, Qt::LeftButton, {}, QPoint(from, y));
+    QTest::mouseMove(w.Ruler, QPoint(from + 40, y));
+    QTest::mouseRelease(w.Ruler, Qt::LeftButton, {}, QPoint(from + 40, y));
+    EXPECT_EQ(w.reEditor->textCursor().blockFormat().leftMargin(), 40);
+    ASSERT_TRUE(w.Modified());
+
+    // A cancelled save dialog leaves the format unsaved and changed.
+    OnModal([](QWidget *d) { QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton); });
+    Click(w, w.actSave);
+    EXPECT_TRUE(w.Modified());
+    EXPECT_EQ(w.Format().DocTableId, 0);
+    EXPECT_EQ(fx->Rows(QStringLiteral("select count(*) from DOCTABLE")), QStringList{"0"});
+
+    SaveAs(QStringLiteral("Letter"));
+    Click(w, w.actSave);
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Letter.rtf : TStruct -  SD : Print Format Designer"));
+    EXPECT_EQ(fx->Rows(QStringLiteral("select DOCNAME, DOCTYPE from DOCTABLE")), QStringList{"Letter.rtf|SD"});
+
+    // Save on a saved format writes at once.
+    QTest::keyClicks(w.reEditor, QStringLiteral("!"));
+    Click(w, w.actSave);
+    EXPECT_EQ(fx->Rows(QStringLiteral("select count(*) from DOCTABLE")), QStringList{"1"});
+    EXPECT_TRUE(fx->Rows(QStringLiteral("select PRINTDOCFORMAT from DOCTABLE")).value(0).contains(QStringLiteral("{DocNo\\}!")));
+    w.close();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+
+    TPrintDocFrm &again = Window(QStringLiteral("PrintDoc"));
+    OpenFromList(QStringLiteral("Letter"));
+    Click(again, again.actOpen);
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Letter.rtf : TStruct -  SD : Print Format Designer"));
+    QTextDocument *doc = again.reEditor->document();
+    EXPECT_EQ(doc->toPlainText(), QStringLiteral("Dear Customer\nThank you {DocNo}!"));
+    const QTextBlock first = doc->firstBlock();
+    QStringList runs;
+    for (auto it = first.begin(); !it.atEnd(); ++it)
+        runs << it.fragment().text() + (it.fragment().charFormat().fontWeight() >= QFont::Bold ? "*" : "");
+    EXPECT_EQ(runs, (QStringList{"Dear ", "Customer*"}));
+    const QTextBlockFormat second = first.next().blockFormat();
+    EXPECT_TRUE(second.alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(second.leftMargin(), 40);
+    EXPECT_FALSE(again.Modified());
+}
+
+TEST_F(PrintDocFrmTest, AStoredRedWordStaysRedThroughTheWindow)
+{
+    auto f = NewFormat(QStringLiteral("PrintDoc"), QStringLiteral("SD"), QStringLiteral("Sales Docket"));
+    f->FormatName = QStringLiteral("Red.rtf");
+    f->LayoutText = QStringLiteral("{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;}\\pard plain {\\cf1\\b red} text}");
+    Save(*f);
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    OpenFromList(QStringLiteral("Red"));
+    Click(w, w.actOpen);
+    QTextCursor c(w.reEditor->document());
+    c.setPosition(7);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(Qt::red));
+    w.reEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.reEditor, QStringLiteral("."));
+    Click(w, w.actSave);
+    QTextDocument stored;
+    RtfCodec::Read(fx->Rows(QStringLiteral("select PRINTDOCFORMAT from DOCTABLE")).value(0), stored);
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("plain red text."));
+    QTextCursor s(&stored);
+    s.setPosition(7);
+    EXPECT_EQ(s.charFormat().foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(s.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(PrintDocFrmTest, CommandsFollowWhetherAFormatIsOpen)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    const auto enabled = [&w] {
+        QStringList on;
+        for (QAction *a : {w.mnuNewText, w.mnuNewRtf, w.actCreateRtf, w.actOpen, w.actSave, w.actSaveAs, w.actPrint,
+                           w.actExit, w.actDelete, w.actSqlField, w.actBarCode, w.actPrinterSettings, w.actFieldPanel,
+                           w.actTableStart, w.actBold, w.actBullets})
+            if (a->isEnabled())
+                on << a->objectName();
+        for (QWidget *c : QList<QWidget *>{w.reEditor, w.cmbFontName, w.ChkBoxAutoGrow, w.EdtOptionName})
+            if (c->isEnabled())
+                on << c->objectName();
+        return on;
+    };
+    EXPECT_EQ(enabled(), (QStringList{"mnuNewText", "mnuNewRtf", "actCreateRtf", "actOpen", "actExit", "actDelete"}));
+    NewSalesDocketFormat(w);
+    EXPECT_EQ(enabled(), (QStringList{"mnuNewText", "mnuNewRtf", "actCreateRtf", "actOpen", "actSave", "actPrint",
+                                      "actExit", "actSqlField", "actBarCode", "actPrinterSettings", "actFieldPanel",
+                                      "actTableStart", "actBold", "actBullets", "reEditor", "cmbFontName",
+                                      "ChkBoxAutoGrow", "EdtOptionName"}));
+
+    QTest::keyClicks(w.reEditor, QStringLiteral("draft"));
+    // Cancel in the question abandons New: no pick list comes and the text stays.
+    dialogs.answer(mrCancel);
+    Click(w, w.actCreateRtf);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Save changes to Untitled?"});
+    EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("draft"));
+
+    dialogs.clear();
+    dialogs.answer(mrCancel);
+    w.close();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Do you like to save the file Untitled"});
+    EXPECT_TRUE(w.isVisible());
+    dialogs.answer(mrNo);
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(windows.front());   // closed and freed
+}
+
+TEST_F(PrintDocFrmTest, AFailedSaveKeepsTheWindowAndTheFormat)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    QTest::keyClicks(w.reEditor, QStringLiteral("kept"));
+    fx->Exec(QStringLiteral("insert into DOCTABLE (DOCTABLEID, DOCNAME, AUTOGROW) values (1, 'Blocker', 'F')"));
+    fx->Exec(QStringLiteral("create unique index one_grow on DOCTABLE (AUTOGROW)"));
+    SaveAs(QStringLiteral("Failing"));
+    Click(w, w.actSave);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().front().startsWith(QStringLiteral("Error While Saving... "))) << dialogs.texts().front().toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Modified());
+    EXPECT_EQ(w.Format().DocTableId, 0);
+    EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(fx->Rows(QStringLiteral("select DOCNAME from DOCTABLE")), QStringList{"Blocker"});
+}
+
+TEST_F(PrintDocFrmTest, TheRulerPlacesItsMarkersAndTurnsDragsIntoIndents)
+{
+    constexpr int width = 600;
+    const struct
+    {
+        RulerIndents indents;
+        int first, left, right;
+    } placed[] = {{{0, 0, 0}, 2, 2, 586}, {{18, 0, 0}, 26, 26, 586}, {{18, 9, 12}, 26, 38, 570}, {{36, -18, 3}, 50, 26, 582}};
+    for (const auto &c : placed) {
+        EXPECT_EQ(PrintDocRuler::FirstMarkerX(c.indents), c.first);
+        EXPECT_EQ(PrintDocRuler::LeftMarkerX(c.indents), c.left);
+        EXPECT_EQ(PrintDocRuler::RightMarkerX(c.indents, width), c.right);
+        // Releasing a marker where it stands gives the indents back.
+        const int d = PrintDocRuler::MarkerWidth / 2;
+        EXPECT_EQ(PrintDocRuler::Released(PrintDocRuler::FirstMarker, c.first, d, c.indents, width), c.indents);
+        EXPECT_EQ(PrintDocRuler::Released(PrintDocRuler::LeftMarker, c.left, d, c.indents, width), c.indents);
+        EXPECT_EQ(PrintDocRuler::Released(PrintDocRuler::RightMarker, c.right, d, c.indents, width), c.indents);
+    }
+    const struct
+    {
+        PrintDocRuler::Marker marker;
+        int x;
+        RulerIndents after;
+    } dragged[] = {{PrintDocRuler::FirstMarker, 50, {36, 0, 0}},
+                   {PrintDocRuler::LeftMarker, 74, {18, 36, 0}},
+                   {PrintDocRuler::RightMarker, 500, {18, 18, 65}}};
+    for (const auto &c : dragged)
+        EXPECT_EQ(PrintDocRuler::Released(c.marker, c.x, 4, RulerIndents{18, 18, 0}, width), c.after) << c.x;
+}
+
+TEST_F(PrintDocFrmTest, PrintingWritesTheTypedWordsAndTheWindowRenders)
+{
+    QTemporaryDir pdfs;
+    SetProgramPrinterPdfFolder(pdfs.path());
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    QTest::keyClicks(w.reEditor, QStringLiteral("Printed words"));
+    OnModal([](QWidget *d) {
+        EXPECT_NE(qobject_cast<QPrintDialog *>(d), nullptr);
+        qobject_cast<QDialog *>(d)->accept();
+    });
+    Click(w, w.actPrint);
+    SetProgramPrinterPdfFolder(QString());
+    EXPECT_TRUE(PrintGolden::PdfText(QDir(pdfs.path()).filePath(QStringLiteral("job1.pdf"))).contains(QStringLiteral("Printed words")));
+
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
+    EXPECT_NE(shot.pixel(5, 5), shot.pixel(w.reEditor->geometry().center()));
+    EXPECT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("PrintDocFrm.png"))));
+    w.reEditor->document()->setModified(false);
+    dialogs.answer(mrNo);
+}
+
+TEST_F(PrintDocFrmTest, TheWindowGoesBelowTheMainWindow)
+{
+    EXPECT_EQ(TPrintDocFrm::PlaceBelow(QRect(0, 0, 1024, 120), QRect(0, 0, 1280, 800)), QRect(0, 120, 1024, 680));
+    EXPECT_EQ(TPrintDocFrm::PlaceBelow(QRect(40, 30, 800, 200), QRect(0, 0, 1280, 1000)), QRect(40, 230, 800, 800));
+}
+
+TEST_F(PrintDocFrmTest, ASecondOpenedFormatShowsOnlyItsOwnFields)
+{
+    for (const char *owner : {"SD", "XD"}) {
+        auto f = NewFormat(QStringLiteral("PrintDoc"), QString::fromLatin1(owner),
+                           QString::fromLatin1(owner[0] == 'S' ? "Sales Docket" : "Extra Docket"));
+        f->FormatName = QString::fromLatin1(owner) + QStringLiteral(".rtf");
+        AddSql(*f, QStringLiteral("select 1 as A"), {QString::fromLatin1(owner) + QStringLiteral("COL")});
+        Save(*f);
+    }
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    const auto panel = [&w] {
+        QStringList rows;
+        for (int r = 0; r < w.sgdFields->rowCount(); ++r)
+            rows << w.sgdFields->item(r, 0)->text() + u'|' + w.sgdFields->item(r, 1)->text();
+        return rows;
+    };
+    OpenFromList(QStringLiteral("SD"));
+    Click(w, w.actOpen);
+    EXPECT_EQ(panel().size(), 10);
+    EXPECT_EQ(panel().last(), QStringLiteral("SDCOL|SDCOL"));
+    OpenFromList(QStringLiteral("XD"));
+    Click(w, w.actOpen);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("XD.rtf : TStruct -  XD : Print Format Designer"));
+    EXPECT_EQ(panel(), (QStringList{"Ref|Reference", "XDCOL|XDCOL"}));
+}
