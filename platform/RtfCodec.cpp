@@ -162,11 +162,6 @@ private:
         int firstIndent = 0, leftIndent = 0, rightIndent = 0;   // twips
         bool bullet = false;
     };
-    struct Font
-    {
-        QString name;
-        int charset = 0;
-    };
     struct Run
     {
         QString text;
@@ -174,10 +169,8 @@ private:
     };
 
     void Word(const RtfTokenizer::Token &token);
-    void TableText(const QString &text);
     void Character(QChar c);
     void Append(QChar c);
-    void EndFontEntry();
     void EndParagraph();
     QTextCharFormat CurrentFormat() const;
 
@@ -187,13 +180,8 @@ private:
     std::vector<Run> m_runs;
     int m_paragraphs = 0;
     QTextList *m_list = nullptr;
-    QHash<int, Font> m_fonts;
-    std::vector<QColor> m_colours;
+    RtfTables m_tables;
     int m_defaultFont = -1;
-    int m_entryFont = 0, m_entryCharset = 0;
-    QString m_entryName;
-    int m_red = 0, m_green = 0, m_blue = 0;
-    bool m_colourGiven = false;
     int m_skipFallback = 0;
 
     State &Top() { return m_stack.back(); }
@@ -218,7 +206,7 @@ void DocumentReader::Read(QStringView rtf)
         case RtfTokenizer::Kind::GroupEnd:
             m_skipFallback = 0;
             if (Top().destination == Destination::FontTable)
-                EndFontEntry();
+                m_tables.EndFontEntry();
             if (m_stack.size() == 1)
                 closed = true;   // the document's own group
             else
@@ -253,15 +241,17 @@ void DocumentReader::Read(QStringView rtf)
             break;
         case RtfTokenizer::Kind::Byte:
             if (Top().destination == Destination::Text)
-                Character(RtfCodec::ByteToUnicode(uchar(token.parameter),
-                                                  m_fonts.value(Top().font >= 0 ? Top().font : m_defaultFont).charset));
+                Character(RtfCodec::ByteToUnicode(
+                    uchar(token.parameter), m_tables.FontAt(Top().font >= 0 ? Top().font : m_defaultFont).charset));
             break;
         case RtfTokenizer::Kind::Text:
             if (Top().destination == Destination::Text)
                 for (const QChar c : token.text)
                     Character(c);
-            else
-                TableText(token.text);
+            else if (Top().destination == Destination::FontTable)
+                m_tables.FontText(token.text);
+            else if (Top().destination == Destination::ColourTable)
+                m_tables.ColourText(token.text);
             break;
         case RtfTokenizer::Kind::End:
             break;
@@ -284,18 +274,10 @@ void DocumentReader::Word(const RtfTokenizer::Token &token)
             m_paragraph.bullet = true;
         return;
     case Destination::FontTable:
-        if (w == u"f") {
-            EndFontEntry();
-            m_entryFont = p;
-        } else if (w == u"fcharset") {
-            m_entryCharset = p;
-        }
+        m_tables.FontWord(token);
         return;
     case Destination::ColourTable:
-        if (w == u"red" || w == u"green" || w == u"blue") {
-            (w == u"red" ? m_red : w == u"green" ? m_green : m_blue) = std::clamp(p, 0, 255);
-            m_colourGiven = true;
-        }
+        m_tables.ColourWord(token);
         return;
     case Destination::Text:
         break;
@@ -353,31 +335,6 @@ void DocumentReader::Word(const RtfTokenizer::Token &token)
     }
 }
 
-void DocumentReader::TableText(const QString &text)
-{
-    for (const QChar c : text) {
-        if (Top().destination == Destination::FontTable) {
-            if (c == u';')
-                EndFontEntry();
-            else
-                m_entryName += c;
-        } else if (Top().destination == Destination::ColourTable && c == u';') {
-            m_colours.push_back(m_colourGiven ? QColor(m_red, m_green, m_blue) : QColor());
-            m_red = m_green = m_blue = 0;
-            m_colourGiven = false;
-        }
-    }
-}
-
-void DocumentReader::EndFontEntry()
-{
-    const QString name = m_entryName.trimmed();
-    if (!name.isEmpty() && !m_fonts.contains(m_entryFont))
-        m_fonts.insert(m_entryFont, Font{name, m_entryCharset});
-    m_entryName.clear();
-    m_entryCharset = 0;
-}
-
 void DocumentReader::Character(QChar c)
 {
     if (m_skipFallback > 0) {
@@ -402,12 +359,12 @@ QTextCharFormat DocumentReader::CurrentFormat() const
     const State &state = m_stack.back();
     QTextCharFormat format;
     // Text under no \f keeps the document's own font.
-    if (const auto f = m_fonts.constFind(state.font); state.font >= 0 && f != m_fonts.cend())
-        format.setFontFamilies({f->name});
+    if (state.font >= 0 && m_tables.HasFont(state.font))
+        format.setFontFamilies({m_tables.FontAt(state.font).name});
     if (state.halfPoints > 0)
         format.setFontPointSize(state.halfPoints / 2.0);
-    if (state.colour > 0 && std::size_t(state.colour) < m_colours.size() && m_colours[state.colour].isValid())
-        format.setForeground(m_colours[state.colour]);
+    if (const QColor colour = m_tables.ColourAt(state.colour); colour.isValid())
+        format.setForeground(colour);
     if (state.bold)
         format.setFontWeight(QFont::Bold);
     if (state.italic)
@@ -472,6 +429,60 @@ int Twips(qreal pixels)
 }
 
 } // namespace
+
+void RtfTables::FontWord(const RtfTokenizer::Token &token)
+{
+    if (token.text == u"f") {
+        EndFontEntry();
+        m_entryFont = token.parameter;
+    } else if (token.text == u"fcharset") {
+        m_entryCharset = token.parameter;
+    }
+}
+
+void RtfTables::FontText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == u';')
+            EndFontEntry();
+        else
+            m_entryName += c;
+    }
+}
+
+void RtfTables::EndFontEntry()
+{
+    const QString name = m_entryName.trimmed();
+    if (!name.isEmpty() && !m_fonts.contains(m_entryFont))
+        m_fonts.insert(m_entryFont, Font{name, m_entryCharset});
+    m_entryName.clear();
+    m_entryCharset = 0;
+}
+
+void RtfTables::ColourWord(const RtfTokenizer::Token &token)
+{
+    const QString &w = token.text;
+    if (w == u"red" || w == u"green" || w == u"blue") {
+        (w == u"red" ? m_red : w == u"green" ? m_green : m_blue) = std::clamp(token.parameter, 0, 255);
+        m_colourGiven = true;
+    }
+}
+
+void RtfTables::ColourText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != u';')
+            continue;
+        m_colours.push_back(m_colourGiven ? QColor(m_red, m_green, m_blue) : QColor());
+        m_red = m_green = m_blue = 0;
+        m_colourGiven = false;
+    }
+}
+
+QColor RtfTables::ColourAt(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_colours.size() ? m_colours[index] : QColor();
+}
 
 namespace RtfCodec {
 

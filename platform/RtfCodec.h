@@ -36,7 +36,44 @@ private:
     qsizetype m_at = 0;
 };
 
+#include <QColor>
+#include <QHash>
+
+#include <vector>
+
 class QTextDocument;
+
+// The font and colour tables of an RTF text, filled from the words and the text of the "{\fonttbl" and
+// "{\colortbl" groups as a reader meets them.
+class RtfTables
+{
+public:
+    struct Font
+    {
+        QString name;
+        int charset = 0;
+    };
+
+    void FontWord(const RtfTokenizer::Token &token);
+    void FontText(const QString &text);
+    // The font entry read so far ends (at ";" or at the end of its group).
+    void EndFontEntry();
+    void ColourWord(const RtfTokenizer::Token &token);
+    void ColourText(const QString &text);
+
+    // The font of an index (empty for none) and the colour of an index (invalid for none and for "auto").
+    Font FontAt(int index) const { return m_fonts.value(index); }
+    bool HasFont(int index) const { return m_fonts.contains(index); }
+    QColor ColourAt(int index) const;
+
+private:
+    QHash<int, Font> m_fonts;
+    std::vector<QColor> m_colours;
+    int m_entryFont = 0, m_entryCharset = 0;
+    QString m_entryName;
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colourGiven = false;
+};
 
 namespace RtfCodec {
 

@@ -23,28 +23,14 @@ private:
         bool bold = false, italic = false, underline = false;
         int fallback = 1;   // characters after \uN that stand in for it
     };
-    struct Font
-    {
-        QString name;
-        int charset = 0;
-    };
-
     void Word(const RtfTokenizer::Token &token);
-    void TableText(const QString &text);
     void Append(QChar c);
     void Character(QChar c);
-    void EndFontEntry();
 
     std::vector<State> m_stack{State{}};
     std::vector<RtfLine> m_lines{RtfLine{}};
-    QHash<int, Font> m_fonts;
-    std::vector<QColor> m_colours;
+    RtfTables m_tables;
     int m_defaultFont = 0;
-    int m_entryFont = 0;
-    QString m_entryName;
-    int m_entryCharset = 0;
-    int m_red = 0, m_green = 0, m_blue = 0;
-    bool m_colourGiven = false;
     int m_skipFallback = 0;
 
     State &Top() { return m_stack.back(); }
@@ -69,7 +55,7 @@ std::vector<RtfLine> Reader::Read(QStringView rtf)
         case RtfTokenizer::Kind::GroupEnd:
             m_skipFallback = 0;
             if (Top().destination == Destination::FontTable)
-                EndFontEntry();
+                m_tables.EndFontEntry();
             if (m_stack.size() == 1)
                 return m_lines;   // the document's own group is closed
             m_stack.pop_back();
@@ -96,14 +82,16 @@ std::vector<RtfLine> Reader::Read(QStringView rtf)
             Word(token);
             break;
         case RtfTokenizer::Kind::Byte:
-            Character(RtfCodec::ByteToUnicode(uchar(token.parameter), m_fonts.value(Top().font).charset));
+            Character(RtfCodec::ByteToUnicode(uchar(token.parameter), m_tables.FontAt(Top().font).charset));
             break;
         case RtfTokenizer::Kind::Text:
             if (Top().destination == Destination::Text)
                 for (const QChar c : token.text)
                     Character(c);
-            else
-                TableText(token.text);
+            else if (Top().destination == Destination::FontTable)
+                m_tables.FontText(token.text);
+            else if (Top().destination == Destination::ColourTable)
+                m_tables.ColourText(token.text);
             break;
         case RtfTokenizer::Kind::End:
             break;
@@ -122,18 +110,10 @@ void Reader::Word(const RtfTokenizer::Token &token)
     case Destination::Skipped:
         return;
     case Destination::FontTable:
-        if (w == u"f") {
-            EndFontEntry();
-            m_entryFont = p;
-        } else if (w == u"fcharset") {
-            m_entryCharset = p;
-        }
+        m_tables.FontWord(token);
         return;
     case Destination::ColourTable:
-        if (w == u"red" || w == u"green" || w == u"blue") {
-            (w == u"red" ? m_red : w == u"green" ? m_green : m_blue) = std::clamp(p, 0, 255);
-            m_colourGiven = true;
-        }
+        m_tables.ColourWord(token);
         return;
     case Destination::Text:
         break;
@@ -174,31 +154,6 @@ void Reader::Word(const RtfTokenizer::Token &token)
     }
 }
 
-void Reader::TableText(const QString &text)
-{
-    for (const QChar c : text) {
-        if (Top().destination == Destination::FontTable) {
-            if (c == u';')
-                EndFontEntry();
-            else
-                m_entryName += c;
-        } else if (Top().destination == Destination::ColourTable && c == u';') {
-            m_colours.push_back(m_colourGiven ? QColor(m_red, m_green, m_blue) : QColor());
-            m_red = m_green = m_blue = 0;
-            m_colourGiven = false;
-        }
-    }
-}
-
-void Reader::EndFontEntry()
-{
-    const QString name = m_entryName.trimmed();
-    if (!name.isEmpty() && !m_fonts.contains(m_entryFont))
-        m_fonts.insert(m_entryFont, Font{name, m_entryCharset});
-    m_entryName.clear();
-    m_entryCharset = 0;
-}
-
 void Reader::Character(QChar c)
 {
     if (m_skipFallback > 0) {
@@ -214,10 +169,10 @@ void Reader::Append(QChar c)
         return;   // a line ends only at \par and \line, never at a character written as \uN or \'hh
     const State &state = Top();
     RtfRun format;
-    format.fontName = m_fonts.value(state.font).name;
+    format.fontName = m_tables.FontAt(state.font).name;
     format.fontSize = state.halfPoints / 2.0;
-    if (state.colour >= 0 && std::size_t(state.colour) < m_colours.size() && m_colours[state.colour].isValid())
-        format.colour = m_colours[state.colour];
+    if (const QColor colour = m_tables.ColourAt(state.colour); colour.isValid())
+        format.colour = colour;
     format.bold = state.bold;
     format.italic = state.italic;
     format.underline = state.underline;
