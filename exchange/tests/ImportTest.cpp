@@ -355,3 +355,27 @@ TEST_F(ImportTest, ALoneParentColumnPlacesTheOnlySubFramesRows)
 }
 
 } // namespace
+
+namespace {
+
+// A look-up field carries its record's key, whose text is looked up by the bound key; one named in "[Value Fields]"
+// carries its text, which is kept with no key. A key that is no number fails its document alone.
+TEST_F(ImportTest, LookUpFieldsCarryKeysUnlessNamedAsValueFields)
+{
+    DocTypeFixture::Type t;
+    t.transId = "VF";
+    t.trackChanges = false;
+    DocTypeFixture::Frame main{"Visit", "VFMAIN", false, 0, true, {}};
+    main.fields = {DocTypeFixture::Field{"party", u'c', 50, 0, true, "PARTY", "name", true}};
+    t.frames = {main};
+    f.docs->Install(t);
+    const QString head = "[User Name]\r\nfnmkuser\r\n[Value Fields]\r\n%1\r\n[EntryDoc Name]\r\nVF\r\n[Group Field]\r\nvfmainid\r\n"
+                         "[Column Names]\r\nvfmainid|party\r\n[Delimiter]\r\n|\r\n[Data]\r\n%2[End]\r\n";
+    Import(WritePacket(head.arg("", "10|502\r\n11|Acme\r\n")));
+    EXPECT_TRUE(Results().contains("Error Message :\r\nInvalid key of party in packet: Acme\r\n")) << Results().toStdString();
+    Import(WritePacket(head.arg("Party", "12|Acme\r\n")));
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select vfmainid, party from VFMAIN order by 1"), QStringList({"10|502", "12|0"}));
+}
+
+} // namespace
