@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/ui/DialogsWindow.h"
 #include "print/ui/RegisterPrintWindows.h"
+#include "query/ui/uGridSearchWindow.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "shell/pMain.h"
 
@@ -57,12 +58,16 @@ int main(int argc, char **argv)
     RegisterAccountingHandlers();
     RegisterPrintWindows();
     RegisterQueryHandlers();
+    // The one grid-search dialog, for every plain grid of the program.
+    TfrmGridSearch gridSearch;
+    RegisterGridSearch(&gridSearch);
     int result = 0;
     {
         TKorvexForm form;
         form.show();
         result = app.exec();
     }
+    RegisterGridSearch(nullptr);
     Dialogs::install(nullptr);
     Launcher::install(nullptr);
     PrintSpool::install(nullptr);

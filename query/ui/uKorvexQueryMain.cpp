@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -125,6 +126,15 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     gridFont.setPixelSize(12);
     m_view->setFont(gridFont);
     layout->addWidget(m_view, 1);
+    // Ctrl+F in the grid opens the grid search for it, F3 searches again.
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), m_view, this, [this] {
+        if (const auto &search = EntryHooks::Instance().ShowGridSearch)
+            search(m_view);
+    }, Qt::WidgetShortcut);
+    new QShortcut(QKeySequence(Qt::Key_F3), m_view, this, [this] {
+        if (const auto &next = EntryHooks::Instance().GridSearchNext)
+            next(m_view);
+    }, Qt::WidgetShortcut);
 
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("StatusBar"));
