@@ -264,4 +264,26 @@ TEST_F(FilterWindowTest, DeletingTheOnlyLineLeavesOneEmptyLineAndCancelHandsNoth
     EXPECT_EQ(fx.Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYEXPRESSIONS")), QStringList{"0"});
 }
 
+TEST_F(FilterWindowTest, ARefusedValueKeepsTheDialogOpenAndStoresNothing)
+{
+    TfrmKorvexQuery *w = Items();
+    ASSERT_NE(w, nullptr);
+    bool openAfterOk = false;
+    WhenModal(QStringLiteral("frmFilters"), [&](QDialog *d) {
+        grid = static_cast<TfrmFilters *>(d)->Grid();
+        Type(1, 0, QStringLiteral("Name"));      // refused: the first line is not complete
+        Type(0, 0, QStringLiteral("Amount"));
+        Type(0, 1, QStringLiteral(">"));
+        Type(0, 2, QStringLiteral("5x"));
+        Click(d, "btnOk");
+        openAfterOk = d->isVisible();
+        Click(d, "BtnCanel");
+    });
+    w->ShowFilterDialog();
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Invalid value: 5x"});
+    EXPECT_EQ(fx.Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYEXPRESSIONS")), QStringList{"0"});
+    EXPECT_EQ(Column(w, 1), (QStringList{"B2", "a1", "C3"}));
+}
+
 } // namespace
