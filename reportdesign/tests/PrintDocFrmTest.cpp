@@ -425,3 +425,29 @@ TEST_F(PrintDocFrmTest, ASecondOpenedFormatShowsOnlyItsOwnFields)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("XD.rtf : TStruct -  XD : Print Format Designer"));
     EXPECT_EQ(panel(), (QStringList{"Ref|Reference", "XDCOL|XDCOL"}));
 }
+
+TEST_F(PrintDocFrmTest, AFontNameTheBoxCannotReadLeavesTheSelection)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    QTest::keyClicks(w.reEditor, QStringLiteral("word"));
+    w.reEditor->selectAll();
+    const QString before = w.reEditor->currentCharFormat().fontFamilies().toStringList().value(0);
+    const auto typeFont = [&w](const QString &name) {
+        QLineEdit *edit = w.cmbFontName->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    typeFont(QStringLiteral("No Such Font 42"));
+    QTextCursor c(w.reEditor->document());
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), before);
+    typeFont(QStringLiteral("dejavu serif"));
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
+    w.reEditor->document()->setModified(false);
+    dialogs.answer(mrNo);
+}
