@@ -1587,16 +1587,17 @@ bool TKorvexGrid::SelectCell(int acol, int arow)
         tr = qMax(tr, FixedRows());
         first = false;
         CellEnter(tc, tr);
+        bool canSelect = true;
         if (OnSelectCell)
-            OnSelectCell(tc, tr);
+            OnSelectCell(tc, tr, canSelect);
         if (tr != lr && OnFireEvent)
             OnFireEvent(QString::number(FrameNo), QStringLiteral("onscroll"));
         m_leftCol = tc;
         m_leftRow = tr;
         SetViewCurrent(tc, tr);
         const ColumnDef *d = def(tc);
-        const bool passOver = d->readOnly || d->hidden || tc < m_fixedCols || (ShowSerialNo && tc == m_fixedCols) ||
-                              IsRowBlocked(tr);
+        const bool passOver = !canSelect || d->readOnly || d->hidden || tc < m_fixedCols ||
+                              (ShowSerialNo && tc == m_fixedCols) || IsRowBlocked(tr);
         if (!passOver)
             return true;
         if (MovingForward) {
@@ -1805,8 +1806,17 @@ bool TKorvexGrid::HandleKey(QKeyEvent *event, bool navigation)
         if (KeyDown(event)) {
             used = true;
         } else if (navigation) {
-            NavigateKey(event);
             used = true;
+            // Tab and Enter reach the owner's key handler first, which may take them over.
+            const int key = event->key();
+            const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+            if (OnKeyPress && plain && (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                QChar c = key == Qt::Key_Tab ? QChar(u'\t') : QChar(u'\r');
+                OnKeyPress(this, c);
+                if (c.isNull())
+                    return;
+            }
+            NavigateKey(event);
         } else {
             used = KeyPress(event);
         }
@@ -1854,10 +1864,15 @@ bool TKorvexGrid::KeyPress(QKeyEvent *event)
     const QString text = event->text();
     if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
-    const QChar c = text.at(0);
+    QChar c = text.at(0);
     const bool backspace = c == u'\b';
     if (!backspace && (c.unicode() < 0x20 || c.unicode() == 0x7f))
         return false;
+    if (OnKeyPress) {
+        OnKeyPress(this, c);
+        if (c.isNull())
+            return true;
+    }
     const int col = m_col;
     if (col == 0 || !EntryAllowed(col))
         return true; // dropped without a sound
@@ -1878,8 +1893,6 @@ bool TKorvexGrid::KeyPress(QKeyEvent *event)
         SetCellId(col, m_row, q->IsEmpty() || q->Eof() ? 0 : q->Fields(0).AsFloat());
         SyncListToQuery();
     }
-    if (OnKeyPress)
-        OnKeyPress(event);
     return false;
 }
 

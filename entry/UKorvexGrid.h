@@ -141,9 +141,14 @@ public:
 
     // Events
     std::function<void(QObject *Sender, const QString &Selected, int Col, int Row)> OnSelectElement;
+    // After a cell's exit processing; setting SelectionTargetCol/Row chooses the cell the selection goes to.
     std::function<void(TKorvexGrid *Grid, int Row, int Col)> OnCellExit;
-    std::function<void(int Col, int Row)> OnSelectCell;
-    std::function<void(QKeyEvent *Event)> OnKeyDown, OnKeyPress, OnKeyUp;
+    // Whether the cell entered may stay selected; one refused is passed over as a read-only cell is.
+    std::function<void(int Col, int Row, bool &CanSelect)> OnSelectCell;
+    std::function<void(QKeyEvent *Event)> OnKeyDown, OnKeyUp;
+    // A typed character, Backspace ("\b"), Tab ("\t") or Enter ("\r") before the grid uses it; a Key set to
+    // null swallows it.
+    std::function<void(TKorvexGrid *Grid, QChar &Key)> OnKeyPress;
     std::function<void()> OnClick, OnDblClick;
     std::function<void(QMouseEvent *Event)> OnMouseDown, OnMouseMove, OnMouseUp;
     std::function<void(int Col, int Row, const QRect &Rect, QPainter *Painter)> OnDrawCell;

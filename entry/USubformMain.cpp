@@ -112,7 +112,7 @@ TFrmSubFormMain::TFrmSubFormMain(QWidget *parent) : QDialog(parent)
     btnCancel->setAutoDefault(false);
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { BtnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { BtncancelClick(); }));
-    m_grid->OnSelectCell = [this](int col, int row) { KorvexGridSelectCell(col, row); };
+    m_grid->OnSelectCell = [this](int col, int row, bool &) { KorvexGridSelectCell(col, row); };
     m_grid->OnDblClick = [this] { KorvexGridDblClick(); };
     m_grid->InnerGrid()->installEventFilter(new KeyFilter(this, this));
     ScaleFormToSkin(this);

@@ -262,6 +262,9 @@ public:
     void NewEntryTemplate();
 
 protected:
+    // What every load of a stored document starts with: amendment view and template name left, values a failed
+    // save gathered dropped with the master-row changes of the document shown.
+    void BeginDocumentLoad();
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

@@ -129,15 +129,21 @@ void TFRMGenInputForm::DropGatheredMasters()
         m_mdmap->ClearTargets();
 }
 
-void TFRMGenInputForm::LoadDocument()
+void TFRMGenInputForm::BeginDocumentLoad()
 {
-    Trace(QStringLiteral("# 1#Loading data"));
     AmendmentView = false;
     TemplateName.clear();
     m_gatheredUnsaved = false;
+    if (m_manager && m_store)
+        DropGatheredMasters();
+}
+
+void TFRMGenInputForm::LoadDocument()
+{
+    Trace(QStringLiteral("# 1#Loading data"));
+    BeginDocumentLoad();
     if (!m_manager || !m_store)
         return;
-    DropGatheredMasters();
     m_store->Load(RecordId);
     m_images->Load(RecordId);
     TKorvexEVAL &eval = m_manager->Evaluator();

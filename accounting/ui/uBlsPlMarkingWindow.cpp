@@ -2,6 +2,7 @@
 
 #include "accounting/ui/UTreeSetUpWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
+#include "accounting/ui/UVoucher.h"
 #include "accounting/ui/uRenumberingWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 
@@ -423,4 +424,5 @@ void RegisterAccountingHandlers()
     RegisterTreeSetupHandler();
     RegisterOptionHandler(QStringLiteral("ShowRenumbering"), [](const QString &) { ShowRenumbering(); });
     RegisterTreeDocumentHandler();
+    RegisterVoucherHandler();
 }
