@@ -1,18 +1,28 @@
 // An IView run as the result window runs it (wrap mode on, no view) against a bare sqlite3_step loop over the same
-// SELECT that reads every column.
+// SELECT that reads every column; and the result window's sort and group of a filled grid against a plain
+// std::stable_sort of the same keys.
 //
 // The IView: 10 columns over a table of N rows, 7 read from the SQL (a group text, three texts, three numbers) and
 // 3 computed by value expressions, one subtotal level on the group with a footer, and a grand total. The run is
 // the engine's whole run: the SQL opened and fetched, every row evaluated, written into the grid with its wrap
 // writer, the footers and the grand total. For 10k, 100k and 1M rows each side runs once; the line after each
 // size gives the ratio of their times and the process's peak memory so far.
+//
+// SortGrid and GroupGrid: grids of 10k and 100k value rows in 100 blocks (each closed by a subtotal row), keyed by a
+// text, a number (two decimals, digit groups) or a date column. SortGrid sorts every block by the key; GroupGrid
+// groups the rows by the key (a tenth of the rows share each key text). The reference reads the same keys and
+// stable-sorts them per block with the same order. Each line gives the time per row; from 10k to 100k rows it may
+// grow no faster than n log n in the block size.
 #include "BenchHome.h"
 #include "foundation/CurrentValues.h"
 #include "platform/TDatabase.h"
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
+#include "query/uPQSortAndGroup.h"
 #include "testing/docs/IViewFixture.h"
 
+#include <QCollator>
+#include <QDate>
 #include <QGuiApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,7 +31,9 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -151,6 +163,142 @@ void Bare(benchmark::State &state)
     sqlite3_close_v2(db);
 }
 
+// ---- Sort and group
+
+const char *const KeyKinds[] = {"text", "number", "date"};
+constexpr int Blocks = 100;
+TKorvexQuery *g_sortEngine = nullptr;
+std::map<std::string, double> g_sortOurs, g_sortReference;
+
+std::string SortCase(const char *what, int kind, int n)
+{
+    return std::string(what) + " " + KeyKinds[kind] + " " + std::to_string(n);
+}
+
+// Grid columns: mark, key text, amount, date, tag. Value rows "[v]", each block closed by a "[ST1]" row.
+ResultGrid SortGridOf(int n, int distinct)
+{
+    ResultGrid g;
+    const int perBlock = n / Blocks;
+    g.SetColCount(5);
+    g.SetFixedRows(1);
+    g.SetRowCount(1 + Blocks * (perBlock + 1) + 1);
+    for (int c = 0; c < 5; ++c)
+        g.SetColWidth(c, 60);
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int row = 1;
+    for (int b = 0; b < Blocks; ++b) {
+        for (int i = 0; i < perBlock; ++i, ++row) {
+            const quint32 r = next();
+            g.SetCell(1, row, QStringLiteral("Item %1").arg(distinct > 0 ? int(r % quint32(distinct)) : int(r % 1000000)));
+            g.SetCell(2, row, TKorvexQuery::FormatNumber(QString::number(double(r % 10000000) / 100.0, 'f', 2), 2, true));
+            g.SetCell(3, row, QDate(2000, 1, 1).addDays(int(r % 9000)).toString(QStringLiteral("dd/MM/yyyy")));
+            g.SetTag(row, QStringLiteral("[v]"));
+        }
+        g.SetCell(1, row, QStringLiteral("Total"));
+        g.SetTag(row++, QStringLiteral("[b][ST1]"));
+    }
+    return g;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SortOurs(benchmark::State &state)
+{
+    const int kind = int(state.range(0)), n = int(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResultGrid grid = SortGridOf(n, 0);
+        TPQSortAndGroupIV sorter(*g_sortEngine);
+        sorter.LineSpacing = false;
+        sorter.Descending = false;
+        sorter.SortColumn = kind + 1;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        sorter.SortGrid(grid);
+        g_sortOurs[SortCase("SortGrid", kind, n)] = Seconds(start);
+    }
+}
+
+void GroupOurs(benchmark::State &state)
+{
+    const int kind = int(state.range(0)), n = int(state.range(1));
+    const char *const names[] = {"key", "amount", "dt"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResultGrid grid = SortGridOf(n, n / 10);
+        TPQSortAndGroupIV sorter(*g_sortEngine);
+        sorter.LineSpacing = false;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        sorter.GroupGrid(grid, QString::fromLatin1(names[kind]));
+        g_sortOurs[SortCase("GroupGrid", kind, n)] = Seconds(start);
+    }
+}
+
+// The keys of every block read and stable-sorted with the sort's own order, nothing written back.
+void SortReference(benchmark::State &state, const char *what, int distinct)
+{
+    const int kind = int(state.range(0)), n = int(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ResultGrid grid = SortGridOf(n, distinct);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        size_t checksum = 0;
+        for (int first = 1; first < grid.RowCount() - 1;) {
+            int last = first;
+            while (last < grid.RowCount() && grid.Tag(last) == QLatin1String("[v]"))
+                ++last;
+            if (kind == 0) {
+                std::vector<QString> keys;
+                for (int r = first; r < last; ++r)
+                    keys.push_back(grid.Cell(1, r));
+                std::stable_sort(keys.begin(), keys.end(),
+                                 [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+                checksum += keys.empty() ? 0 : size_t(keys.front().size());
+            } else if (kind == 1) {
+                std::vector<double> keys;
+                for (int r = first; r < last; ++r)
+                    keys.push_back(QString(grid.Cell(2, r)).remove(u',').toDouble());
+                std::stable_sort(keys.begin(), keys.end());
+                checksum += keys.empty() ? 0 : size_t(keys.front());
+            } else {
+                std::vector<QDate> keys;
+                for (int r = first; r < last; ++r)
+                    keys.push_back(QDate::fromString(grid.Cell(3, r), QStringLiteral("dd/MM/yyyy")));
+                std::stable_sort(keys.begin(), keys.end());
+                checksum += keys.empty() ? 0 : size_t(keys.front().day());
+            }
+            first = last + 1;
+        }
+        benchmark::DoNotOptimize(checksum);
+        g_sortReference[SortCase(what, kind, n)] = Seconds(start);
+    }
+}
+
+void DefineSortIView()
+{
+    g_fx->Exec(QStringLiteral("CREATE TABLE SORTED (KEY Text(20), AMOUNT Double, DT Date)"));
+    IViewFixture::IView &v = g_fx->NewIView(QStringLiteral("sort bench"));
+    TSQL &sql = v.AddSql(QStringLiteral("rows"), QStringLiteral("select * from SORTED"));
+    v.AddColumn(QStringLiteral("key"), QStringLiteral("Character"), &sql, 60);
+    TReportCol &amount = v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), &sql, 80);
+    amount.Decimals = 2;
+    amount.ApplyComma = true;
+    v.AddColumn(QStringLiteral("dt"), QStringLiteral("Date/Time"), &sql, 80);
+    g_fx->Save(v);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -181,6 +329,25 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("Ours/IViewRun", Ours)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Reference/SelectLoop", Bare)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
+
+    DefineSortIView();
+    TKorvexQuery sortEngine;
+    sortEngine.DatabaseName = IViewFixture::DatabaseName;
+    ResultGrid sortRunGrid;
+    sortEngine.SetGrid(&sortRunGrid);
+    sortEngine.SetQueryName(QStringLiteral("sort bench"));
+    sortEngine.RunQuery();
+    g_sortEngine = &sortEngine;
+    const int sortSizes[] = {10000, 100000};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int n : sortSizes) {
+            benchmark::RegisterBenchmark("Ours/SortGrid", SortOurs)->Args({kind, n})->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Reference/SortKeys", SortReference, "SortGrid", 0)
+                ->Args({kind, n})->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Ours/GroupGrid", GroupOurs)->Args({kind, n})->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Reference/GroupKeys", SortReference, "GroupGrid", n / 10)
+                ->Args({kind, n})->Iterations(1)->Unit(benchmark::kMillisecond);
+        }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -191,5 +358,25 @@ int main(int argc, char **argv)
                     g_ours[n], g_oursRows[n], g_bare[n], g_bareRows[n], g_peak[n]);
         std::printf("Ours / Reference = %.1f\n", g_ours[n] / g_bare[n]);
     }
+    for (const char *what : {"SortGrid", "GroupGrid"})
+        for (int kind = 0; kind < 3; ++kind) {
+            for (int n : sortSizes) {
+                const std::string c = SortCase(what, kind, n);
+                if (!g_sortOurs.count(c) || !g_sortReference.count(c))
+                    continue;
+                std::printf("\n%s by %s, %d value rows: ours %.3f us/row, reference %.3f us/row\n", what,
+                            KeyKinds[kind], n, 1e6 * g_sortOurs[c] / n, 1e6 * g_sortReference[c] / n);
+                std::printf("Ours / Reference = %.1f\n", g_sortOurs[c] / g_sortReference[c]);
+            }
+            const std::string small = SortCase(what, kind, 10000), large = SortCase(what, kind, 100000);
+            // Blocks are sorted apart: n log n in the block size allows log(1000) / log(100) more per row.
+            if (g_sortOurs.count(small) && g_sortOurs.count(large) && g_sortReference.count(small)
+                && g_sortReference.count(large))
+                std::printf("%s by %s: time per row grows %.2f times from 10k to 100k rows, the reference's %.2f "
+                            "(n log n allows %.2f)\n",
+                            what, KeyKinds[kind], (g_sortOurs[large] / 100000) / (g_sortOurs[small] / 10000),
+                            (g_sortReference[large] / 100000) / (g_sortReference[small] / 10000),
+                            std::log(100000.0 / Blocks) / std::log(10000.0 / Blocks));
+        }
     return 0;
 }
