@@ -233,11 +233,12 @@ CREATE TABLE BOMTREE (BOMTREEID Double PRIMARY KEY, BOMID Text(20), ITEMID Doubl
   MPARENT15 Double, MPARENT16 Double, MPARENT17 Double, MPARENT18 Double, MPARENT19 Double,
   MNSIBBLESTR Text(20), MLCHILD Double, MNOOFCHILD Integer, MSTATUS Text(1), canadd Text(1), candelete Text(1),
   canmove Text(1), KorvexDoc Text(1), Approval Double, ApprovalStatus Text(1), MaxApproved Double, Cancel Text(1),
-  T1Sourceid Double, LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer);
+  T1Sourceid Double, LaTemplateid Double, opttransid Text(5), UserName Text(30), SiteNo Integer, LEADTIME Double);
 CREATE INDEX BOMTREE_BOM ON BOMTREE (BOMID, MTREEID);
--- The bills of material of the items (ITEMID is the item's ITEMMASTERID) and the items' codes.
+-- The bills of material of the items (ITEMID is the item's ITEMMASTERID); the items' codes and planning policy:
+-- stock kept back (SafetyStock) and order multiple (LotSize, 0 = none). BOMTREE's LEADTIME is in days.
 CREATE TABLE BOMMASTER (BOMID Text(20), ITEMID Double);
-CREATE TABLE ITEMMASTER (ITEMMASTERID Double PRIMARY KEY, ITEMID Text(30));
+CREATE TABLE ITEMMASTER (ITEMMASTERID Double PRIMARY KEY, ITEMID Text(30), SafetyStock Double, LotSize Double);
 -- Renumbering: per document type and numbered field, the tables whose columns carry the number.
 CREATE TABLE RENUMDEF (renumdefid Double PRIMARY KEY, transid Text(5), fieldname Text(64), tablename Text(64),
   tablefield Text(64), searchfield Text(64), searchvalue Text(130), orders Text(10), userdefined Text(1));
@@ -625,3 +626,11 @@ INSERT INTO CONTROLMASTER (PNAME, DATATYPE, MAXLENGTH, READONLY, SHOWTYPE, CTYPE
   ('OPTIONTYPE', 'C', '255', 'F', 'C', 'TReportButton', 'Option Type', 'T', 3, 3, 3, 3),
   ('OPTIONVALUE', 'C', '255', 'F', 'C', 'TReportButton', 'Option Value', 'T', 4, 4, 4, 4),
   ('DETAILS', 'C', '255', 'F', 'B', 'TReportButton', 'Details', 'T', 5, 5, 5, 5);
+
+-- Material requirements (the items' planning policy, stock kept back and order multiple, is on ITEMMASTER and the
+-- lead times in days on BOMTREE): demand lines (item, quantity, date due), scheduled receipts (RecQty - IssQty still
+-- to come on RecDate) and the plan of the last run, one row per exploded BOM row.
+CREATE TABLE DEMAND (DEMANDID Double PRIMARY KEY, DemandDate Date, ItemId Double, DemandQty Double);
+CREATE TABLE SCHREC (SCHRECID Double PRIMARY KEY, Itemid Double, RecDate Date, RecQty Double, IssQty Double);
+CREATE TABLE MRPTABLE (MRPTABLEID Integer PRIMARY KEY, ITEMID Double, BOMQTY Double, BOMTREEID Double,
+  MLEVEL Integer, REQDATE Date, PLANDATE Date, DEMANDQTY Double, FINALQTY Double, AVLQTY Double, ACTUALQTY Double);

@@ -3,6 +3,7 @@
 #include "accounting/ui/UTreeSetUpWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
 #include "accounting/ui/UVoucher.h"
+#include "accounting/ui/uCallMRPWindow.h"
 #include "accounting/ui/uRenumberingWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 
@@ -425,4 +426,5 @@ void RegisterAccountingHandlers()
     RegisterOptionHandler(QStringLiteral("ShowRenumbering"), [](const QString &) { ShowRenumbering(); });
     RegisterTreeDocumentHandler();
     RegisterVoucherHandler();
+    RegisterMRPRunHandler();
 }
