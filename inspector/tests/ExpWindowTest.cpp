@@ -10,7 +10,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 class ExpWindowTest : public InspectorTest
 {
@@ -359,4 +361,38 @@ TEST_F(ExpWindowTest, TheWindowIsPlacedBelowTheMainWindowAndDrawn)
         for (int x = 0; x < back.width(); x += 7)
             colours.insert(back.pixel(x, y));
     EXPECT_GT(colours.size(), 3);
+}
+
+TEST_F(ExpWindowTest, TheOperatorMenuAndTheTypingLimit)
+{
+    OpenDesigner();
+    Click(Named("Amount"));
+    ClickRow("VISIBLEEXPRESSION");
+    TfrmExpWindow &w = Open(QString(), "Amount");
+    Caret({Qt::Key_End});
+    // "O&perator" pops the menu up; its "--" item inserts a minus.
+    QTimer::singleShot(0, &w, [&w] {
+        QMenu *menu = w.mnuOperators;
+        if (!QTest::qWaitForWindowExposed(menu)) {
+            ADD_FAILURE() << "no menu";
+            return;
+        }
+        for (QAction *a : menu->actions())
+            if (a->text() == "--")
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        if (menu->isVisible())
+            menu->close();
+    });
+    QTest::mouseClick(w.btnOperator, Qt::LeftButton);
+    EXPECT_EQ(Text(), "Amount-");
+
+    // Typing stops at 250 characters; what the program inserts is not cut.
+    const QString long240 = QString(240, u'a');
+    w.memExpression->setPlainText(long240 + "+");
+    Caret({});
+    QTest::keyClick(w.memExpression, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.memExpression, QString(20, u'b'));
+    EXPECT_EQ(Text().size(), 250);
+    Operator("*");
+    EXPECT_EQ(Text(), long240 + "+" + QString(9, u'b') + "*");
 }
