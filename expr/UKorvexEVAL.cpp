@@ -1,5 +1,7 @@
 #include "expr/UKorvexEVAL.h"
 
+#include "expr/BuiltinFunctions.h"
+
 #include "expr/DocFunctionsInternal.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
@@ -154,6 +156,11 @@ bool TKorvexEVAL::InDesignerLibrary(const TDocFunctionEntry &entry)
                 return &table[i];
         return &table.back();
     }();
+    // Four functions of the catalogue compute in the designer as at run time; "FormatSQLResult" and "childof"
+    // are known there but answer empty, having no result grid and no tree query.
+    for (const char *added : {"FormatSQLResult", "childof", "Getinteger", "includes", "excludes", "findandreplace"})
+        if (qstrcmp(entry.Name, added) == 0)
+            return true;
     if (&entry > last)
         return false;
     for (const char *left : {"GetMin", "CheckStock", "GetStockAge", "gettrndet", "setextsequence"})
@@ -188,8 +195,42 @@ void TKorvexEVAL::BindStore(IDocumentStore *store)
     DatabaseName = store ? store->DatabaseName() : QString();
 }
 
+namespace {
+
+// Whether a function only computes its value from its arguments: the designer's built-ins but "Gen_id", which
+// draws a record id, and the four document functions that work on their arguments alone.
+bool ComputesOnly(const QString &name)
+{
+    if (FindBuiltinFunction(name, TEVAL::TVariant::Designer))
+        return name.compare(u"Gen_id", Qt::CaseInsensitive) != 0;
+    for (const char *pure : {"Getinteger", "includes", "excludes", "findandreplace"})
+        if (name.compare(QLatin1String(pure), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TKorvexEVAL::SetCheckOnly(bool on)
+{
+    m_checkOnly = on;
+    if (!on || m_allNamesKnown)
+        return;
+    m_allNamesKnown = true;
+    if (Variant() == TVariant::Runtime)
+        return;
+    for (const TBuiltinFunction &f : BuiltinFunctions())
+        if (!f.InDesigner)
+            RegisterFunction(f.Name.toString(), QChar(f.ResultType));
+    for (const TDocFunctionEntry &f : DocFunctions())
+        if (!InDesignerLibrary(f))
+            RegisterFunction(QString::fromLatin1(f.Name), QChar(f.ResultType));
+}
+
 QString TKorvexEVAL::CallFunction(const QString &Name, const TParamArray &Args, int Reserved)
 {
+    if (m_checkOnly && !ComputesOnly(Name))
+        return {};
     const bool designer = Variant() == TVariant::Designer;
     const auto empty = [&](const QString &arg) {
         return designer ? arg.compare(u"null", Qt::CaseInsensitive) == 0 : arg == EmptyMarker();
@@ -211,7 +252,9 @@ QString TKorvexEVAL::CallFunction(const QString &Name, const TParamArray &Args, 
     try {
         // Both look-ups ignore the case of the name.
         result = TEVAL::CallFunction(Name, args, Reserved);
-        if (f && (!designer || InDesignerLibrary(*f)))
+        const bool unanswered = designer && f
+                                && (qstrcmp(f->Name, "FormatSQLResult") == 0 || qstrcmp(f->Name, "childof") == 0);
+        if (f && (!designer || InDesignerLibrary(*f)) && !unanswered)
             result = (this->*(f->Run))(args);
     } catch (const ERestrictedFunction &) {
         throw;

@@ -54,6 +54,13 @@ public:
 
     QString CallFunction(const QString &Name, const TParamArray &Args, int Reserved) override;
 
+    // Check-only mode, for the designer's checks of an expression: every function name of the runtime is known,
+    // so a call is checked for its syntax, name and arguments, but only the functions that compute their value
+    // from their arguments run. One that runs SQL, starts a program, changes the signed-in user's values, opens a
+    // dialog, draws a record id or calls a host hook answers empty without acting.
+    void SetCheckOnly(bool on);
+    bool CheckOnly() const { return m_checkOnly; }
+
     // The first grid of Frames with a column of that name, else the current grid when it has one; else null.
     IGridFrame *FindGrid(const QString &name) const;
     // The function "GetId".
@@ -140,6 +147,8 @@ public:
     };
 
 private:
+    bool m_checkOnly = false;
+    bool m_allNamesKnown = false;
     static const TDocFunctionEntry *FindDocFunction(const QString &name);
     static bool InDesignerLibrary(const TDocFunctionEntry &entry);
     static const std::vector<TDocFunctionEntry> &DocFunctions();

@@ -54,9 +54,11 @@ void PlacedMarks(OwnedDesignObject &o)
 } // namespace
 
 TSelection::TSelection(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), Evaluator(TEVAL::TVariant::Designer)
 {
     setObjectName(QStringLiteral("TSelection"));
+    // Checking an expression here must never act: no SQL, program, dialog or change of the user's values.
+    Evaluator.SetCheckOnly(true);
     ObjectMenu = new QMenu;
     ObjectMenu->setObjectName(QStringLiteral("ObjectMenu"));
     const auto item = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> run) {

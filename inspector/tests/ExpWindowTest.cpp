@@ -2,6 +2,7 @@
 // each context, the checks of "&Ok", the catalogue's help and the function picker.
 #include "InspectorFixture.h"
 
+#include "foundation/CurrentValues.h"
 #include "inspector/uExpWindow.h"
 #include "inspector/uFunctions.h"
 
@@ -395,4 +396,25 @@ TEST_F(ExpWindowTest, TheOperatorMenuAndTheTypingLimit)
     EXPECT_EQ(Text().size(), 250);
     Operator("*");
     EXPECT_EQ(Text(), long240 + "+" + QString(9, u'b') + "*");
+}
+
+TEST_F(ExpWindowTest, CheckingAnExpressionActsOnNothing)
+{
+    OpenDesigner();
+    auto *amount = static_cast<TDesignerField *>(Named("Amount"));
+    Click(amount);
+    ClickRow("EXPRESSION");
+    const QString user = Current().CurUserName;
+    const QString parties = fx->Rows("SELECT COUNT(*) FROM PARTY").value(0);
+    for (const char *text : {"setsystemvar({username},{intruder})", "opendialog({Text|*.txt})",
+                             "firesql({work},{delete from PARTY})", "Getinteger(12.7)+1"}) {
+        dialogs.clear();
+        Open(QString(), QString::fromLatin1(text));
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        EXPECT_EQ(dialogs.texts(), QStringList{}) << text;
+        EXPECT_FALSE(window->isVisible()) << text;
+        EXPECT_EQ(amount->Expression, QString::fromLatin1(text));
+    }
+    EXPECT_EQ(Current().CurUserName, user);
+    EXPECT_EQ(fx->Rows("SELECT COUNT(*) FROM PARTY").value(0), parties);
 }
