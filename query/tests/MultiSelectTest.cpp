@@ -179,6 +179,21 @@ TEST_F(MultiSelectTest, AListThatDoesNotOpenSaysSo)
     EXPECT_FALSE(form.isVisible()) << "closed by its button";
 }
 
+// A tree whose list waits for values is built when the person enters it.
+TEST_F(MultiSelectTest, ATreeThatWaitsIsBuiltOnEntry)
+{
+    View(QStringLiteral("{beforeacceptparameters}\ntreeselection := {t}\nlowest := {0}\n"),
+         QStringLiteral("select ITEMID, CODE, LVL from ITEM where ITEMID > {lowest} order by ITEMID"));
+    RunWith([](TfrmKorvexQueryParams &f) {
+        auto *tree = f.findChild<QTreeWidget *>(QStringLiteral("TVmultiselect"));
+        EXPECT_EQ(tree->topLevelItemCount(), 0) << "nothing before the entry";
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+}
+
 // The tree of a stored list (id, text, level, allowselection): levels 1, 2, 2, 1 give two top nodes; the marking
 // rules of the tree as one table of steps.
 TEST_F(MultiSelectTest, TheTreeAndItsMarks)

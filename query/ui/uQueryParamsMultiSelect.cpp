@@ -220,7 +220,11 @@ void TfrmKorvexQueryParams::MSParamEnter()
         return;
     m_msQuery->Close();
     m_binding->OpenLookupQuery(*m_msQuery, QString());
-    FillSelectionList();
+    // In tree mode the tree is built anew from the rows.
+    if (m_treeMode)
+        FillSelectionTree();
+    else
+        FillSelectionList();
     m_refilled = true;
 }
 

@@ -704,7 +704,7 @@ void TfrmKorvexQueryParams::ShowControlValue(const QString &name, const QString 
 
 bool TfrmKorvexQueryParams::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_msParam && event->type() == QEvent::FocusIn) {
+    if ((watched == m_msParam || watched == m_tree) && event->type() == QEvent::FocusIn) {
         RunGuarded([this] { MSParamEnter(); });
     } else if (watched == m_tree && event->type() == QEvent::KeyPress) {
         return true; // the tree is marked through its menu, double clicks and the search row
