@@ -232,7 +232,8 @@ void DocumentReader::Read(QStringView rtf)
                     Top().destination = Destination::ColourTable;
                     break;
                 }
-                if (RtfCodec::IsSkippedDestination(token.text)) {
+                // A bullet's own text ("{\\pntext ...}") is for readers without numbering; the list draws it here.
+                if (RtfCodec::IsSkippedDestination(token.text) || token.text == u"pntext") {
                     Top().destination = Destination::Skipped;
                     break;
                 }
@@ -505,7 +506,6 @@ bool IsSkippedDestination(const QString &word)
         QStringLiteral("filetbl"),    QStringLiteral("generator"), QStringLiteral("themedata"),
         QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"), QStringLiteral("datastore"),
         QStringLiteral("xmlnsdecl"),  QStringLiteral("nonshppict"), QStringLiteral("shp"),
-        QStringLiteral("pntext"),
     };
     return words.contains(word);
 }
@@ -564,7 +564,7 @@ QString Write(const QTextDocument &document)
         if (const int ri = Twips(bf.rightMargin()))
             body += QStringLiteral("\\ri%1").arg(ri);
         if (block.textList())
-            body += QLatin1String("{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'B7}}");
+            body += QLatin1String("{\\pntext\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'B7}}");
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())

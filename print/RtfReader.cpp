@@ -82,7 +82,9 @@ std::vector<RtfLine> Reader::Read(QStringView rtf)
             Word(token);
             break;
         case RtfTokenizer::Kind::Byte:
-            Character(RtfCodec::ByteToUnicode(uchar(token.parameter), m_tables.FontAt(Top().font).charset));
+            // Bytes of the tables and of skipped groups are not text.
+            if (Top().destination == Destination::Text)
+                Character(RtfCodec::ByteToUnicode(uchar(token.parameter), m_tables.FontAt(Top().font).charset));
             break;
         case RtfTokenizer::Kind::Text:
             if (Top().destination == Destination::Text)

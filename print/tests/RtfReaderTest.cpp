@@ -1,6 +1,12 @@
 // Rich-text templates read into lines of character runs.
 #include "print/RtfReader.h"
 
+#include "platform/RtfCodec.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,4 +99,22 @@ TEST(RtfReader, TextThatIsNotRtfIsPlainLines)
     EXPECT_EQ(Describe(lines), "[{Amount}\tx| 12 #000000]//[{\\b no}| 12 #000000]");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(RtfReader::PlainText(lines[2]), "{\\b no}");
+}
+
+// What the print-format designer writes: its placeholders as text, a bullet as its dot and a tab.
+TEST(RtfReader, ReadsTheDesignersRichText)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("{DocNo}"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("item"));
+    cursor.createList(QTextListFormat::ListDisc);
+    const std::vector<RtfLine> lines = RtfReader::Read(RtfCodec::Write(doc));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(RtfReader::PlainText(lines[0]), QStringLiteral("{DocNo}"));
+    EXPECT_EQ(RtfReader::PlainText(lines[1]), QStringLiteral("\u00b7\titem"));
+    // A byte inside a skipped group or a table is no text either.
+    EXPECT_EQ(RtfReader::PlainText(RtfReader::Read(u"{\\rtf1{\\fonttbl{\\f0 Caf\\'e9;}}{\\*\\x \\'b7}a}").at(0)),
+              QStringLiteral("a"));
 }
