@@ -778,6 +778,12 @@ void TMDMap::WriteMinMax(const TData &target, int key, bool max, TQuery &table)
     auto put = [&](const QString &text) {
         field.SetValue(text.isEmpty() ? QVariant() : BoundValue(text, letter));
     };
+    if (target.Recomputed) {
+        const QString r = v.isEmpty() && letter == u'n' ? QStringLiteral("0") : v;
+        if (!r.isEmpty() && (max ? CompareValues(r, m, letter) < 0 : CompareValues(r, m, letter) > 0))
+            put(r);
+        return;
+    }
     if (!v.startsWith(Mark)) {
         if (v.isEmpty())
             return;

@@ -64,6 +64,8 @@ struct TData
     bool Append = false;
     bool SkipOverwrite = false;
     bool Forward = true;
+    // The extreme values are recomputed ones after a reversal: a maximum is lowered to them, a minimum raised.
+    bool Recomputed = false;
     const TDef *Definition = nullptr;
 };
 
