@@ -5,6 +5,8 @@
 // The file is opened for every single read or write; nothing is cached. Its folder is the runtime's
 // ProgramPath (the working folder when that is not set yet); the designer passes the folder of its program file.
 // The file name is matched without regard to case within the folder, so "KORVEX.INI" is the same file.
+#include "platform/CompanyFile.h"
+
 #include <QString>
 
 // File, section and registry places.
@@ -12,8 +14,6 @@ inline constexpr const char *KorvexIniFileName = "Korvex.INI";
 inline constexpr const char *KorvexIniSection = "korvex";
 inline constexpr const char *KorvexMakerKey = "SOFTWARE\\FENNMARK\\KORVEX";
 inline constexpr const char *ServerPathValue = "SERVERPATH";
-inline constexpr const char *DataSourceKey = "SOFTWARE\\ODBC\\ODBC.INI\\RUDAZOVOVADIZIR";
-inline constexpr const char *DataSourceFileValue = "DBQ";
 
 // Keys of the runtime, with their defaults.
 namespace KorvexIniKey {

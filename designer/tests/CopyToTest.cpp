@@ -513,7 +513,12 @@ TEST_F(CopyToTest, CreateAliasByKindOpensAProjectFileOnlyForTheAccessKind)
         {"a project file", m_targetFile, "Access", true, {}},
         {"a missing file", inst.DataPath() + "NONE.mdb", "access", false, {"Failed During Creation Of New Alias"}},
         {"not a database", junk, "access", false, {"DataBase Error : Exception During Creation Of Alias"}},
-        {"another kind", m_targetFile, "paradox", false, {"Failed During Creation Of New Alias"}},
+        {"a kind in capitals with blanks", m_targetFile, " ACCESS ", true, {}},
+        {"access with no file: the data source's", "", "access", true, {}},
+        {"paradox, no driver", "/tmp", "paradox", false, {"Failed During Creation Of New Alias"}},
+        {"a server", "ACME", " ORACLE ", false, {"Failed During Creation Of New Alias"}},
+        {"a server", "acme", "postgres", false, {"Failed During Creation Of New Alias"}},
+        {"an unknown kind", m_targetFile, "dbase", false, {}},
     };
     for (const Case &c : cases) {
         dialogs.clear();
@@ -521,6 +526,18 @@ TEST_F(CopyToTest, CreateAliasByKindOpensAProjectFileOnlyForTheAccessKind)
         EXPECT_EQ(CreateAliasByKind(database, c.file, QString::fromLatin1(c.kind)), c.connected) << c.name;
         EXPECT_EQ(database.Connected(), c.connected) << c.name;
         EXPECT_EQ(Messages(), c.texts) << c.name;
+        if (c.connected && c.file.isEmpty())
+            EXPECT_EQ(database.FilePath(), QFileInfo(ReadDataSourceFile()).absoluteFilePath()) << c.name;
+    }
+    // Every kind but "access" answers false at once for an empty argument: a connected object stays connected.
+    for (const char *kind : {"oracle", "postgres", "mysql", "mssql", "paradox", " MySQL "}) {
+        dialogs.clear();
+        TDatabase database(QStringLiteral("AliasCheck"));
+        database.Open(m_targetFile);
+        EXPECT_FALSE(CreateAliasByKind(database, QString(), QString::fromLatin1(kind))) << kind;
+        EXPECT_TRUE(database.Connected()) << kind;
+        EXPECT_EQ(database.FilePath(), QFileInfo(m_targetFile).absoluteFilePath()) << kind;
+        EXPECT_TRUE(Messages().isEmpty()) << kind;
     }
     EXPECT_FALSE(QFileInfo::exists(inst.DataPath() + "NONE.mdb"));
 }

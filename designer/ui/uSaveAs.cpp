@@ -31,8 +31,6 @@
 
 namespace {
 
-const QString FailedAlias = QStringLiteral("Failed During Creation Of New Alias");
-
 // Limits what is typed into the box, as a typed-length limit does; a longer text set by the program stays whole.
 void LimitTyping(QLineEdit *edit, int length)
 {
@@ -77,25 +75,6 @@ QString FirstLower(const QString &text)
 }
 
 } // namespace
-
-bool CreateAliasByKind(TDatabase &database, const QString &fileText, const QString &kind)
-{
-    if (TraceOn())
-        Trace(QStringLiteral("# 2#Alias Korvex for ") + kind + QStringLiteral(" on ") + fileText);
-    if (kind.compare(QLatin1String("access"), Qt::CaseInsensitive) != 0) {
-        ShowMessage(FailedAlias);
-        return false;
-    }
-    try {
-        database.Open(fileText);
-        return true;
-    } catch (const Exception &e) {
-        database.Close();
-        ShowMessage(e.Message() == FailedAlias ? FailedAlias
-                                               : QStringLiteral("DataBase Error : Exception During Creation Of Alias"));
-        return false;
-    }
-}
 
 TfrmSaveAs::TfrmSaveAs(TFormwrightDM &dm, TCopyToSource source, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_source(std::move(source))

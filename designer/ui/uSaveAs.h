@@ -12,6 +12,7 @@
 // target's physical tables brought in line. An IView gets new keys for its SQL texts and columns and is saved by
 // the main window's IView save into the target.
 #include "designer/ui/DesignServices.h"
+#include "platform/AliasByKind.h"
 #include "platform/TDatabase.h"
 
 #include <QDialog>
@@ -29,11 +30,6 @@ class QPushButton;
 class TDesignerField;
 class TFormwrightDM;
 class TQuery;
-
-// Connects the database object to the file for the database kind. Only "access" (a project file) is offered
-// here; any other kind, and a file that cannot be opened, shows "Failed During Creation Of New Alias" or
-// "DataBase Error : Exception During Creation Of Alias", leaves the database closed and answers false.
-bool CreateAliasByKind(TDatabase &database, const QString &fileText, const QString &kind);
 
 // The open editor that Copy To copies from, as the main window has it.
 struct TCopyToSource
