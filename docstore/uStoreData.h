@@ -213,6 +213,7 @@ public:
     // How many texts have gone to the status panel: a run that notes a text to show later shows it only while
     // no other text came after it.
     quint64 StatusCount() const { return m_statusCount; }
+    bool IsSubFrame(int frame) const;
     // The table text with the prefix (a company of the company list), checked and quoted.
     QString TableText(const QString &name) const;
     void Clear();
@@ -281,7 +282,6 @@ public:
 protected:
     void Trace(const QString &line) const;
     const TFieldDef *Definition(const QString &name) const;
-    bool IsSubFrame(int frame) const;
     // The schema of another company named by data: "Unknown company <value>" unless the company list holds it.
     QString CompanySchema(const QString &value) const;
     void AddRowId(int frame, int row, double recordId, const QString &table);

@@ -16,7 +16,6 @@
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSet>
 #include <QTextEdit>
 
 Tprovidedata::Tprovidedata(const QString &databaseName) : DatabaseName(databaseName), m_validator(std::make_unique<TValidate>())
@@ -176,18 +175,11 @@ void Tprovidedata::FillControls()
         int col = -1;
     };
     QHash<std::pair<QString, int>, Place> places;
-    QSet<int> skippedFrames;   // the sub-frames: their rows are shown by their own windows
-    for (const QString &sub : std::as_const(Store->SubFrames)) {
-        bool ok = false;
-        const int f = sub.toInt(&ok);
-        if (ok && sub == QString::number(f))
-            skippedFrames.insert(f);
-    }
     for (const std::unique_ptr<TFieldRec> &rec : Store->Fields) {
         TFieldRec &r = *rec;
         if (r.FrameNo > frameCount)
             break;
-        if (skippedFrames.contains(r.FrameNo) || r.Row < 1)
+        if (Store->IsSubFrame(r.FrameNo) || r.Row < 1)   // sub-frame rows are shown by their own windows
             continue;
         if (r.SaveTable.isEmpty())
             r.OldValue = r.Value;
