@@ -47,6 +47,10 @@ protected:
 
     void Fill(const std::vector<ColumnSpec> &columns, const std::vector<QStringList> &rows, const QStringList &total)
     {
+        // The models of an earlier fill leave the grid before they go.
+        for (int c = 0; c < int(grid->ColumnModels.size()); ++c)
+            grid->SetColumnModel(c, nullptr);
+        models.clear();
         ResultGrid &g = grid->Grid();
         const int n = int(columns.size());
         g.SetColCount(n + 2);
@@ -68,7 +72,6 @@ protected:
         for (int c = 1; c <= n; ++c)
             g.SetColWidth(c, 80);
         grid->Reload();
-        models.clear();
         for (int c = 0; c < n; ++c) {
             auto m = std::make_unique<TReportCol>();
             const ColumnSpec &s = columns[size_t(c)];
