@@ -25,3 +25,15 @@ QString WriteUniqueSpool(const QString &stem, const QByteArray &bytes)
     }
     return f.fileName();
 }
+
+QString FileNamePart(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name)
+        if (c != u'/' && c != u'\\' && c.category() != QChar::Other_Control)
+            out += c;
+    while (out.contains(QLatin1String("..")))
+        out.replace(QLatin1String(".."), QString());
+    return out;
+}

@@ -7,3 +7,6 @@
 QString PrintWorkingFolder();
 // A new file "<stem>XXXXXX.txt" in the working folder holding bytes; EInOutError when it cannot be written.
 QString WriteUniqueSpool(const QString &stem, const QByteArray &bytes);
+// A name from data used as part of a file name: without "/" and "\", ".." and control characters, so the file stays
+// in the folder it is put in.
+QString FileNamePart(const QString &name);
