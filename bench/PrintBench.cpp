@@ -1,15 +1,20 @@
-// A graphic print of a ten-column table into a PDF through the print engine, against a plain QPainter loop drawing
-// the same cells into a PDF writer.
+// A graphic print of a ten-column result grid into a PDF through the grid's markup writer and the print engine,
+// against a plain QPainter loop drawing the same cells into a PDF writer.
 //
 // The report: 10 columns by N rows (20,000 and 2,000), Arial 8, the table header repeated on every page below a page
-// header, a rule under each row, the last four columns right-aligned numbers. Ours: the markup lines, made before
-// timing, through AddLine and Print into an A4 QPdfWriter. Reference: the same cells drawn at the same aligned points
-// (texts, positions and widths made before timing) with one QPainter into an A4 QPdfWriter, a page per the same
+// header, a rule under each row, the last four columns right-aligned numbers. Ours: a filled ResultGrid (made before
+// timing) with its IView's QUERYMASTER and QUERYCOLS rows, turned into markup by the provider and printed into an A4
+// QPdfWriter, all inside the timing. Reference: the same cells drawn at the same aligned points (texts, positions and
+// the widths the provider measures, made before timing) with one QPainter into an A4 QPdfWriter, a page per the same
 // number of rows, header captions and rules included.
+#include "platform/TQuery.h"
 #include "platform/TextMeasurer.h"
 #include "print/UPrintReport.h"
+#include "print/uPrintPreviewDataProvider.h"
+#include "testing/TestInstallation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,7 +29,7 @@
 
 namespace {
 
-constexpr std::array<int, 10> Widths{300, 500, 200, 200, 200, 160, 160, 160, 160, 160};
+constexpr size_t Columns = 10;
 constexpr int Numbers = 4;   // the last four columns
 const QString Font = QStringLiteral("Arial");
 constexpr int FontSize = 8;
@@ -35,7 +40,7 @@ std::map<int, int> g_oursPages, g_referencePages;
 
 QString Cell(int row, int col)
 {
-    if (col >= int(Widths.size()) - Numbers)
+    if (col >= int(Columns) - Numbers)
         return QString::number(row * (col + 7) % 100000) + QStringLiteral(".") + QString::number(row % 100).rightJustified(2, u'0');
     if (col == 0)
         return QStringLiteral("C%1").arg(row, 6, 10, QLatin1Char('0'));
@@ -51,32 +56,80 @@ std::unique_ptr<QPdfWriter> Writer(const QString &name)
     return writer;
 }
 
+// The longest text of each column, as the query engine keeps it (padded as in wrap mode), and its printed width.
+QString Longest(int col)
+{
+    static const std::array<const char *, 10> texts{"C000000WW",  "Text 9-996WWWWWWWWWW", "Text 9-996W", "Text 9-996W",
+                                                    "Text 9-996W", "99999.99WW",           "99999.99WW",  "99999.99WW",
+                                                    "99999.99WW",  "99999.99WW"};
+    return QString::fromLatin1(texts[size_t(col)]);
+}
+
+std::array<int, 10> MeasuredWidths()
+{
+    TextMeasurer measurer(300);
+    std::array<int, 10> widths{};
+    for (size_t c = 0; c < widths.size(); ++c)
+        widths[c] = qRound(measurer.Get(Font, FontSize).Width(Longest(int(c))));
+    return widths;
+}
+
 // ---- ours
 
-QStringList Markup(int rows)
+struct Definition
 {
-    QStringList lines{QStringLiteral("{/PHStart}"), QStringLiteral("Stock ledger"), QStringLiteral("{/PHEnd}")};
-    QString header = QStringLiteral("{/THStart Tablewidth = 2200}");
-    for (size_t c = 0; c < Widths.size(); ++c)
-        header += QStringLiteral("{/TCOL Width = %1; Align = %2; FontName = Arial; FontSize = 8; Value = Col %3}")
-                      .arg(Widths[c])
-                      .arg(c >= Widths.size() - Numbers ? "Right" : "Left")
-                      .arg(c + 1);
-    lines << header + QStringLiteral("{/TCOL}{/TCOLEND}{/THEND}") << QStringLiteral("{/TableStart}");
-    for (int r = 1; r <= rows; ++r) {
-        QString line = QStringLiteral("{/TRSTART}");
-        for (size_t c = 0; c < Widths.size(); ++c)
-            line += QStringLiteral("{/TD Value = %1}").arg(Cell(r, int(c)));
-        lines << line + QStringLiteral("{/TREND LINE = TRUE}");
-    }
-    lines << QStringLiteral("{/ReportEnd}{/TableEnd}") << QStringLiteral("{/ENDOFFILE}");
-    return lines;
+    std::unique_ptr<TQuery> master, columns;
+};
+
+Definition Define()
+{
+    const auto exec = [](const QString &sql) {
+        TQuery q(nullptr, QStringLiteral("KorvexPDM"));
+        q.SetSQL(sql);
+        q.ExecSQL();
+    };
+    exec(QStringLiteral("INSERT INTO QUERYMASTER (QueryMasterid, QueryName, QueryHeading1, FontName, FontSize, RowSeparator, "
+                        "ReportStyle) VALUES (1, 'Stock', 'Stock ledger', 'Arial', 8, 'T', 'T')"));
+    for (size_t c = 0; c < Columns; ++c)
+        exec(QStringLiteral("INSERT INTO QUERYCOLS (QueryColsid, QueryMasterid, ColumnName, ColumnNo, DataType, Decimals, "
+                            "Hidden, FontName, FontSize, FontColor, colseparator, ALIGNMENT) VALUES (%1, 1, 'c%1', %1, '%2', 2, "
+                            "'F', 'Arial', 8, 'clBlack', 'T', '%3')")
+                 .arg(c + 1)
+                 .arg(c >= Columns - Numbers ? "n" : "c")
+                 .arg(c >= Columns - Numbers ? "r" : "l"));
+    Definition d;
+    d.master = std::make_unique<TQuery>(nullptr, QStringLiteral("KorvexPDM"));
+    d.master->SetSQL(QStringLiteral("SELECT * FROM QUERYMASTER"));
+    d.master->Open();
+    d.columns = std::make_unique<TQuery>(nullptr, QStringLiteral("KorvexPDM"));
+    d.columns->SetSQL(QStringLiteral("SELECT * FROM QUERYCOLS ORDER BY ColumnNo"));
+    d.columns->Open();
+    return d;
 }
+
+void FillGrid(ResultGrid &grid, int rows)
+{
+    grid.SetColCount(int(Columns) + 2);
+    grid.SetRowCount(rows + 1);
+    grid.SetFixedRows(1);
+    grid.SetColWidth(grid.TagColumn(), -1);
+    for (size_t c = 0; c < Columns; ++c)
+        grid.SetCell(int(c) + 1, 0, QStringLiteral("Col %1").arg(c + 1));
+    grid.SetTag(0, QStringLiteral("[b][l]"));
+    for (int r = 1; r <= rows; ++r) {
+        for (size_t c = 0; c < Columns; ++c)
+            grid.SetCell(int(c) + 1, r, Cell(r, int(c)));
+        grid.SetTag(r, QStringLiteral("[v]"));
+    }
+}
+
+Definition *g_definition = nullptr;
 
 void Ours(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    const QStringList lines = Markup(rows);
+    ResultGrid grid;
+    FillGrid(grid, rows);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto writer = Writer(QStringLiteral("ours.pdf"));
@@ -84,10 +137,14 @@ void Ours(benchmark::State &state)
         engine.BeginReport(false);
         engine.SetLeftMargin(0.5f);
         engine.SetTopMargin(0.5f);
-        for (const QString &line : lines) {
-            engine.AddLine(line);
-        }
-        engine.Print();
+        TPrintPreviewDataProvider provider;
+        provider.Grid = &grid;
+        provider.Engine = &engine;
+        provider.IViewRow = g_definition->master.get();
+        provider.ColumnRows = g_definition->columns.get();
+        provider.Headings = {QStringLiteral("Stock ledger"), QString(), QString()};
+        provider.ColumnText = [](int col) { return Longest(col - 1); };
+        provider.Run(QStringLiteral("print"));
         g_oursPages[rows] = engine.PageCount();
         writer.reset();
         g_ours[rows] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -109,21 +166,25 @@ void Reference(benchmark::State &state)
     const TextMeasurer::Font &font = measurer.Get(Font, FontSize);
     const TextMeasurer::Font &bold = measurer.Get(Font, FontSize, TextMeasurer::Bold);
     const int left = 105, top = 60, pageWidth = 2479, bottom = 3507;
-    const int tableLeft = (pageWidth - qRound(0.05 * pageWidth)) / 2 + left - 2200 / 2;
-    std::array<int, Widths.size()> colLeft{};
-    for (size_t c = 0, x = size_t(tableLeft); c < Widths.size(); x += size_t(Widths[c]), ++c)
+    const std::array<int, 10> widths = MeasuredWidths();
+    int tableWidth = 0;
+    for (int w : widths)
+        tableWidth += w;
+    const int tableLeft = (pageWidth - qRound(0.05 * pageWidth)) / 2 + left - tableWidth / 2;
+    std::array<int, Columns> colLeft{};
+    for (size_t c = 0, x = size_t(tableLeft); c < Columns; x += size_t(widths[c]), ++c)
         colLeft[c] = int(x);
-    const int right = colLeft.back() + Widths.back();
+    const int right = colLeft.back() + widths.back();
     std::vector<Placed> captions;
-    for (size_t c = 0; c < Widths.size(); ++c) {
+    for (size_t c = 0; c < Columns; ++c) {
         const QString t = QStringLiteral("Col %1").arg(c + 1);
-        captions.push_back({t, colLeft[c] + Widths[c] / 2 - qRound(bold.Width(t)) / 2});
+        captions.push_back({t, colLeft[c] + widths[c] / 2 - qRound(bold.Width(t)) / 2});
     }
-    std::vector<std::array<Placed, Widths.size()>> cells(static_cast<size_t>(rows));
+    std::vector<std::array<Placed, Columns>> cells(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
-        for (size_t c = 0; c < Widths.size(); ++c) {
+        for (size_t c = 0; c < Columns; ++c) {
             const QString t = Cell(r + 1, int(c));
-            const int x = c >= Widths.size() - Numbers ? colLeft[c] + Widths[c] - qRound(font.Width(t)) - 5 : colLeft[c] + 5;
+            const int x = c >= Columns - Numbers ? colLeft[c] + widths[c] - qRound(font.Width(t)) - 5 : colLeft[c] + 5;
             cells[size_t(r)][c] = {t, x};
         }
     const int rowHeight = qRound(font.cellHeight) + 8, headerHeight = qRound(bold.cellHeight) + 10;
@@ -176,10 +237,17 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korvex-bench-XXXXXX"));
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+    qputenv("KORVEX_REGISTRY", QFile::encodeName(dir.path() + QStringLiteral("/registry.ini")));
+    QGuiApplication app(argc, argv);
     g_dir = &dir;
     QDir::setCurrent(dir.path());   // the engine's spool goes to the working folder
+    TestInstallation inst;
+    auto db = inst.Connect(QStringLiteral("KorvexPDM"), inst.CreateCompany(QStringLiteral("PRN")));
+    Definition definition = Define();
+    g_definition = &definition;
     benchmark::Initialize(&argc, argv);
     for (int rows : {2000, 20000}) {
         benchmark::RegisterBenchmark("Ours/PrintTable", Ours)->Arg(rows)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -29,14 +29,15 @@ struct SheetColumn
     throw EInOutError(QStringLiteral("Unable to write the workbook %1: %2").arg(QDir::toNativeSeparators(path), why));
 }
 
-// The cell as UTF-8 into buffer, with "," left out when dropCommas; blanks around it go.
-void Utf8(const QString &text, std::string &buffer, bool dropCommas)
+// The cell as UTF-8 into buffer; a number loses its "," and the blanks around it.
+void Utf8(const QString &text, std::string &buffer, bool number)
 {
+    const bool dropCommas = number;
     buffer.clear();
     qsizetype from = 0, to = text.size();
-    while (from < to && text[from].isSpace())
+    while (number && from < to && text[from].isSpace())
         ++from;
-    while (to > from && text[to - 1].isSpace())
+    while (number && to > from && text[to - 1].isSpace())
         --to;
     bool ascii = true;
     for (qsizetype i = from; i < to && ascii; ++i)
