@@ -566,46 +566,60 @@ int TPrintPreviewDataProvider::LevelOf(int r, int levelColumn) const
     return int(level);
 }
 
-void TPrintPreviewDataProvider::WriteTreeSchedules()
+void TPrintPreviewDataProvider::WriteGroups(int levelColumn, const std::function<QString(int)> &heading,
+                                            const std::function<void(int)> &child, const std::function<void()> &groupEnd)
 {
-    const int levelColumn = ColumnNumber(QStringLiteral("mlevel"));
-    const QString primary = PrimaryColumn.toLower();
     const int rows = Grid->RowCount();
     for (const QString &entry : ScheduleRows) {
         const int groupRow = entry.section(u',', 0, 0).trimmed().toInt();
         const int groupLevel = entry.section(u',', 1, 1).trimmed().toInt();
         Grid->SetCurrentCell(Grid->Col(), groupRow);
-        QString heading = QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];");
-        for (const Shown &s : m_shown)
-            heading += s.row->name == primary ? QStringLiteral("value =") + Grid->Cell(s.gridColumn, groupRow) + QLatin1Char('}')
-                                              : QStringLiteral("{TD value= }");
-        ResetPageTotals();
-        Write(heading + QStringLiteral("{/TREND LINE = FALSE}"));
+        Write(heading(groupRow));
         Write(QStringLiteral("{/Newline}"));
         for (int r = groupRow + 1; r < rows; ++r) {
             if (PrintPageTotals && Pending())
                 WritePageTotalBreak(false);
             const int level = LevelOf(r, levelColumn);
             if (level == groupLevel + 1) {
-                m_printedRow = false;
-                Write(BuildRow(r, Kind::Value, false));
+                child(r);
             } else if (level <= groupLevel) {
-                Write(QStringLiteral("{/LINE = TRUE}{/Newline}"));
-                QString total = QStringLiteral("{/TRSTART }");
-                for (size_t i = 0; i < m_shown.size(); ++i) {
-                    const Shown &s = m_shown[i];
-                    if (s.row->name == primary)
-                        total += QStringLiteral("{/TD value= T O T A L }");
-                    else if (s.row->number)
-                        total += QStringLiteral("{/TD value= ") + FormattedPageTotal(i) + QLatin1Char('}');
-                    else
-                        total += QStringLiteral("{/TD value= }");
-                }
-                Write(total + QStringLiteral("{/Newline}{/TREND LINE = FALSE}"));
+                groupEnd();
                 break;
             }
         }
     }
+}
+
+void TPrintPreviewDataProvider::WriteTreeSchedules()
+{
+    const QString primary = PrimaryColumn.toLower();
+    const auto heading = [&](int groupRow) {
+        QString line = QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];");
+        for (const Shown &s : m_shown)
+            line += s.row->name == primary ? QStringLiteral("value =") + Grid->Cell(s.gridColumn, groupRow) + QLatin1Char('}')
+                                           : QStringLiteral("{TD value= }");
+        ResetPageTotals();
+        return line + QStringLiteral("{/TREND LINE = FALSE}");
+    };
+    const auto child = [&](int r) {
+        m_printedRow = false;
+        Write(BuildRow(r, Kind::Value, false));
+    };
+    const auto groupEnd = [&] {
+        Write(QStringLiteral("{/LINE = TRUE}{/Newline}"));
+        QString total = QStringLiteral("{/TRSTART }");
+        for (size_t i = 0; i < m_shown.size(); ++i) {
+            const Shown &s = m_shown[i];
+            if (s.row->name == primary)
+                total += QStringLiteral("{/TD value= T O T A L }");
+            else if (s.row->number)
+                total += QStringLiteral("{/TD value= ") + FormattedPageTotal(i) + QLatin1Char('}');
+            else
+                total += QStringLiteral("{/TD value= }");
+        }
+        Write(total + QStringLiteral("{/Newline}{/TREND LINE = FALSE}"));
+    };
+    WriteGroups(ColumnNumber(QStringLiteral("mlevel")), heading, child, groupEnd);
     QString closing = QStringLiteral("{/TRSTART }");
     for (size_t i = 0; i < m_shown.size(); ++i)
         closing += QStringLiteral("{/TD value = }");
@@ -655,48 +669,37 @@ void TPrintPreviewDataProvider::WriteAccountsHeader()
 void TPrintPreviewDataProvider::WriteAccountsSchedules()
 {
     const int nameColumn = ColumnNumber(QStringLiteral("mname"));
-    const int levelColumn = ColumnNumber(QStringLiteral("MLEVEL"));
     const int closingColumn = ColumnNumber(QStringLiteral("CLOSING"));
     const int statusColumn = ColumnNumber(QStringLiteral("MSTATUS"));
-    const int rows = Grid->RowCount();
     PageTotal &debit = m_totals[2];
     PageTotal &credit = m_totals[3];
     const auto add = [](PageTotal &t, const Number &n) {
         t.sum = EvalNumbers::Add(t.sum, n);
         t.added = true;
     };
-    for (const QString &entry : ScheduleRows) {
-        const int groupRow = entry.section(u',', 0, 0).trimmed().toInt();
-        const int groupLevel = entry.section(u',', 1, 1).trimmed().toInt();
-        Grid->SetCurrentCell(Grid->Col(), groupRow);
-        Write(QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];value =") + Grid->Cell(nameColumn, groupRow) +
-              QStringLiteral("}{TD value= }{TD value=}{/TREND LINE = FALSE}"));
-        Write(QStringLiteral("{/Newline}"));
-        for (int r = groupRow + 1; r < rows; ++r) {
-            if (PrintPageTotals && Pending())
-                WritePageTotalBreak(false);
-            const int level = LevelOf(r, levelColumn);
-            if (level == groupLevel + 1) {
-                const Number amount = Amount(Grid->Cell(closingColumn, r));
-                QString line = QStringLiteral("{/TRSTART}{/TD FONTSTYLE = [];value =") + Grid->Cell(nameColumn, r) +
-                               QStringLiteral("}{/TD value = ") + Grid->Cell(statusColumn, r) + QLatin1Char('}');
-                if (Positive(amount)) {
-                    line += QStringLiteral("{/TD value= ") + AmountText(amount) + QStringLiteral("}{/TD value= }{/TREND LINE = FALSE}");
-                    add(debit, amount);
-                } else {
-                    line += QStringLiteral("{/TD value= }{/TD value= ") + AmountText(Abs(amount)) +
-                            QStringLiteral("}{/TREND LINE = FALSE}");
-                    add(credit, Abs(amount));
-                }
-                Write(line);
-            } else if (level <= groupLevel) {
-                Write(QStringLiteral("{/{TRSTART}{/TD value= }{/TD value = }{/TD value = }{/TD value = }{/TREND LINE = TRUE}"));
-                Write(QStringLiteral("{/{TRSTART}{/TD value= }{/TD value = }{/TD value = }{/TD value = }{/TREND LINE = FALSE}"));
-                Write(QStringLiteral("{/{TRSTART}{/TD value= T O T A L }{/TD value = }{/TD value =") + FormattedPageTotal(2) +
-                      QStringLiteral("}{/TD value = ") + FormattedPageTotal(3) + QStringLiteral("}{/Newline}{/TREND LINE = TRUE}"));
-                ResetPageTotals();
-                break;
-            }
+    const auto heading = [&](int groupRow) {
+        return QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];value =") + Grid->Cell(nameColumn, groupRow) +
+               QStringLiteral("}{TD value= }{TD value=}{/TREND LINE = FALSE}");
+    };
+    const auto child = [&](int r) {
+        const Number amount = Amount(Grid->Cell(closingColumn, r));
+        QString line = QStringLiteral("{/TRSTART}{/TD FONTSTYLE = [];value =") + Grid->Cell(nameColumn, r) +
+                       QStringLiteral("}{/TD value = ") + Grid->Cell(statusColumn, r) + QLatin1Char('}');
+        if (Positive(amount)) {
+            line += QStringLiteral("{/TD value= ") + AmountText(amount) + QStringLiteral("}{/TD value= }{/TREND LINE = FALSE}");
+            add(debit, amount);
+        } else {
+            line += QStringLiteral("{/TD value= }{/TD value= ") + AmountText(Abs(amount)) + QStringLiteral("}{/TREND LINE = FALSE}");
+            add(credit, Abs(amount));
         }
-    }
+        Write(line);
+    };
+    const auto groupEnd = [&] {
+        Write(QStringLiteral("{/{TRSTART}{/TD value= }{/TD value = }{/TD value = }{/TD value = }{/TREND LINE = TRUE}"));
+        Write(QStringLiteral("{/{TRSTART}{/TD value= }{/TD value = }{/TD value = }{/TD value = }{/TREND LINE = FALSE}"));
+        Write(QStringLiteral("{/{TRSTART}{/TD value= T O T A L }{/TD value = }{/TD value =") + FormattedPageTotal(2) +
+              QStringLiteral("}{/TD value = ") + FormattedPageTotal(3) + QStringLiteral("}{/Newline}{/TREND LINE = TRUE}"));
+        ResetPageTotals();
+    };
+    WriteGroups(ColumnNumber(QStringLiteral("MLEVEL")), heading, child, groupEnd);
 }

@@ -119,6 +119,10 @@ private:
     QString PageTotalText(size_t i) const;
     QString FormattedPageTotal(size_t i) const;
     int ColumnNumber(const QString &name);
+    // Each schedule entry made the current row: its heading line, then its direct children, until a row at or above
+    // its level ends the group (a group running to the grid's end gets no ending).
+    void WriteGroups(int levelColumn, const std::function<QString(int)> &heading, const std::function<void(int)> &child,
+                     const std::function<void()> &groupEnd);
     void WriteTreeSchedules();
     void WriteAccountsHeader();
     void WriteAccountsSchedules();

@@ -124,11 +124,10 @@ protected:
         provider.ColumnText = [](int) { return QString(); };
     }
 
-    QStringList Run(TPrintReport &engine, const QString &mode = QString(), const QString &file = QString())
+    void Run(TPrintReport &engine, const QString &mode = QString(), const QString &file = QString())
     {
         provider.Engine = &engine;
         provider.Run(mode, file);
-        return {};
     }
 
     // The lines after the table header line up to the report footer line.
@@ -490,9 +489,8 @@ TEST_F(GridMarkupTest, AGroupedGridPrintsThroughBothEngines)
     EXPECT_TRUE(PrintGolden::PdfMatches(Path("grouped.pdf"), golden));
     EXPECT_TRUE(PrintGolden::PngNotFlat(PrintGolden::PagePng(Path("grouped.pdf"), 1, "grid-grouped")));
 
-    {
-        auto writer = Writer("saved.pdf");
-        TPrintReport engine(writer.get());
+    // Each saved by a provider of its own, as each print command makes one.
+    const auto save = [&](TPrintReport &engine, const QString &file) {
         engine.BeginReport(false);
         TPrintPreviewDataProvider saving;
         saving.Grid = &grid;
@@ -502,21 +500,17 @@ TEST_F(GridMarkupTest, AGroupedGridPrintsThroughBothEngines)
         saving.Headings = provider.Headings;
         saving.PrintPageTotals = true;
         saving.Engine = &engine;
-        saving.Run("sendtofile", Path("graphic.rpt"));
+        saving.Run("sendtofile", file);
+    };
+    {
+        auto writer = Writer("saved.pdf");
+        TPrintReport engine(writer.get());
+        save(engine, Path("graphic.rpt"));
     }
     {
         TDosPrint engine;
         engine.OpenOutputFile(Path("text.rpt"));
-        engine.BeginReport(false);
-        TPrintPreviewDataProvider saving;
-        saving.Grid = &grid;
-        saving.IViewRow = masterRow.get();
-        saving.ColumnRows = columnRows.get();
-        saving.ColumnText = provider.ColumnText;
-        saving.Headings = provider.Headings;
-        saving.PrintPageTotals = true;
-        saving.Engine = &engine;
-        saving.Run("sendtofile", Path("text.rpt"));
+        save(engine, Path("text.rpt"));
     }
     QFile text(Path("text.rpt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
