@@ -412,7 +412,7 @@ TEST_F(GridMarkupTest, TreeScheduleWritesEachGroupWithItsChildrenAndTotal)
 {
     const QList<ColumnDef> columns{{"mname", "Name", "c"}, {"amt", "Amount", "n", 2, "F", "r", "F"}, {"mlevel", "Level", "c"}};
     Define(columns, {"Name|Amount|Level|[b][l]", "Assets|300|0|[v]", "Cash|100|1|[v]", "Petty|5|2|[v]", "Bank|200|1|[v]",
-                     "Income|50|0|[v]", "Sales|50|1|[v]"});
+                     "Income|50|top|[v]", "Sales|50|1|[v]"});   // a level that does not read counts 0
     provider.ScheduleMode = true;
     provider.PrimaryColumn = QStringLiteral("MNAME");
     provider.ScheduleRows = {QStringLiteral("1,0"), QStringLiteral("5,0")};
@@ -440,7 +440,8 @@ TEST_F(GridMarkupTest, AccountsScheduleSplitsDebitsAndCredits)
     const QList<ColumnDef> columns{{"mname", "Name", "c"}, {"mstatus", "Kind", "c"}, {"closing", "Closing", "n", 2},
                                    {"clbal", "Balance", "n", 2}, {"mlevel", "Level", "c"}};
     Define(columns, {"Name|Kind|Closing|Balance|Level|[b][l]", "Assets|g|0|0|0|[v]", "Cash|a|1,250.5|0|1|[v]",
-                     "Loan|a|-300|0|1|[v]", "Deep|a|7|0|2|[v]", "Income|g|0|0|0|[v]"});
+                     "Loan|a|-300|0|1|[v]", "Odd|a|n/a|0|1|[v]", "Deep|a|7|0|2|[v]",
+                     "Income|g|0|0|0|[v]"});
     provider.ScheduleMode = true;
     provider.ScheduleRows = {QStringLiteral("1,0")};
     RecordingEngine engine;
@@ -460,6 +461,7 @@ TEST_F(GridMarkupTest, AccountsScheduleSplitsDebitsAndCredits)
                            "{/Newline}",
                            "{/TRSTART}{/TD FONTSTYLE = [];value =Cash}{/TD value = a}{/TD value= 1,250.50}{/TD value= }{/TREND LINE = FALSE}",
                            "{/TRSTART}{/TD FONTSTYLE = [];value =Loan}{/TD value = a}{/TD value= }{/TD value= 300.00}{/TREND LINE = FALSE}",
+                           "{/TRSTART}{/TD FONTSTYLE = [];value =Odd}{/TD value = a}{/TD value= }{/TD value= 0.00}{/TREND LINE = FALSE}",
                            "{/{TRSTART}{/TD value= }{/TD value = }{/TD value = }{/TD value = }{/TREND LINE = TRUE}",
                            "{/{TRSTART}{/TD value= }{/TD value = }{/TD value = }{/TD value = }{/TREND LINE = FALSE}",
                            "{/{TRSTART}{/TD value= T O T A L }{/TD value = }{/TD value =1,250.50}{/TD value = 300.00}{/Newline}{/TREND LINE = TRUE}"}))
