@@ -8,6 +8,7 @@
 #include "designer/ui/uMainForm.h"
 #include "designer/ui/uSaveAs.h"
 #include "entry/UProGridForm.h"
+#include "inspector/uKorvexTI.h"
 #include "inspector/uProperties.h"
 #include "reportdesign/UPrintDocFrm.h"
 
@@ -30,6 +31,7 @@ void RegisterServices()
     services.PickFromList = PickFromOpenList;
     services.CreateVisualDesigner = CreateVisualDesignerEditor;
     services.CreateInspector = CreateInspector;
+    services.CreateTextInterface = CreateTextInterface;
     services.CreateLibrary = CreateLibraryWindow;
     services.CreateUserManager = CreateUserManagerWindow;
     services.ShowCopyTo = ShowCopyToDialog;
