@@ -373,6 +373,15 @@ TEST_F(TextInterfaceTest, GeneratedNamesTakeTheFirstFreeNumberAndNewContainersTa
     EXPECT_EQ(static_cast<TDesignerField *>(Object("INPUTFIELD3"))->Parent, Object("DC1"));
     EXPECT_EQ(Row(9), "DC|DC2|DC2|");
     EXPECT_EQ(ti->DocumentFrames.size(), 3);
+
+    // Rebuilt from the lists (as the conversion map does after adding fields): the containers in frame order, each
+    // followed by its controls in the order of all objects.
+    ti->RefreshGrid();
+    EXPECT_EQ(Rows(2, 9), (QStringList{"DC|DC1|DC1|", "InputField|INPUTFIELD3|INPUTFIELD3|", "DC|DC2|DC2|",
+                                       "DC|DC3|DC3|", "InputField|InputField2|InputField2|",
+                                       "InputField|InputField1|InputField1|", "InputField|InputField4|InputField4|",
+                                       "InputField|InputField1000|InputField1000|"}));
+    EXPECT_EQ(ti->Grid->RowCount(), 10);
 }
 
 TEST_F(TextInterfaceTest, ARestrictedDesignerIsOfferedItsKindsOnly)
