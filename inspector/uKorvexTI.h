@@ -33,6 +33,14 @@ class TMyKorvexGrid;
 class TQuery;
 class TSelection;
 
+// The rules its files share: a kind word compared in any case (an empty word matches nothing), an information box
+// with OK, and the four automation maps.
+namespace KorvexTI {
+bool Same(const QString &text, const QString &word);
+void Inform(const QString &text);
+bool IsMap(DesignKind kind);
+} // namespace KorvexTI
+
 // Where the text interface stands: below the main window, as wide as the screen less the inspector, as high as the
 // screen less the main window and 30 pixels.
 QRect TextInterfacePlace(const QRect &screen, int inspectorWidth, int mainWindowHeight);

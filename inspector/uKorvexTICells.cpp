@@ -16,17 +16,9 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
+using namespace KorvexTI;
+
 namespace {
-
-bool Same(const QString &a, const QString &b)
-{
-    return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-void Inform(const QString &text)
-{
-    MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
-}
 
 // The six kinds a row below the document may hold.
 bool IsControlKind(const QString &type)
@@ -40,12 +32,6 @@ bool IsControlKind(const QString &type)
 bool IsMapKind(const QString &type)
 {
     return Same(type, TermLED) || Same(type, TermUpdateDetails) || Same(type, TermMatchForm) || Same(type, TermFillGrid);
-}
-
-bool IsMap(DesignKind kind)
-{
-    return kind == DesignKind::LED || kind == DesignKind::MatchForm || kind == DesignKind::FillGrid
-        || kind == DesignKind::UpdateDetails;
 }
 
 // A name character of a row's kind: letters and digits, and "_" for fields or the blank for the other kinds.

@@ -13,25 +13,23 @@
 #include <QAction>
 #include <QPlainTextEdit>
 
-namespace {
-
-bool Same(const QString &a, const QString &b)
+bool KorvexTI::Same(const QString &text, const QString &word)
 {
-    return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return !word.isEmpty() && text.compare(word, Qt::CaseInsensitive) == 0;
 }
 
-void Inform(const QString &text)
+void KorvexTI::Inform(const QString &text)
 {
     MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
 }
 
-bool IsMap(DesignKind kind)
+bool KorvexTI::IsMap(DesignKind kind)
 {
     return kind == DesignKind::LED || kind == DesignKind::MatchForm || kind == DesignKind::FillGrid
         || kind == DesignKind::UpdateDetails;
 }
 
-} // namespace
+using namespace KorvexTI;
 
 // ---- Looking up rows and objects
 
