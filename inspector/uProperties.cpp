@@ -153,9 +153,7 @@ void TfrmProperties::buildWindow()
     connect(clrList, qOverload<int>(&QComboBox::activated), this, Guarded([this](int index) { colourChanged(index); }));
     connect(cmbPropertiesList, qOverload<int>(&QComboBox::activated), this,
             Guarded([this](int index) { pickerChosen(index); }));
-    connect(btnLink, &QToolButton::clicked, this, Guarded([this] {
-        // The sub-editors of the "...." rows open from here once they exist; until then the row keeps its value.
-    }));
+    connect(btnLink, &QToolButton::clicked, this, Guarded([this] { EditLinkedProperty(CellText(KeyCol, CurrentRowNo)); }));
 }
 
 void TfrmProperties::buildMenu()

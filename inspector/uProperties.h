@@ -16,6 +16,7 @@
 
 class QAction;
 class QActionGroup;
+class FontChooser;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -344,6 +345,20 @@ public:
     static bool HasSpace(const QString &text);
     void RegisterFieldVariable(TDesignerField *field);
 
+    // ---- Sub-editors of the "...." rows (uPropertiesLinked.cpp)
+    // On once the sub-form details dialog asks for its expressions; nothing switches it off.
+    bool SubFormExpressionMode = false;
+    // The font dialog, kept between uses so it offers the last font again.
+    FontChooser *FontDialog = nullptr;
+    // Opens the dialog that edits the key's property of the last selected object.
+    void EditLinkedProperty(const QString &key);
+    void EditFont();
+    void ShowFrameDetails();
+    // The mapping editor of a group map (1), fill grid (2) or generator map (3).
+    void ShowMappingEditor(int tag);
+    // The balanced view settings of sub-totals (1) or balances (2).
+    void ShowSubTotals(int tag);
+
     // The window's place on a work area (flush right) and its width limit.
     QRect PlaceOnScreen(const QRect &workArea) const { return FlushRightPlace(workArea, geometry()); }
 
@@ -374,6 +389,10 @@ private:
     void showPickerText(const QString &text);
     void objectChanged(DesignObject *object);
     QString refuse(const QString &message);
+    void openExpressionWindow(const QString &key, const InspectedObject &subject);
+    void openInputSQL(int mode, const QString &name);
+    // Moves the current row to the key's row, after the message that it must be filled in first.
+    void askForRow(const QString &message, const QString &key);
     // The SQL refreshed by the IView designer (written back into its place) and opened for its test run.
     TQuery *openReportSQL(TSQL *&sql);
 

@@ -15,6 +15,8 @@ class TDesignerEDoc;
 class TDesignerField;
 class TDesignerFrame;
 class TReport;
+class TReportBlock;
+class TReportButton;
 class TReportComponent;
 class TSQL;
 class TQuery;
@@ -83,6 +85,13 @@ struct ReportDesignerLinks
     std::function<void(TReportComponent *component)> SelectComponent;
     // A component's name changed from the old to the new text.
     std::function<void(TReportComponent *component, const QString &oldName, const QString &newName)> RenameComponent;
+    // The IView designer's dialogs that the inspector's "...." rows open, modal; unset while a dialog does not exist.
+    std::function<void(TSQL *sql)> EditSQL;
+    std::function<void()> EditReportTexts;                       // the IView's headings and footers
+    std::function<void()> EditPrintSettings;                     // the IView's page set-up
+    std::function<void(TReportButton *button)> ShowButtonProperties;
+    std::function<void(TReportBlock *block, const QString &databaseName)> ShowBalancedView;
+    std::function<void(int tag)> ShowSubTotals;                  // 1 sub-total details, 2 balance details
 };
 
 // The Object Inspector: the property grid of the design surface's selection. The design dialogs that edit one
