@@ -335,5 +335,6 @@ TEST_F(SubEditorsTest, AnIViewHeaderAndColumnTakeTheColourToo)
         EXPECT_EQ(colour, "clTeal");
     }
     EXPECT_EQ(fontChanges, 1);
+    EXPECT_EQ(dialogs.texts(), QStringList{}) << "a colour text that is no colour is passed over";
     EXPECT_EQ(p.lblValue->text(), "[DejaVu Sans Mono,14,Regular,Underline,clTeal]");
 }
