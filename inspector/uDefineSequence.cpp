@@ -86,7 +86,6 @@ TfrmDefineSequence::TfrmDefineSequence(const QList<TDesignerField *> &fields, QW
     btnCancel = AddButton(this, "btnCancel", QStringLiteral("&Cancel"));
     btnOk->setGeometry(456, 300, 80, 28);
     btnCancel->setGeometry(544, 300, 80, 28);
-    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { OkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -188,7 +187,6 @@ TfrmFromList::TfrmFromList(const QList<TDesignerField *> &fields, QWidget *paren
     btnCancel = AddButton(this, "btnCancel", QStringLiteral("&Cancel"));
     btnOk->setGeometry(203, 384, 80, 28);
     btnCancel->setGeometry(291, 384, 80, 28);
-    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { OkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

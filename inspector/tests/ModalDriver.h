@@ -18,11 +18,16 @@ inline QStringList WhileModal(const std::function<void()> &action,
 {
     QStringList opened;
     QPointer<QWidget> driven;
+    int waited = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!modal || modal == driven)
             return;
+        // Keys go to the focused widget, so the window is worked once it is active (or after a second).
+        if (!modal->isActiveWindow() && ++waited < 100)
+            return;
+        waited = 0;
         driven = modal;
         QString entry = modal->objectName() + QLatin1Char('|') + modal->windowTitle();
         if (auto *expression = qobject_cast<TfrmExpWindow *>(modal))
