@@ -187,6 +187,16 @@ void TKorvexQuery::SetQueryName(const QString &name)
 {
     if (!m_queryName.isNull() && name == m_queryName)
         return;
+    load(name, true);
+}
+
+void TKorvexQuery::LoadDesignDefinition(const QString &name)
+{
+    load(name, false);
+}
+
+void TKorvexQuery::load(const QString &name, bool forRuns)
+{
     if (!m_dm || DatabaseName.isEmpty())
         throw Exception(QStringLiteral("DM or databasename not set"));
     m_stock->OwnerComponent = m_dm;
@@ -209,8 +219,16 @@ void TKorvexQuery::SetQueryName(const QString &name)
         m_labels.clear();
         throw;
     }
-    loadScripts();
-    prepareTempTables();
+    if (forRuns) {
+        loadScripts();
+        prepareTempTables();
+    } else {
+        m_scriptLines.clear();
+        m_labels.clear();
+        DropTempTables();
+        m_tempTables.clear();
+        m_selectedValuesTable.clear();
+    }
     m_eval->QueryColumns = GetWorkQuery(QStringLiteral("QueryCols"));
     m_queryName = name;
 }

@@ -338,6 +338,9 @@ protected:
     void TraceLine(const QString &line) const;
     TDatabase &Db() const;
     void ClearGrid();
+    // The IView designer's load: the definition read again even under the same name, the stock valuation
+    // prepared, the evaluator given the QUERYCOLS data set; no event-script lines and no per-run temporary tables.
+    void LoadDesignDefinition(const QString &name);
 
 private:
     // Refresh and Refill: the grid cleared and filled, the current cell kept; reopen runs the result SQLs again.
@@ -433,6 +436,7 @@ private:
     QFont measureFont(int column) const;
 
     void loadDefinition(const QString &name);
+    void load(const QString &name, bool forRuns);
     void loadScripts();
     void prepareTempTables();
     void wireEvaluator();
