@@ -743,9 +743,10 @@ void TRKorvexQuery::OpenResultSQLs()
             }
         }
         if (!opened) {
+            // The warning ends the whole run quietly: the later SQLs are not opened and nothing is filled.
             if (OnWarning)
                 OnWarning(QStringLiteral("Error while Opening SQL -") + q.objectName());
-            return;
+            throw Exception(QString());
         }
         q.Last();
         if (!q.Active())

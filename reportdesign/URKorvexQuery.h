@@ -49,7 +49,8 @@ public:
     std::function<QString(const QString &word)> NewComponentName;
     // The designer's status line; unset shows nothing.
     std::function<void(const QString &text)> OnStatus;
-    // The warning of a result SQL that opens in neither attempt.
+    // The warning of a result SQL that opens in neither attempt; the run then ends with an Exception without a
+    // message, which the window's guard does not show.
     std::function<void(const QString &text)> OnWarning;
     bool LoadComponents = false;                        // make components during the next load
     bool UseEngineOpen = false;                         // open the result SQLs the engine's own way (real data)

@@ -505,8 +505,9 @@ TEST_F(RKorvexQueryTest, ResultSQLsThatOpenInNeitherAttemptStopTheOpening)
     engine.SetGrid(&grid);
     try {
         engine.RunQuery();
-    } catch (const std::exception &) {
-        // What the fill makes of the unopened result sets is the engine's own affair.
+        FAIL() << "the run went on";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QString()) << "a silent end after the warning";
     }
     EXPECT_EQ(warnings, QStringList{QStringLiteral("Error while Opening SQL -Q") + QString::number(bad.QuerySQLId)});
     ASSERT_EQ(engine.ResultSets().size(), 2);
