@@ -1,9 +1,10 @@
 #include "platform/Archiver.h"
 
 #include "platform/Exception.h"
+#include "platform/WaitForProcess.h"
 
 #include <QDir>
-#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -49,7 +50,8 @@ QString Archiver::ShellErrorText(int code)
     }
 }
 
-QString Archiver::run(const QString &program, const QString &name, const QStringList &args) const
+QByteArray Archiver::run(const QString &program, const QString &name, const QStringList &args, const QByteArray &input,
+                         const QString &folder) const
 {
     const QString notStarted = QStringLiteral("Error (2) \n") + ShellErrorText(2);
     if (program.isEmpty() || QFileInfo(program).isRelative())
@@ -58,19 +60,9 @@ QString Archiver::run(const QString &program, const QString &name, const QString
     QProcess process;
     process.setProgram(program);
     process.setArguments(args);
-    QEventLoop loop;
-    bool startFailed = false;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            startFailed = true;
-            loop.quit();
-        }
-    });
-    process.start();
-    if (!startFailed && process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (startFailed)
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    if (!RunToEnd(process, input))
         throw Exception(notStarted);
 
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -82,7 +74,7 @@ QString Archiver::run(const QString &program, const QString &name, const QString
                             .arg(code)
                             .arg(lines.mid(0, KeptErrorLines).join(u'\n')));
     }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return process.readAllStandardOutput();
 }
 
 void Archiver::PackFile(const QString &archive, const QString &file) const
@@ -94,14 +86,14 @@ void Archiver::PackFile(const QString &archive, const QString &file) const
 
 QStringList Archiver::ListEntries(const QString &archive) const
 {
-    const QString out = run(m_unzip, QStringLiteral("unzip"), {QStringLiteral("-Z1"), requireAbsolute(archive)});
+    const QString out = QString::fromLocal8Bit(run(m_unzip, QStringLiteral("unzip"), {QStringLiteral("-Z1"), requireAbsolute(archive)}));
     return out.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
 }
 
 qint64 Archiver::UncompressedSize(const QString &archive) const
 {
     // "1 file, 12345 bytes uncompressed, 678 bytes compressed:  94.5%"
-    const QString out = run(m_unzip, QStringLiteral("unzip"), {QStringLiteral("-Zt"), requireAbsolute(archive)});
+    const QString out = QString::fromLocal8Bit(run(m_unzip, QStringLiteral("unzip"), {QStringLiteral("-Zt"), requireAbsolute(archive)}));
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) bytes uncompressed")).match(out);
     bool ok = false;
     const qint64 size = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
@@ -123,4 +115,27 @@ void Archiver::ExtractEntry(const QString &archive, const QString &entry, const 
     run(m_unzip, QStringLiteral("unzip"),
         {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("-j"), requireAbsolute(archive), entry,
          QStringLiteral("-d"), requireAbsolute(folder)});
+}
+
+QByteArray Archiver::ReadEntry(const QString &archive, const QString &entry) const
+{
+    // unzip reads the name as a pattern: its pattern characters are escaped.
+    QString pattern;
+    for (QChar c : entry) {
+        if (c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\')
+            pattern += u'\\';
+        pattern += c;
+    }
+    return run(m_unzip, QStringLiteral("unzip"), {QStringLiteral("-p"), requireAbsolute(archive), pattern});
+}
+
+void Archiver::PackFolder(const QString &archive, const QString &folder, const QStringList &entries) const
+{
+    const QString target = requireAbsolute(archive);
+    QFile::remove(target);
+    QByteArray list;
+    for (const QString &entry : entries)
+        list += QFile::encodeName(entry) + '\n';
+    run(m_zip, QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-D"), target, QStringLiteral("-@")},
+        list, requireAbsolute(folder));
 }

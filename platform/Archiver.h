@@ -4,6 +4,7 @@
 // caller's event loop keeps running while a program works. A failure raises Exception with the program's text:
 // a program that cannot be started gives "Error (2) " and ShellErrorText(2); a non-zero exit names the program, its
 // exit code and the first lines of its error output.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -29,13 +30,20 @@ public:
     // Extracts the one entry, without its stored folder, into folder, replacing a file of that name. unzip reads
     // entry as a pattern: the caller passes only a name it has checked to hold no pattern characters.
     void ExtractEntry(const QString &archive, const QString &entry, const QString &folder) const;
+    // The bytes of the one entry of that name (its pattern characters taken literally).
+    QByteArray ReadEntry(const QString &archive, const QString &entry) const;
+    // A new archive (one of that name is replaced) of the files of folder under their names relative to it; the
+    // names reach zip as its list of files to read, never as arguments.
+    void PackFolder(const QString &archive, const QString &folder, const QStringList &entries) const;
 
     // The text of a program start's error code.
     static QString ShellErrorText(int code);
 
 private:
-    // Runs the program to its end and answers its standard output; raises on a failed start or a non-zero exit.
-    QString run(const QString &program, const QString &name, const QStringList &args) const;
+    // Runs the program to its end (in folder when given, input on its standard input) and answers its standard
+    // output; raises on a failed start or a non-zero exit.
+    QByteArray run(const QString &program, const QString &name, const QStringList &args, const QByteArray &input = {},
+                   const QString &folder = {}) const;
 
     QString m_zip, m_unzip;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/WaitForProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -71,4 +72,24 @@ void ProcessPrintSpool::Submit(const QString &command, const QString &file, bool
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, arguments, QIODevice::ReadOnly);
+}
+
+bool ProcessPrintSpool::Convert(const QString &command, const QString &file, const QString &folder)
+{
+    QStringList arguments = QProcess::splitCommand(command);
+    const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if (program.isEmpty())
+        return false;
+    arguments << file;
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!RunToEnd(process))
+        return false;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw Exception(QStringLiteral("The conversion command ") + program + QStringLiteral(" failed: ") +
+                        QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    return true;
 }

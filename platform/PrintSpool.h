@@ -23,6 +23,11 @@ public:
     // reported through Dialogs; Submit itself never waits for the command.
     virtual void Submit(const QString &command, const QString &file, bool removeWhenDone) = 0;
 
+    // Converts file with command (the file appended as one argument) run in folder, and waits for its end, the
+    // caller's events still served. False when the program cannot be started; a non-zero exit raises Exception with
+    // the program's error output.
+    virtual bool Convert(const QString &command, const QString &file, const QString &folder) = 0;
+
     // The installed spool; an unset spool is a programming error reported at once.
     static PrintSpool &instance();
     static void install(PrintSpool *spool);   // not owned
@@ -35,6 +40,7 @@ class ProcessPrintSpool : public PrintSpool
 public:
     ~ProcessPrintSpool() override;
     void Submit(const QString &command, const QString &file, bool removeWhenDone) override;
+    bool Convert(const QString &command, const QString &file, const QString &folder) override;
     // Jobs started and not yet ended.
     int Running() const { return m_running; }
 

@@ -34,3 +34,25 @@ void RecordingPrintSpool::Submit(const QString &command, const QString &file, bo
     if (removeWhenDone)
         QFile::remove(file);
 }
+
+bool RecordingPrintSpool::Convert(const QString &command, const QString &file, const QString &folder)
+{
+    Conversion c;
+    c.arguments = QProcess::splitCommand(command);
+    c.program = c.arguments.isEmpty() ? QString() : c.arguments.takeFirst();
+    c.arguments << file;
+    c.file = file;
+    c.folder = folder;
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly))
+        c.bytes = f.readAll();
+    m_conversions.push_back(c);
+    if (!converterPresent)
+        return false;
+    if (!convertedName.isEmpty()) {
+        QFile out(folder + QLatin1Char('/') + convertedName);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(convertedBytes);
+    }
+    return true;
+}

@@ -127,3 +127,20 @@ TEST(DatabaseFileCheck, ReadOnlyIntegrityCheckAndTables)
 }
 
 } // namespace
+
+TEST_F(ArchiverTest, AFolderPackedByNameGivesEachEntryBackByItsOwnName)
+{
+    QDir(path("src")).mkpath("word/_rels");
+    writeFile(path("src/[Content_Types].xml"), "<Types/>");
+    writeFile(path("src/word/document.xml"), "<w:document/>");
+    writeFile(path("src/word/_rels/a*b?.rels"), QByteArray("\x00\x01 binary", 9));
+    writeFile(path("src/left out.txt"), "not listed");
+    const QStringList names{"[Content_Types].xml", "word/document.xml", "word/_rels/a*b?.rels"};
+    writeFile(path("pack.docx"), "an older file");
+    m_archiver.PackFolder(path("pack.docx"), path("src"), names);
+    EXPECT_EQ(m_archiver.ListEntries(path("pack.docx")), names);
+    EXPECT_EQ(m_archiver.ReadEntry(path("pack.docx"), "[Content_Types].xml"), "<Types/>");
+    EXPECT_EQ(m_archiver.ReadEntry(path("pack.docx"), "word/_rels/a*b?.rels"), QByteArray("\x00\x01 binary", 9));
+    EXPECT_TRUE(messageOf([&] { m_archiver.ReadEntry(path("pack.docx"), "word/*.xml"); }).startsWith("unzip failed (exit "))
+        << "a pattern is no name";
+}

@@ -109,3 +109,19 @@ TEST_F(PrintSpoolTest, TheRecordingSpoolKeepsEveryJob)
 }
 
 } // namespace
+
+TEST_F(PrintSpoolTest, AConversionRunsInItsFolderAndWaitsForTheEnd)
+{
+    const QString spool = Spool("%PDF");
+    ProcessPrintSpool spoolRunner;
+    // The file is the last argument; the program runs in the folder given.
+    EXPECT_TRUE(spoolRunner.Convert(QStringLiteral("cp -t ."), spool, m_dir.path()));
+    EXPECT_TRUE(QFile::exists(QDir(m_dir.path()).filePath("DP file 1.txt")));
+    EXPECT_FALSE(spoolRunner.Convert(QStringLiteral("no-such-converter --headless"), spool, m_dir.path()));
+    try {
+        spoolRunner.Convert(QStringLiteral("ls --no-such-option"), spool, m_dir.path());
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith("The conversion command ls failed: ")) << e.Message().toStdString();
+    }
+}
