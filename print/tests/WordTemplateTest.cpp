@@ -400,3 +400,50 @@ TEST_F(WordTemplateTest, TheGridBecomesAWordTableWithEveryRow)
     EXPECT_EQ(firstHeading.firstChildElement("w:pPr").firstChildElement("w:jc").attribute("w:val"), "center");
     EXPECT_FALSE(firstHeading.elementsByTagName("w:b").isEmpty());
 }
+
+TEST_F(WordTemplateTest, GridRowsFillTablesAndNamePairsFillSingleValues)
+{
+    ResultGrid grid;
+    grid.SetColCount(5);
+    grid.SetRowCount(5);
+    grid.SetFixedRows(1);
+    grid.SetColWidth(3, -1);   // a hidden column gives no field
+    grid.SetColWidth(4, -1);
+    const QList<QStringList> rows{{"Item", "Amount", "Secret", "[b][l]"}, {"Pen", "1,000.50", "s1", "[v]"}, {"Sub", "1,000.50", "", "[b][T][ST]"},
+                                  {"Ink", "2", "s2", "[V]"}, {"Grand", "1,002.50", "", "[b][GT]"}};
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            grid.SetCell(c + 1, r, rows[r][c]);
+    word.Grid = &grid;
+    word.ColumnNames = {"item", "amount", "secret"};
+    word.TypeLetters = "CNC";
+    // Only the second table of a page repeats by row; a hidden column gives no value.
+    Set("GridTables", "2");
+    const QString file = Template("grid.docx", Table({{"~amount[~secret]"}}) + Table({{"~item", "~amount"}, {"~item", "~amount"}}));
+    EXPECT_EQ(Preview(file), QStringList({"1,000.50[]", "Pen|2", "Ink|"}));
+
+    // Name/value pairs: the VarCol cell names the field, the ValueCol cell holds its value.
+    grid.SetCell(1, 1, "customer");
+    grid.SetCell(2, 1, "Ann & Co");
+    grid.SetTag(3, "[b]");
+    word.VarCol = "Item";
+    word.ValueCol = "amount";
+    EXPECT_EQ(Preview(Template("pairs.docx", P("Dear ~customer"))), QStringList({"Dear Ann & Co"}));
+}
+
+TEST_F(WordTemplateTest, ContinuationPagesKeepTheirHeadTableAndATableFieldCanBeASingleValue)
+{
+    Items(2);
+    Set("AutoGrow", "t");
+    Set("rowsperpage", "1");
+    Set("PageHeadTable", "1");
+    const QString file = Template("head.docx", P("Head ~pageno") + Table({{"Company"}}) + Table({{"Other"}}) +
+                                                   Table({{"Item"}, {"~item"}}) + P("End ~pageno"));
+    EXPECT_EQ(Preview(file), QStringList({"Head 1", "Company", "Other", "Item", "Pen 1", "<page>", "Head 1", "Company", "Item", "Pen 2",
+                                          "End 2"}));
+
+    Items(2);
+    Set("AutoGrow", "f");
+    Set("itemtablefield", "f");
+    EXPECT_EQ(Preview(Template("single.docx", Table({{"~item"}, {"~item"}}))), QStringList({"Pen 1", "Pen 1"}));
+}
