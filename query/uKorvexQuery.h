@@ -333,6 +333,10 @@ public:
     virtual void FillGrid();
 
 protected:
+    // Group mode: called once the columns of each record of a merged row are prepared (their variables hold the
+    // record's values); a true GroupEndsHere ends the merged row after that record.
+    virtual void GroupRecordRead() {}
+    virtual bool GroupEndsHere() const { return false; }
     // A trace line, composed only while the trace is on (never in designer mode).
     bool Tracing() const;
     void TraceLine(const QString &line) const;

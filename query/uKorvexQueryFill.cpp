@@ -1052,6 +1052,7 @@ void TKorvexQuery::PrepareGroup()
             }
             GroupValue = firstActiveGroupValue();
         }
+        GroupRecordRead();
         // The variables as they are now: the look at the next record must not change them.
         std::vector<QString> snapshot;
         snapshot.reserve(size_t(n));
@@ -1081,7 +1082,7 @@ void TKorvexQuery::PrepareGroup()
         }
         for (size_t i = 0; i < m_columns.size(); ++i)
             m_eval->AssignVariableAt(m_columns[i].Variable, m_columns[i].TypeLetter(), snapshot[i]);
-    } while (NextGroupValue == GroupValue && !EndOfData);
+    } while (NextGroupValue == GroupValue && !EndOfData && !GroupEndsHere());
     GroupValue = NextGroupValue;
 }
 
