@@ -550,7 +550,7 @@ void TFrmFillGrid::FillFromIView()
     }
     NextTargetRow = 1;
     if (const auto &run = EntryHooks::Instance().RunDocumentQuery)
-        run(IViewGrid, FillGridName, 1, Manager, Image1, nullptr);
+        run(IViewGrid, FillGridName, 0, Manager, Image1, nullptr);
     if (MultiSelect)
         ExecAndRaise();
     else

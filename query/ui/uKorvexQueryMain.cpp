@@ -18,6 +18,7 @@
 #include "platform/ui/Guard.h"
 #include "query/uKorvexQuery.h"
 #include "query/uPQSortAndGroup.h"
+#include "query/ui/DocumentQueryRunner.h"
 #include "query/ui/ICManagerFields.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uQueryParamsWindow.h"
@@ -627,6 +628,7 @@ void RegisterQueryHandlers()
 {
     RegisterOptionHandler(QStringLiteral("ShowQuery"), [](const QString &name) { TfrmKorvexQuery::ShowQuery(name); });
     EntryHooks &hooks = EntryHooks::Instance();
+    hooks.RunDocumentQuery = RunDocumentQuery;
     hooks.ShowQueryModal = [](const QString &caption, QObject *manager, int row) {
         TfrmKorvexQuery::ShowQueryModal(caption, manager, row);
     };
