@@ -12,6 +12,8 @@
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "query/uQueryMatch.h"
+#include "query/uStoreIView.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,7 +45,7 @@ bool IsAsciiLetter(QChar c)
 TKorvexQuery::TKorvexQuery()
     : m_ownDM(std::make_unique<TKorvexQueryDM>(QString())), m_dm(m_ownDM.get()),
       m_eval(std::make_unique<TKorvexEVAL>()), m_stock(std::make_unique<TValueStock>()),
-      m_trace([](const QString &) {})
+      m_storeIView(std::make_unique<TStoreIView>()), m_trace([](const QString &) {})
 {
     Random = [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); };
     m_eval->StockValuer = m_stock.get();
@@ -127,6 +129,75 @@ void TKorvexQuery::wireEvaluator()
         if (!DesignerMode)
             PostToTable(a, b);
     };
+    e.OnAddOption = [this](const QString &a) {
+        if (!DesignerMode)
+            m_storeIView->AddOption(a);
+    };
+    e.OnEditColumn = [this](const QString &a, const QString &b, const QString &c) {
+        if (!DesignerMode)
+            m_storeIView->EditColumn(a, b, c);
+    };
+    e.OnSplitRow = [this](const QString &a, const QString &b, const QString &c) {
+        if (!DesignerMode)
+            m_storeIView->SplitRow(a, b, c);
+    };
+    e.OnSetColumnValue = [this](const QString &a, const QString &b) {
+        if (!DesignerMode)
+            m_storeIView->SetColumnValue(a, b);
+    };
+    e.OnPostRecord = [this](const QString &a, double b) {
+        if (!DesignerMode)
+            m_storeIView->PostRecord(a, b);
+    };
+}
+
+void TKorvexQuery::bindStoreIView()
+{
+    TStoreIView &s = *m_storeIView;
+    s.DataModule = m_dm;
+    s.DatabaseName = DatabaseName;
+    s.Database = Database;
+    s.Grid = m_grid;
+    s.Evaluator = m_eval.get();
+    s.OnEvent = [this](const QString &name, const QString &argument) { FireEvent(name, argument); };
+    s.OnOpenNextQuery = [this] {
+        if (OnNextLevel)
+            OnNextLevel();
+        else
+            NextLevel();
+    };
+    s.OnLoadRowVariables = [this](int row) { LoadRowVariables(row); };
+    s.OnRefresh = [this] { Refresh(); };
+    s.OnTrace = [this](const QString &line) { TraceStep(line); };
+    s.ColumnNames.clear();
+    s.ColumnTypes.clear();
+    TQuery &cols = *GetWorkQuery(QStringLiteral("QueryCols"));
+    for (cols.First(); !cols.Eof(); cols.Next())
+        s.ColumnNames << cols.FieldByName(QStringLiteral("columnname")).AsString();
+    cols.First();
+    s.ColumnTypes = m_columnTypes.toLower();
+    if (!MatchMode)
+        s.ClearOptions();
+}
+
+void TKorvexQuery::PrepareMatch()
+{
+    m_match.reset();
+    MatchMode = !DesignerMode
+                && m_eval->GetVariable(QStringLiteral("MatchQuery")).trimmed().toLower() == QLatin1String("true");
+    if (!MatchMode)
+        return;
+    auto match = std::make_unique<TQueryMatch>();
+    match->DataModule = m_dm;
+    match->DatabaseName = DatabaseName;
+    match->Database = Database;
+    match->Grid = m_grid;
+    match->ColumnIndex = [this](const QString &name) { return ColumnIndex(name); };
+    match->LoadDefinition(m_eval->GetVariable(QStringLiteral("matchname")));
+    for (const TColData &c : m_columns)
+        if (c.ColumnName.trimmed().compare(match->ValidateField, Qt::CaseInsensitive) == 0)
+            match->AmountDecimals = c.Decimals;
+    m_match = std::move(match);
 }
 
 void TKorvexQuery::SetDataModule(TKorvexQueryDM *dm)
@@ -175,6 +246,9 @@ void TKorvexQuery::SetGrid(ResultGrid *grid)
     if (grid == m_grid)
         return;
     m_grid = grid;
+    m_storeIView->Grid = grid;
+    if (m_match)
+        m_match->Grid = grid;
     m_gridView.SetGrid(grid);
     m_eval->ResultGrid = grid ? &m_gridView : nullptr;
     HookGridEvents();
@@ -230,6 +304,7 @@ void TKorvexQuery::load(const QString &name, bool forRuns)
         m_selectedValuesTable.clear();
     }
     m_eval->QueryColumns = GetWorkQuery(QStringLiteral("QueryCols"));
+    bindStoreIView();
     m_queryName = name;
 }
 
@@ -720,6 +795,7 @@ void TKorvexQuery::Execute()
     const QString proceed = m_eval->GetVariable(QStringLiteral("ProceedStatus"));
     if (!proceed.isEmpty() && proceed.toLower() != QLatin1String("t"))
         throw Exception(proceed);
+    PrepareMatch();
     OpenResultSQLs();
     SaveRememberedValues();
     FireEvent(QStringLiteral("beforeprintreport"));

@@ -45,6 +45,8 @@ class IDocumentFields;
 class TDatabase;
 class TKorvexQueryDM;
 class TQuery;
+class TQueryMatch;
+class TStoreIView;
 class TValueStock;
 
 // The engine's record of one result column (one QUERYCOLS row), in definition order.
@@ -154,6 +156,12 @@ public:
     bool Cancel = false;           // set by the parameter hook when the user cancels
     bool DesignerMode = false;     // the IView designer's previews (see above)
     bool MatchMode = false;
+    // The in-grid actions of the scripts, bound at every definition load; the matching object of a run in match
+    // mode (none otherwise), made anew by every run.
+    TStoreIView &StoreIView() const { return *m_storeIView; }
+    TQueryMatch *Match() const { return m_match.get(); }
+    // Match mode when the variable "MatchQuery" is "true": a new matching object on the definition of "matchname".
+    void PrepareMatch();
     // The result window's row filter (an expression; a row passes when it answers "t"); it takes precedence
     // over the IView's own filter expression. A restricted filter (one a user typed) may call no function that
     // runs SQL or changes data. A filter the evaluator cannot run fails the fill with the evaluator's message.
@@ -444,6 +452,7 @@ private:
     void loadScripts();
     void prepareTempTables();
     void wireEvaluator();
+    void bindStoreIView();
     const SqlRow *findSqlRow(const QString &idOrName) const;
     TQuery &openFunctionSql(TQuery &q, const QString &idOrName);
     QString expandFormat(TQuery &q, const QString &part) const;
@@ -454,6 +463,8 @@ private:
     TKorvexQueryDM *m_dm = nullptr;
     std::unique_ptr<TKorvexEVAL> m_eval;
     std::unique_ptr<TValueStock> m_stock;
+    std::unique_ptr<TStoreIView> m_storeIView;
+    std::unique_ptr<TQueryMatch> m_match;
     ResultGridQueryResult m_gridView;
     ResultGrid *m_grid = nullptr;
     std::function<void(const QString &)> m_trace;

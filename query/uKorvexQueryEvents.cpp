@@ -9,6 +9,7 @@
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "query/IDocumentFields.h"
+#include "query/uQueryMatch.h"
 
 #include <memory>
 #include <vector>
@@ -61,8 +62,11 @@ void TKorvexQuery::GridDblClick()
             }
             return;
         }
-        if (MatchMode)
-            return; // the row goes to the matching object
+        if (MatchMode) {
+            if (m_match)
+                m_match->MatchClick();
+            return;
+        }
         TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
         const qint64 onDoubleClick = master.Active() ? master.FieldByName(QStringLiteral("OnDoubleClick")).AsInteger() : 0;
         if (onDoubleClick == 1 || onDoubleClick == 2) {

@@ -9,44 +9,11 @@
 #include "platform/Exception.h"
 #include "platform/ScriptedDialogs.h"
 #include "query/ui/DocumentQueryRunner.h"
-#include "repository/UStoreProperty.h"
-#include "testing/RecordingSaveProgress.h"
-#include "testing/docs/IViewFixture.h"
+#include "query/tests/CompanyIView.h"
 
 #include <QPushButton>
 
 namespace {
-
-// An IView written into the open company as the designer's save writes it.
-class CompanyIView
-{
-public:
-    explicit CompanyIView(const QString &name)
-    {
-        View.Report.Name = QStringLiteral("Report");
-        View.Report.Caption = name;
-        View.Report.Folder = QStringLiteral("907");
-        View.Report.Factor = QStringLiteral("1");
-    }
-    void Save(const std::function<void(const QString &)> &exec)
-    {
-        exec(QStringLiteral("insert into KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, CTreeOrder) "
-                            "values (907, 0, 'Document views', 'F', 'ZZ')"));
-        RecordingSaveProgress progress;
-        TStoreProperty store;
-        store.DatabaseName = IViewFixture::DatabaseName;
-        store.Owner = &m_owner;
-        store.Progress = &progress;
-        store.IViewObjects = View.Objects();
-        if (!store.SaveQuery(QString(), View.Report.Folder))
-            throw Exception(QStringLiteral("The IView was not saved: ") + progress.Messages.join(u'\n'));
-    }
-
-    IViewFixture::IView View;
-
-private:
-    QObject m_owner;
-};
 
 class FillGridIView : public FillFixture
 {

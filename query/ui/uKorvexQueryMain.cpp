@@ -2,6 +2,7 @@
 
 #include "entry/EntryGuard.h"
 #include "entry/EntryHooks.h"
+#include "entry/KorvexEdit.h"
 #include "entry/uGenInputForm.h"
 #include "entry/uICManager.h"
 #include "foundation/CurrentValues.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Guard.h"
 #include "query/uKorvexQuery.h"
 #include "query/uPQSortAndGroup.h"
+#include "query/uQueryMatch.h"
+#include "query/uStoreIView.h"
 #include "query/ui/DocumentQueryRunner.h"
 #include "query/ui/ICManagerFields.h"
 #include "query/ui/ResultGridModel.h"
@@ -28,14 +31,20 @@
 #include "shell/uGeneralFunctionsWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFrame>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,6 +160,8 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     m_status->addWidget(m_countPanel, 1);
     layout->addWidget(m_status);
 
+    buildEditPanel();
+
     // A child window of its own: it goes with this window, never on its own.
     m_params = std::make_unique<TfrmKorvexQueryParams>(this);
     m_params->Grid = &m_grid;
@@ -211,6 +222,155 @@ void TfrmKorvexQuery::CreateQuery()
     e.SelectMode = m_params->NoForm && m_params->Document;
     e.SelectionTarget = m_params->Document;
     e.OnClose = [this] { close(); };
+    wireStoreIView();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// In-grid actions
+
+void TfrmKorvexQuery::buildEditPanel()
+{
+    m_editPanel = new QFrame(this);
+    m_editPanel->setObjectName(QStringLiteral("pnlEditPanel"));
+    static_cast<QFrame *>(m_editPanel)->setFrameShape(QFrame::Panel);
+    static_cast<QFrame *>(m_editPanel)->setFrameShadow(QFrame::Raised);
+    m_editPanel->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(m_editPanel);
+    m_editLabel = new QLabel(QStringLiteral("Enter new value"), m_editPanel);
+    m_editLabel->setObjectName(QStringLiteral("lblPanelEdit1"));
+    layout->addWidget(m_editLabel);
+    m_editPlaceholder = new QLineEdit(m_editPanel);
+    m_editPlaceholder->setObjectName(QStringLiteral("edPanelEdit1"));
+    layout->addWidget(m_editPlaceholder);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("Ok"), m_editPanel);
+    ok->setObjectName(QStringLiteral("btnEditPanelOk"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), m_editPanel);
+    cancel->setObjectName(QStringLiteral("btnEditPanelCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    m_editOk = ok;
+    m_editCancel = cancel;
+    connect(ok, &QPushButton::clicked, this, [this] { commitEdit(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { guarded([this] { m_engine->StoreIView().CancelEdit(); }); });
+    m_editPanel->resize(220, 100);
+    m_editPanel->hide();
+
+    m_optionsPop = new QMenu(this);
+    m_optionsPop->setObjectName(QStringLiteral("OptionsPop"));
+    m_matchMenu = new QMenu(this);
+    m_matchMenu->setObjectName(QStringLiteral("MatchQueryMenu"));
+    auto matchAction = [this](const QString &caption, bool remove) {
+        QAction *a = m_matchMenu->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, remove] {
+            guarded([this, remove] {
+                if (TQueryMatch *match = m_engine->Match())
+                    remove ? match->RemoveAdjustment() : match->MatchClick();
+            });
+            m_view->Reload();
+        });
+    };
+    matchAction(QStringLiteral("&Adjust"), false);
+    matchAction(QStringLiteral("&Mark"), false);
+    matchAction(QStringLiteral("&Remove adjustment"), true);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { showGridMenu(at); });
+}
+
+void TfrmKorvexQuery::wireStoreIView()
+{
+    TStoreIView &s = m_engine->StoreIView();
+    s.OnOptionsChanged = [this] { rebuildOptions(); };
+    s.OnOpenEditPanel = [this](const QString &caption, QChar type, const QString &text) {
+        openEditPanel(caption, type, text);
+    };
+    s.OnCloseEditPanel = [this] { closeEditPanel(); };
+    rebuildOptions();
+}
+
+void TfrmKorvexQuery::rebuildOptions()
+{
+    // An option's own click may load another IView, which empties the menu: the actions go later.
+    for (QAction *a : m_optionsPop->actions()) {
+        m_optionsPop->removeAction(a);
+        a->deleteLater();
+    }
+    for (const QString &caption : m_engine->StoreIView().Options()) {
+        auto *a = new QAction(caption, m_optionsPop);
+        m_optionsPop->addAction(a);
+        connect(a, &QAction::triggered, this, [this, caption] {
+            guarded([this, caption] { m_engine->StoreIView().OptionClick(caption); });
+            ShowResult();
+        });
+    }
+}
+
+void TfrmKorvexQuery::showGridMenu(const QPoint &at)
+{
+    QMenu *menu = m_engine->MatchMode ? m_matchMenu : m_optionsPop;
+    if (!menu->actions().isEmpty())
+        menu->popup(m_view->viewport()->mapToGlobal(at));
+}
+
+void TfrmKorvexQuery::openEditPanel(const QString &caption, QChar type, const QString &text)
+{
+    if (!m_edit) {
+        m_edit = new TKorvexEdit(m_editPanel);
+        m_edit->setObjectName(QStringLiteral("sivpedit"));
+        static_cast<QVBoxLayout *>(m_editPanel->layout())->insertWidget(1, m_edit);
+        m_editPlaceholder->hide();
+        m_edit->installEventFilter(this);
+    }
+    m_editLabel->setText(caption);
+    m_edit->SetDataType(type.toUpper());
+    m_edit->SetDWidth(100);
+    m_edit->setText(text.trimmed().isEmpty() ? QString() : text.trimmed());
+    const QRect grid = m_view->geometry();
+    m_editPanel->adjustSize();
+    m_editPanel->move(grid.center() - QPoint(m_editPanel->width() / 2, m_editPanel->height() / 2));
+    m_editPanel->show();
+    m_editPanel->raise();
+    m_edit->show();
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmKorvexQuery::closeEditPanel()
+{
+    m_editPanel->hide();
+    m_view->Reload();
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmKorvexQuery::commitEdit()
+{
+    if (!m_edit)
+        return;
+    const QString text = m_edit->text();
+    guarded([this, &text] { m_engine->StoreIView().CommitEdit(text); });
+    ShowResult();
+}
+
+bool TfrmKorvexQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && m_edit) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitEdit();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && m_editPanel->isVisible()) {
+            // The value is given with Ok or Cancel: the focus stays in the edit until then.
+            QTimer::singleShot(0, this, [this] {
+                QWidget *now = QApplication::focusWidget();
+                if (m_editPanel->isVisible() && m_edit && now != m_editOk && now != m_editCancel
+                    && now != m_edit && isActiveWindow())
+                    m_edit->setFocus(Qt::OtherFocusReason);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmKorvexQuery::DispatchCommand(QObject *control)

@@ -15,11 +15,13 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QToolBar;
 class QWidget;
 class TICManager;
 class TICManagerFields;
+class TKorvexEdit;
 class TKorvexQuery;
 class TKorvexQueryDM;
 class TResultGridView;
@@ -92,6 +94,15 @@ private:
     void hideForDocument();
     // Shows the window as a dialog over the program until it goes.
     static void runModal(QWidget *window);
+    // The in-grid actions of the scripts: the edit panel, the options menu and, in match mode, the match menu.
+    void buildEditPanel();
+    void wireStoreIView();
+    void openEditPanel(const QString &caption, QChar type, const QString &text);
+    void closeEditPanel();
+    void commitEdit();
+    void rebuildOptions();
+    void showGridMenu(const QPoint &at);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<TKorvexQueryDM> m_dm;
     std::unique_ptr<TKorvexQuery> m_engine;
@@ -115,6 +126,13 @@ private:
     QStatusBar *m_status = nullptr;
     QLabel *m_rowPanel = nullptr;
     QLabel *m_countPanel = nullptr;
+    QWidget *m_editPanel = nullptr;          // pnlEditPanel
+    QLabel *m_editLabel = nullptr;           // lblPanelEdit1
+    QWidget *m_editPlaceholder = nullptr;    // edPanelEdit1: where the edit goes
+    TKorvexEdit *m_edit = nullptr;           // sivpedit, made on first use
+    QWidget *m_editOk = nullptr, *m_editCancel = nullptr;
+    QMenu *m_optionsPop = nullptr;           // OptionsPop: the grid's context menu and the scripts' options
+    QMenu *m_matchMenu = nullptr;            // MatchQueryMenu: the grid's context menu in match mode
 };
 
 // ShowQuery with the option dispatcher; ShowQueryModal, RefreshAfterDocument and ShowQueryWindow with the entry

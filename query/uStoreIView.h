@@ -1,0 +1,90 @@
+#pragma once
+// TStoreIView: the actions an IView's scripts take on the result grid of the query window. "addoption" adds a
+// command to the window's options menu, "editcolumn" lets the user type a new value into a cell, "splitrow" splits
+// a stored record in two by a typed quantity, "setcolumnvalue" writes a cell, and "postrecord" writes the current
+// row into a stored document and saves it. Every action works on the grid's current row and only on a value row
+// ("[v]"). The engine owns one and binds it at every definition load; the window shows what it asks for (the
+// options menu, the edit panel) through the hooks and routes the panel's Ok and Cancel to CommitEdit and
+// CancelEdit.
+//
+// The split's two writes are one transaction, and so is every post; the table of a split must be a plain name.
+// Messages go through Dialogs.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ResultGrid;
+class TDatabase;
+class TDbCall;
+class TKorvexEVAL;
+class TKorvexQueryDM;
+
+class TStoreIView
+{
+public:
+    TStoreIView();
+    ~TStoreIView();
+    TStoreIView(const TStoreIView &) = delete;
+    TStoreIView &operator=(const TStoreIView &) = delete;
+
+    // ---- Set by the engine
+    TKorvexQueryDM *DataModule = nullptr;
+    QString DatabaseName;
+    TDatabase *Database = nullptr;           // the connection of the transactions; found by name when unset
+    ResultGrid *Grid = nullptr;
+    TKorvexEVAL *Evaluator = nullptr;
+    QStringList ColumnNames;                 // QUERYCOLS.ColumnName in COLUMNNO order (grid column = position + 1)
+    QString ColumnTypes;                     // one lower-case type letter per column
+    std::function<void(const QString &name, const QString &argument)> OnEvent;
+    std::function<void()> OnOpenNextQuery;   // "nextqueryname" names the query to open
+    std::function<void(int row)> OnLoadRowVariables;
+    std::function<void()> OnRefresh;
+    std::function<void(const QString &line)> OnTrace;
+
+    // ---- Set by the window
+    std::function<void()> OnOptionsChanged;
+    // Shows the edit panel: the label's caption, the edit's type letter and its text; the edit has the focus.
+    std::function<void(const QString &caption, QChar type, const QString &text)> OnOpenEditPanel;
+    // Hides the edit panel, repaints the grid and gives it the focus.
+    std::function<void()> OnCloseEditPanel;
+
+    // ---- The options menu: the captions added, in order
+    const QStringList &Options() const { return m_options; }
+    void ClearOptions();
+
+    // ---- Evaluator functions
+    void AddOption(const QString &caption);
+    void EditColumn(const QString &transId, const QString &column, const QString &caption);
+    void SplitRow(const QString &transId, const QString &field, const QString &caption);
+    void SetColumnValue(const QString &column, const QString &value);
+    void PostRecord(const QString &transId, double recordId);
+
+    // ---- The window's entry points
+    // An added option clicked: the row's values loaded, "onclick" fired with the plain caption, and the query that
+    // the script named in "nextqueryname" opened.
+    void OptionClick(const QString &caption);
+    // The panel's Ok (or Enter in the edit) with the edit's text; Cancel.
+    void CommitEdit(const QString &text);
+    void CancelEdit();
+    bool Editing() const { return m_editing; }
+    bool SplitMode() const { return !m_splitField.isEmpty(); }
+    const QString &EditColumnName() const { return m_editColumn; }
+
+private:
+    bool onValueRow() const;
+    int columnOf(const QString &name) const;   // grid column, -1 when none
+    TDatabase &db() const;
+    void splitRecord();
+    void resetEdit();
+
+    QStringList m_options;
+    bool m_editing = false;
+    QString m_editColumn;
+    QString m_splitField, m_splitTable;
+    double m_splitRecordId = 0;
+    double m_oldValue = 0, m_newValue = 0;
+    std::unique_ptr<TDbCall> m_docCall;
+    QString m_docTransId;
+};
