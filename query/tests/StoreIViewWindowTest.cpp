@@ -1,5 +1,6 @@
 // The scripts' in-grid actions through the result window as a person works it: the options they add to the grid's
 // context menu, the edit panel of "editcolumn" and the split of a stored record by "splitrow".
+#include "ResultGridDriver.h"
 #include "ResultWindowFixture.h"
 
 #include "entry/EntryHooks.h"
@@ -36,36 +37,6 @@ protected:
     {
         EntryHooks::Instance().RunDocumentQuery = nullptr;
         ResultWindowTest::TearDown();
-    }
-    // A click on the cell of the view row (the grid row below the headings) and a column.
-    static void ClickCell(TfrmKorvexQuery *w, int gridRow, int col, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTableView *view = w->Grid();
-        const int fixed = w->Engine().Grid()->FixedRows();
-        const QRect r = view->visualRect(view->model()->index(gridRow - fixed, col));
-        QTest::mouseClick(view->viewport(), button, {}, r.center());
-    }
-    // The grid's context menu opened on the row and the option of that caption clicked; false when the menu does
-    // not show the option.
-    static bool ChooseOption(TfrmKorvexQuery *w, int gridRow, const QString &caption)
-    {
-        ClickCell(w, gridRow, 1);
-        // A right click: the press and the context-menu event the window system makes of it.
-        ClickCell(w, gridRow, 1, Qt::RightButton);
-        QTableView *view = w->Grid();
-        const QRect r = view->visualRect(view->model()->index(gridRow - w->Engine().Grid()->FixedRows(), 1));
-        QContextMenuEvent click(QContextMenuEvent::Mouse, r.center(), view->viewport()->mapToGlobal(r.center()));
-        QApplication::sendEvent(view->viewport(), &click);
-        auto *menu = w->findChild<QMenu *>(QStringLiteral("OptionsPop"));
-        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
-            return false;
-        for (QAction *a : menu->actions())
-            if (a->text() == caption) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return true;
-            }
-        menu->hide();
-        return false;
     }
     static QWidget *Panel(TfrmKorvexQuery *w) { return w->findChild<QWidget *>(QStringLiteral("pnlEditPanel")); }
     // Types the text over the edit's value into the focused edit and presses the button.
