@@ -4,6 +4,7 @@
 #include "ResultWindowFixture.h"
 
 #include "entry/EntryHooks.h"
+#include "entry/tests/RenderCheck.h"
 #include "entry/KorvexEdit.h"
 #include "query/uStoreIView.h"
 
@@ -93,6 +94,7 @@ TEST_F(InGridActions, EditColumnOpensThePanelOnAValueRowOnlyAndOkWritesTheCellAn
     ASSERT_TRUE(QTest::qWaitFor([w] { return Panel(w)->isVisible(); }, 2000));
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("lblPanelEdit1"))->text(), "New amount");
     EXPECT_EQ(qobject_cast<TKorvexEdit *>(QApplication::focusWidget())->text(), "10");
+    SaveAndCheck(w, QStringLiteral("QueryEditPanel.png"));
     Enter(w, QStringLiteral("25"));
     EXPECT_FALSE(Panel(w)->isVisible());
     EXPECT_EQ(g.Cell(3, first), "25");
