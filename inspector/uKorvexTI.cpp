@@ -3,6 +3,7 @@
 #include "inspector/uKorvexTI.h"
 
 #include "designer/Terminology.h"
+#include "designer/UFormwrightDM.h"
 #include "designer/ui/KorvexStringGrid.h"
 #include "designer/ui/MyKorvexGrid.h"
 #include "designer/ui/TEdocSplitter.h"
@@ -180,6 +181,7 @@ void TfrmKorvexTI::buildWindow()
     ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
     ToolBarPanel->setFixedWidth(Defaults.FrameWidth);
     ToolBarPanel->hide();
+    m_mainBar.Bounds = QRect(0, 0, Defaults.FrameWidth, 25);
     connect(memPurpose, &QPlainTextEdit::textChanged, this, Guarded([this] { purposeChanged(); }));
 }
 
@@ -474,19 +476,6 @@ void TfrmKorvexTI::showEvent(QShowEvent *event)
     m_shown = true;
 }
 
-// ---- Saving and the tab order come with the stored document's life
-
-bool TfrmKorvexTI::SaveDocument()
-{
-    if (DocumentIsSystem()) {
-        MessageDlg(QStringLiteral("You can not save this ") + TermEDoc + u'.', TMsgDlgType::mtInformation, mbOK);
-        return false;
-    }
-    return false;
-}
-
-void TfrmKorvexTI::ShowTabOrder() {}
-
 // ---- Window keys, deactivation, closing
 
 bool TfrmKorvexTI::eventFilter(QObject *watched, QEvent *event)
@@ -540,6 +529,17 @@ void TfrmKorvexTI::changeEvent(QEvent *event)
 
 void TfrmKorvexTI::closeEvent(QCloseEvent *event)
 {
+    if (!CopyToMode && !m_loadFailed) {
+        const int answer = MessageDlg(QStringLiteral("Do you want to save ") + TermEDoc + QStringLiteral(" ?"),
+                                      TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);
+        bool keep = answer == mrCancel;
+        if (answer == mrYes)
+            RunGuarded([&] { keep = !SaveDocument(); });
+        if (keep) {
+            event->ignore();
+            return;
+        }
+    }
     try {
         Properties->CloseLookupQueries();
         Inspector->Release();
@@ -585,6 +585,7 @@ public:
     explicit TextInterface(const TEditorContext &context)
         : m_window(new TfrmKorvexTI(context.Inspector, context.DatabaseName, context.MainWindow))
     {
+        m_window->Owner = context.DataModule;
         m_window->OnClosed = context.OnClosed;
     }
     ~TextInterface() override
@@ -609,7 +610,12 @@ public:
     void SetGroupStructure(bool on) override { m_window->MatchDocument = on; }
     void SetDatabaseName(const QString &databaseName) override { m_window->SetDatabaseName(databaseName); }
     void ShowNew() override { m_window->ShowNew(); }
-    void OpenDocument(const QString &transId) override { (void)transId; }
+    void OpenDocument(const QString &transId) override
+    {
+        // A document that cannot be loaded (its message shown) frees the window, and with it the inspector.
+        if (!m_window->OpenDocument(transId))
+            m_window->close();
+    }
     bool SaveDocument() override { return m_window->SaveDocument(); }
     TDesignLists Lists() override
     {

@@ -31,6 +31,7 @@ class TEdocSplitter;
 class TfrmProperties;
 class TMyKorvexGrid;
 class TQuery;
+class TRetriveProperty;
 class TSelection;
 
 // The rules its files share: a kind word compared in any case (an empty word matches nothing), an information box
@@ -109,6 +110,7 @@ public:
     IInspector *Inspector = nullptr;
     TfrmProperties *Properties = nullptr;      // the same inspector, for its name checks and state
     QWidget *MainWindow = nullptr;
+    QObject *Owner = nullptr;                  // the designer data module, owner of the work queries
     std::function<void()> OnClosed;
 
     void SetDatabaseName(const QString &name);
@@ -116,6 +118,19 @@ public:
     void ShowNew();
     bool SaveDocument();
     void ShowTabOrder();
+    // Loads the document and shows it; false (the loader's message shown, the window not shown) when it failed.
+    bool OpenDocument(const QString &transId);
+
+    // ---- The stored document
+    // The loader's factory: plain and terminology words; none for any other word.
+    DesignObject *CreateLoadedObject(const QString &kindWord);
+    void FindRowObjects(const QStringList &names, QList<DesignObject *> &list) const;
+    // Containers into their screen areas, buttons onto their bars, positions from the stored percentages.
+    void ArrangeObjects(const TRetriveProperty &loader);
+    // One tool-bar button per group map, made again before each save.
+    void RebuildGroupMapButtons();
+    // New fields below the lowest saved field of their container, new maps below the saved maps.
+    void LayoutNewControls();
 
     // ---- Rows
     // Whether the kind may be chosen in the Type column (the document word is always allowed).
@@ -213,6 +228,8 @@ private:
     bool m_fillingMemo = false;
     bool m_shown = false;
     bool m_released = false;               // the inspector was let go by the close
+    bool m_loadFailed = false;             // a failed open closes without asking
+    TDesignerToolBar m_mainBar{true};      // the main tool bar the top-level buttons are measured on
     int m_enterDepth = 0;
 };
 

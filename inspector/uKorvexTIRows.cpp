@@ -5,6 +5,7 @@
 #include "designer/Terminology.h"
 #include "designer/ui/KorvexStringGrid.h"
 #include "designer/ui/MyKorvexGrid.h"
+#include "designer/ui/NewDocumentNames.h"
 #include "designer/ui/TEdocSplitter.h"
 #include "designer/ui/TSelection.h"
 #include "inspector/uProperties.h"
@@ -265,7 +266,11 @@ DesignObject *TfrmKorvexTI::CreateRowObject(const QString &kind, int row)
     if (document)
         name = Properties->NewTransId();
     else if (Same(kind, TermMatchForm))
-        name = Properties->NewMatchQueryName();
+        // The first number that neither an IView nor another object of this document holds: two new group maps
+        // never share a name.
+        name = NewDocumentNames::FirstFreeName(DatabaseName, TermMatchForm, QStringLiteral("QueryName"),
+                                               QStringLiteral("QUERYMASTER"), UsedNames)
+                   .toLower();
     else
         name = FreeName(kind);
     QString caption = name;
@@ -327,8 +332,8 @@ DesignObject *TfrmKorvexTI::CreateRowObject(const QString &kind, int row)
         object = frame;
     } else if (Same(kind, TermButton)) {
         auto *button = own(std::make_unique<TDesignerButton>(name));
+        button->PlaceOn(&m_mainBar);
         button->Bounds = QRect(10000, 0, Defaults.DefButtonWidth, 20);
-        button->TopLevel = true;
         button->IsNew = true;
         object = button;
     } else {
@@ -376,11 +381,8 @@ void TfrmKorvexTI::AttachToContainer(const QString &kind, const QString &name)
     DesignObject *object = FindObject(name);
     if (!object || object->Kind() == DesignKind::Frame || object->Kind() == DesignKind::EDoc)
         return;
-    if (object->Kind() == DesignKind::Button) {
-        // Buttons lie on the tool-bar panel, which is not a container.
-        object->Parent = nullptr;
-        return;
-    }
+    if (object->Kind() == DesignKind::Button)
+        return;   // buttons lie on the tool bar, which is no container
     const int row = RowOfName(name);
     QString containerName;
     for (int r = 2; r <= row; ++r)

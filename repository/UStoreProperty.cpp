@@ -420,6 +420,8 @@ bool TStoreProperty::SaveDocument()
             ReadStoredSequences();
             DeleteDocument(Document->SavedTRANSID);
             InsertDocument();
+            if (!CopyToMode && WithinSave)
+                WithinSave(DatabaseName);
             // The tables follow inside the same transaction: a change they cannot take undoes the definition too.
             if (!CopyToMode && CreatePhysicalTables)
                 CreatePhysicalTables(*this);

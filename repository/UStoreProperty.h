@@ -74,6 +74,9 @@ public:
     // exception fails the save and undoes the rows with the tables. By default the physical-table creator runs on
     // the save's connection and change lists, and a change the tables could not follow raises its message.
     std::function<void(const TStoreProperty &store)> CreatePhysicalTables;
+    // Called inside the save's transaction, after the rows and before the tables (not in Copy To mode), with the
+    // connection's name: changes of other rows that must be committed or undone with the definition.
+    std::function<void(const QString &connectionName)> WithinSave;
 
     // Finds the work query "GenQuery" on Owner (made when missing) and the connection; closes the query.
     void BindConnection();

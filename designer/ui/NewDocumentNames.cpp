@@ -26,9 +26,11 @@ QString NewDocumentNames::NewTransDesc()
 }
 
 QString NewDocumentNames::FirstFreeName(const QString &databaseName, const QString &word, const QString &column,
-                                        const QString &table)
+                                        const QString &table, const QStringList &alsoTaken)
 {
     QSet<QString> taken;
+    for (const QString &name : alsoTaken)
+        taken.insert(name.toUpper());
     TQuery q(nullptr, databaseName);
     q.SetSQL(QStringLiteral("select %1 from %2").arg(column, table));
     q.Open();

@@ -31,9 +31,10 @@ public:
     QString NewTransDesc() override;
 
     // The first text word + n (n = 1, 2, ...) whose capitals are not among the upper-cased values of that
-    // column of the table (TRANSDEFMASTER unless named).
+    // column of the table (TRANSDEFMASTER unless named), nor among the names taken besides (any case).
     static QString FirstFreeName(const QString &databaseName, const QString &word, const QString &column,
-                                 const QString &table = QStringLiteral("TRANSDEFMASTER"));
+                                 const QString &table = QStringLiteral("TRANSDEFMASTER"),
+                                 const QStringList &alsoTaken = {});
 
 protected:
     DesignSurfaceLinks m_links;

@@ -43,13 +43,13 @@ int Pixels(double whole, double percent)
     return int(std::nearbyint(whole * percent / 100.0));
 }
 
+} // namespace
+
 QRect FromPercent(QSize container, double pTop, double pLeft, double pHeight, double pWidth)
 {
     return QRect(Pixels(container.width(), pLeft), Pixels(container.height(), pTop),
                  Pixels(container.width(), pWidth), Pixels(container.height(), pHeight));
 }
-
-} // namespace
 
 TDrawScreen::TDrawScreen(TSelection &surface)
     : Surface(surface)

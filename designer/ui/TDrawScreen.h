@@ -4,11 +4,15 @@
 // the tool bar and their drop-down bars; stored colours and fonts applied, stored container numbers turned into
 // references, field names registered in the surface's evaluator, every object hooked to the surface.
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class TDesignerFrame;
 class TDesignerToolBar;
 class TSelection;
+
+// The pixel place of stored percentages of a container of that size, each product rounded half to even.
+QRect FromPercent(QSize container, double pTop, double pLeft, double pHeight, double pWidth);
 
 class TDrawScreen
 {
