@@ -13,6 +13,9 @@
 #include "testing/docs/DocumentTypeFixture.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
@@ -51,6 +54,23 @@ public:
         fx.Build();
         if (!picture)
             fx.objectList.removeOne(fx.logo);
+        // A main button with a sub-button on its bar.
+        m_bar.Bounds = QRect(0, 0, 800, 25);
+        auto *main = new TDesignerButton(QStringLiteral("btnPost"));
+        main->CAPTION = QStringLiteral("Post");
+        main->PlaceOn(&m_bar);
+        main->Bounds = QRect(0, 0, 80, 20);
+        main->Order = 1;
+        auto *sub = new TDesignerButton(QStringLiteral("btnPostAll"));
+        sub->CAPTION = QStringLiteral("Post All");
+        sub->PlaceOn(main->EnsureDropDownBar());
+        sub->Bounds = QRect(0, 0, 80, 20);
+        sub->ParentOrder = 1;
+        sub->Order = 1;
+        for (TDesignerButton *b : {main, sub}) {
+            fx.objects.emplace_back(b);
+            fx.objectList << b;
+        }
         RecordingSaveProgress progress;
         TStoreProperty store;
         store.Objects = fx.objectList;
@@ -121,6 +141,7 @@ public:
     void Save() { Key(Qt::Key_S, Qt::ControlModifier); }
 
     std::unique_ptr<DocumentTypeFixture> m_sd;
+    TDesignerToolBar m_bar{true};
 };
 
 QStringList FieldsOf(const TfrmKorvexTI &ti, DesignKind kind)
@@ -165,6 +186,13 @@ TEST_F(TextInterfaceStoreTest, AStoredDocumentOpensWithItsRowsPlacesAndSampleVal
     ASSERT_NE(docNo->Label, nullptr);
     EXPECT_EQ(docNo->Label->Name, "lblDocNo");
     EXPECT_EQ(docNo->Label->LinkedField, docNo);
+    // The sub-button lies on its main button's tool bar.
+    auto *main = static_cast<TDesignerButton *>(Object("btnPost"));
+    auto *sub = static_cast<TDesignerButton *>(Object("btnPostAll"));
+    ASSERT_TRUE(main && sub);
+    ASSERT_EQ(ti->ToolBars, QList<TDesignerToolBar *>{main->DropDownBar});
+    EXPECT_EQ(sub->Parent, main->DropDownBar);
+    EXPECT_EQ(sub->ParentButton, main);
     // The evaluator knows every field with its sample value.
     EXPECT_EQ(ti->Eval.GetVariable("DocNo"), "1");
     EXPECT_EQ(ti->Eval.GetVariable("Amount"), "1234");
@@ -426,4 +454,76 @@ TEST_F(TextInterfaceStoreTest, ClosingAsksWhetherToSave)
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
     EXPECT_TRUE(Until([&] { return window.isNull(); }));
     EXPECT_TRUE(Stored("select TRANSID from TRANSDEFMASTER").isEmpty());
+}
+
+TEST_F(TextInterfaceStoreTest, SchemaChangesAreShownAndAnUntickedOneIsReverted)
+{
+    SignIn();
+    SaveSD(false);
+    ASSERT_NE(OpenTI("Sales"), nullptr);
+    // Two widths widened in the inspector.
+    for (const auto &[row, width] : {std::pair{8, "12"}, std::pair{11, "60"}}) {
+        Activate(ti);
+        ClickCell(2, row);
+        ClickInspectorRow("DATAWIDTH");
+        QLineEdit *edit = Inspector().edtValue;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, width);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    EXPECT_EQ(static_cast<TDesignerField *>(Object("Note"))->DataWidth, 60);
+    Activate(ti);
+    QStringList entries;
+    WithModal(
+        [&](QWidget *modal) {
+            auto *action = qobject_cast<TFrmAction *>(modal);
+            ASSERT_NE(action, nullptr);
+            for (int i = 0; i < action->ChkFieldsList->count(); ++i)
+                entries << action->ChkFieldsList->item(i)->text().left(50).trimmed();
+            const int note = int(entries.indexOf("Note"));
+            ASSERT_GE(note, 0);
+            QListWidget *list = action->ChkFieldsList;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(note)).center());
+            QTest::mouseClick(action->SBtnUnselect, Qt::LeftButton);
+            QTest::mouseClick(action->BitBtn1, Qt::LeftButton);
+        },
+        [&] { Save(); });
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Amount", "Note"}));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Stored("select Name, Width from [PARAMETERS] where Transid = 'SD' and Name in ('Amount', 'Note') "
+                     "order by Name"),
+              (QStringList{"Amount|12", "Note|50"}));
+    EXPECT_EQ(static_cast<TDesignerField *>(Object("Note"))->DataWidth, 50);
+}
+
+TEST_F(TextInterfaceStoreTest, CopyToWritesTheTargetOnlyAndRepointsNothing)
+{
+    SignIn();
+    SaveSD(false);
+    Exec(m_file, QStringLiteral("INSERT INTO [PARAMETERS] (Parameterid, Transid, Name, ModeofEntry) "
+                                "VALUES (9001, 'XD', 'Ref', 'From Sales Docket')"));
+    const QString target = m_inst.CreateCompany(QStringLiteral("OTHER"));
+    auto targetDb = m_inst.Connect(QStringLiteral("CopyTarget"), target);
+    targetDb->ExecSQL(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, "
+                                     "CTreeOrder) VALUES (7, 0, 'Sales', 'F', 'AB')"));
+    ASSERT_NE(OpenTI("Sales"), nullptr);
+    ClickCell(3, 1);
+    Type("Sales Note");
+    ClickCell(2, 3);
+    // What the Copy To dialog does around its save.
+    ti->CopyToDatabase = QStringLiteral("CopyTarget");
+    ti->CopyToMode = true;
+    EXPECT_TRUE(ti->SaveDocument()) << m_dialogs.texts().join("\n").toStdString();
+    ti->CopyToMode = false;
+    TQuery copied(nullptr, QStringLiteral("CopyTarget"));
+    copied.SetSQL(QStringLiteral("select TRANSID, TRANSDESC from TRANSDEFMASTER"));
+    copied.Open();
+    ASSERT_FALSE(copied.Eof());
+    EXPECT_EQ(copied.Fields(0).AsString() + "|" + copied.Fields(1).AsString(), "SD|Sales Note");
+    copied.Close();
+    EXPECT_EQ(Stored("select TRANSDESC from TRANSDEFMASTER"), QStringList{"Sales Docket"});
+    EXPECT_EQ(Stored("select ModeofEntry from [PARAMETERS] where Transid = 'XD'"), QStringList{"From Sales Docket"});
+    targetDb->Close();
 }
