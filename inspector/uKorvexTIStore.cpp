@@ -498,27 +498,7 @@ bool TfrmKorvexTI::SaveDocument()
     TFrmMessage progress(this);
     store.Progress = &progress;
 
-    TFrmAction action(this);
-    action.RevertCallback = [&store](int index) { store.RevertChange(index); };
-    const auto listChanges = [&] {
-        store.ListSchemaChanges();
-        action.Clear();
-        for (const TStoreProperty::ChangeEntry &entry : std::as_const(store.ChangeList))
-            action.AddItem(entry.Text);
-    };
-    bool saved = false;
-    try {
-        listChanges();
-        if (action.ChkFieldsList->count() > 0) {
-            action.ChkFieldsList->setCurrentRow(0);
-            action.exec();
-            listChanges();
-        }
-        saved = store.SaveDocument();
-    } catch (const std::exception &e) {
-        ShowMessage(QString::fromStdString(e.what()));
-        saved = false;
-    }
+    const bool saved = SaveWithConfirmedChanges(store, this);
     if (saved) {
         MovedFields.clear();
         RemovedMatchForms.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "repository/UStoreProperty.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -174,5 +175,30 @@ void TFrmAction::BitBtn1Click()
     RevertUnticked();
     accept();
 }
+
+bool SaveWithConfirmedChanges(TStoreProperty &store, QWidget *parent)
+{
+    TFrmAction action(parent);
+    action.RevertCallback = [&store](int index) { store.RevertChange(index); };
+    const auto listChanges = [&] {
+        store.ListSchemaChanges();
+        action.Clear();
+        for (const TStoreProperty::ChangeEntry &entry : std::as_const(store.ChangeList))
+            action.AddItem(entry.Text);
+    };
+    try {
+        listChanges();
+        if (action.ChkFieldsList->count() > 0) {
+            action.ChkFieldsList->setCurrentRow(0);
+            action.exec();
+            listChanges();
+        }
+        return store.SaveDocument();
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
 
 #include "moc_UActionList.cpp"

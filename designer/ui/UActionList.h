@@ -11,6 +11,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class TStoreProperty;
 
 class TFrmAction : public QDialog
 {
@@ -49,3 +50,8 @@ private:
     void TickCurrent(bool on);
     void TickAll(bool on);
 };
+
+// A document's save through its store: the schema changes listed in the dialog, which is shown when there are any
+// (its unticked lines reverted) and the changes listed again, then the store's save. A failure raised on the way is
+// shown. True when saved.
+bool SaveWithConfirmedChanges(TStoreProperty &store, QWidget *parent);
