@@ -10,9 +10,12 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
+#include "platform/ui/ProgramPrinter.h"
 #include "query/uCManager.h"
 #include "query/uKorvexQuery.h"
+#include "query/uTPrinterSettings.h"
 #include "query/ui/TypedDateEdit.h"
+#include "query/ui/uTPrinterSettingsWindow.h"
 #include "query/ui/uCManagerWindow.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
@@ -101,8 +104,9 @@ TfrmKorvexQueryParams::TfrmKorvexQueryParams(QWidget *parent)
     m_options->setObjectName(QStringLiteral("PMoptions"));
     for (const char *entry : {"Print in Dos Mode", "Send To File", "Send To File Dos Mode", "Preview in Dos Mode"})
         m_options->addAction(QString::fromLatin1(entry));
-    // The report and bulk-post buttons belong to the report runs; a query run shows the view and close buttons.
-    for (QToolButton *b : {bulk, print, settings, option, invert})
+    // The report and bulk-post buttons belong to the report runs; a query run shows the view, page set-up and
+    // close buttons.
+    for (QToolButton *b : {bulk, print, option, invert})
         b->hide();
 
     auto *middle = new QHBoxLayout;
@@ -135,6 +139,7 @@ TfrmKorvexQueryParams::TfrmKorvexQueryParams(QWidget *parent)
 
     connect(preview, &QToolButton::clicked, this, Guarded([this] { Run(); }));
     connect(close, &QToolButton::clicked, this, Guarded([this] { CancelParameters(); }));
+    connect(settings, &QToolButton::clicked, this, Guarded([this] { QueryPrintSettings(false); }));
     connect(invert, &QToolButton::clicked, this, Guarded([this] { InvertSelection(); }));
     connect(option, &QToolButton::clicked, this, Guarded([this, option] { PopupMenuBelow(option, m_options); }));
 
@@ -618,6 +623,7 @@ void TfrmKorvexQueryParams::Run()
     if (m_builderWindow && QApplication::focusWidget())
         if (TProps *p = m_builderWindow->PropsOf(QApplication::focusWidget()))
             m_builderWindow->Exit(*p);
+    QueryPrintSettings(true);
     m_engine->Cancel = false;
     m_engine->OnRowsCounted = [](int) {};
     CollectControlValues();
@@ -631,6 +637,70 @@ void TfrmKorvexQueryParams::CancelParameters()
 {
     m_engine->Cancel = true;
     reject();
+}
+
+bool TfrmKorvexQueryParams::QueryPrintSettings(bool apply, bool nativePrint)
+{
+    // The row is read at every call, so an edit takes effect at the next output without reopening the IView.
+    TQuery q(this, m_engine->DatabaseName);
+    q.SetSQL(QStringLiteral("SELECT * FROM QUERYMASTER WHERE QUERYNAME = :Q"));
+    q.ParamByName(QStringLiteral("Q")).SetAsString(m_engine->QueryName().toLower().trimmed());
+    q.Open();
+    if (q.Eof())
+        throw EDatabaseError(QStringLiteral("Query not found"));
+    auto text = [&q](const char *field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
+    auto number = [&text](const char *field) {
+        bool ok = false;
+        const double value = text(field).trimmed().toDouble(&ok);
+        return ok ? value : 0.0;
+    };
+    auto settings = std::make_unique<TPrinterSettings>();
+    settings->ShowPrinterDialog = text("SHOWDIALOG").trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
+    settings->PaperSize = text("PaperSizeNEW");
+    settings->PaperSource = text("Source");
+    settings->Orientation = text("OrientationNEW");
+    bool copiesRead = false;
+    const int copies = text("NoOfCopies").trimmed().toInt(&copiesRead);
+    settings->Copies = copiesRead ? copies : 1;
+    settings->CustomWidth = number("PWidth");
+    settings->CustomLength = number("PHEIGHT");
+    settings->TopMargin = float(number("TOP"));
+    settings->BottomMargin = float(number("BOTTOM"));
+    settings->LeftMargin = float(number("PLEFT"));
+    settings->RightMargin = float(number("PRIGHT"));
+    settings->Caption = QStringLiteral("Print Settings for- ") + text("QUERYNAME");
+    const qint64 id = q.FieldByName(QStringLiteral("QUERYMASTERID")).AsInteger();
+    const bool showDialog = settings->ShowPrinterDialog;
+    q.Close();
+    m_printerSettings = std::move(settings);
+    TPrinterSettings &s = *m_printerSettings;
+
+    if (apply) {
+        ApplyToPrinter(s, ProgramPrinter(), nativePrint);
+        return showDialog;
+    }
+    if (!ShowSettings(s))
+        return showDialog;
+    // Margins are kept as the dialog shows them ("0.3", not the nearest single float written out in full).
+    auto margin = [](float inches) { return QString::number(inches, 'g', 7).toDouble(); };
+    q.SetSQL(QStringLiteral("UPDATE QUERYMASTER SET PAPERSIZENEW = :paper, OrientationNEW = :orientation, "
+                            "PWIDTH = :width, PHEIGHT = :height, SHOWDIALOG = :dialog, SOURCE = :source, [TOP] = :top, "
+                            "PLEFT = :left, PRIGHT = :right, BOTTOM = :bottom, NOOFCOPIES = :copies "
+                            "WHERE QUERYMASTERID = :id"));
+    q.ParamByName(QStringLiteral("paper")).SetAsString(s.PaperSize);
+    q.ParamByName(QStringLiteral("orientation")).SetAsString(s.Orientation);
+    q.ParamByName(QStringLiteral("width")).SetAsFloat(s.CustomWidth);
+    q.ParamByName(QStringLiteral("height")).SetAsFloat(s.CustomLength);
+    q.ParamByName(QStringLiteral("dialog")).SetAsString(s.ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
+    q.ParamByName(QStringLiteral("source")).SetAsString(s.PaperSource);
+    q.ParamByName(QStringLiteral("top")).SetAsFloat(margin(s.TopMargin));
+    q.ParamByName(QStringLiteral("left")).SetAsFloat(margin(s.LeftMargin));
+    q.ParamByName(QStringLiteral("right")).SetAsFloat(margin(s.RightMargin));
+    q.ParamByName(QStringLiteral("bottom")).SetAsFloat(margin(s.BottomMargin));
+    q.ParamByName(QStringLiteral("copies")).SetAsInteger(s.Copies);
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    q.ExecSQL();
+    return showDialog;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

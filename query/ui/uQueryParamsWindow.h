@@ -32,6 +32,7 @@ class TKorvexEdit;
 class TCManager;
 class TCManagerWindow;
 class TKorvexQuery;
+class TPrinterSettings;
 
 class TfrmKorvexQueryParams : public QDialog, public IParameterControls
 {
@@ -69,6 +70,12 @@ public:
     void Run();
     // "&Close": the engine's cancel flag set, the form closed.
     void CancelParameters();
+    // The IView's page set-up, read afresh from its QUERYMASTER row: with apply it goes to the program's printer
+    // (nativePrint: the job is to go to a printer), else it is shown for editing and written back in one statement
+    // when accepted. Answers the IView's show-print-dialog flag as read.
+    bool QueryPrintSettings(bool apply, bool nativePrint = false);
+    // The page set-up of the latest call (its margins go to the print engines); null before the first.
+    TPrinterSettings *PrinterSettings() const { return m_printerSettings.get(); }
     bool TreeMode() const { return m_treeMode; }
     // The script's "{start parameters}" block: cut out of the engine's script, its controls built on the form;
     // after the form closes, every control's value bound as the parameter of its name.
@@ -131,6 +138,7 @@ private:
     TKorvexQuery *m_engine = nullptr;
     std::unique_ptr<TQueryParamsBinding> m_binding;
     std::unique_ptr<TCManager> m_builder;
+    std::unique_ptr<TPrinterSettings> m_printerSettings;
     TCManagerWindow *m_builderWindow = nullptr;
     std::vector<ParamControl> m_controls;
     bool m_treeMode = false;
