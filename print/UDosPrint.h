@@ -57,16 +57,18 @@ public:
     void SetTopMargin(float inches) override;
 
     // After Print: a copy of the output, behind the pitch line, to the print command.
-    void PrintFile();
+    void PrintFile() override;
     // Ends the output as a saved report file (the name given to OpenOutputFile; fileName does not matter).
-    void SaveOutput(const QString &fileName);
+    void SaveOutput(const QString &fileName) override;
+    bool IsTextMode() const override { return true; }
     // The text preview of a spool file as it stands (working folder + SpoolFileName when path is empty).
     void PreviewFile(const QString &path = QString());
 
     QString OutputFileName() const { return m_outputName; }
     const QByteArray &CurrentLine() const { return m_line; }
     int LineCount() const { return m_lineCount; }
-    int PageCount() const { return m_pageCount; }
+    int PageCount() const override { return m_pageCount; }
+    int StartingPageOffset() const override { return m_startingOffset; }
 
     // The text preview: the spool's page index (line numbers from 1), the page shown (0 for the first), its lines
     // with the emphasis and pitch codes removed (decoded as code page 437), and the navigation, answering the

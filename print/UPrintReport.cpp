@@ -856,11 +856,11 @@ QString TPrintReport::BeginPageNumber(const QString &prefix)
         ++PageNo;
         m_sheetNumbered = true;
     }
-    if (PageCount() <= 1)
+    if (TPrintReport::PageCount() <= 1)
         return QString();
     QString text = prefix + QString::number(PageNo);
     if (!PrintOnlyPageNumber)
-        text += QStringLiteral(" of ") + QString::number(PageCount());
+        text += QStringLiteral(" of ") + QString::number(TPrintReport::PageCount());
     return text;
 }
 
@@ -1325,7 +1325,7 @@ void TPrintReport::PrintPages(int first, int last)
         m_printingRange = true;
         LoadPageIndex();
         PageNo = first - 1;
-        const int pages = PageCount();
+        const int pages = TPrintReport::PageCount();
         if (first < 1 || last < first || last > pages)
             return;
         if (first == 1 && last == pages) {
@@ -1532,11 +1532,11 @@ QString TPrintReport::PrevPageClick()
 
 QString TPrintReport::NextPageClick()
 {
-    if (m_previewPos + 1 >= PageCount())
+    if (m_previewPos + 1 >= TPrintReport::PageCount())
         return QStringLiteral(" This is the Last Page");
     ++m_previewPos;
     PageNo = m_previewPos + 1;
-    if (m_previewPos + 1 < PageCount())
+    if (m_previewPos + 1 < TPrintReport::PageCount())
         m_tableOpen = true;
     ShowPage(m_previewPos);
     return QString();
@@ -1544,10 +1544,10 @@ QString TPrintReport::NextPageClick()
 
 QString TPrintReport::LastPageClick()
 {
-    if (m_previewPos + 1 >= PageCount())
+    if (m_previewPos + 1 >= TPrintReport::PageCount())
         return QStringLiteral(" This is the Last Page");
-    m_previewPos = PageCount() - 1;
-    PageNo = PageCount();
+    m_previewPos = TPrintReport::PageCount() - 1;
+    PageNo = TPrintReport::PageCount();
     if (m_previewPos == 0)
         ClearSections();
     ShowPage(m_previewPos);
@@ -1556,14 +1556,14 @@ QString TPrintReport::LastPageClick()
 
 QString TPrintReport::GoToPageChange(int number)
 {
-    if (number <= 0 || number > PageCount())
+    if (number <= 0 || number > TPrintReport::PageCount())
         return QString();
     if (number == m_previewPos + 1)
         return QStringLiteral(" This is the Same Page");
     m_previewPos = number - 1;
     PageNo = number;
     if (m_previewPos != 0) {
-        if (m_previewPos + 1 < PageCount())
+        if (m_previewPos + 1 < TPrintReport::PageCount())
             m_tableOpen = true;
         ShowPage(m_previewPos);
     } else {
@@ -1577,7 +1577,7 @@ QString TPrintReport::GoToPageChange(int number)
 
 void TPrintReport::RenderPreviewPage(int page, QImage &image)
 {
-    if (page < 1 || page > PageCount())
+    if (page < 1 || page > TPrintReport::PageCount())
         return;
     if (page != m_previewPos + 1) {
         GoToPageChange(page);

@@ -8,9 +8,10 @@
 // Layout runs at LayoutResolution pixels per inch whatever the device (the markup's pixel values keep one size); the
 // painter is scaled to the device. The preview draws a page into an image at 108 pixels per inch with the same code.
 // Errors are exceptions (EConvertError, EListError, EInOutError); the operation that raised one ends its print job and
-// removes the spool.
+// removes the spool. The engine is the IView print writer's sink (query/IPrintMarkupSink.h).
 #include "platform/TextMeasurer.h"
 #include "print/MarkupTag.h"
+#include "query/IPrintMarkupSink.h"
 #include "print/ReportSpool.h"
 
 #include <QColor>
@@ -24,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-class TPrintReport
+class TPrintReport : public IPrintMarkupSink
 {
 public:
     // Shows the preview of an engine (a window of print_ui) and returns when it closes.
@@ -36,15 +37,15 @@ public:
     TPrintReport(const TPrintReport &) = delete;
     TPrintReport &operator=(const TPrintReport &) = delete;
 
-    virtual void Print();
-    virtual void AddLine(const QString &line);
-    virtual bool IsPageFull();
+    void Print() override;
+    void AddLine(const QString &line) override;
+    bool IsPageFull() override;
     virtual void BeginReport(bool firstPageIsOne);
-    virtual void Preview();
-    virtual void SetLeftMargin(float inches);
-    virtual void SetRightMargin(float inches);
-    virtual void SetBottomMargin(float inches);
-    virtual void SetTopMargin(float inches);
+    void Preview() override;
+    void SetLeftMargin(float inches) override;
+    void SetRightMargin(float inches) override;
+    void SetBottomMargin(float inches) override;
+    void SetTopMargin(float inches) override;
 
     void InitPage();
     void ReadStartingPageNo();
@@ -52,7 +53,7 @@ public:
     // A spool that this engine did not write: UseSpoolFile, then PreviewSpool or PrintPages.
     void UseSpoolFile(const QString &path);
     void PreviewSpool();
-    void SaveToFile(const QString &fileName);
+    void SaveToFile(const QString &fileName) override;
 
     // Settings, set after BeginReport and before the first line.
     bool PrintPageNumbers = false;
@@ -68,8 +69,16 @@ public:
 
     int LayoutResolution() const { return m_layoutDpi; }
     void SetLayoutResolution(int dotsPerInch) { m_layoutDpi = dotsPerInch > 0 ? dotsPerInch : 300; }
-    int StartingPageOffset() const { return m_startingOffset; }
-    int PageCount() const { return int(m_pageIndex.size()); }
+    int StartingPageOffset() const override { return m_startingOffset; }
+    int PageCount() const override { return int(m_pageIndex.size()); }
+
+    // The IView print writer's view of the settings above, and the measurer of the print layout.
+    bool IsPageBreakPending() const override { return PageBreakPending; }
+    void SetPrintLogo(bool on) override { PrintLogo = on; }
+    void SetPrintPageNumbers(bool on) override { PrintPageNumbers = on; }
+    int PageNumber() const override { return PageNo; }
+    void SetPageNumber(int number) override { PageNo = number; }
+    TextMeasurer &DeviceMeasurer() override { return *m_printMeasurer; }
     QString SpoolFileName() const { return m_spool.FileName(); }
 
     // Preview support: the page shown (0 for the first), navigation answering the refusal message ("" when the

@@ -355,6 +355,8 @@ protected:
     void LoadDesignDefinition(const QString &name);
 
 private:
+    // The IView print writer replaces the grid output by markup and works on the fill state below.
+    friend class TInformationView;
     // Refresh and Refill: the grid cleared and filled, the current cell kept; reopen runs the result SQLs again.
     void fillAgain(bool reopen);
     struct SqlRow

@@ -462,13 +462,14 @@ void TKorvexQuery::CreateColumns()
         LongestTexts << QString();
         if (c.RunningTotal)
             m_runningTotalColumns.push_back(i - 1);
+        // The heading is only shown in the grid: without one its braced parts are not evaluated.
+        if (!m_grid)
+            continue;
         QString heading = q.FieldByName(QStringLiteral("ColumnHeading")).AsString();
         if (heading.contains(u'{')) {
             heading = ExpandCaption(QStringLiteral("columncaption"), heading);
             q.LocateKey(QStringLiteral("QueryColsid"), c.ColumnId);
         }
-        if (!m_grid)
-            continue;
         int rows = 1;
         if (WrapMode && heading.contains(u'~'))
             rows = WriteWrapped(heading, 0, false, c.Width, i);
