@@ -7,12 +7,16 @@
 #include "foundation/uKorvexIni.h"
 #include "platform/TQuery.h"
 #include "platform/TextMeasurer.h"
+#include "print/UDosPrint.h"
+#include "print/UPrintReport.h"
 #include "query/UInformationView.h"
 #include "testing/PrintGolden.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <functional>
@@ -501,6 +505,50 @@ TEST_F(InformationViewTest, IndexPageRewrittenOrAppendedAndFailures)
         EXPECT_EQ(e.Message(), QStringLiteral("Querycolsid not found in QueryBalanceDef "));
     }
     EXPECT_FALSE(sink.Calls.contains(QStringLiteral("Print")));
+}
+
+// The print engines take the report: the graphic one prints it to a PDF, the text one saves it as a report file.
+TEST_F(InformationViewTest, TheEnginesPrintTheReport)
+{
+    Item(1, "A", "x", 1, QStringLiteral("first"));
+    Item(2, "A", "y", 2, QStringLiteral("second, a note too long for its column"));
+    IView &v = View(QStringLiteral("Engines"));
+    Column(v, "code", "Character", 6).ColumnHeading = QStringLiteral("Code");
+    Column(v, "note", "Character", 14).ColumnHeading = QStringLiteral("Note");
+    Column(v, "amount", "Numeric", 10).DisplayTotal = QStringLiteral("True");
+    Load(v);
+    Master(QStringLiteral("QueryHeading1 = 'Engine Report', GrandTotal = 'T', CaptionColumn = 'code'"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    QPdfWriter pdf(dir.filePath(QStringLiteral("report.pdf")));
+    pdf.setResolution(300);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    {
+        TPrintReport graphic(&pdf);
+        graphic.BeginReport(false);
+        view.Engine = &graphic;
+        view.PrintView(QStringLiteral("print"));
+    }
+    const QString text = PrintGolden::PdfText(dir.filePath(QStringLiteral("report.pdf")));
+    for (const char *shown : {"Engine Report", "second, a", "for its column", "Grand Total", "3"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+
+    const QString saved = dir.filePath(QStringLiteral("report.txt"));
+    {
+        TDosPrint dos;
+        dos.OpenOutputFile(saved);
+        dos.BeginReport(false);
+        view.Engine = &dos;
+        view.PrintView(QStringLiteral("sendtofile"), saved);
+    }
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // The text engine cuts a cell at its column's characters.
+    for (const char *shown : {"Engine Report", "|second, a      |", "|for its column |", "|Grand T|"})
+        EXPECT_TRUE(bytes.contains(shown)) << shown << "\n" << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(TDosPrint::SavedTrailer().toLatin1()));
 }
 
 } // namespace
