@@ -21,7 +21,7 @@ public:
     QString PaperSize;                 // a name of the paper list (compared without regard to case)
     QString PaperSource;               // "Auto sheet feeder" or "Manual feed"
     QString Orientation;               // "Portrait" or "Landscape"
-    float LeftMargin = 0, TopMargin = 0, BottomMargin = 0, RightMargin = 0;   // inches
+    double LeftMargin = 0, TopMargin = 0, BottomMargin = 0, RightMargin = 0;  // inches
     int Copies = 0;
     double CustomWidth = 0, CustomLength = 0;   // inches, for the paper "Custom"; 0 for other papers
     bool ShowPrinterDialog = false;

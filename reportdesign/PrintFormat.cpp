@@ -85,7 +85,16 @@ void PrintFormat::ResetForNew()
     BarCodeFileExt.clear();
     FormReportName.clear();
     PGColumn.clear();
-    PrinterSettings = PrintFormatPageSettings();
+    PrinterSettings = NewPageSettings();
+}
+
+TPrinterSettings PrintFormat::NewPageSettings()
+{
+    TPrinterSettings s;
+    s.ShowPrinterDialog = true;
+    s.Orientation = QStringLiteral("Portrait");
+    s.Copies = 1;
+    return s;
 }
 
 QString PrintFormat::OwnerColumn() const
@@ -187,7 +196,7 @@ bool PrintFormat::SavePrintFormat(const QString &ownerDescription, const QString
     set("frname", IsFormReport() ? QVariant(FormReportName) : QVariant());
     set("qid", IsFormReport() ? QVariant(OwnerId.toLongLong()) : QVariant());
     set("pg", IsFormReport() ? QVariant(PGColumn) : QVariant());
-    const PrintFormatPageSettings &p = PrinterSettings;
+    const TPrinterSettings &p = PrinterSettings;
     set("paper", p.PaperSize);
     set("psource", p.PaperSource);
     set("orient", p.Orientation);
@@ -301,7 +310,7 @@ void PrintFormat::StoreSQLFields()
 
 bool PrintFormat::LoadPrintFormat(const QString &formatName, const QString &ownerDescription)
 {
-    PrinterSettings = PrintFormatPageSettings();
+    PrinterSettings = NewPageSettings();
     TQuery q(nullptr, m_databaseName);
     if (IsFormReport())
         q.SetSQL(QStringLiteral("select QUERYMASTERID as id from QUERYMASTER where UCASE(QUERYNAME) = :d"));
@@ -364,7 +373,7 @@ bool PrintFormat::LoadPrintFormat(const QString &formatName, const QString &owne
         ShowMessage(QStringLiteral("Requested RTF File not found in Korvex-Bin ... "));
     }
 
-    PrintFormatPageSettings &p = PrinterSettings;
+    TPrinterSettings &p = PrinterSettings;
     p.ShowPrinterDialog = text("SHOWPRINTERDIALOG").trimmed().toUpper() == QLatin1String("T");
     p.PaperSize = text("PAPERSIZE");
     p.PaperSource = text("PAPERSOURCE");

@@ -6,6 +6,8 @@
 // the coloured page in text mode) and PrinterText the printer file of a text-mode format. Every statement is bound
 // and runs on the named connection inside the transaction the caller opened; the layout file is written to the
 // working folder by WriteLayoutFile after the caller committed.
+#include "query/uTPrinterSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,17 +26,6 @@ struct TSqls
     QStringList ColumnNames, DataTypes, Widths, Decimals, SuppressZero, ColumnTotal, CollateType, FrameNos;
     // Per parameter of the SQL text, in order: the type letter of the owner's field it names, then the name.
     QStringList ParamFields;
-};
-
-// The page set-up kept with a format.
-struct PrintFormatPageSettings
-{
-    bool ShowPrinterDialog = true;
-    QString PaperSize, PaperSource;
-    QString Orientation = QStringLiteral("Portrait");
-    int Copies = 1;
-    double CustomWidth = 0, CustomLength = 0;
-    double LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
 };
 
 class PrintFormat
@@ -58,7 +49,8 @@ public:
     QString FormReportName, PGColumn;
     bool AutoGrow = false, AutoSize = false;
     QString OptionName;
-    PrintFormatPageSettings PrinterSettings;
+    // The page set-up kept with the format.
+    TPrinterSettings PrinterSettings = NewPageSettings();
     QString LayoutText;
     QString PrinterText;
     // The working folder the layout file lives in, with a trailing separator (the current folder by default).
@@ -73,6 +65,8 @@ public:
 
     // A format not saved yet: no key, no bar-code data, default page settings.
     void ResetForNew();
+    // The page set-up of a new format: the print dialog offered, portrait, one copy.
+    static TPrinterSettings NewPageSettings();
 
     // Writes the open format under that owner description and name. False when the layout is too long (the message
     // is shown and no row is touched); a database error raises, and the caller rolls back.

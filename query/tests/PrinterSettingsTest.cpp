@@ -192,7 +192,7 @@ TEST_F(PrinterSettingsDialogTest, ShowsTheSettingsAndAcceptsWhatIsTyped)
     s.PaperSource = QStringLiteral("MANUAL FEED");
     s.Orientation = QStringLiteral("Landscape ");
     s.Copies = 0;
-    s.LeftMargin = 0.25f;
+    s.LeftMargin = 0.25;
     s.ShowPrinterDialog = true;
     const bool accepted = WithDialog(s, [](TPrinterSettingsDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Settings for- ledger"));
@@ -231,9 +231,9 @@ TEST_F(PrinterSettingsDialogTest, ShowsTheSettingsAndAcceptsWhatIsTyped)
     EXPECT_EQ(s.PaperSource, QStringLiteral("Manual feed"));
     EXPECT_EQ(s.Orientation, QStringLiteral("Portrait"));
     EXPECT_EQ(s.Copies, 1) << "an empty copies edit";
-    EXPECT_EQ(s.TopMargin, 0.f) << "an empty margin";
-    EXPECT_EQ(s.BottomMargin, 0.75f);
-    EXPECT_EQ(s.LeftMargin, 0.25f);
+    EXPECT_EQ(s.TopMargin, 0.0) << "an empty margin";
+    EXPECT_EQ(s.BottomMargin, 0.75);
+    EXPECT_EQ(s.LeftMargin, 0.25);
     EXPECT_FALSE(s.ShowPrinterDialog);
 
     // A paper other than "Custom" stores no custom size.
@@ -267,7 +267,7 @@ TEST_F(PrinterSettingsDialogTest, RefusedEntriesKeepTheDialogAndTheSettings)
         s.PaperSize = QStringLiteral("Custom");
         s.CustomWidth = 2;
         s.CustomLength = 3;
-        s.LeftMargin = 0.5f;
+        s.LeftMargin = 0.5;
         s.Copies = 2;
         const TPrinterSettings before = s;
         dialogs.clear();
@@ -357,7 +357,7 @@ TEST_F(PrinterSettingsDialogTest, RendersToAPicture)
     s.PaperSize = QStringLiteral("Custom");
     s.CustomWidth = 9;
     s.CustomLength = 12;
-    s.TopMargin = 0.5f;
+    s.TopMargin = 0.5;
     WithDialog(s, [](TPrinterSettingsDialog &d) { SaveAndCheck(&d, QStringLiteral("PrinterSettingsDialog.png")); });
 }
 
@@ -410,13 +410,13 @@ TEST_F(IViewPageSetupTest, AppliesTheRowWithItsFallbacks)
         QString assignments;
         bool dialog;
         int copies;
-        float top;
+        double top;
     } cases[] = {
         {"empty columns", QStringLiteral("NOOFCOPIES = NULL, SHOWDIALOG = NULL, [TOP] = NULL"), false, 1, 0},
-        {"SHOWDIALOG T", QStringLiteral("NOOFCOPIES = 3, SHOWDIALOG = 'T', [TOP] = 0.5"), true, 3, 0.5f},
-        {"SHOWDIALOG t", QStringLiteral("SHOWDIALOG = 't'"), true, 3, 0.5f},
+        {"SHOWDIALOG T", QStringLiteral("NOOFCOPIES = 3, SHOWDIALOG = 'T', [TOP] = 0.5"), true, 3, 0.5},
+        {"SHOWDIALOG t", QStringLiteral("SHOWDIALOG = 't'"), true, 3, 0.5},
         {"SHOWDIALOG F", QStringLiteral("SHOWDIALOG = 'F', PAPERSIZENEW = 'custom 132 column', "
-                                        "OrientationNEW = 'Landscape'"), false, 3, 0.5f},
+                                        "OrientationNEW = 'Landscape'"), false, 3, 0.5},
     };
     for (const Case &c : cases) {
         Store(c.assignments);
@@ -470,8 +470,8 @@ TEST_F(IViewPageSetupTest, EditedSettingsAreStoredInOneStatement)
 
     // The next apply reads the row again: the engine's definition was not reloaded.
     EXPECT_TRUE(form.QueryPrintSettings(true));
-    EXPECT_EQ(form.PrinterSettings()->TopMargin, 0.75f);
-    EXPECT_EQ(form.PrinterSettings()->LeftMargin, 1.3f);
+    EXPECT_EQ(form.PrinterSettings()->TopMargin, 0.75);
+    EXPECT_EQ(form.PrinterSettings()->LeftMargin, 1.3);
     EXPECT_EQ(ProgramPrinter().copyCount(), 4);
     ProgramPrinter().setPageOrientation(QPageLayout::Portrait);
 }

@@ -664,10 +664,10 @@ bool TfrmKorvexQueryParams::QueryPrintSettings(bool apply, bool nativePrint)
     settings->Copies = copiesRead ? copies : 1;
     settings->CustomWidth = number("PWidth");
     settings->CustomLength = number("PHEIGHT");
-    settings->TopMargin = float(number("TOP"));
-    settings->BottomMargin = float(number("BOTTOM"));
-    settings->LeftMargin = float(number("PLEFT"));
-    settings->RightMargin = float(number("PRIGHT"));
+    settings->TopMargin = number("TOP");
+    settings->BottomMargin = number("BOTTOM");
+    settings->LeftMargin = number("PLEFT");
+    settings->RightMargin = number("PRIGHT");
     settings->Caption = QStringLiteral("Print Settings for- ") + text("QUERYNAME");
     const qint64 id = q.FieldByName(QStringLiteral("QUERYMASTERID")).AsInteger();
     const bool showDialog = settings->ShowPrinterDialog;
@@ -681,8 +681,6 @@ bool TfrmKorvexQueryParams::QueryPrintSettings(bool apply, bool nativePrint)
     }
     if (!ShowSettings(s))
         return showDialog;
-    // Margins are kept as the dialog shows them ("0.3", not the nearest single float written out in full).
-    auto margin = [](float inches) { return QString::number(inches, 'g', 7).toDouble(); };
     q.SetSQL(QStringLiteral("UPDATE QUERYMASTER SET PAPERSIZENEW = :paper, OrientationNEW = :orientation, "
                             "PWIDTH = :width, PHEIGHT = :height, SHOWDIALOG = :dialog, SOURCE = :source, [TOP] = :top, "
                             "PLEFT = :left, PRIGHT = :right, BOTTOM = :bottom, NOOFCOPIES = :copies "
@@ -693,10 +691,10 @@ bool TfrmKorvexQueryParams::QueryPrintSettings(bool apply, bool nativePrint)
     q.ParamByName(QStringLiteral("height")).SetAsFloat(s.CustomLength);
     q.ParamByName(QStringLiteral("dialog")).SetAsString(s.ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
     q.ParamByName(QStringLiteral("source")).SetAsString(s.PaperSource);
-    q.ParamByName(QStringLiteral("top")).SetAsFloat(margin(s.TopMargin));
-    q.ParamByName(QStringLiteral("left")).SetAsFloat(margin(s.LeftMargin));
-    q.ParamByName(QStringLiteral("right")).SetAsFloat(margin(s.RightMargin));
-    q.ParamByName(QStringLiteral("bottom")).SetAsFloat(margin(s.BottomMargin));
+    q.ParamByName(QStringLiteral("top")).SetAsFloat(s.TopMargin);
+    q.ParamByName(QStringLiteral("left")).SetAsFloat(s.LeftMargin);
+    q.ParamByName(QStringLiteral("right")).SetAsFloat(s.RightMargin);
+    q.ParamByName(QStringLiteral("bottom")).SetAsFloat(s.BottomMargin);
     q.ParamByName(QStringLiteral("copies")).SetAsInteger(s.Copies);
     q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
     q.ExecSQL();

@@ -157,10 +157,10 @@ void TPrinterSettingsDialog::AcceptEntries()
     m_settings.PaperSize = paper;
     m_settings.PaperSource = m_source->currentText();
     m_settings.Orientation = m_landscape->isChecked() ? QStringLiteral("Landscape") : QStringLiteral("Portrait");
-    m_settings.TopMargin = float(top);
-    m_settings.LeftMargin = float(left);
-    m_settings.RightMargin = float(right);
-    m_settings.BottomMargin = float(bottom);
+    m_settings.TopMargin = top;
+    m_settings.LeftMargin = left;
+    m_settings.RightMargin = right;
+    m_settings.BottomMargin = bottom;
     m_settings.Copies = copies;
     m_settings.CustomWidth = custom ? width : 0;
     m_settings.CustomLength = custom ? length : 0;
