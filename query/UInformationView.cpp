@@ -291,7 +291,7 @@ void TInformationView::wrapPending()
             afterBreak = piece.mid(crlf + 2);
             piece.truncate(crlf);
         }
-        const TextMeasurer::Font &font = Engine->DeviceMeasurer().Get(columnFont(column, true));
+        const TextMeasurer::Font &font = Engine->DeviceMeasurer().Get(measureFont(column));
         const int width = columnWidth(column, false);
         const qreal limit = width == 0 ? 150 : width;
         qsizetype fit = 0;
@@ -356,31 +356,13 @@ bool TInformationView::visible(int column) const
     return !m_columns[size_t(column - 1)].Hidden;
 }
 
-QFont TInformationView::columnFont(int column, bool withStyle) const
-{
-    if (withStyle)
-        return measureFont(column);
-    QFont font = GridFont;
-    const int no = m_columns[size_t(column - 1)].ColumnNo;
-    for (const TRCRecord &f : m_columnFonts) {
-        if (f.ColumnNo != no)
-            continue;
-        if (!f.FontName.trimmed().isEmpty())
-            font.setFamily(f.FontName.trimmed());
-        if (f.FontSize > 0)
-            font.setPointSize(f.FontSize);
-        break;
-    }
-    return font;
-}
-
 int TInformationView::columnWidth(int column, bool characters)
 {
     // The designed width in characters of the column's font on the grid (an "H" each, halves to even), then in
     // the device's pixels of the same font.
     if (!m_measurer)
         m_measurer = std::make_unique<TextMeasurer>(96);
-    const QFont font = columnFont(column, false);
+    const QFont font = measureFont(column, false);
     const int gridH = qRound(m_measurer->Get(font).Width(u'H'));
     const double chars = gridH > 0 ? std::nearbyint(double(m_columns[size_t(column - 1)].Width) / gridH) : 0;
     if (characters)
@@ -735,33 +717,9 @@ void TInformationView::PrintSubtotalHeading()
     writeIndexLine();
 }
 
-void TInformationView::BreakGroup(int level)
+void TInformationView::LevelLineSpace()
 {
-    const int n = int(m_levels.size());
-    for (int k = n - 1; k >= 0; --k) {
-        const SubtotalLevel &l = m_levels[size_t(k)];
-        m_levelCursor = k;
-        PrintSubtotalFooter(k);
-        if (l.PrintBalance && !l.ClCaption.isEmpty())
-            PrintBalanceCaption(true, l.CaptionColumn, l.Order);
-        if (l.LineSpace)
-            addLine(blankRow(false));
-        if (l.Order == level)
-            break;
-    }
-    for (int k = 0; k < n; ++k) {
-        const SubtotalLevel &l = m_levels[size_t(k)];
-        if (k + 1 < level)
-            continue;
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            clearLevel(k, int(i));
-        m_levelCursor = k;
-        setColumnVariables(CurrentValues);
-        PrintSubtotalHeading();
-        if (l.PrintBalance && !l.OpCaption.isEmpty())
-            PrintBalanceCaption(false, l.CaptionColumn, level);
-        setColumnVariables(PreviousValues);
-    }
+    addLine(blankRow(false));
 }
 
 void TInformationView::PrintSubtotalFooter(int levelIndex)

@@ -45,7 +45,7 @@ public:
     void SetGrid(ResultGrid *grid) override;
     void StartReport() override;
     void CreateColumns() override;
-    void BreakGroup(int level) override;
+    void LevelLineSpace() override;
     void PrintSubtotalFooter(int levelIndex) override;
     void PrintSubtotalHeading() override;
     void PrintGrandTotal() override;
@@ -89,7 +89,6 @@ private:
 
     // ---- Cells and widths
     QString formatCell(int column, const QString &text, Cells kind);
-    QFont columnFont(int column, bool withStyle) const;
     // The column's width in device pixels, or in characters for the text engine's table header.
     int columnWidth(int column, bool characters);
     bool visible(int column) const;

@@ -339,6 +339,8 @@ public:
     virtual void Execute();
     virtual void PrepareUtilSQL(TQuery & /*query*/) {}
     virtual void FillGrid();
+    // The blank line after the footers of a level with LineSpace set: a grid row.
+    virtual void LevelLineSpace();
 
 protected:
     // Group mode: called once the columns of each record of a merged row are prepared (their variables hold the
@@ -447,7 +449,8 @@ private:
     // One balance written into its column's cell of the balance row: answers the column's index, with the value
     // and the text ("0" for an empty one).
     int writeBalance(qint64 columnId, int expression, Number &value, QString &text);
-    QFont measureFont(int column) const;
+    // GridFont with the column's font name and size, and with withStyle its bold, italic, underline and strike-out.
+    QFont measureFont(int column, bool withStyle = true) const;
 
     void loadDefinition(const QString &name);
     void load(const QString &name, bool forRuns);

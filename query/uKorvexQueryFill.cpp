@@ -304,7 +304,7 @@ QString TKorvexQuery::FontLettersToTags(const QString &text)
 // ---------------------------------------------------------------------------------------------------------------
 // Measuring and wrapping
 
-QFont TKorvexQuery::measureFont(int column) const
+QFont TKorvexQuery::measureFont(int column, bool withStyle) const
 {
     QFont font = GridFont;
     const int no = m_columns[size_t(column - 1)].ColumnNo;
@@ -315,6 +315,8 @@ QFont TKorvexQuery::measureFont(int column) const
             font.setFamily(f.FontName.trimmed());
         if (f.FontSize > 0)
             font.setPointSize(f.FontSize);
+        if (!withStyle)
+            break;
         font.setBold(f.Font.bold());
         font.setItalic(f.Font.italic());
         font.setUnderline(f.Font.underline());
@@ -1477,8 +1479,8 @@ void TKorvexQuery::BreakGroup(int level)
         PrintSubtotalFooter(k);
         if (l.PrintBalance && !l.ClCaption.isEmpty())
             PrintBalanceCaption(true, l.CaptionColumn, l.Order);
-        if (l.LineSpace && OutputRow > 0)
-            newOutputRow();
+        if (l.LineSpace)
+            LevelLineSpace();
         if (l.Order == level)
             break;
     }
@@ -1495,6 +1497,12 @@ void TKorvexQuery::BreakGroup(int level)
             PrintBalanceCaption(false, l.CaptionColumn, level);
         setColumnVariables(PreviousValues);
     }
+}
+
+void TKorvexQuery::LevelLineSpace()
+{
+    if (OutputRow > 0)
+        newOutputRow();
 }
 
 void TKorvexQuery::PrintSubtotalFooter(int levelIndex)
