@@ -1,4 +1,5 @@
 #include "accounting/ui/uBlsPlMarkingWindow.h"
+#include "accounting/ui/uMatchForm.h"
 
 #include "accounting/ui/UTreeSetUpWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
@@ -427,4 +428,5 @@ void RegisterAccountingHandlers()
     RegisterTreeDocumentHandler();
     RegisterVoucherHandler();
     RegisterMRPRunHandler();
+    RegisterMatchForm();
 }
