@@ -123,6 +123,13 @@ TEST_F(MatchFormWindow, TwoAdjustmentsAndOkAreSavedWithTheDocumentAndShownAgain)
     w->ShowMatchForm(QStringLiteral("bills"));
     ASSERT_TRUE(shown);
     EXPECT_EQ(m_dialogs.texts(), QStringList());
+    // Before the save the adjustments come back from the entries.
+    WhenModal([&](QDialog *d) {
+        EXPECT_EQ(Shown(d), QStringList({"501/1:-6", "501/2:6.00", "502/1:-7", "502/2:4.00"}));
+        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("PanBalance"))->text(), "Balance = 0.00");
+        QTest::mouseClick(Button(d, "SBOK"), Qt::LeftButton);
+    });
+    w->ShowMatchForm(QStringLiteral("bills"));
     ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(Records(), QStringList({"501|1|-6", "501|2|6", "502|1|-7", "502|2|4"}));
 
