@@ -56,9 +56,9 @@ bool IsDefault(const QString &search)
 }
 
 // The letter the engine compares a master column's values by.
-QChar ColumnLetter(const QString &database, const QString &table, const QString &column)
+QChar ColumnLetter(const QString &database, const QString &table, const QString &column, const QString &schema)
 {
-    const QString type = SchemaCatalogue::ColumnType(database, table, column);
+    const QString type = SchemaCatalogue::ColumnType(database, table, column, schema);
     if (SchemaCatalogue::IsNumericType(type))
         return u'n';
     const QString t = type.toUpper();
@@ -125,12 +125,13 @@ void TUpdateDB::LoadRules()
 void TUpdateDB::CheckRule(const Rule &rule) const
 {
     const QString &table = rule.MasterTable;
-    if (table.isEmpty() || !SchemaCatalogue::TableExists(DatabaseName, table))
+    const QString schema = Store->PrefixSchema();
+    if (table.isEmpty() || !SchemaCatalogue::TableExists(DatabaseName, table, schema))
         throw EDatabaseError(QStringLiteral("The master table ") + table
                              + QStringLiteral(" of an update rule does not exist"));
     const QString search = IsDefault(rule.SearchField) ? table + QStringLiteral("ID") : rule.SearchField;
     for (const QString &column : {rule.MasterField, search})
-        if (column.isEmpty() || !SchemaCatalogue::ColumnExists(DatabaseName, table, column))
+        if (column.isEmpty() || !SchemaCatalogue::ColumnExists(DatabaseName, table, column, schema))
             throw EDatabaseError(QStringLiteral("The master field ") + column
                                  + QStringLiteral(" of an update rule is not a column of ") + table);
 }
@@ -535,10 +536,11 @@ QList<double> TUpdateDB::Ancestors(const QString &value, double number) const
 {
     const Rule &rule = *m_rule;
     const QString table = rule.MasterTable;
+    const QString schema = Store->PrefixSchema();
     QStringList columns;
     for (int n = 1; n <= rule.Levels; ++n) {
         const QString c = QStringLiteral("MPARENT") + QString::number(n);
-        if (!SchemaCatalogue::ColumnExists(DatabaseName, table, c))
+        if (!SchemaCatalogue::ColumnExists(DatabaseName, table, c, schema))
             break;
         columns << SqlDialect::quoteIdent(c);
     }
@@ -549,7 +551,7 @@ QList<double> TUpdateDB::Ancestors(const QString &value, double number) const
     const QString search = byId ? table + QStringLiteral("ID") : rule.SearchField;
     TQuery q(Owner, DatabaseName);
     q.SetSQL(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-             + SqlDialect::quoteIdent(table) + QStringLiteral(" where ") + SqlDialect::quoteIdent(search)
+             + Store->TableText(table) + QStringLiteral(" where ") + SqlDialect::quoteIdent(search)
              + QStringLiteral(" = :v"));
     if (byId)
         q.ParamByName(QStringLiteral("v")).SetValue(number);
@@ -656,6 +658,10 @@ void TUpdateDB::UpdateMasters()
     TMDMap map;
     map.DatabaseName = DatabaseName;
     map.DataModule = Owner;
+    map.StatusHook = [this](const QString &text) { Store->ShowStatus(text); };
+    map.ReportLockedTable = true;
+    // The lines of a store with a table prefix go to the master tables of the company it names.
+    const QString schema = Lines.empty() ? QString() : Store->PrefixSchema();
     for (const auto &line : Lines) {
         const TUpdateDetails &l = *line;
         if (!MasterTables.contains(l.MasterTable.toLower()))
@@ -665,10 +671,11 @@ void TUpdateDB::UpdateMasters()
         if (adds && (l.DetailType != QLatin1String("n") || l.Value.isEmpty()))
             continue;
         auto t = std::make_unique<TData>();
-        const QChar searchLetter = ColumnLetter(DatabaseName, l.MasterTable, l.SearchField);
+        const QChar searchLetter = ColumnLetter(DatabaseName, l.MasterTable, l.SearchField, schema);
         t->Where << TData::Pair{l.SearchField.trimmed().toUpper(), searchLetter, l.SearchValue};
         t->Selection = l.MasterTable + QStringLiteral(" where ") + l.SearchField + u'=' + l.SearchValue;
         t->TargetTable = l.MasterTable;
+        t->Schema = schema;
         t->Forward = !l.Reversal;
         QChar op = u'+';
         switch (l.UpdateType.unicode()) {
@@ -689,7 +696,7 @@ void TUpdateDB::UpdateMasters()
         t->Values << l.SearchValue << l.Value;
         t->Decimals << QStringLiteral("4") << QStringLiteral("4");
         t->SourceTables << QString() << QString();
-        t->TypeLetters = QString(searchLetter) + ColumnLetter(DatabaseName, l.MasterTable, l.MasterField);
+        t->TypeLetters = QString(searchLetter) + ColumnLetter(DatabaseName, l.MasterTable, l.MasterField, schema);
         if (l.Reversal && (op == u'>' || op == u'<'))
             t->Recomputed = true;
         if (l.Reversal && op == u'*' && l.InitOnDel.toLower() != u't')

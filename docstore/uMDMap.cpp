@@ -7,11 +7,14 @@
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/TDatabase.h"
+#include "platform/TransactionGuard.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
 #include <QDate>
 #include <QThread>
+
+#include <optional>
 
 #include <cmath>
 
@@ -594,18 +597,31 @@ void TMDMap::UpdateMasters()
     }
     Trace(QStringLiteral("#resetlevel#"));
     const TMDMapLimits &limits = MDMapLimits();
+    TDatabase *db = TDatabase::Find(DatabaseName);
     for (const auto &t : Targets) {
         if (t->Selection.isEmpty())
             continue;
         for (int attempt = 1;; ++attempt) {
             if (attempt > limits.Attempts) {
+                if (ReportLockedTable)
+                    throw EDatabaseError(t->TargetTable + QStringLiteral(" is locked. Please retry"));
                 WriteTarget(*t);
                 break;
             }
             try {
+                // Each attempt under a savepoint: what a failed attempt wrote is undone before the repeat, so
+                // no change is applied twice.
+                std::optional<SavepointGuard> attemptScope;
+                if (db)
+                    attemptScope.emplace(*db, QStringLiteral("mdmapattempt"));
                 WriteTarget(*t);
+                if (attemptScope)
+                    attemptScope->Release();
                 break;
             } catch (const EDatabaseBusy &) {
+                if (StatusHook)
+                    StatusHook(QStringLiteral("Getting lock for ") + t->TargetTable + QStringLiteral(" : ")
+                               + QString::number(attempt));
                 // Waiting helps only against another workstation's lock.
                 if (limits.PauseMs > 0)
                     QThread::msleep(ulong(limits.PauseMs));
@@ -706,9 +722,11 @@ void TMDMap::WriteTarget(const TData &target)
     QStringList where;
     for (int i = 0; i < target.Where.size(); ++i)
         where << SqlDialect::quoteIdent(target.Where[i].Column) + QStringLiteral("=:p") + QString::number(i + 1);
-    TQuery *q = TQuery::GetQuery(table.toLower(), DatabaseName, Module());
-    q->SetSQL(QStringLiteral("SELECT * FROM ") + SqlDialect::quoteIdent(table) + QStringLiteral(" WHERE ")
-              + where.join(QStringLiteral(" AND ")));
+    const QString from = target.Schema.isEmpty() ? SqlDialect::quoteIdent(table)
+                                                 : SqlDialect::quoteIdent(target.Schema) + u'.' + SqlDialect::quoteIdent(table);
+    TQuery *q = TQuery::GetQuery((target.Schema.isEmpty() ? QString() : target.Schema.toLower() + u'_') + table.toLower(),
+                                 DatabaseName, Module());
+    q->SetSQL(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
     for (int i = 0; i < target.Where.size(); ++i)
         q->ParamByName(QStringLiteral("p") + QString::number(i + 1))
             .SetValue(BoundValue(target.Where[i].Value, target.Where[i].Letter));
@@ -722,7 +740,7 @@ void TMDMap::WriteTarget(const TData &target)
         if (!target.Append)
             return;
         q->Append();
-        for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(DatabaseName, table))
+        for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(DatabaseName, table, target.Schema))
             if (SchemaCatalogue::IsNumericType(c.type))
                 q->FieldByName(c.name).SetValue(0);
         // A new master row gets a record id of its own, as every record of the program does.

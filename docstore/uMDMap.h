@@ -57,6 +57,7 @@ struct TData
     QString Selection;  // identity: "TABLE where COLUMN=value and ..."
     QList<Pair> Where;  // what the Selection names, for the SQL
     QString TargetTable;
+    QString Schema;     // the attached company the target table lives in; empty: the connection's own
     QString TypeLetters;
     QStringList Keys, Sources, Values, Decimals;
     // Per key: the detail table its source field is saved in, as the store that gathered it holds the field.
@@ -82,6 +83,11 @@ public:
     QString DatabaseName;
     QObject *DataModule = nullptr; // owner of the work queries; the map's own module until the creator sets one
     std::function<void(const QString &)> TraceHook;
+    // Progress of the lock attempts: "Getting lock for <table> : <attempt>".
+    std::function<void(const QString &)> StatusHook;
+    // After the caught attempts a target still locked raises "<table> is locked. Please retry" instead of being
+    // tried once more with its own error.
+    bool ReportLockedTable = false;
     TValueHook ValueHook;
     TRowCountHook RowCountHook;
 

@@ -1047,11 +1047,17 @@ void TStoreData::CheckParentRowColumn(const QString &table)
 
 QString TStoreData::TableText(const QString &name) const
 {
+    const QString schema = PrefixSchema();
+    const QString table = SqlDialect::quoteIdent(name.toUpper());
+    return schema.isEmpty() ? table : SqlDialect::quoteIdent(schema) + u'.' + table;
+}
+
+QString TStoreData::PrefixSchema() const
+{
     QString prefix = TablePrefix.trimmed();
     if (prefix.endsWith(u'.'))
         prefix.chop(1);
-    const QString table = SqlDialect::quoteIdent(name.toUpper());
-    return prefix.isEmpty() ? table : SqlDialect::quoteIdent(CompanySchema(prefix)) + u'.' + table;
+    return prefix.isEmpty() ? QString() : CompanySchema(prefix);
 }
 
 QString TStoreData::CompanySchema(const QString &value) const

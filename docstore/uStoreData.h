@@ -216,6 +216,8 @@ public:
     bool IsSubFrame(int frame) const;
     // The table text with the prefix (a company of the company list), checked and quoted.
     QString TableText(const QString &name) const;
+    // The attached company that TablePrefix names (checked against the company list); empty without a prefix.
+    QString PrefixSchema() const;
     void Clear();
     void CloseTables();
     // The two orders of the records.

@@ -339,6 +339,30 @@ bool TDatabase::InTransaction() const
     return h && sqlite3_get_autocommit(h) == 0;
 }
 
+void TDatabase::Savepoint(const QString &name)
+{
+    if (!SqlDialect::IsValidIdent(name))
+        throw EDatabaseError(QStringLiteral("Invalid savepoint name: ") + name);
+    if (!InTransaction())
+        throw EDatabaseError(QStringLiteral("A savepoint needs an active transaction: ") + name);
+    ExecSQL(QStringLiteral("SAVEPOINT ") + name);
+}
+
+void TDatabase::RollbackToSavepoint(const QString &name)
+{
+    if (!SqlDialect::IsValidIdent(name))
+        throw EDatabaseError(QStringLiteral("Invalid savepoint name: ") + name);
+    ExecSQL(QStringLiteral("ROLLBACK TO ") + name);
+    ExecSQL(QStringLiteral("RELEASE ") + name);
+}
+
+void TDatabase::ReleaseSavepoint(const QString &name)
+{
+    if (!SqlDialect::IsValidIdent(name))
+        throw EDatabaseError(QStringLiteral("Invalid savepoint name: ") + name);
+    ExecSQL(QStringLiteral("RELEASE ") + name);
+}
+
 int TDatabase::ExecSQL(const QString &sql)
 {
     TQuery q(nullptr, m_name);

@@ -68,6 +68,12 @@ public:
     void Rollback();
     bool InTransaction() const;
 
+    // Named savepoints inside the current transaction, so that part of it can be undone and repeated. The name
+    // must be an identifier. A savepoint outside any transaction is refused: it would start one of its own.
+    void Savepoint(const QString &name);
+    void RollbackToSavepoint(const QString &name); // undoes the writes since the savepoint and releases it
+    void ReleaseSavepoint(const QString &name);    // keeps them in the enclosing transaction
+
     // A write deferred to the end of the transaction that StartTransaction began: the step runs inside it, just
     // before its COMMIT, once however often it is added under its name. Answers false, keeping nothing, when no
     // such transaction is active (none at all, or one begun by a statement of its own). Rollback drops the steps.

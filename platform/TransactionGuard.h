@@ -39,7 +39,7 @@ public:
     JoinedTransaction(TDatabase &db, const QString &name) : m_db(db), m_name(name), m_nested(db.InTransaction())
     {
         if (m_nested)
-            m_db.ExecSQL(QStringLiteral("SAVEPOINT ") + m_name);
+            m_db.Savepoint(m_name);
         else
             m_db.StartTransaction();
     }
@@ -49,8 +49,7 @@ public:
             return;
         try {
             if (m_nested) {
-                m_db.ExecSQL(QStringLiteral("ROLLBACK TO ") + m_name);
-                m_db.ExecSQL(QStringLiteral("RELEASE ") + m_name);
+                m_db.RollbackToSavepoint(m_name);
             } else {
                 m_db.Rollback();
             }
@@ -64,7 +63,7 @@ public:
     void Commit()
     {
         if (m_nested)
-            m_db.ExecSQL(QStringLiteral("RELEASE ") + m_name);
+            m_db.ReleaseSavepoint(m_name);
         else
             m_db.Commit();
         m_done = true;
@@ -75,4 +74,43 @@ private:
     QString m_name;
     bool m_nested;
     bool m_done = false;
+};
+
+// One attempt of a write that may be repeated inside the caller's transaction: a savepoint that is rolled back
+// unless Release() was called, so a failed attempt leaves nothing behind for the next. Outside a transaction it
+// does nothing (each statement commits on its own).
+class SavepointGuard
+{
+public:
+    SavepointGuard(TDatabase &db, const QString &name) : m_db(db), m_name(name), m_active(db.InTransaction())
+    {
+        if (m_active)
+            m_db.Savepoint(m_name);
+    }
+    ~SavepointGuard()
+    {
+        if (!m_active)
+            return;
+        try {
+            // SQLite may already have ended the transaction (a full disk, an I/O error).
+            if (m_db.InTransaction())
+                m_db.RollbackToSavepoint(m_name);
+        } catch (...) {
+            // The connection is unusable; the caller's rollback ends the transaction.
+        }
+    }
+    SavepointGuard(const SavepointGuard &) = delete;
+    SavepointGuard &operator=(const SavepointGuard &) = delete;
+
+    void Release()
+    {
+        if (m_active)
+            m_db.ReleaseSavepoint(m_name);
+        m_active = false;
+    }
+
+private:
+    TDatabase &m_db;
+    QString m_name;
+    bool m_active;
 };

@@ -1,6 +1,7 @@
 // The designer's master-detail updater on a real company: lines gathered from saved, edited and deleted documents
 // of the standard type, and the master rows they write inside the test's transaction.
 #include "admin/uUpdateDB.h"
+#include "docstore/UApprovalManager.h"
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uMDMap.h"
 #include "docstore/uStoreData.h"
@@ -9,7 +10,9 @@
 #include "platform/Exception.h"
 #include "platform/TransactionGuard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -403,6 +406,150 @@ TEST_F(UpdateDBTreeTest, TheLinesAreReportedInDebugTxt)
     EXPECT_TRUE(text.contains(PadRight("ACCTMAST", 30) + PadRight("ACBAL", 30) + PadRight("ACCTMASTID", 30)
                               + PadRight("20", 30) + PadRight("0", 8) + "100"));
     EXPECT_FALSE(QFile::exists(dir.filePath("debug.txt"))) << "the file found without regard to case";
+}
+
+// A deletion under approval levels takes the amounts back from the row and its ancestors only when the rule's
+// operation was granted for the document before: the first time the rule runs for it, there is nothing to undo.
+TEST_F(UpdateDBTreeTest, ADeletionTakesBackTheTreeAmountsUnlessTheRuleRunsForTheFirstTime)
+{
+    const double rule = key; // the tree rule of the fixture
+    fx.Exec("insert into KORVEXUSERS (KorvexUsersid, UserName, NodeLevel) values (7101, 'Clerks', 1)");
+    fx.Exec("insert into APPROVALDEF (APPROVALDEFID, USERINFOID, TRANSID, NAME, LEVELNO) values (1, 7101, 'SI', "
+            "'Clerks', 1)");
+    fx.Exec("insert into OPERATIONDEF (OPERATIONDEFID, APPROVALDEFID, OPERATIONTYPE, TRANSID, DEFINITIONID) values "
+            "(11, 1, 'u', 'SI', :d)",
+            {{"d", rule}});
+    fx.Exec("Create Table SIOPERATIONS (SIOPERATIONSID Double, SIMAINid Double, OperationType Text(1), "
+            "DefinitionId Double, UserID Double)");
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted ? "granted before" : "first time");
+        fx.Exec("update ACCTMAST set acbal = 0");
+        auto s = NewStore();
+        const double id = fx.SaveCommitted(*s);
+        fx.Exec("update ACCTMAST set acbal = 100 where ACCTMASTid in (10, 20, 501)"); // as its save posted them
+        if (granted)
+            fx.Exec("insert into SIOPERATIONS values (1, :doc, 'u', :d, 1)", {{"doc", id}, {"d", rule}});
+        auto d = fx.MakeStore(QStringLiteral("SI"));
+        d->Load(id);
+        d->ApprovalLevel = 1;
+        TApprovalManager approvals;
+        approvals.Store = d.get();
+        approvals.DatabaseName = d->DatabaseName();
+        approvals.SetTransId(QStringLiteral("SI"));
+        ASSERT_TRUE(approvals.HasLevels);
+        auto u = Updater(*d);
+        u->Approvals = &approvals;
+        {
+            TransactionGuard tx(fx.Db());
+            u->Post(false);
+            u->UpdateMasters();
+            d->Delete();
+            tx.Commit();
+        }
+        EXPECT_EQ(Balances(), granted ? "10=0 20=0 30=0 501=0 502=0" : "10=100 20=100 30=0 501=100 502=0");
+        fx.Exec("delete from SIOPERATIONS");
+    }
+}
+
+// A master row that another workstation holds answers SQLITE_BUSY to the write. On one SQLite file that cannot
+// happen inside the caller's transaction (BEGIN IMMEDIATE takes the write lock of every attached file at its
+// start), so the fixture's trigger answers busy for the first writes of a CUSTMAST row, as a held row would.
+// The document and its masters live in the company BETA, the store's table prefix.
+class UpdateDBLockTest : public UpdateDBTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateDBTest::SetUp();
+        fx.CreateOtherCompany(QStringLiteral("BETA"), {});
+        // BETA's tables as the builder made them here.
+        QStringList statements;
+        for (const QVariantMap &r : fx.Rows("select sql from sqlite_master where type = 'table' and name in "
+                                            "('SIMAIN', 'SIDTL', 'SIBATCH', 'SISERIAL', 'SIHISTORY', 'ITEMMAST', "
+                                            "'CUSTMAST')"))
+            statements << r.value("sql").toString();
+        ASSERT_EQ(statements.size(), 7);
+        statements << "insert into ITEMMAST (ITEMMASTid, code, qtyin, ctlqty) values (1, 'A', 0, 0)"
+                   << "insert into CUSTMAST (CUSTMASTid, balance, docs) values (501, 0, 0)"
+                   << "create table WRITES (what text)"
+                   << "create trigger heldrow before update on CUSTMAST begin "
+                      "insert into WRITES values ('attempt'); select held_row(); end";
+        sqlite3 *beta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFileInfo(fx.Db().FilePath()).dir().filePath("BETA.mdb").toUtf8().constData(), &beta),
+                  SQLITE_OK);
+        for (const QString &sql : std::as_const(statements))
+            ASSERT_EQ(sqlite3_exec(beta, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(beta);
+        sqlite3_close(beta);
+        ASSERT_EQ(sqlite3_create_function(fx.Db().Handle(), "held_row", 0, SQLITE_UTF8, this, &HeldRow, nullptr,
+                                          nullptr),
+                  SQLITE_OK);
+        auto s = NewStore();
+        s->SetTablePrefix(QStringLiteral("BETA"));
+        ASSERT_EQ(s->PrefixSchema(), "BETA"); // attached now, outside any transaction
+        Line(*s, 1, "A", "2", "5");
+        Line(*s, 2, "A", "3", "3");
+        const double id = fx.SaveCommitted(*s);
+        doc = fx.MakeStore(QStringLiteral("SI"));
+        doc->SetTablePrefix(QStringLiteral("BETA"));
+        doc->Load(id);
+        doc->StatusPanel = [this](const QString &text) { status << text; };
+    }
+    static void HeldRow(sqlite3_context *context, int, sqlite3_value **)
+    {
+        auto *self = static_cast<UpdateDBLockTest *>(sqlite3_user_data(context));
+        if (self->busyWrites > 0) {
+            --self->busyWrites;
+            sqlite3_result_error_code(context, SQLITE_BUSY);
+            return;
+        }
+        sqlite3_result_null(context);
+    }
+    QString Beta(const QString &sql) { return fx.Value(sql).toString(); }
+    void Reverse()
+    {
+        auto u = Updater(*doc);
+        TransactionGuard tx(fx.Db());
+        u->Post(false);
+        u->UpdateMasters();
+        tx.Commit();
+    }
+
+    int busyWrites = 0;
+    QStringList status;
+    std::unique_ptr<TStoreData> doc;
+};
+
+// The attempts report "Getting lock for"; a failed attempt leaves nothing behind, so once the row is free every
+// master value of the reversal is applied exactly once, in the prefixed company.
+TEST_F(UpdateDBLockTest, HeldMasterRowsAreRetriedAndAppliedOnce)
+{
+    busyWrites = 3;
+    Reverse();
+    EXPECT_EQ(status.filter("Getting lock for ").join(u'|'),
+              "Getting lock for CUSTMAST : 1|Getting lock for CUSTMAST : 2|Getting lock for CUSTMAST : 3");
+    EXPECT_EQ(Beta("select count(*) from \"BETA\".WRITES"), "2") << "the two CUSTMAST fields, once each";
+    EXPECT_EQ(Beta("select balance from \"BETA\".CUSTMAST"), "-100");
+    EXPECT_EQ(Beta("select qtyin from \"BETA\".ITEMMAST"), "-5");
+    EXPECT_EQ(Cust(501, "balance"), "0") << "the own company's master untouched";
+    EXPECT_EQ(Item("A", "qtyin"), "0");
+}
+
+// Still held after every attempt: the table is named, and the caller's rollback keeps every master row.
+TEST_F(UpdateDBLockTest, AMasterRowHeldThroughEveryAttemptIsReportedByName)
+{
+    MDMapLimits().Attempts = 3;
+    busyWrites = 1000;
+    try {
+        Reverse();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), "CUSTMAST is locked. Please retry");
+    }
+    EXPECT_EQ(status.filter("Getting lock for ").size(), 3);
+    EXPECT_EQ(Beta("select count(*) from \"BETA\".WRITES"), "0");
+    EXPECT_EQ(Beta("select balance from \"BETA\".CUSTMAST"), "0");
+    EXPECT_EQ(Beta("select qtyin from \"BETA\".ITEMMAST"), "0");
 }
 
 } // namespace

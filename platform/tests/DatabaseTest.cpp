@@ -313,6 +313,40 @@ TEST_F(CompanyDb, FailedStatementLeavesTheTransactionForItsRollback)
     EXPECT_NO_THROW(db->Rollback());
 }
 
+// An attempt under a savepoint: a failed one is undone alone, a released one stays with the transaction.
+TEST_F(CompanyDb, SavepointsUndoOneAttemptInsideTheTransaction)
+{
+    EXPECT_THROW(db->Savepoint("attempt"), EDatabaseError) << "outside a transaction it would start one";
+    {
+        SavepointGuard nothing(*db, "attempt"); // outside a transaction: each statement commits on its own
+        db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (9, 'free0')");
+    }
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM RECORDLOCKS"), "1");
+    db->ExecSQL("DELETE FROM RECORDLOCKS");
+    {
+        TransactionGuard save(*db);
+        EXPECT_THROW(db->Savepoint("a; DROP TABLE DUAL"), EDatabaseError);
+        db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (1, 'kept0')");
+        try {
+            SavepointGuard attempt(*db, "attempt");
+            db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (2, 'undone0')");
+            db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (3, 'KEPT0')"); // unique: fails
+            attempt.Release();
+        } catch (const EDatabaseError &) {
+        }
+        EXPECT_TRUE(db->InTransaction());
+        {
+            SavepointGuard attempt(*db, "attempt");
+            db->ExecSQL("INSERT INTO RECORDLOCKS (lockno, tablerecord) VALUES (4, 'again0')");
+            attempt.Release();
+        }
+        save.Commit();
+    }
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(tablerecord, ' ') FROM (SELECT tablerecord FROM RECORDLOCKS "
+                                  "ORDER BY lockno)"),
+              "kept0 again0");
+}
+
 TEST_F(CompanyDb, CommitStepsRunOnceInsideTheTransactionJustBeforeItsCommit)
 {
     int runs = 0;
