@@ -57,6 +57,7 @@ protected:
             "and (grouporder = 1 or groupno in (:groupno)) order by groupno, grouporder"));
         for (const char *c : {"MTMAINid", "groupno", "grouporder", "qty"})
             v.View.AddColumn(QString::fromLatin1(c), QStringLiteral("Numeric"), &s);
+        v.View.Columns.front()->Hidden = QStringLiteral("True");
         v.View.AddColumn(QStringLiteral("matchdate"), QStringLiteral("Date/Time"), &s);
         v.View.AddColumn(QStringLiteral("item"), QStringLiteral("Character"), &s);
         v.View.AddColumn(QStringLiteral("parentdocid"), QStringLiteral("Numeric"), &s);
@@ -227,6 +228,37 @@ TEST_F(MatchFormWindow, HeadingsTakeEachValueOnceAndCtrlFSearchesTheGrid)
     w->ShowMatchForm(QStringLiteral("bills"));
     EntryHooks::Instance().ShowGridSearch = nullptr;
     EXPECT_NE(searched, nullptr);
+}
+
+TEST_F(MatchFormWindow, AnAdjustmentIsTypedInDigitsAndNotAboveItsBill)
+{
+    TFRMGenInputForm *w = Typed(QStringLiteral("10"));
+    WhenModal([&](QDialog *d) {
+        auto *grid = d->findChild<QTableWidget *>(QStringLiteral("AdjustGrid"));
+        EXPECT_TRUE(grid->isColumnHidden(1)) << "the IView's hidden id column";
+        ClickRow(d, 0);
+        QTest::mouseClick(Button(d, "SBAdjust"), Qt::LeftButton);
+        ClickRow(d, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("x5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWaitFor([editor] { return QApplication::focusWidget() != editor; }); // the edit ends after the key
+        EXPECT_EQ(Shown(d).value(1), "501/2:5") << "letters are not taken";
+        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("PanBalance"))->text(), "Balance = 5.00");
+        ClickRow(d, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("9"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWaitFor([editor] { return QApplication::focusWidget() != editor; }); // the edit ends after the key
+        EXPECT_EQ(m_dialogs.texts(), QStringList{"Acc.Total Exceeds the Group Total"});
+        EXPECT_EQ(Shown(d).value(1), "501/2:5") << "the amount before the edit";
+        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("PanBalance"))->text(), "Balance = 5.00");
+    });
+    w->ShowMatchForm(QStringLiteral("bills"));
 }
 
 } // namespace

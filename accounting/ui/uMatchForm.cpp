@@ -24,7 +24,28 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace {
+
+// The amount cells take only digits, "-" and ".".
+class AmountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), line));
+        return editor;
+    }
+};
+
+} // namespace
 
 TfrmMatchForm::TfrmMatchForm(TICManager *manager, TMatchDoc *match, QWidget *parent)
     : QDialog(parent), m_manager(manager), m_match(match)
@@ -59,6 +80,8 @@ TfrmMatchForm::TfrmMatchForm(TICManager *manager, TMatchDoc *match, QWidget *par
     m_table->verticalHeader()->hide();
     m_table->setFont(QFont(QStringLiteral("Arial"), 8));
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // A double click adjusts; a typed key edits.
+    m_table->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     auto *add = new QAction(QStringLiteral("&Add"), m_table);
     auto *adjust = new QAction(QStringLiteral("Ad&just "), m_table);
     connect(add, &QAction::triggered, this, [this] { guarded([this] { AddRow(); }); });
@@ -192,6 +215,9 @@ bool TfrmMatchForm::PrepareMatch(int row)
         QStringList names{QString()};
         names += engine.ColumnNames();
         names << QString();
+        m_hidden.clear();
+        for (int c = 0; c < result.ColCount(); ++c)
+            m_hidden << (c == result.TagColumn() || (c > 0 && result.ColWidth(c) < 0));
         m_rows.Rows << names;
         for (int r = result.FixedRows(); r < result.RowCount(); ++r) {
             if (!result.Tag(r).contains(QLatin1String("[v]")))
@@ -205,6 +231,9 @@ bool TfrmMatchForm::PrepareMatch(int row)
         throw Exception(QStringLiteral("Error : Loading Query"));
     }
     m_rules.FindColumns();
+    for (const int c : {m_rules.AmountCol, m_rules.Amount2Col})
+        if (c >= 0)
+            m_table->setItemDelegateForColumn(c, new AmountDelegate(m_table));
     const QRect work = WorkArea();
     setGeometry(work.x() + work.width() / 8, work.y() + work.height() / 8, work.width() * 3 / 4, work.height() * 3 / 4);
     return true;
@@ -230,7 +259,7 @@ void TfrmMatchForm::refresh(int currentRow, int currentCol)
     m_table->setRowCount(std::max(m_rows.RowCount() - 1, 0));
     for (int c = 0; c < cols; ++c) {
         m_table->setHorizontalHeaderItem(c, new QTableWidgetItem(m_rows.Cell(c, 0)));
-        m_table->setColumnHidden(c, c == cols - 1);
+        m_table->setColumnHidden(c, c == cols - 1 || m_hidden.value(c));
     }
     for (int r = 1; r < m_rows.RowCount(); ++r) {
         const bool own = m_rules.IsOwnRow(r);
@@ -267,6 +296,8 @@ void TfrmMatchForm::cellEdited(int row, int col)
         if (m_rules.CheckEdit(gridRow, col, before))
             m_rules.RecordRow(gridRow);
     });
+    // The next edit of the cell goes back to what it holds now.
+    m_before = m_rows.Cell(col, gridRow);
 }
 
 void TfrmMatchForm::AdjustRow()

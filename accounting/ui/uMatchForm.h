@@ -53,6 +53,7 @@ private:
     int m_docRow = 1;
     bool m_filling = false;
     QString m_before;
+    QList<bool> m_hidden;                // per grid column: hidden in the IView
     QLabel *m_head1 = nullptr, *m_head2 = nullptr, *m_balance = nullptr;
     QTableWidget *m_table = nullptr;
 };
