@@ -268,6 +268,17 @@ TEST_F(ReportGridTest, DisplayTotalSumsThePlainValuesIntoOneTotalRow)
     EXPECT_EQ(g.Cell(3, 4), QStringLiteral("8"));
     Model(1).SetDisplayTotal(QStringLiteral("True"));
     EXPECT_EQ(g.Cell(1, 4), QString());
+
+    // A grand-total row at the end moves down below an empty row and becomes the total row.
+    Fill(false);
+    g.SetTag(3, QStringLiteral("[b][GT]"));
+    SetCells(1, {"Asha", "Ravi", "Grand Total"});
+    SetCells(3, {"2", "4", "6"});
+    Model(3).SetDisplayTotal(QStringLiteral("True"));
+    ASSERT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(Cells(1), (QStringList{"Asha", "Ravi", "", "Grand Total"}));
+    EXPECT_EQ(Cells(3), (QStringList{"2", "4", "", "6"}));
+    EXPECT_EQ(g.Tag(4), QStringLiteral("[T]"));
 }
 
 TEST_F(ReportGridTest, HiddenKeepsTheWidthForShowingAgainAndAMouseResizeReachesTheModel)
