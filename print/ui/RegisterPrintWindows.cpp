@@ -5,10 +5,12 @@
 #include "print/ui/DosPreviewWindow.h"
 #include "print/ui/PrintFromFile.h"
 #include "print/ui/PrintPreviewWindow.h"
+#include "print/ui/uPrintTree.h"
 
 void RegisterPrintWindows()
 {
     TPrintReport::SetPreviewPresenter(&PrintPreviewWindow::Present);
     TDosPrint::SetTextPreviewPresenter(&DosPreviewWindow::Present);
     RegisterOptionHandler(QStringLiteral("ShowPrintFile"), [](const QString &) { ShowPrintFile(); });
+    RegisterOptionHandler(QStringLiteral("ShowPrintTree"), [](const QString &) { ShowPrintTree(); });
 }
