@@ -11,6 +11,7 @@
 #include "inspector/uKorvexTI.h"
 #include "inspector/uProperties.h"
 #include "reportdesign/UPrintDocFrm.h"
+#include "reportdesign/USDDReports.h"
 
 #include <QTableView>
 #include "foundation/Version.h"
@@ -36,6 +37,7 @@ void RegisterServices()
     services.CreateUserManager = CreateUserManagerWindow;
     services.ShowCopyTo = ShowCopyToDialog;
     services.ShowPrintFormatDesigner = ShowPrintFormatDesigner;
+    services.ShowSDDReports = ShowSDDReports;
     // "New Value" of the designer's grids opens the program's value-list dialog.
     TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {
         TProGridForm::Instance().ShowValues(listName, transType, databaseName);

@@ -103,6 +103,12 @@ CREATE TABLE LABELDETAILS (LabelDetailId Double, Transid Text(5), Name Text(50),
 CREATE TABLE EXPRSET (EXPRSETID Double, TRANSID Text(5), EXPRESSION Memo, QUERYMASTERID Double);
 CREATE TABLE PURPOSE (PURPOSEID Double, TRANSID Text(5), DEFID Double, PURPOSE Memo);
 
+-- Header data of the solution-definition printouts (one row), and the row numbers 1, 2, 3, ... that multiply an
+-- IView's row into as many printout rows as its definition needs.
+CREATE TABLE SDDINFO (COMPANY Text(100), MODULE Text(100), DOCNO Text(50), PREPBY Text(100), PROJECT Text(100),
+  PROJECTINCHARGE Text(100));
+CREATE TABLE SDDTEMP (RowNumber Integer);
+
 -- IView definitions.
 CREATE TABLE QUERYMASTER (QueryMasterid Double, ReportTransid Text(5), QueryName Text(100), QueryHeading1 Text(255),
   QueryHeading2 Text(255), QueryHeading3 Text(255), QUERYFOOTER1 Text(255), QUERYFOOTER2 Text(255),

@@ -1,0 +1,219 @@
+#include "reportdesign/SddBandReport.h"
+
+#include "platform/TextMeasurer.h"
+#include "platform/ui/ProgramPrinter.h"
+
+#include <QApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QRegularExpression>
+
+SddItem &SddBand::Text(const QRectF &cell, const QString &text, const SddFont &font, int flags, const QColor &color)
+{
+    SddItem item;
+    item.kind = SddItem::Text;
+    item.rect = cell;
+    item.text = text;
+    item.font = font;
+    item.flags = flags ? flags : int(Qt::AlignLeft | Qt::AlignTop);
+    item.color = color;
+    items << item;
+    return items.last();
+}
+
+void SddBand::Line(qreal x1, qreal y1, qreal x2, qreal y2)
+{
+    SddItem item;
+    item.kind = SddItem::Line;
+    item.rect = QRectF(QPointF(x1, y1), QPointF(x2, y2));
+    items << item;
+}
+
+void SddBand::Box(const QRectF &box)
+{
+    SddItem item;
+    item.kind = SddItem::Box;
+    item.rect = box;
+    items << item;
+}
+
+void SddBand::SideRules()
+{
+    Line(0, 0, 0, height);
+    Line(SddBandReport::BandWidth, 0, SddBandReport::BandWidth, height);
+}
+
+SddBandReport::SddBandReport(const QString &name, const QString &footer, bool pageNumbers)
+    : m_title(QStringLiteral("Solution Definition Document - ") + name), m_footer(footer), m_pageNumbers(pageNumbers)
+{
+}
+
+void SddBandReport::newPage()
+{
+    m_pages << SddPage{};
+    m_y = TopMargin + HeaderHeight;
+}
+
+void SddBandReport::Add(const SddBand &band, bool startPage)
+{
+    const qreal bottom = PageHeight - BottomMargin - FooterHeight;
+    const bool pageEmpty = !m_pages.isEmpty() && m_y == TopMargin + HeaderHeight;
+    if (m_pages.isEmpty() || (!pageEmpty && (startPage || m_y + band.height > bottom)))
+        newPage();
+    SddPage &page = m_pages.last();
+    for (SddItem item : band.items) {
+        item.rect.translate(SideMargin, m_y);
+        page.items << item;
+    }
+    m_y += band.height;
+}
+
+const QList<SddPage> &SddBandReport::Pages()
+{
+    if (m_finished)
+        return m_pages;
+    m_finished = true;
+    if (m_pages.isEmpty())
+        newPage();
+    SddFont titleFont;
+    titleFont.pointSize = 10;
+    titleFont.bold = true;
+    SddFont footerFont;
+    footerFont.pointSize = 9;
+    for (int i = 0; i < m_pages.size(); ++i) {
+        SddBand header(HeaderHeight);
+        header.Text(QRectF(0, 2, BandWidth, HeaderHeight - 6), m_title, titleFont, Qt::AlignHCenter | Qt::AlignTop);
+        header.Line(0, HeaderHeight - 2, BandWidth, HeaderHeight - 2);
+        SddBand footer(FooterHeight);
+        footer.Line(0, 2, BandWidth, 2);
+        footer.Text(QRectF(0, 6, BandWidth - 80, FooterHeight - 6), m_footer, footerFont);
+        if (m_pageNumbers)
+            footer.Text(QRectF(BandWidth - 80, 6, 80, FooterHeight - 6), QStringLiteral("Page %1").arg(i + 1),
+                        footerFont, Qt::AlignRight | Qt::AlignTop);
+        for (const auto &[band, top] : {std::pair{&header, TopMargin}, std::pair{&footer, PageHeight - BottomMargin - FooterHeight}})
+            for (SddItem item : band->items) {
+                item.rect.translate(SideMargin, top);
+                m_pages[i].items << item;
+            }
+    }
+    return m_pages;
+}
+
+void SddBandReport::Paint(QPagedPaintDevice &device, const std::function<bool(int)> &progress)
+{
+    const QList<SddPage> &pages = Pages();
+    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        printer->setFullPage(true);
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return;
+    const qreal scale = device.logicalDpiX() / 96.0;
+    const auto toDevice = [scale](const QRectF &r) {
+        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+    };
+    for (int i = 0; i < pages.size(); ++i) {
+        if (progress && !progress(i + 1))
+            break;
+        if (i > 0)
+            device.newPage();
+        for (const SddItem &item : pages[i].items) {
+            painter.setPen(QPen(item.color, std::max(1.0, scale)));
+            painter.setBrush(Qt::NoBrush);
+            switch (item.kind) {
+            case SddItem::Line:
+                painter.drawLine(QLineF(item.rect.topLeft() * scale, item.rect.bottomRight() * scale));
+                break;
+            case SddItem::Box:
+                painter.drawRect(toDevice(item.rect));
+                break;
+            case SddItem::Text: {
+                QFont font(item.font.family);
+                font.setPointSize(item.font.pointSize);
+                font.setBold(item.font.bold);
+                font.setUnderline(item.font.underline);
+                painter.setFont(font);
+                painter.drawText(toDevice(item.rect), item.flags, item.text);
+                break;
+            }
+            }
+        }
+    }
+    painter.end();
+}
+
+void SddBandReport::PrintOrPreview(bool print, QWidget *parent)
+{
+    if (print) {
+        BeginProgramPrinterJob();
+        QPrinter &printer = ProgramPrinter();
+        printer.setDocName(m_title);
+        const int count = int(Pages().size());
+        QProgressDialog progress(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, count, parent);
+        progress.setWindowModality(Qt::WindowModal);
+        Paint(printer, [&progress](int page) {
+            progress.setValue(page - 1);
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        progress.setValue(count);
+        return;
+    }
+    QPrintPreviewDialog preview(&ProgramPrinter(), parent);
+    preview.setWindowTitle(m_title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [this](QPrinter *printer) { Paint(*printer); });
+    preview.exec();
+}
+
+int SddBandReport::MeasureLines(const QString &text, qreal width, int minimum)
+{
+    // Measured in the one shipped family at 13 pixels (10 pt at 96 dpi), as a word-wrapping memo of that width
+    // lays it out: words move to the next line whole; a word wider than the line is broken.
+    static TextMeasurer measurer(96);
+    const TextMeasurer::Font &font = measurer.Get(QStringLiteral("DejaVu Sans"), 10);
+    int lines = 0;
+    const QStringList paragraphs = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    for (const QString &paragraph : paragraphs) {
+        ++lines;
+        qreal x = -1;   // the width used on the line; -1 at a line's start
+        const qreal blank = font.Width(u' ');
+        for (const QString &word : paragraph.split(u' ')) {
+            const qreal wordWidth = font.Width(word);
+            if (x >= 0 && x + blank + wordWidth <= width) {
+                x += blank + wordWidth;
+                continue;
+            }
+            if (x >= 0)
+                ++lines;
+            x = wordWidth;
+            // A word wider than the line is broken at the line's width.
+            while (width > 0 && x > width) {
+                ++lines;
+                x -= width;
+            }
+        }
+    }
+    return std::max(lines, minimum);
+}
+
+QString SddBandReport::SpaceAfterCommas(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (int i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == u',' && (i == 0 || text[i - 1] != u' ') && i + 1 < text.size() && text[i + 1] != u' ')
+            out += u' ';
+    }
+    return out;
+}
+
+QString SddBandReport::OneLine(const QString &text)
+{
+    return SpaceAfterCommas(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + u' ');
+}
