@@ -49,10 +49,7 @@ protected:
         for (int d = 1; d <= 5; ++d)
             fx.Exec("insert into DAYTOT (DAYTOTid, day, total) values (:id, :d, 0)",
                     {{"id", d}, {"d", QDate(2026, 5, d)}});
-        for (const auto &[type, name] : QList<QPair<QString, QString>>{
-                 {"IM", "qtyin"}, {"IM", "qtyout"}, {"IM", "maxrate"}, {"IM", "minrate"}, {"IM", "lastrate"},
-                 {"IM", "lines"}, {"PM", "balance"}, {"PM", "docs"}, {"PM", "undocs"}, {"DT", "total"}})
-            MasterField(type, name, u'n', 2);
+        MasterFields();
 
         Rule("IM", "ITEMMAST", "code", "item", "qtyin", "qty", "0");
         Rule("IM", "ITEMMAST", "code", "item", "qtyout", "qty", "1");
@@ -71,6 +68,14 @@ protected:
         StoreLimits() = TStoreLimits();
     }
 
+    // The master types' field rows: item master IM, party totals PM, day totals DT.
+    void MasterFields()
+    {
+        for (const auto &[type, name] : QList<QPair<QString, QString>>{
+                 {"IM", "qtyin"}, {"IM", "qtyout"}, {"IM", "maxrate"}, {"IM", "minrate"}, {"IM", "lastrate"},
+                 {"IM", "lines"}, {"PM", "balance"}, {"PM", "docs"}, {"PM", "undocs"}, {"DT", "total"}})
+            MasterField(type, name, u'n', 2);
+    }
     void MasterField(const QString &type, const QString &name, QChar kind, int decimals)
     {
         fx.Exec("insert into [PARAMETERS] (Parameterid, Transid, Name, Type, Decimals, Savetablename) values "
@@ -308,10 +313,7 @@ TEST_F(ReUpdateCasesTest, AFailingRuleRollsTheRunBackAndNamesTheFault)
     for (const Case &c : cases) {
         fx.Exec("delete from UPDATEDETAILS");
         fx.Exec("delete from [PARAMETERS] where transid in ('IM', 'PM', 'DT')");
-        for (const auto &[type, name] : QList<QPair<QString, QString>>{
-                 {"IM", "qtyin"}, {"IM", "qtyout"}, {"IM", "maxrate"}, {"IM", "minrate"}, {"IM", "lastrate"},
-                 {"IM", "lines"}, {"PM", "balance"}, {"PM", "docs"}, {"PM", "undocs"}, {"DT", "total"}})
-            MasterField(type, name, u'n', 2);
+        MasterFields();
         Rule("IM", "ITEMMAST", "code", "item", "qtyin", "qty", "0");
         Rule("IM", "ITEMMAST", "code", "item", "lines", "", "4");
         Rule("PM", "PARTY", "default", "party", "balance", "amount", "0");
