@@ -494,7 +494,7 @@ void TQuery::Close()
     m_pos = 0;
     m_bof = m_eof = true;
     m_filterColumn = -1;
-    m_filterValue = QVariant();
+    m_filterValues.clear();
     m_liveSchema.clear();
     m_liveTable.clear();
     m_tableColumns.clear();
@@ -538,7 +538,9 @@ void TQuery::rebuildVisible()
 {
     m_visible.clear();
     for (int i = 0; i < m_rows.size(); ++i)
-        if (m_filterColumn < 0 || sameValue(m_rows[i][m_filterColumn], m_filterValue, m_filterCaseInsensitive, false))
+        if (m_filterColumn < 0 || std::any_of(m_filterValues.cbegin(), m_filterValues.cend(), [&](const QVariant &v) {
+                return sameValue(m_rows[i][m_filterColumn], v, m_filterCaseInsensitive, false);
+            }))
             m_visible.append(i);
     if (m_pos >= m_visible.size())
         m_pos = qMax(0, int(m_visible.size()) - 1);
@@ -742,9 +744,14 @@ bool TQuery::Locate(const QString &fieldNames, const QVariantList &values, int o
 
 void TQuery::SetFilter(const QString &fieldName, const QVariant &value, bool caseInsensitive)
 {
+    SetFilter(fieldName, QVariantList{value}, caseInsensitive);
+}
+
+void TQuery::SetFilter(const QString &fieldName, const QVariantList &values, bool caseInsensitive)
+{
     requireBrowse("Filter");
     m_filterColumn = requireField(fieldName);
-    m_filterValue = value;
+    m_filterValues = values;
     m_filterCaseInsensitive = caseInsensitive;
     rebuildVisible();
     First();

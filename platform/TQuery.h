@@ -126,6 +126,8 @@ public:
 
     // Only rows whose field equals the value stay visible (numbers compare as numbers, texts as texts).
     void SetFilter(const QString &fieldName, const QVariant &value, bool caseInsensitive = false);
+    // Only rows whose field equals one of the values stay visible.
+    void SetFilter(const QString &fieldName, const QVariantList &values, bool caseInsensitive = false);
     void ClearFilter();
     bool Filtered() const { return m_filterColumn >= 0; }
 
@@ -180,7 +182,7 @@ private:
     bool m_eof = true;
 
     int m_filterColumn = -1;
-    QVariant m_filterValue;
+    QVariantList m_filterValues;
     bool m_filterCaseInsensitive = false;
 
     // Live editing

@@ -35,6 +35,12 @@ public:
     int Col() const { return m_col; }
     int Row() const { return m_row; }
     void SetCurrentCell(int col, int row);
+    // The first data row in view and how many data rows the view shows; the view keeps both in step with the
+    // screen and scrolls to the top row when it shows the grid again.
+    int TopRow() const { return m_topRow; }
+    void SetTopRow(int row) { m_topRow = row; }
+    int VisibleRowCount() const { return m_visibleRows; }
+    void SetVisibleRowCount(int count) { m_visibleRows = count; }
 
     // Empties every cell of the rows below the heading rows and keeps one of them.
     void ClearRows();
@@ -49,6 +55,8 @@ private:
     int m_fixedRows = 0;
     int m_col = 0;
     int m_row = 0;
+    int m_topRow = 0;
+    int m_visibleRows = 0;
     QVector<QVector<QString>> m_rows; // at least m_rowCount rows of m_colCount cells
     QVector<int> m_widths;
 };

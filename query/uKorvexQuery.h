@@ -259,7 +259,11 @@ public:
     bool TreeWindow = false;         // the window was opened for a tree query: Escape goes back from its first level
     bool FromDrillDown() const { return DrilledDown; }
     // The grid's key-down: Enter, Escape, Ctrl+Z / Alt+Z; answers whether the engine took the key.
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    virtual bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    // A click in the grid (the current cell is the clicked one).
+    virtual void GridClick() {}
+    // Whether the grid draws its focused cell as selected.
+    bool FocusedCellSelected = true;
     // "field=column,..." of the current value row into the document's fields.
     void ReturnSelection(const QString &assignments);
     void NextLevel();
@@ -356,6 +360,20 @@ protected:
     // prepared, the evaluator given the QUERYCOLS data set; no event-script lines and no per-run temporary tables.
     void LoadDesignDefinition(const QString &name);
 
+    // Fill steps for an engine with a fill of its own.
+    // Values and totals reset without subtotal levels, groups or line spaces; fields resolved, first records read.
+    void BeginFlatRows();
+    // The accepted row written: a new output row, the totals, the cells, the row kept as the previous one.
+    void WriteFlatRow();
+    bool rowPasses();
+    void advanceRecords();
+    using Number = EvalNumbers::Decimal;
+    // The text of the column's field; for read, an amount also gives its number (and wasRead is set).
+    QString fieldText(const TColData &c, Number *read = nullptr, bool *wasRead = nullptr);
+    // read, when given, is set to the number the text reads as.
+    QString evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read = nullptr) const;
+    void setCurrent(int i, const QString &text);
+
 private:
     // The IView print writer replaces the grid output by markup and works on the fill state below.
     friend class TInformationView;
@@ -400,18 +418,12 @@ private:
         int Row = 0;
         int Expression = -1;
     };
-    using Number = EvalNumbers::Decimal;
-
     // Fill steps
     void beginRows();
     void resolveFields();
     void startRecords();
     void mergeRelatedRows();
     bool mergedRowLeft() const;
-    void advanceRecords();
-    // The text of the column's field; for read, an amount also gives its number (and wasRead is set).
-    QString fieldText(const TColData &c, Number *read = nullptr, bool *wasRead = nullptr);
-    bool rowPasses();
     void newOutputRow();
     void setDbRow();              // "DBRow" is RecordCounter
     void keepPreviousValues();    // PreviousValues = CurrentValues
@@ -438,10 +450,7 @@ private:
     void clearLevel(int k, int i);
     // Writes the texts of the totals whose numbers changed since their texts were last written.
     void syncTotalTexts();
-    void setCurrent(int i, const QString &text);
     void setCurrent(int i, const Number &value);
-    // read, when given, is set to the number the text reads as.
-    QString evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read = nullptr) const;
     QString formatTotal(const TColData &c, const Number &value);
     void clearedValue(QStringList &list, int i) const;
     void setColumnVariables(const QStringList &values);

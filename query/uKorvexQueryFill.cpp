@@ -1246,6 +1246,23 @@ void TKorvexQuery::beginRows()
     m_eval->RegisterVariable(QStringLiteral("Op_StockValue"), u'n', QStringLiteral("0"));
 }
 
+void TKorvexQuery::BeginFlatRows()
+{
+    m_levels.clear();
+    beginRows();
+    GroupMode = false;
+    m_lineSpace = false;
+}
+
+void TKorvexQuery::WriteFlatRow()
+{
+    newOutputRow();
+    LastValueRow = OutputRow;
+    accumulateTotals();
+    DisplayRow();
+    keepPreviousValues();
+}
+
 void TKorvexQuery::FillGrid()
 {
     m_stock->ResetItem();

@@ -132,6 +132,12 @@ public:
 
     const QStringList &ParentNames() const { return m_parentNames; }
     const QStringList &ParentValues() const { return m_parentValues; }
+    // The row values another binding captured (the window moved to an engine of another kind).
+    void SetParentRowValues(const QStringList &names, const QStringList &values)
+    {
+        m_parentNames = names;
+        m_parentValues = values;
+    }
 
 private:
     struct Bound

@@ -1,5 +1,7 @@
 #include "accounting/ui/UVoucher.h"
 
+#include "query/ui/uKorvexQueryMain.h"
+
 #include "docstore/uStoreData.h"
 #include "entry/ICManagerFields.h"
 #include "entry/ICManagerRows.h"
@@ -298,6 +300,11 @@ void RegisterVoucherHandler()
     RegisterOptionHandler(QStringLiteral("OpenVoucher"), [](const QString &optionName) {
         if (TfrmVoucher *window = OpenVoucher(optionName, false, 0, {}, 0, 0, 0))
             window->show();
+    });
+    // The result windows open the voucher behind a row here.
+    SetOpenVoucherHook([](const QString &optionName, bool embedded, int top, const QStringList &initialVars, int width,
+                          int height, int left) -> TFRMGenInputForm * {
+        return OpenVoucher(optionName, embedded, top, initialVars, width, height, left);
     });
 }
 

@@ -632,6 +632,14 @@ TEST_F(CompanyDb, LocateFilterAndFieldAccess)
     EXPECT_EQ(names, (QStringList{"Mary", "marian"}));
     q.SetFilter("ParentUserName", "clerks", true);
     EXPECT_EQ(q.RecordCount(), 2);
+    // A set of values: a row stays when it holds any of them.
+    q.SetFilter("UserName", QVariantList{"MARY", "sales"}, true);
+    names.clear();
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.FieldByName("UserName").AsString();
+    EXPECT_EQ(names, (QStringList{"Sales", "Mary"}));
+    q.SetFilter("UserName", QVariantList{"Mary", "sales"});
+    EXPECT_EQ(q.RecordCount(), 1) << "only Mary in its own case";
     q.ClearFilter();
     EXPECT_EQ(q.RecordCount(), 5);
 

@@ -2,12 +2,14 @@
 
 #include "query/ResultCellStyle.h"
 #include "query/ResultGrid.h"
+#include "query/UTreeKorvexQuery.h"
 #include "query/uKorvexQuery.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -16,13 +18,20 @@
 
 ResultGridModel::ResultGridModel(TKorvexQuery &engine, QObject *parent)
     : QAbstractTableModel(parent)
-    , m_engine(engine)
+    , m_engine(&engine)
 {
 }
 
 const ResultGrid *ResultGridModel::grid() const
 {
-    return m_engine.Grid();
+    return m_engine->Grid();
+}
+
+void ResultGridModel::SetEngine(TKorvexQuery &engine)
+{
+    beginResetModel();
+    m_engine = &engine;
+    endResetModel();
 }
 
 void ResultGridModel::Reload()
@@ -77,7 +86,7 @@ QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, i
 
 ResultGridDelegate::ResultGridDelegate(TKorvexQuery &engine, ResultGridModel &model, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_engine(engine)
+    , m_engine(&engine)
     , m_model(model)
 {
 }
@@ -85,11 +94,32 @@ ResultGridDelegate::ResultGridDelegate(TKorvexQuery &engine, ResultGridModel &mo
 void ResultGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int row = m_model.GridRow(index.row());
-    const bool current = option.state.testFlag(QStyle::State_HasFocus)
-                         || (option.state.testFlag(QStyle::State_Selected));
-    const TResultCellStyle style = ResultCellStyle(m_engine, index.column(), row, current, option.font);
+    const bool current = m_engine->FocusedCellSelected
+        && (option.state.testFlag(QStyle::State_HasFocus) || option.state.testFlag(QStyle::State_Selected));
+    const TResultCellStyle style = ResultCellStyle(*m_engine, index.column(), row, current, option.font);
     painter->save();
     painter->fillRect(option.rect, style.Background.isValid() ? style.Background : option.palette.base().color());
+    // Column 1 of a tree query: the tree's lines, its picture and the node's text as the tree grid says.
+    if (auto *tree = dynamic_cast<TTreeKorvexQuery *>(m_engine); tree && index.column() == 1) {
+        const TTreeCellDrawing d = tree->TreeGrid().DrawTreeCell(1, row, option.rect.size());
+        if (d.Drawn) {
+            painter->translate(option.rect.topLeft());
+            painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
+            painter->setPen(QPen(d.Pen, 1));
+            painter->drawLines(d.Lines);
+            if (d.Sign != TTreeCellDrawing::Picture::None)
+                painter->drawImage(d.PictureAt, d.Sign == TTreeCellDrawing::Picture::Plus ? tree->TreeGrid().PlusPicture
+                                                                                            : tree->TreeGrid().MinusPicture);
+            QFont font = option.font;
+            font.setBold(d.Bold);
+            painter->setFont(font);
+            painter->setPen(d.TextColour);
+            painter->drawText(QRect(d.TextAt, QSize(option.rect.width() - d.TextAt.x(), option.rect.height() - d.TextAt.y())),
+                              Qt::AlignLeft | Qt::AlignTop, d.Text);
+            painter->restore();
+            return;
+        }
+    }
     painter->setFont(style.Font);
     painter->setPen(style.Text);
     const QRect r = option.rect.adjusted(2, 1, -2, -1);
@@ -109,12 +139,13 @@ void ResultGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 TResultGridView::TResultGridView(TKorvexQuery &engine, QWidget *parent)
     : QTableView(parent)
-    , m_engine(engine)
+    , m_engine(&engine)
     , m_model(new ResultGridModel(engine, this))
 {
     setObjectName(QStringLiteral("StringGrid1"));
     setModel(m_model);
-    setItemDelegate(new ResultGridDelegate(engine, *m_model, this));
+    m_delegate = new ResultGridDelegate(engine, *m_model, this);
+    setItemDelegate(m_delegate);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -124,10 +155,45 @@ TResultGridView::TResultGridView(TKorvexQuery &engine, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
     // A width the user drags is the grid's width, which the engine writes back when the level or window closes.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { keepViewRows(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!m_reloading && m_engine.Grid() && !isColumnHidden(section))
-            const_cast<ResultGrid *>(m_engine.Grid())->SetColWidth(section, size);
+        if (!m_reloading && m_engine->Grid() && !isColumnHidden(section))
+            const_cast<ResultGrid *>(m_engine->Grid())->SetColWidth(section, size);
     });
+}
+
+void TResultGridView::SetEngine(TKorvexQuery &engine)
+{
+    m_engine = &engine;
+    m_delegate->SetEngine(engine);
+    m_model->SetEngine(engine);
+    Reload();
+}
+
+void TResultGridView::keepViewRows()
+{
+    auto *grid = const_cast<ResultGrid *>(m_engine->Grid());
+    if (!grid || m_reloading)
+        return;
+    const int height = std::max(verticalHeader()->defaultSectionSize(), 1);
+    grid->SetVisibleRowCount(viewport()->height() / height);
+    const int top = rowAt(0);
+    grid->SetTopRow(m_model->GridRow(std::max(top, 0)));
+}
+
+void TResultGridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    keepViewRows();
+}
+
+void TResultGridView::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    if (indexAt(event->position().toPoint()).isValid()) {
+        m_engine->GridClick();
+        viewport()->update();
+    }
 }
 
 void TResultGridView::run(const std::function<void()> &work)
@@ -142,7 +208,7 @@ void TResultGridView::Reload()
 {
     m_reloading = true;
     m_model->Reload();
-    if (const ResultGrid *grid = m_engine.Grid()) {
+    if (const ResultGrid *grid = m_engine->Grid()) {
         for (int c = 0; c < grid->ColCount(); ++c) {
             const int w = grid->ColWidth(c);
             const bool hidden = c == grid->TagColumn() || w < 0;
@@ -157,19 +223,24 @@ void TResultGridView::Reload()
 
 void TResultGridView::showEngineCell()
 {
-    const ResultGrid *grid = m_engine.Grid();
+    const ResultGrid *grid = m_engine->Grid();
     if (!grid || m_model->rowCount() == 0)
         return;
     const int row = std::clamp(m_model->ModelRow(grid->Row()), 0, m_model->rowCount() - 1);
     const int col = std::clamp(grid->Col(), 0, std::max(grid->ColCount() - 1, 0));
     m_reloading = true;
+    // The engine's top row first (the scroll range of the rows just read), the current cell then scrolls into view
+    // only when it is outside.
+    updateGeometries();
+    verticalScrollBar()->setValue(std::max(m_model->ModelRow(grid->TopRow()), 0));
     setCurrentIndex(m_model->index(row, col));
     m_reloading = false;
+    keepViewRows();
 }
 
 int TResultGridView::FirstVisibleColumn() const
 {
-    const ResultGrid *grid = m_engine.Grid();
+    const ResultGrid *grid = m_engine->Grid();
     for (int c = 1; grid && c < grid->TagColumn(); ++c)
         if (!isColumnHidden(c))
             return c;
@@ -178,7 +249,7 @@ int TResultGridView::FirstVisibleColumn() const
 
 int TResultGridView::LastVisibleColumn() const
 {
-    const ResultGrid *grid = m_engine.Grid();
+    const ResultGrid *grid = m_engine->Grid();
     for (int c = grid ? grid->TagColumn() - 1 : 0; c >= 1; --c)
         if (!isColumnHidden(c))
             return c;
@@ -188,9 +259,9 @@ int TResultGridView::LastVisibleColumn() const
 void TResultGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_reloading || !current.isValid() || !m_engine.Grid())
+    if (m_reloading || !current.isValid() || !m_engine->Grid())
         return;
-    const_cast<ResultGrid *>(m_engine.Grid())->SetCurrentCell(current.column(), m_model->GridRow(current.row()));
+    const_cast<ResultGrid *>(m_engine->Grid())->SetCurrentCell(current.column(), m_model->GridRow(current.row()));
     if (OnCellChanged)
         OnCellChanged();
 }
@@ -215,7 +286,7 @@ void TResultGridView::keyPressEvent(QKeyEvent *event)
     }
     bool taken = false;
     run([&] {
-        taken = m_engine.handleKey(key, event->modifiers());
+        taken = m_engine->handleKey(key, event->modifiers());
         if (taken)
             Reload();
     });
@@ -232,7 +303,7 @@ void TResultGridView::mouseDoubleClickEvent(QMouseEvent *event)
     if (at.isValid())
         setCurrentIndex(at);
     run([this] {
-        m_engine.GridDblClick();
+        m_engine->GridDblClick();
         Reload();
     });
     event->accept();

@@ -21,6 +21,8 @@ public:
 
     // After a fill: the rows and columns read again.
     void Reload();
+    // The grid of another engine (the window switched engines); reloads.
+    void SetEngine(TKorvexQuery &engine);
     // The grid row of a model row (the heading rows come first in the grid).
     int GridRow(int modelRow) const;
     int ModelRow(int gridRow) const;
@@ -32,7 +34,7 @@ public:
 
 private:
     const ResultGrid *grid() const;
-    TKorvexQuery &m_engine;
+    TKorvexQuery *m_engine;
 };
 
 class ResultGridDelegate : public QStyledItemDelegate
@@ -41,9 +43,10 @@ class ResultGridDelegate : public QStyledItemDelegate
 public:
     ResultGridDelegate(TKorvexQuery &engine, ResultGridModel &model, QObject *parent = nullptr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void SetEngine(TKorvexQuery &engine) { m_engine = &engine; }
 
 private:
-    TKorvexQuery &m_engine;
+    TKorvexQuery *m_engine;
     ResultGridModel &m_model;
 };
 
@@ -54,6 +57,8 @@ public:
     explicit TResultGridView(TKorvexQuery &engine, QWidget *parent = nullptr);
 
     ResultGridModel &Model() { return *m_model; }
+    // The grid, the events and the drawing of another engine; reloads.
+    void SetEngine(TKorvexQuery &engine);
     // After a run or refresh: the model reset once, the widths and hidden columns applied, the engine's current
     // cell shown.
     void Reload();
@@ -67,12 +72,17 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void run(const std::function<void()> &work);
     void showEngineCell();
-    TKorvexQuery &m_engine;
+    TKorvexQuery *m_engine;
     ResultGridModel *m_model;
+    ResultGridDelegate *m_delegate;
     bool m_reloading = false;
+    // The rows in view written into the engine's grid.
+    void keepViewRows();
 };

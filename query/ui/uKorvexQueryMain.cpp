@@ -15,8 +15,10 @@
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
+#include "query/UTreeKorvexQuery.h"
 #include "query/uKorvexQuery.h"
 #include "query/uPQSortAndGroup.h"
 #include "query/uQueryMatch.h"
@@ -24,6 +26,7 @@
 #include "query/ui/DocumentQueryRunner.h"
 #include "query/ui/ICManagerFields.h"
 #include "query/ui/ResultGridModel.h"
+#include "query/ui/UDataTreeEXCollWindow.h"
 #include "query/ui/uQueryParamsWindow.h"
 #include "query/ui/KorvexFiltersWindow.h"
 #include "query/ui/uSortCriteria.h"
@@ -39,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
+#include <QPainter>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -65,7 +69,50 @@ QToolButton *FixedButton(QToolBar *bar, const char *name, const QString &caption
     return b;
 }
 
+// The plus and minus pictures of a tree node: a box with the sign.
+QImage TreePicture(bool plus)
+{
+    QImage image(9, 9, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(0, 0, 8, 8);
+    p.setPen(Qt::black);
+    p.drawLine(2, 4, 6, 4);
+    if (plus)
+        p.drawLine(4, 2, 4, 6);
+    return image;
+}
+
+TOpenVoucherHook &OpenVoucherHook()
+{
+    static TOpenVoucherHook hook;
+    return hook;
+}
+
+// The captions of the window's commands; any other caption of the built tool bar drills down.
+bool IsCommandCaption(const QString &caption)
+{
+    static const QStringList commands{
+        QStringLiteral("load transaction"), QStringLiteral("prior"), QStringLiteral("next"),
+        QStringLiteral("change paramvalue"), QStringLiteral("printer settings"), QStringLiteral("mark/unmark"),
+        QStringLiteral("mark all/unmark all"), QStringLiteral("send to excel"), QStringLiteral("send to word"),
+        QStringLiteral("post"), QStringLiteral("set factor"), QStringLiteral("print"), QStringLiteral("print report"),
+        QStringLiteral("preview"), QStringLiteral("preview report"), QStringLiteral("print in dos mode"),
+        QStringLiteral("print document"), QStringLiteral("preview document"), QStringLiteral("close"),
+        QStringLiteral("graph"), QStringLiteral("search"), QStringLiteral("print schedule"),
+        QStringLiteral("preview schedule"), QStringLiteral("preview in dos mode"), QStringLiteral("send to file"),
+        QStringLiteral("send to file dos"), QStringLiteral("filter"), QStringLiteral("group iview"), QStringLiteral("sort"),
+        QStringLiteral("save as html"), QStringLiteral("send to csv")};
+    return commands.contains(caption);
+}
+
 } // namespace
+
+void SetOpenVoucherHook(TOpenVoucherHook hook)
+{
+    OpenVoucherHook() = std::move(hook);
+}
 
 TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -172,9 +219,11 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
 TfrmKorvexQuery::~TfrmKorvexQuery()
 {
     OpenWindows::Instance().RemoveOpenWindow(this);
-    // The engine goes before the parameter form whose hooks it holds, the data module after both.
+    // The engines go before the parameter form whose hooks they hold, the data modules after them.
+    m_treeSearch.reset();
     m_view->setModel(nullptr);
     m_engine.reset();
+    m_spare.reset();
     m_params.reset();
 }
 
@@ -186,7 +235,50 @@ void TfrmKorvexQuery::guarded(const std::function<void()> &work)
 void TfrmKorvexQuery::CreateQuery()
 {
     m_documentSaved = false;
-    TKorvexQuery &e = *m_engine;
+    wireEngine(*m_engine);
+}
+
+void TfrmKorvexQuery::CreateTreeQuery()
+{
+    m_documentSaved = false;
+    auto tree = std::make_unique<TTreeKorvexQuery>();
+    TTreeKorvexQuery &t = *tree;
+    t.PlusPicture = TreePicture(true);
+    t.MinusPicture = TreePicture(false);
+    t.TreeWindow = m_treeMode;
+    t.BeforeRefill = [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        setUpdatesEnabled(false);
+    };
+    t.AfterRefill = [this] {
+        setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+    };
+    t.TreeGrid().OnShowSearch = [this, &t] {
+        if (!m_treeSearch) {
+            auto *dialog = new TfrmTreeSearch(t.TreeGrid(), this);
+            m_treeSearch.reset(dialog);
+            // The engine filled the grid with the path to the picked node and selected its row.
+            connect(dialog, &TfrmTreeSearch::Picked, this, [this] {
+                ShowResult();
+                m_view->setFocus();
+            });
+        }
+        static_cast<TfrmTreeSearch *>(m_treeSearch.get())->ShowSearch();
+    };
+    m_engine = std::move(tree);
+    m_view->SetEngine(*m_engine);
+    m_view->setShowGrid(false);
+    wireEngine(*m_engine);
+}
+
+bool TfrmKorvexQuery::engineIsTree() const
+{
+    return dynamic_cast<const TTreeKorvexQuery *>(m_engine.get()) != nullptr;
+}
+
+void TfrmKorvexQuery::wireEngine(TKorvexQuery &e)
+{
     e.SetTraceCallback([](const QString &line) { Trace(line); });
     e.LevelHistory = &m_levels;
     e.GridPositions = &m_positions;
@@ -213,7 +305,15 @@ void TfrmKorvexQuery::CreateQuery()
         OpenTransaction(name, top, left, height, width, id);
     };
     e.DatabaseName = DataModuleDatabase;
-    e.SetDataModule(m_dm.get());
+    // The first engine works on the window's data module; the engine made at a kind switch on one of its own, so
+    // that the definition each one loaded stays its own.
+    if (!m_spare) {
+        e.SetDataModule(m_dm.get());
+    } else {
+        if (!m_spareDm)
+            m_spareDm = std::make_unique<TKorvexQueryDM>(DataModuleDatabase);
+        e.SetDataModule(m_spareDm.get());
+    }
     e.SetGrid(&m_grid);
     e.SetQueryName(m_queryName);
     e.FirstRun = true;
@@ -419,9 +519,13 @@ void TfrmKorvexQuery::DispatchCommand(QObject *control)
             GoNextLevel();
     } else if (caption == QLatin1String("close")) {
         close();
-    } else {
-        // The other commands of the result window and drilling down by caption come with their windows.
+    } else if (caption == QLatin1String("search")) {
+        SearchTree();
+    } else if (IsCommandCaption(caption)) {
+        // The other commands of the result window come with their windows.
         Trace(QStringLiteral("# 1#Command ") + caption + QStringLiteral(" is not available"));
+    } else if (RowHasData(caption)) {
+        DrillDown(caption);
     }
 }
 
@@ -440,16 +544,164 @@ bool TfrmKorvexQuery::RowHasData(const QString &caption) const
 
 void TfrmKorvexQuery::GoNextLevel()
 {
+    if (!RowHasData(QStringLiteral("&Next")))
+        return;
+    if (m_treeMode) {
+        DrillDown(QStringLiteral("Next"));
+        return;
+    }
     m_engine->NextLevel();
+    m_queryName = m_engine->QueryName();
     BuildToolBar();
     ShowResult();
 }
 
 void TfrmKorvexQuery::GoPriorLevel()
 {
-    m_engine->PriorLevel();
+    if (m_treeMode) {
+        DrillDown(QStringLiteral("Prior"));
+        return;
+    }
+    // The first level reached by a kind switch goes back to the engine and the query it left.
+    if (!m_switches.isEmpty() && m_switches.last().Levels == m_levels.size()) {
+        const SwitchBack back = m_switches.takeLast();
+        TKorvexQuery &e = *m_engine;
+        if (auto *tree = dynamic_cast<TTreeKorvexQuery *>(&e))
+            tree->SavePosition();
+        else
+            RememberPosition(e.QueryMasterId());
+        e.SaveColumnWidths(e.QueryMasterId());
+        m_queryName = back.Query;
+        switchEngine(back.Tree);
+        m_engine->OpenLevel(back.Query, true);
+        if (!back.Tree)
+            RestorePosition(m_engine->QueryMasterId());
+    } else {
+        m_engine->PriorLevel();
+        m_queryName = m_engine->QueryName();
+    }
     BuildToolBar();
     ShowResult();
+}
+
+void TfrmKorvexQuery::switchEngine(bool toTree)
+{
+    std::swap(m_engine, m_spare);
+    if (!m_engine) {
+        if (toTree) {
+            CreateTreeQuery();
+        } else {
+            m_engine = std::make_unique<TKorvexQuery>();
+            m_view->SetEngine(*m_engine);
+            CreateQuery();
+        }
+    } else {
+        m_view->SetEngine(*m_engine);
+        m_sorter = std::make_unique<TPQSortAndGroupIV>(*m_engine);
+        m_params->Attach(*m_engine);
+        rebuildOptions();
+    }
+    m_engine->SetGrid(&m_grid);
+    m_view->setShowGrid(!toTree);
+}
+
+void TfrmKorvexQuery::DrillDown(const QString &caption)
+{
+    TKorvexQuery &e = *m_engine;
+    TKorvexEVAL &eval = e.Evaluator();
+    QString next = eval.GetVariable(QStringLiteral("NextQueryName"));
+    // A name set by a script serves once.
+    eval.RegisterVariable(QStringLiteral("nextqueryname"), u'c', QString());
+    QString plain = caption.toLower();
+    plain.remove(u'&');
+    const bool back = plain.contains(QLatin1String("previous")) || plain.contains(QLatin1String("prior"))
+        || plain.contains(QLatin1String("back"));
+    // A name without a kind is a plain query.
+    QString kind = next.section(u',', 1, 1).trimmed().toLower();
+    if (next.isEmpty()) {
+        TQuery &master = *e.DefinitionQuery(QStringLiteral("QueryMaster"));
+        if (master.Active())
+            next = master.FieldByName(QStringLiteral("NextQueryName")).AsString().toLower();
+        kind = QStringLiteral("query");
+        const int column = e.ColumnIndex(QStringLiteral("NextQuery"));
+        if (next.isEmpty() && column > 0)
+            next = m_grid.Cell(column, m_grid.Row()).toLower();
+    }
+    if (next.isEmpty())
+        throw Exception(QStringLiteral("No Further Level"));
+    if (kind == QLatin1String("entry")) {
+        OpenSourceDocument();
+        return;
+    }
+    if (next.trimmed().isEmpty())
+        throw Exception(QStringLiteral("No option is Available!"));
+    const QString name = next.section(u',', 0, 0).trimmed();
+    if (kind.isEmpty())
+        kind = QStringLiteral("query");
+    const bool wasTree = engineIsTree();
+    if (wasTree)
+        static_cast<TTreeKorvexQuery &>(e).SavePosition();
+    const QString left = e.QueryName();
+    if (e.OnCaptureRowValues)
+        e.OnCaptureRowValues();
+    e.SaveColumnWidths(e.QueryMasterId());
+    m_queryName = name;
+    const bool toTree = kind == QLatin1String("treequery");
+    // A plain query keeps its row and column for the way back, whichever kind comes next.
+    if (!wasTree)
+        RememberPosition(e.QueryMasterId());
+    if (toTree != wasTree) {
+        if (back && !m_switches.isEmpty())
+            m_switches.removeLast();
+        else if (!back)
+            m_switches.append(SwitchBack{left, wasTree, int(m_levels.size())});
+        switchEngine(toTree);
+    }
+    m_engine->OpenLevel(name, back);
+    if (!toTree)
+        RestorePosition(m_engine->QueryMasterId());
+    if (CompanyHooks().CollapseExplorer)
+        CompanyHooks().CollapseExplorer();
+    BuildToolBar();
+    show();
+    ShowResult();
+}
+
+void TfrmKorvexQuery::RememberPosition(qint64 queryMasterId)
+{
+    for (Position &p : m_memory)
+        if (p.QueryMasterId == queryMasterId) {
+            p.Row = m_grid.Row();
+            p.Col = m_grid.Col();
+            return;
+        }
+    m_memory.append(Position{queryMasterId, m_grid.Row(), m_grid.Col()});
+}
+
+void TfrmKorvexQuery::RestorePosition(qint64 queryMasterId)
+{
+    auto fits = [this](int col, int row) {
+        return col >= 0 && col < m_grid.TagColumn() && row >= m_grid.FixedRows() && row < m_grid.RowCount();
+    };
+    int first = 1;
+    while (first < m_grid.TagColumn() && m_grid.ColWidth(first) < 0)
+        ++first;
+    if (fits(first, m_grid.FixedRows()))
+        m_grid.SetCurrentCell(first, m_grid.FixedRows());
+    for (const Position &p : std::as_const(m_memory))
+        if (p.QueryMasterId == queryMasterId) {
+            if (fits(p.Col, p.Row))
+                m_grid.SetCurrentCell(p.Col, p.Row);
+            break;
+        }
+}
+
+void TfrmKorvexQuery::SearchTree()
+{
+    if (auto *tree = dynamic_cast<TTreeKorvexQuery *>(m_engine.get()))
+        tree->ShowTreeSearch();
+    else if (const auto &search = EntryHooks::Instance().ShowGridSearch)
+        search(m_view);
 }
 
 double TfrmKorvexQuery::ValueRowCell(int col) const
@@ -501,26 +753,75 @@ void TfrmKorvexQuery::OpenSourceDocument()
     q.Close();
     if (option.isEmpty())
         throw Exception(QStringLiteral("Transaction not Defined"));
-    const int col = e.ColumnIndex(master.FieldByName(QStringLiteral("RecordidColumn")).AsString().trimmed());
+    const QString idColumn = master.Active() ? master.FieldByName(QStringLiteral("RecordidColumn")).AsString().trimmed() : QString();
+    const int col = e.ColumnIndex(idColumn);
     if (col < 1)
         throw Exception(QStringLiteral("RecordId column is not Defined"));
-    const double id = ValueRowCell(col);
+    double id = ValueRowCell(col);
     if (id == -1 || id == 0)
         throw Exception(QStringLiteral("Invalid Selection "));
-    if (storeClass.compare(QLatin1String("voucher"), Qt::CaseInsensitive) == 0) {
-        Trace(QStringLiteral("# 1#Voucher windows are not available for ") + option);
-        return;
+    // The id of a linked document's frame row: the document is the main row above it.
+    if (idColumn.compare(QLatin1String("t1sourceid"), Qt::CaseInsensitive) == 0) {
+        int linkColumn = e.ColumnIndex(QStringLiteral("LinkEntryDocid"));
+        if (linkColumn < 1)
+            linkColumn = e.ColumnIndex(QStringLiteral("LATemplateId"));
+        const double link = linkColumn < 1 ? -1 : ValueRowCell(linkColumn);
+        if (link == -1)
+            throw Exception(QStringLiteral("Invalid Selection "));
+        id = MainRecordIdOfDetail(type, link, id);
+        if (id == -1 || id == 0)
+            throw Exception(QStringLiteral("Invalid Selection "));
     }
+    const bool voucher = storeClass.compare(QLatin1String("voucher"), Qt::CaseInsensitive) == 0;
     // Drill paths are the designer's: who opens which document is traced.
     Trace(QStringLiteral("# 1#") + Current().CurUserName + QStringLiteral(" opens ") + option + QStringLiteral(" record ")
           + FloatToText(id));
-    TFRMGenInputForm *document = OpenEntryDocument(option, false, 0, {}, 0, 0, 0);
+    TFRMGenInputForm *document = nullptr;
+    if (voucher) {
+        if (!OpenVoucherHook()) {
+            Trace(QStringLiteral("# 1#Voucher windows are not available for ") + option);
+            return;
+        }
+        document = OpenVoucherHook()(option, false, 0, {}, 0, 0, 0);
+    } else {
+        document = OpenEntryDocument(option, false, 0, {}, 0, 0, 0);
+    }
     if (!document)
         return;
     hideForDocument();
     document->CallerQuery = this;
     document->SetBrowseRecord(e.ResultSets().isEmpty() ? nullptr : e.ResultSets().first(), id);
     document->show();
+}
+
+double TfrmKorvexQuery::MainRecordIdOfDetail(const QString &type, double link, double recordId)
+{
+    TQuery &q = *m_dm->Query(QStringLiteral("GenQuery"));
+    q.Close();
+    q.SetSQL(QStringLiteral("SELECT * FROM FRAMEDETAILS WHERE LCASE(TRANSID) = :t AND ( FRAMEORDER = 1 OR FRAMEORDER = "
+                            "(SELECT BASEDONFRAME FROM LINKENTRYDOC WHERE LINKENTRYDOCID  = :l)) ORDER BY FRAMEORDER"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(type.toLower());
+    q.ParamByName(QStringLiteral("l")).SetAsFloat(link);
+    q.Open();
+    if (q.Eof()) {
+        q.Close();
+        return 0;
+    }
+    const QString main = q.FieldByName(QStringLiteral("Tablename")).AsString().trimmed();
+    q.Next();
+    const QString detail = q.Eof() ? main : q.FieldByName(QStringLiteral("Tablename")).AsString().trimmed();
+    q.Close();
+    for (const QString &name : {main, detail})
+        if (!SqlDialect::IsValidIdent(name))
+            throw Exception(QStringLiteral("Invalid name: ") + name);
+    q.SetSQL(QStringLiteral("SELECT ") + SqlDialect::quoteIdent(main + QStringLiteral("ID")) + QStringLiteral("  FROM ")
+             + SqlDialect::quoteIdent(detail) + QStringLiteral(" WHERE ") + SqlDialect::quoteIdent(detail + QStringLiteral("ID"))
+             + QStringLiteral(" = :r"));
+    q.ParamByName(QStringLiteral("r")).SetAsFloat(recordId);
+    q.Open();
+    const double id = q.Eof() ? 0 : q.Fields(0).AsFloat();
+    q.Close();
+    return id;
 }
 
 void TfrmKorvexQuery::OpenTransaction(const QString &name, int top, int left, int height, int width,
@@ -564,14 +865,28 @@ bool TfrmKorvexQuery::open(const QString &name)
 {
     m_queryName = m_firstQueryName = name;
     m_positions = QStringList{QStringLiteral("1,0")};
-    CreateQuery();
+    if (m_treeMode)
+        CreateTreeQuery();
+    else
+        CreateQuery();
     m_engine->RunQuery();
     return !m_engine->Cancel;
 }
 
+TfrmKorvexQuery *TfrmKorvexQuery::ShowTreeQuery(const QString &name)
+{
+    return openWindow(name, true);
+}
+
 TfrmKorvexQuery *TfrmKorvexQuery::ShowQuery(const QString &name)
 {
+    return openWindow(name, false);
+}
+
+TfrmKorvexQuery *TfrmKorvexQuery::openWindow(const QString &name, bool tree)
+{
     auto *w = new TfrmKorvexQuery;
+    w->m_treeMode = tree;
     w->m_params->AskForParameters = true;
     try {
         if (!w->open(name)) {
@@ -677,7 +992,8 @@ void TfrmKorvexQuery::RegisterWindow()
     if (m_modal)
         return;
     OpenWindows::Instance().RemoveOpenWindow(this);
-    OpenWindows::Instance().RegisterOpenWindow(this, QStringLiteral("query"), m_queryName);
+    OpenWindows::Instance().RegisterOpenWindow(this, engineIsTree() ? QStringLiteral("treequery") : QStringLiteral("query"),
+                                               m_queryName);
 }
 
 void TfrmKorvexQuery::showEvent(QShowEvent *event)
@@ -787,6 +1103,7 @@ void TfrmKorvexQuery::RefreshAfterDocument(bool saved)
 void RegisterQueryHandlers()
 {
     RegisterOptionHandler(QStringLiteral("ShowQuery"), [](const QString &name) { TfrmKorvexQuery::ShowQuery(name); });
+    RegisterOptionHandler(QStringLiteral("ShowTreeQuery"), [](const QString &name) { TfrmKorvexQuery::ShowTreeQuery(name); });
     EntryHooks &hooks = EntryHooks::Instance();
     hooks.RunDocumentQuery = RunDocumentQuery;
     hooks.ShowQueryModal = [](const QString &caption, QObject *manager, int row) {

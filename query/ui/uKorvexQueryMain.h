@@ -19,6 +19,7 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QWidget;
+class TFRMGenInputForm;
 class TICManager;
 class TICManagerFields;
 class TKorvexEdit;
@@ -37,6 +38,8 @@ public:
 
     // Opens a window on the IView and shows it; none when the user cancelled the parameter form.
     static TfrmKorvexQuery *ShowQuery(const QString &name);
+    // The same for a tree IView: the window works with a tree engine ("treequery") from its first level.
+    static TfrmKorvexQuery *ShowTreeQuery(const QString &name);
     // Opens a pick-list window over the document for its row and shows it modally (also after a cancelled form).
     static void ShowQueryModal(const QString &name, QObject *manager, int row);
 
@@ -48,6 +51,10 @@ public:
 
     // The engine of the window, wired to the grid, the parameter form and the window's hooks.
     virtual void CreateQuery();
+    // The same with a tree engine, its pictures, its update lock around every fill and its search dialog.
+    virtual void CreateTreeQuery();
+    // Whether the window was opened for a tree query.
+    bool TreeMode() const { return m_treeMode; }
     // A tool-bar button or menu item of the built tool bar.
     virtual void DispatchCommand(QObject *control);
     void BuildToolBar();
@@ -69,6 +76,17 @@ public:
     // The next and the prior level of the chain, the tool bar built again for the level reached.
     void GoNextLevel();
     void GoPriorLevel();
+    // A tool-bar caption that is no command: the next query named by "NextQueryName" (a name and its kind,
+    // "query", "treequery" or "entry"), QUERYMASTER.NextQueryName or the "NextQuery" column, opened on the engine of
+    // its kind; a caption holding "previous", "prior" or "back" opens it as a move backwards.
+    void DrillDown(const QString &caption);
+    // The grid's row and column kept for the IView, and the cursor put back there (or on the first data row).
+    void RememberPosition(qint64 queryMasterId);
+    void RestorePosition(qint64 queryMasterId);
+    // The id of the main row of a linked document's frame row.
+    double MainRecordIdOfDetail(const QString &type, double link, double recordId);
+    // "search": the tree search of a tree query, the grid search otherwise.
+    void SearchTree();
     // The stored document behind the current row in its entry window; this window hides until it closes.
     void OpenSourceDocument();
     // "opentransform": the document option opened modally over the window with the row's and the parameters'
@@ -89,9 +107,14 @@ private:
     // Runs the handler's work; an engine error is shown and the window stays usable.
     void guarded(const std::function<void()> &work);
     bool open(const QString &name);
+    static TfrmKorvexQuery *openWindow(const QString &name, bool tree);
     void cellChanged();
     void applySkin();
     void hideForDocument();
+    // The engine of the other kind becomes the window's (made when there is none); the current one is kept.
+    void switchEngine(bool toTree);
+    void wireEngine(TKorvexQuery &e);
+    bool engineIsTree() const;
     // Shows the window as a dialog over the program until it goes.
     static void runModal(QWidget *window);
     // The in-grid actions of the scripts: the edit panel, the options menu and, in match mode, the match menu.
@@ -106,6 +129,27 @@ private:
 
     std::unique_ptr<TKorvexQueryDM> m_dm;
     std::unique_ptr<TKorvexQuery> m_engine;
+    // The engine of the other kind after a kind switch, with its own data module.
+    std::unique_ptr<TKorvexQuery> m_spare;
+    std::unique_ptr<TKorvexQueryDM> m_spareDm;
+    TKorvexQueryDM *m_engineDm = nullptr;
+    // Kind switches made forward: the query and kind left, and the number of levels then, so that Prior from the
+    // first level of the other kind goes back to it.
+    struct SwitchBack
+    {
+        QString Query;
+        bool Tree = false;
+        int Levels = 0;
+    };
+    QList<SwitchBack> m_switches;
+    struct Position
+    {
+        qint64 QueryMasterId = 0;
+        int Row = 0, Col = 0;
+    };
+    QList<Position> m_memory;
+    std::unique_ptr<QDialog> m_treeSearch;
+    bool m_treeMode = false;
     std::unique_ptr<TfrmKorvexQueryParams> m_params;
     std::unique_ptr<TICManagerFields> m_document;
     std::unique_ptr<TPQSortAndGroupIV> m_sorter;
@@ -138,3 +182,9 @@ private:
 // ShowQuery with the option dispatcher; ShowQueryModal, RefreshAfterDocument and ShowQueryWindow with the entry
 // windows' hooks.
 void RegisterQueryHandlers();
+
+// Opens a voucher option as OpenEntryDocument opens an entry option (the voucher window registers it); the window
+// is not shown. Without it a voucher document is not opened from a result row.
+using TOpenVoucherHook = std::function<TFRMGenInputForm *(const QString &optionName, bool embedded, int top,
+                                                          const QStringList &initialVars, int width, int height, int left)>;
+void SetOpenVoucherHook(TOpenVoucherHook hook);

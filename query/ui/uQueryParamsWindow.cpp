@@ -165,7 +165,11 @@ void TfrmKorvexQueryParams::applySkin()
 void TfrmKorvexQueryParams::Attach(TKorvexQuery &engine)
 {
     m_engine = &engine;
-    m_binding = std::make_unique<TQueryParamsBinding>(engine);
+    auto binding = std::make_unique<TQueryParamsBinding>(engine);
+    // The values of the row left stay for the next query, whichever engine runs it.
+    if (m_binding)
+        binding->SetParentRowValues(m_binding->ParentNames(), m_binding->ParentValues());
+    m_binding = std::move(binding);
     m_binding->Controls = this;
     engine.OnParameters = [this](TKorvexQuery &e) { GetParameters(e); };
     engine.OnParametersAccepted = [this] { m_binding->RecordParameterValues(); };
