@@ -258,7 +258,7 @@ void TDataTreeExColl::SelectRowByText(const QString &text)
         }
 }
 
-TTreeCellDrawing TDataTreeExColl::DrawTreeCell(int col, int row, const QSize &cell)
+TTreeCellDrawing TDataTreeExColl::DrawTreeCell(int col, int row, const QSize & /*cell*/)
 {
     TTreeCellDrawing d;
     if (!m_grid || col != 1 || row < m_grid->FixedRows())
@@ -319,7 +319,6 @@ TTreeCellDrawing TDataTreeExColl::DrawTreeCell(int col, int row, const QSize &ce
     const bool current = row == m_grid->Row();
     d.TextColour = current ? QColor(Qt::blue) : QColor(Qt::black);
     d.Bold = current;
-    Q_UNUSED(cell);
     return d;
 }
 
@@ -328,6 +327,18 @@ int TDataTreeExColl::gridLevel(int row) const
     bool ok = false;
     const int level = m_grid->Cell(LevelCol, row).trimmed().toInt(&ok);
     return ok ? level : -1;
+}
+
+int TDataTreeExColl::sameLevelRow(int row, int step, int level) const
+{
+    for (int r = row + step; r >= m_grid->FixedRows() && r < m_grid->RowCount(); r += step) {
+        const int l = gridLevel(r);
+        if (l < 0)
+            return -1;
+        if (l == level)
+            return r;
+    }
+    return -1;
 }
 
 void TDataTreeExColl::NavigateKey(int key)
@@ -355,15 +366,7 @@ void TDataTreeExColl::NavigateKey(int key)
             }
         }
         if (searchSibling) {
-            for (int r = row + 1; r <= last; ++r) {
-                const int l = gridLevel(r);
-                if (l < 0)
-                    break;
-                if (l == level) {
-                    target = r;
-                    break;
-                }
-            }
+            target = sameLevelRow(row, 1, level);
             if (target < 0 && row < last)
                 target = row + 1;
         }
@@ -373,15 +376,7 @@ void TDataTreeExColl::NavigateKey(int key)
         if (gridLevel(row - 1) == level - 1) {
             target = row - 1;
         } else {
-            for (int r = row - 1; r >= m_grid->FixedRows(); --r) {
-                const int l = gridLevel(r);
-                if (l < 0)
-                    break;
-                if (l == level) {
-                    target = r;
-                    break;
-                }
-            }
+            target = sameLevelRow(row, -1, level);
             if (target < 0)
                 target = row - 1;
         }

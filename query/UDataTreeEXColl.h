@@ -137,6 +137,8 @@ private:
     void addEntry(const QString &treeId, int level, double id);
     void rebuildSets();
     int gridLevel(int row) const;
+    // The first row from row in that direction with the level, stopping at a row without one; -1 when none.
+    int sameLevelRow(int row, int step, int level) const;
     void select(int row);
     QString field(const TQuery &q, const QString &name) const;
 

@@ -131,12 +131,49 @@ TEST_F(DayBook, TheInvoicesOfThePeriodWithTheirSubtotalsAndAnInvoiceOpenedFromIt
     EXPECT_EQ(screen.Line(1), "Cement Bag|10.00|380.00|3,800.00");
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(Shown(), nullptr) << "out of the switch box while the invoice is open";
+    // Another workstation changes the first invoice meanwhile: a plain close does not run the Day Book again.
+    ExecBound(m_pdm->DatabaseName,
+              QStringLiteral("UPDATE SINVLINES SET Amount = Amount + 1 WHERE SINVLINESid = (SELECT MIN(SINVLINESid) FROM "
+                             "SINVLINES WHERE SINVMAINId = (SELECT SINVMAINid FROM SINVMAIN WHERE InvoiceNo = 'SINV000001'))"),
+              {});
     QPointer<TFRMGenInputForm> open(invoice);
     m_dialogs.answer(mrYes);
     QTest::mouseClick(ToolButton(invoice, QStringLiteral("&Close")), Qt::LeftButton);
     KORVEX_TRY_VERIFY(open.isNull() || !open->isVisible());
     EXPECT_TRUE(w->isVisible()) << "back when the invoice closes";
     EXPECT_EQ(Shown(), w);
+    EXPECT_EQ(Rows(w).mid(0, expected.size()), expected) << "not run again after a plain close";
+    m_dialogs.clear();
+
+    // The invoice opened again, a line's quantity changed and saved: the Day Book comes back run again.
+    DoubleClickInvoice(w, QStringLiteral("SINV000002"));
+    invoice = NewestEntryWindow();
+    ASSERT_NE(invoice, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(invoice));
+    InvoiceScreen edit(invoice);
+    ASSERT_TRUE(edit.Complete());
+    Enter(edit.lines->InnerGrid());
+    edit.lines->SelectCell(2, 1);
+    edit.Keys(QStringLiteral("12"));
+    edit.Key(Qt::Key_Tab);
+    edit.Key(Qt::Key_Tab);
+    EXPECT_EQ(edit.Line(1), "Cement Bag|12.00|380.00|4,560.00");
+    QTest::mouseClick(ToolButton(invoice, QStringLiteral("&Save")), Qt::LeftButton);
+    m_dialogs.clear();
+    EXPECT_FALSE(w->isVisible());
+    QPointer<TFRMGenInputForm> saved(invoice);
+    m_dialogs.answer(mrYes);
+    QTest::mouseClick(ToolButton(invoice, QStringLiteral("&Close")), Qt::LeftButton);
+    KORVEX_TRY_VERIFY(saved.isNull() || !saved->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    QStringList rerun{s + "|SINV000001|Asha Traders|Pune|741.00", s + "|SINV000002|Bharat Stores|Mumbai|4560.00"};
+    if (start != today)
+        rerun << "Total  " + s + "||||5301.00" << t + "|SINV000003|City Mart|Chennai|980.00" << "Total  " + t + "||||980.00";
+    else
+        rerun << t + "|SINV000003|City Mart|Chennai|980.00" << "Total  " + t + "||||6281.00";
+    const QStringList after = Rows(w);
+    EXPECT_EQ(after.mid(0, rerun.size()), rerun) << after.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(after.last().endsWith(QStringLiteral("6281.00"))) << "the grand total: " << after.last().toStdString();
     m_dialogs.clear();
 
     QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("SBClose")), Qt::LeftButton);
