@@ -40,10 +40,10 @@ void TDataTreeExColl::SetTreeDataSet(TQuery *dataset)
 {
     if (!dataset)
         throw Exception(QStringLiteral("DataSet Not Assigned Yet"));
-    if (dataset != m_tree) {
-        m_expanded.clear();
-        rebuildSets();
-    }
+    if (dataset == m_tree)
+        return;
+    m_expanded.clear();
+    rebuildSets();
     m_tree = dataset;
     m_indexBuilt = false;
     m_parentField = m_levelField = -1;

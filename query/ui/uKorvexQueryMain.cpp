@@ -551,7 +551,6 @@ void TfrmKorvexQuery::GoNextLevel()
         return;
     }
     m_engine->NextLevel();
-    m_queryName = m_engine->QueryName();
     BuildToolBar();
     ShowResult();
 }
@@ -578,7 +577,6 @@ void TfrmKorvexQuery::GoPriorLevel()
             RestorePosition(m_engine->QueryMasterId());
     } else {
         m_engine->PriorLevel();
-        m_queryName = m_engine->QueryName();
     }
     BuildToolBar();
     ShowResult();
