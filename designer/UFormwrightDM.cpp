@@ -50,6 +50,8 @@ TFormwrightDM::TFormwrightDM(QObject *parent) : QObject(parent), m_programFolder
     for (const char *name : FreeQueries)
         TQuery::GetQuery(QString::fromLatin1(name), QString(), this);
     GenQuery = TQuery::GetQuery(QStringLiteral("GenQuery"), QString::fromLatin1(FormwrightDBName), this);
+    DSQryGrid = new TDataSource(this);
+    DSQryGrid->setObjectName(QStringLiteral("DSQryGrid"));
     DatabaseName = FormwrightDB.DatabaseName();
     s_instance = this;
 }

@@ -23,6 +23,15 @@ inline constexpr const char *LastReport = "LastReport";
 inline constexpr const char *NewModule = "NewModule";
 } // namespace DesignerIniKey
 
+// A data source: the query that the grids bound to it show.
+class TDataSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    TQuery *DataSet = nullptr;     // not owned
+};
+
 class TFormwrightDM : public QObject
 {
     Q_OBJECT
@@ -41,6 +50,8 @@ public:
     TDatabase KorvexDB{QString::fromLatin1(KorvexDBName)};
     // The general work query and the shared queries; owned by the module, found by their names.
     TQuery *GenQuery = nullptr;
+    // The data source "DSQryGrid" that shows GenQuery in the SQL text dialog's grid.
+    TDataSource *DSQryGrid = nullptr;
 
     QString RootFolder;     // the parent of the designer's folder, with a trailing separator; set by every connect
     QString DatabaseName;   // the database name of FormwrightDB

@@ -402,8 +402,9 @@ QString mapType(const std::vector<Token> &t, qsizetype &i, const QString &column
         return QStringLiteral("REAL");
     if (w == QLatin1String("integer"))
         return QStringLiteral("INTEGER");
+    // TEXT affinity, and a declared type by which a result column is known to hold dates.
     if (w == QLatin1String("date"))
-        return QStringLiteral("TEXT");
+        return QStringLiteral("DATE TEXT");
     if (w == QLatin1String("longbinary"))
         return QStringLiteral("BLOB");
     fail(QStringLiteral("cannot translate the column type %1 of column %2").arg(k.text, column));

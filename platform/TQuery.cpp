@@ -437,8 +437,12 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     if (fetch) {
         const int columns = sqlite3_column_count(st);
         m_fieldNames.clear();
-        for (int i = 0; i < columns; ++i)
+        m_fieldDeclTypes.clear();
+        for (int i = 0; i < columns; ++i) {
             m_fieldNames << QString(static_cast<const QChar *>(sqlite3_column_name16(st, i))).remove(u'"');
+            const auto *declared = static_cast<const QChar *>(sqlite3_column_decltype16(st, i));
+            m_fieldDeclTypes << (declared ? QString(declared) : QString());
+        }
         fieldsChanged();
         m_rows.clear();
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
@@ -488,6 +492,7 @@ void TQuery::Close()
     }
     m_state = State::Inactive;
     m_fieldNames.clear();
+    m_fieldDeclTypes.clear();
     fieldsChanged();
     m_rows.clear();
     m_visible.clear();

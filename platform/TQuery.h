@@ -110,6 +110,9 @@ public:
 
     int FieldCount() const { return int(m_fieldNames.size()); }
     const QStringList &FieldNames() const { return m_fieldNames; }
+    // The declared type of each result column as the table declares it ("INTEGER", "REAL", "DATE TEXT", ...); empty
+    // for a column that is no plain table column (an expression).
+    const QStringList &FieldDeclTypes() const { return m_fieldDeclTypes; }
     bool HasField(const QString &name) const { return fieldIndex(name) >= 0; }
     TField FieldByName(const QString &name);
     TField Fields(int index);
@@ -175,6 +178,7 @@ private:
     QVariant m_lastInsertId;
 
     QStringList m_fieldNames;
+    QStringList m_fieldDeclTypes;
     QVector<QVector<QVariant>> m_rows;
     QVector<int> m_visible; // indexes into m_rows
     int m_pos = 0;          // index into m_visible

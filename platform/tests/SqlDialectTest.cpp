@@ -263,7 +263,7 @@ TEST_F(DialectDb, DocumentTableDdlRuns)
     EXPECT_EQ(show(query("SELECT COUNT(*) FROM SALES WHERE code = '00123' AND remarks = 'LONG'")), show({{"1"}}));
     // Declared types as SQLite keeps them: no NUMERIC affinity that would turn "00123" into 123.
     EXPECT_EQ(show(query("SELECT name, type FROM pragma_table_info('SALES') WHERE name IN ('qty','code','remarks','billdate','Approval') ORDER BY cid")),
-              show({{"Approval", "REAL"}, {"qty", "INTEGER"}, {"remarks", "TEXT"}, {"billdate", "TEXT"}, {"code", "TEXT"}}));
+              show({{"Approval", "REAL"}, {"qty", "INTEGER"}, {"remarks", "TEXT"}, {"billdate", "DATE TEXT"}, {"code", "TEXT"}}));
     EXPECT_EQ(show(query("SELECT type FROM pragma_table_info('SLOPERATIONS') WHERE name = 'SALESid'")), show({{"REAL"}}));
     // The primary key constraint holds.
     EXPECT_THROW(db->ExecSQL("INSERT INTO SALES (SALESid) VALUES (1)"), EDatabaseError);

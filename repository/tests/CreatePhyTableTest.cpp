@@ -110,7 +110,7 @@ TEST_F(PhyTableTest, FieldColumnTypesFollowTheTypeTable)
         {{"Qty6", "N", 6, 0, "TT"}, "[qty6]  DOUBLE", "REAL"},
         {{"Rate5", "N", 5, 2, "TT"}, "[rate5]  DOUBLE", "REAL"},
         {{"Lower", "n", 3, 0, "TT"}, "[lower]  INTEGER", "INTEGER"}, // the type letter in any case
-        {{"DocDate", "D", 10, 0, "TT"}, "[docdate]  DATE", "TEXT"},
+        {{"DocDate", "D", 10, 0, "TT"}, "[docdate]  DATE", "DATE TEXT"},
         {{"Party", "C", 50, 0, "TT", "True", "PARTY"}, "party  Double ", "REAL"}, // a source key holds a record id
         {{"Party2", "N", 3, 0, "TT", "t", "PARTY"}, "party2  Double ", "REAL"},
         {{"MTreeId", "C", 255, 0, "TT"}, "[mtreeid] Memo COLLATE BINARY", "TEXT"}, // a tree path compares by bytes
