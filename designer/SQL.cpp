@@ -5,13 +5,12 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
-#include "platform/TransactionGuard.h"
+#include "platform/RolledBackRun.h"
 
 #include <QDate>
 #include <QMetaObject>
 #include <QObject>
 
-#include <optional>
 
 namespace {
 
@@ -404,10 +403,7 @@ void TSQL::OpenSQL(bool value)
 
     // Inside the caller's transaction the statements stay until the caller rolls back (a utility SQL's table is
     // then seen by the report SQLs of the same run); otherwise in one of our own that is never committed.
-    TDatabase *db = TDatabase::Find(DatabaseName);
-    std::optional<TransactionGuard> own;
-    if (db && db->Connected() && !db->InTransaction())
-        own.emplace(*db);
+    const RolledBackRun run(DatabaseName);
     struct Restore
     {
         TSQL &sql;

@@ -6,7 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
-#include "platform/TransactionGuard.h"
+#include "platform/RolledBackRun.h"
 #include "platform/ui/Guard.h"
 
 #include <QAction>
@@ -24,7 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <optional>
 
 namespace {
 
@@ -170,10 +169,7 @@ void TFrmSQLTextInput::ExecuteQuery()
         throw Exception(QStringLiteral("Parameters Found."));
     source->DataSet = query;
     // The rows are read inside a transaction that is never committed (or inside the caller's, which decides).
-    TDatabase *db = TDatabase::Find(query->DatabaseName());
-    std::optional<TransactionGuard> rolledBack;
-    if (db && db->Connected() && !db->InTransaction())
-        rolledBack.emplace(*db);
+    const RolledBackRun run(query->DatabaseName());
     const QString keyword = SqlDialect::FirstKeyword(query->SQL());
     if (keyword == QLatin1String("SELECT") || keyword == QLatin1String("WITH") || keyword == QLatin1String("PRAGMA")
         || keyword == QLatin1String("VALUES"))
