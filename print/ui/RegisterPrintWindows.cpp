@@ -5,6 +5,7 @@
 #include "print/ui/DosPreviewWindow.h"
 #include "print/ui/PrintFromFile.h"
 #include "print/ui/PrintPreviewWindow.h"
+#include "print/ui/UChequePrinting.h"
 #include "print/ui/uPrintTree.h"
 
 void RegisterPrintWindows()
@@ -13,4 +14,5 @@ void RegisterPrintWindows()
     TDosPrint::SetTextPreviewPresenter(&DosPreviewWindow::Present);
     RegisterOptionHandler(QStringLiteral("ShowPrintFile"), [](const QString &) { ShowPrintFile(); });
     RegisterOptionHandler(QStringLiteral("ShowPrintTree"), [](const QString &) { ShowPrintTree(); });
+    RegisterOptionHandler(QStringLiteral("ShowChequeWriting"), [](const QString &option) { ShowChequeWriting(option); });
 }

@@ -102,11 +102,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Loads the IView of that name and runs it; false when the user cancelled its parameters.
+    bool open(const QString &name);
 
 private:
     // Runs the handler's work; an engine error is shown and the window stays usable.
     void guarded(const std::function<void()> &work);
-    bool open(const QString &name);
     static TfrmKorvexQuery *openWindow(const QString &name, bool tree);
     void cellChanged();
     void applySkin();
