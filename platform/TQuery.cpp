@@ -483,6 +483,19 @@ void TQuery::Open()
     First();
 }
 
+void TQuery::OpenRows(const QStringList &fieldNames, const QVector<QVector<QVariant>> &rows)
+{
+    Close();
+    m_fieldNames = fieldNames;
+    fieldsChanged();
+    m_rows = rows;
+    for (QVector<QVariant> &row : m_rows)
+        row.resize(fieldNames.size());
+    m_state = State::Browse;
+    rebuildVisible();
+    First();
+}
+
 void TQuery::Close()
 {
     if (m_attachedTo) {

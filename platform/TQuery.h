@@ -93,6 +93,9 @@ public:
     QStringList ParamNames() const;
 
     void Open();
+    // Opens the query on rows held in memory: no statement runs and no database is needed. The rows are browsed,
+    // located and filtered as fetched ones; Close drops them.
+    void OpenRows(const QStringList &fieldNames, const QVector<QVector<QVariant>> &rows);
     void Close();
     bool Active() const { return m_state != State::Inactive; }
     void ExecSQL();

@@ -750,3 +750,36 @@ TEST_F(MyKorvexGridTest, ColumnsBeyondTheSlotsAndQueriesThatGoFirst)
     EXPECT_FALSE(grid->LookupListVisible());
     m_host.reset(); // the grid goes after its query without touching it
 }
+
+// A column whose look-up is a list of pairs the owner hands over: no database, no table behind it; it is found,
+// chosen and refreshed as a query's rows are, and a new list replaces the old one.
+TEST_F(MyKorvexGridTest, ALookupListOfPairsWorksWithoutADatabase)
+{
+    grid->SetRowCount(3);
+    grid->SetColumnList(1, {{"1", "Amber"}, {"2", "Blue"}, {"3", "Brown"}, {"4", "O'Neil Street"}});
+    std::vector<QString> chosen;
+    grid->OnSelectElement = [&](QObject *, QString &text, int &, int &) { chosen.push_back(text); };
+    enterCell(1, 1);
+    type("b");
+    ASSERT_TRUE(grid->LookupListVisible());
+    EXPECT_TRUE(grid->LookupList()->isColumnHidden(0));
+    EXPECT_EQ(grid->LookupList()->currentIndex().data().toString(), "Blue");
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(1, 1), "Brown");
+    EXPECT_EQ(chosen, std::vector<QString>{"Brown"});
+
+    // "Refresh" keeps the list; entering the cell finds its entry.
+    grid->PopupMenu()->actions()[1]->trigger();
+    EXPECT_EQ(grid->GetColumnQuery(1)->RecordCount(), 4);
+    enterCell(1, 2);
+    type("o'");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(1, 2), "O'Neil Street");
+    enterCell(1, 1);
+    EXPECT_EQ(grid->GetColumnQuery(1)->Fields(0).AsString(), "3");
+
+    grid->SetColumnList(1, {});
+    EXPECT_EQ(grid->GetColumnQuery(1)->RecordCount(), 0);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+}

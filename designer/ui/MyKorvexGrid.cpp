@@ -441,6 +441,25 @@ void TMyKorvexGrid::SetColumnQuery(int index, TQuery *query)
         hideLookupList();
 }
 
+void TMyKorvexGrid::SetColumnList(int index, const QList<std::pair<QString, QString>> &items)
+{
+    ColumnDef &d = column(index);
+    if (!d.list)
+        d.list = new TQuery(this);
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(items.size());
+    for (const auto &[id, text] : items)
+        rows << QVector<QVariant>{id, text};
+    d.list->OpenRows({QStringLiteral("ID"), QStringLiteral("TEXT")}, rows);
+    SetColumnQuery(index, d.list);
+}
+
+bool TMyKorvexGrid::isListColumn(int index) const
+{
+    const ColumnDef &d = def(index);
+    return d.list && d.query == d.list;
+}
+
 TQuery *TMyKorvexGrid::GetColumnQuery(int index) const
 {
     return column(index).dataSource ? column(index).dataSource->query.data() : nullptr;
@@ -678,7 +697,7 @@ void TMyKorvexGrid::formatNumberCell(int col, int row)
 void TMyKorvexGrid::resolveLookup(int col, int row)
 {
     TQuery *query = def(col).query;
-    if (!query || query->SQL().trimmed().isEmpty())
+    if (!query || (!isListColumn(col) && query->SQL().trimmed().isEmpty()))
         return;
     try {
         if (!query->Active())
@@ -914,7 +933,7 @@ void TMyKorvexGrid::newValue()
         return;
     // This grid names no value list for its columns.
     ShowValueList()(QString(), QString(), m_databaseName);
-    if (TQuery *query = def(Grid->Col()).query) {
+    if (TQuery *query = def(Grid->Col()).query; query && !isListColumn(Grid->Col())) {
         try {
             query->Close();
             query->Open();
@@ -928,7 +947,7 @@ void TMyKorvexGrid::refreshLookup()
 {
     const int col = Grid->Col();
     TQuery *query = def(col).query;
-    if (!query)
+    if (!query || isListColumn(col))
         return;
     try {
         const QVariant id = query->Active() && !query->IsEmpty() ? query->Fields(0).Value() : QVariant();

@@ -96,6 +96,8 @@ public:
     // The query (not owned) becomes the column's look-up; its first field is the id, its second the text.
     void SetColumnQuery(int index, TQuery *query);
     TQuery *GetColumnQuery(int index) const;
+    // The column's look-up from (id, text) pairs held by the grid, in place of a query.
+    void SetColumnList(int index, const QList<std::pair<QString, QString>> &items);
 
     // Row operations
     void AppendRow();
@@ -159,6 +161,7 @@ private:
         bool allowEmpty = false;
         bool linkButton = false;
         QPointer<TQuery> query;   // the owner's; it may go first
+        TQuery *list = nullptr;   // the grid's own query over the pairs of SetColumnList
         MyKorvexGridInternal::LookupRowsModel *dataSource = nullptr;
     };
 
@@ -166,6 +169,8 @@ private:
     const ColumnDef &column(int index) const;    // checked
     const ColumnDef &def(int index) const;       // unchecked: an empty definition outside the slots
     bool isNumberColumn(int index) const;
+    // The column's look-up is a list of pairs: it is never opened again.
+    bool isListColumn(int index) const;
 
     void selectCell(int acol, int arow, bool &canSelect);
     void cellExit(int col, int row);
