@@ -358,6 +358,10 @@ public:
     void ShowMappingEditor(int tag);
     // The balanced view settings of sub-totals (1) or balances (2).
     void ShowSubTotals(int tag);
+    // The (id, text) look-up lists the mapping editor asks for: the match document's fields that are not system
+    // fields, and the target document's fields by name. A list that cannot be read is reported and empty.
+    QList<std::pair<QString, QString>> BuildMatchFieldList();
+    QList<std::pair<QString, QString>> TargetFieldsSQL();
 
     // The window's place on a work area (flush right) and its width limit.
     QRect PlaceOnScreen(const QRect &workArea) const { return FlushRightPlace(workArea, geometry()); }

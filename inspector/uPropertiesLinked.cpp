@@ -15,8 +15,10 @@
 #include "inspector/uEdocControl.h"
 #include "inspector/uExpWindow.h"
 #include "inspector/uFontChooser.h"
+#include "inspector/uMapping.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/TQuery.h"
 #include "repository/ui/uInputSQLWindow.h"
 
 #include <QLineEdit>
@@ -275,7 +277,48 @@ void TfrmProperties::ShowFrameDetails()
 
 void TfrmProperties::ShowMappingEditor(int tag)
 {
-    Waits(QStringLiteral("MAPDETAIL"), QStringLiteral("mapping editor of kind %1").arg(tag));
+    auto *editor = new TfrmMapping(this, this);
+    editor->Tag = tag;
+    RunOnce(editor);
+}
+
+namespace {
+
+// The (PARAMETERID, NAME) rows of the fields of the document of that description; a failure is shown.
+QList<std::pair<QString, QString>> DocumentFieldList(const QString &databaseName, const QString &sql,
+                                                     const QString &description)
+{
+    QList<std::pair<QString, QString>> list;
+    try {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(sql);
+        q.ParamByName(QStringLiteral("description")).SetAsString(description.toUpper());
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            list << std::pair{q.Fields(0).AsString(), q.Fields(1).AsString()};
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        list.clear();
+    }
+    return list;
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> TfrmProperties::BuildMatchFieldList()
+{
+    return DocumentFieldList(m_databaseName,
+        QStringLiteral("SELECT P.PARAMETERID,P.NAME FROM [PARAMETERS] P,TRANSDEFMASTER T WHERE "
+                       "TRIM(P.TRANSID)=TRIM(T.TRANSID) AND UCASE(T.TRANSDESC)=:description AND P.SYSTEM <>'T'"),
+        GetPropertyValue(QStringLiteral("MATCHTRANSID")));
+}
+
+QList<std::pair<QString, QString>> TfrmProperties::TargetFieldsSQL()
+{
+    return DocumentFieldList(m_databaseName,
+        QStringLiteral("SELECT P.PARAMETERID,P.NAME FROM [PARAMETERS] P,TRANSDEFMASTER T WHERE "
+                       "TRIM(P.TRANSID)=TRIM(T.TRANSID) AND UCASE(T.TRANSDESC)=:description ORDER BY P.NAME"),
+        GetPropertyValue(QStringLiteral("TARGETTRANSID")));
 }
 
 void TfrmProperties::ShowSubTotals(int tag)
