@@ -197,8 +197,15 @@ TEST_F(MappingTest, AFillGridListsItsSourcesByKindAndStoresRowsWithBothSides)
     parties.Open();
     EXPECT_EQ(parties.Fields(0).AsInteger(), 3) << "the DELETE ran nowhere";
 
-    // A target without source, one mapped twice, one of another container; only full rows are kept.
+    // An SQL that fails to open: the database's message, no source.
     fill.FROMKORVEXQUERY = "False";
+    fill.SQL = "SELECT Name FROM NOTHERE";
+    Open(&fill, "MAPDETAILS", [&](TfrmMapping &m) { EXPECT_EQ(Column(m, 1), QStringList{""}); });
+    const QStringList failed = Shown();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains("NOTHERE", Qt::CaseInsensitive)) << failed.first().toStdString();
+
+    // A target without source, one mapped twice, one of another container; only full rows are kept.
     fill.SQL = "DELETE FROM PARTY";
     Open(&fill, "MAPDETAILS", [&](TfrmMapping &m) {
         Shown();
@@ -318,4 +325,71 @@ TEST_F(MappingTest, MatchToIdFollowsTheSourceKeyTargetAndRowOrderHasNoGaps)
     // Numeric source on a source-key target; a text source with FieldID 5; with none; not a source-key target.
     EXPECT_EQ(generator.MatchToIds, (QStringList{"TRUE", "TRUE", "FALSE", "FALSE"}));
     EXPECT_EQ(generator.FieldIdValues, (QStringList{"0", "5", "0", "3"}));
+}
+
+// Two rows into one grid container of the target: a group field chosen on one goes to the other row of the same
+// target row, leaves a row moved to another target row, and goes when the target moves to the header.
+TEST_F(MappingTest, GroupFieldsFollowTheRowsOfOneContainer)
+{
+    TDesignerLED generator(QStringLiteral("Gen"));
+    generator.TARGETTRANSID = "TG";
+    Open(&generator, "MAPDETAIL", [&](TfrmMapping &m) {
+        using C = TfrmMapping;
+        Choose(m, C::GenSource, 1, "Ite");
+        Choose(m, C::GenTarget, 1, "TI");
+        Choose(m, C::GenSource, 2, "Qt");
+        Choose(m, C::GenTarget, 2, "TQ");
+        EXPECT_EQ(Column(m, C::GenTargetRow).mid(0, 2), (QStringList{"0", "0"}));
+        ClickCell(m, C::GenGroupField, 1);
+        ASSERT_FALSE(m.sgdMapping->GetColumnReadOnly(C::GenGroupField));
+        Choose(m, C::GenGroupField, 1, "Ite");
+        const QString group = "Item" + QString(25, ' ');
+        EXPECT_EQ(Cell(m, C::GenGroupField, 1), group);
+        EXPECT_EQ(Cell(m, C::GenGroupField, 2), group) << "the same container's row 0 takes it";
+
+        // Row 2 moved to target row 1: its group field goes when another cell is selected, and since it was a
+        // row 0 when selected, the container's row-0 rows take its group field, now empty, too.
+        ClickCell(m, C::GenTargetRow, 2);
+        KeyIntoFocus(Qt::Key_Backspace);
+        TypeIntoFocus("1");
+        KeyIntoFocus(Qt::Key_Return);
+        ClickCell(m, C::GenFieldValue, 1);
+        EXPECT_EQ(Cell(m, C::GenTargetRow, 2), "1");
+        EXPECT_EQ(Cell(m, C::GenGroupField, 2), "");
+        EXPECT_EQ(Cell(m, C::GenGroupField, 1), "");
+        // Chosen again on row 1, it stays with row 1 alone.
+        Choose(m, C::GenGroupField, 1, "Ite");
+        ClickCell(m, C::GenFieldValue, 2);
+        EXPECT_EQ(Cell(m, C::GenGroupField, 1), group);
+        EXPECT_EQ(Cell(m, C::GenGroupField, 2), "");
+
+        // Row 1's target moved to the header: row "1", no group field.
+        Choose(m, C::GenTarget, 1, "TP");
+        EXPECT_EQ(Cell(m, C::GenTargetRow, 1), "1");
+        EXPECT_EQ(Cell(m, C::GenGroupField, 1), "");
+
+        // After "&Simplify" a grid target chosen for row 2 leaves its target row as it was.
+        QTest::mouseClick(m.btnSimplify, Qt::LeftButton);
+        EXPECT_EQ(Cell(m, C::GenGroupField, 2), "");
+        Choose(m, C::GenTarget, 2, "TI");
+        EXPECT_EQ(Cell(m, C::GenTarget, 2), "TItem");
+        EXPECT_EQ(Cell(m, C::GenTargetRow, 2), "1");
+        QTest::mouseClick(m.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(generator.TargetFieldNames.isEmpty()) << "Cancel writes nothing";
+}
+
+TEST_F(MappingTest, ALookupListThatCannotBeReadIsReportedAndEmpty)
+{
+    TDesignerMatchForm group(QStringLiteral("Match"));
+    group.MATCHTRANSID = "MD";
+    Exec("ALTER TABLE TRANSDEFMASTER RENAME TO TRANSDEFGONE");
+    Open(&group, "MAPDETAIL", [&](TfrmMapping &m) {
+        EXPECT_TRUE(m.ColumnList(2).isEmpty());
+        EXPECT_EQ(Column(m, 2), QStringList(9, QString()));
+    });
+    const QStringList shown = Shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains("TRANSDEFMASTER", Qt::CaseInsensitive)) << shown.first().toStdString();
+    EXPECT_TRUE(group.SourceFields.isEmpty());
 }
