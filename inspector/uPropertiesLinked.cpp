@@ -10,6 +10,7 @@
 #include "designer/Terminology.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uSkin.h"
+#include "inspector/uApprovalType.h"
 #include "inspector/uDefineExpressionSet.h"
 #include "inspector/uDefineSequence.h"
 #include "inspector/uEdocControl.h"
@@ -271,8 +272,12 @@ void TfrmProperties::ShowFrameDetails()
         Waits(QStringLiteral("DETAILS"), QStringLiteral("sub form details dialog"));
     else if (!TermSubForm.isEmpty() && type == TermSubForm.toUpper())
         Waits(QStringLiteral("DETAILS"), QStringLiteral("sub form details dialog"));
-    else if (!TermApproval.isEmpty() && type == TermApproval.toUpper())
-        Waits(QStringLiteral("DETAILS"), QStringLiteral("approval type dialog"));
+    else if (!TermApproval.isEmpty() && type == TermApproval.toUpper()) {
+        // The dialog edits the first selected object, the approval container.
+        const QList<DesignObject *> selected = SelectedObjects();
+        if (!selected.isEmpty() && selected.first()->Kind() == DesignKind::Frame)
+            RunOnce(new TfrmApprovalType(static_cast<TDesignerFrame *>(selected.first()), this));
+    }
 }
 
 void TfrmProperties::ShowMappingEditor(int tag)

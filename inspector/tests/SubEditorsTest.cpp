@@ -3,10 +3,13 @@
 #include "InspectorFixture.h"
 #include "ModalDriver.h"
 
+#include "inspector/uApprovalType.h"
 #include "inspector/uDefineExpressionSet.h"
 #include "inspector/uFontChooser.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -186,13 +189,16 @@ TEST_F(SubEditorsTest, AMapWithoutItsTargetAsksForItAndMovesToItsRow)
         EXPECT_EQ(Key(), QString::fromLatin1(c.row)) << c.key;
         dialogs.clear();
     }
-    // With the target set nothing asks for it.
+    // With the target set the mapping editor of the kind opens.
     generator.TARGETTRANSID = "SD";
     fill.TARGETFRAME = Surface().DataContainers.last();
-    for (const Case &c : cases) {
-        Select({c.object});
-        Press(QString::fromLatin1(c.key));
-        EXPECT_EQ(dialogs.texts(), QStringList{}) << c.key;
+    fill.SOURCEFRAME = Surface().DataContainers.first();
+    const char *editors[] = {"TfrmMapping|GeneratorMap Mapping !", "TfrmMapping|GeneratorMap Mapping !",
+                             "TfrmMapping|FillGrid Mapping !"};
+    for (int i = 0; i < 3; ++i) {
+        Select({cases[i].object});
+        EXPECT_EQ(Opened(QString::fromLatin1(cases[i].key)), QStringList{QString::fromLatin1(editors[i])});
+        EXPECT_EQ(dialogs.texts(), QStringList{}) << cases[i].key;
     }
 }
 
@@ -337,4 +343,51 @@ TEST_F(SubEditorsTest, AnIViewHeaderAndColumnTakeTheColourToo)
     EXPECT_EQ(fontChanges, 1);
     EXPECT_EQ(dialogs.texts(), QStringList{}) << "a colour text that is no colour is passed over";
     EXPECT_EQ(p.lblValue->text(), "[DejaVu Sans Mono,14,Regular,Underline,clTeal]");
+}
+
+TEST_F(SubEditorsTest, TheApprovalTypeDialogWritesTheKindLetterAndFlagOnOk)
+{
+    OpenDesigner();
+    TDesignerFrame *details = Surface().DataContainers.at(1);
+    details->FRAMETYPE = FrameKind::Approval;
+    Select({details});
+    auto checked = [](TfrmApprovalType &d) {
+        QAbstractButton *item = d.Kinds->checkedButton();
+        return item ? item->text() : QString();
+    };
+    struct Case { const char *stored; const char *shown; const char *click; bool tick; bool ok; const char *letter;
+                  const char *design; };
+    const Case cases[] = {
+        {"a", "Approval Form", nullptr, false, true, "A", "False"},
+        {"X", "", nullptr, false, true, "", "False"},
+        {"R", "Rejection Form", "Send To Form", true, true, "E", "True"},
+        {"E", "Send To Form", "Pending Form", true, false, "E", "True"},
+    };
+    for (const Case &c : cases) {
+        details->APPROVALTYPE = QString::fromLatin1(c.stored);
+        const QString design = details->APPLYDESIGN;
+        const QStringList opened = Opened("DETAILS", [&](QDialog &d) {
+            auto &dialog = static_cast<TfrmApprovalType &>(d);
+            EXPECT_EQ(checked(dialog), QString::fromLatin1(c.shown)) << c.stored;
+            EXPECT_EQ(dialog.chkApplyDesign->isChecked(), design.toUpper() == "TRUE");
+            if (c.click)
+                for (QAbstractButton *item : dialog.Kinds->buttons())
+                    if (item->text() == QLatin1String(c.click))
+                        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+            if (c.tick && !dialog.chkApplyDesign->isChecked())
+                QTest::mouseClick(dialog.chkApplyDesign, Qt::LeftButton, {}, QPoint(6, 12));
+            if (c.ok)
+                QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+            else
+                QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(opened, QStringList{"TfrmApprovalType|Approval"});
+        EXPECT_EQ(details->APPROVALTYPE, c.ok ? QString::fromLatin1(c.letter) : QString::fromLatin1(c.stored));
+        EXPECT_EQ(details->APPLYDESIGN, QString::fromLatin1(c.design)) << c.stored;
+    }
+    Opened("DETAILS", [&](QDialog &d) {
+        const QImage image = d.grab().toImage();
+        ASSERT_TRUE(image.save(QDir::current().filePath("ApprovalType.png")));
+        EXPECT_FALSE(image.isNull());
+    });
 }
