@@ -11,6 +11,7 @@ class TICManager;
 class TKorvexGrid;
 class TKorvexQueryDM;
 class TMatchDoc;
+class TFRMGenInputForm;
 
 struct EntryHooks
 {
@@ -35,6 +36,11 @@ struct EntryHooks
     // Creates the match form of the group map for the row and prepares it: the form when it is to be shown (the
     // window then shows it modally and frees it), none when it declined the row. Without it no form is shown.
     std::function<QDialog *(TICManager *manager, QObject *dataModule, TMatchDoc *match, int row)> PrepareMatchForm;
+
+    // Prints (the window's PrintMode "print") or previews the document on the window in the print formats of its
+    // type; edits and stores the page settings of the formats chosen. Errors of a print reach the caller.
+    std::function<void(TFRMGenInputForm *window)> PrintDocument;
+    std::function<void(TFRMGenInputForm *window)> EditPrintSettings;
 
     static EntryHooks &Instance();
 };

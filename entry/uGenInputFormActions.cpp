@@ -339,9 +339,13 @@ void TFRMGenInputForm::RunPrintAction(const QString &caption)
     }
 }
 
-// Printing from the window is not built yet: the user is told so rather than left with nothing.
+// Printing lives with the print windows; without them the user is told so rather than left with nothing.
 void TFRMGenInputForm::PrintCurrentDocument()
 {
+    if (EntryHooks::Instance().PrintDocument) {
+        EntryHooks::Instance().PrintDocument(this);
+        return;
+    }
     Trace(QStringLiteral("# 1#Printing is not available yet (") + PrintMode + u')');
     ShowMessage(QStringLiteral("Printing is not available yet."));
 }
@@ -751,7 +755,11 @@ void TFRMGenInputForm::ShowDynamicFrame(const QString &caption)
     if (m_manager)
         m_manager->ShowDynamicFrame(caption);
 }
-void TFRMGenInputForm::EditPrintSettings() {}
+void TFRMGenInputForm::EditPrintSettings()
+{
+    if (EntryHooks::Instance().EditPrintSettings)
+        EntryHooks::Instance().EditPrintSettings(this);
+}
 void TFRMGenInputForm::ShowHistory(const QString &transId, const QString &table, double recordId)
 {
     ::ShowHistory(transId, table, recordId, m_tdm->DatabaseName(), this);

@@ -7,6 +7,7 @@
 #include "print/ui/PrintPreviewWindow.h"
 #include "print/ui/UChequePrinting.h"
 #include "print/ui/uPrintTree.h"
+#include "print/ui/uEntryPrint.h"
 
 void RegisterPrintWindows()
 {
@@ -15,4 +16,5 @@ void RegisterPrintWindows()
     RegisterOptionHandler(QStringLiteral("ShowPrintFile"), [](const QString &) { ShowPrintFile(); });
     RegisterOptionHandler(QStringLiteral("ShowPrintTree"), [](const QString &) { ShowPrintTree(); });
     RegisterOptionHandler(QStringLiteral("ShowChequeWriting"), [](const QString &option) { ShowChequeWriting(option); });
+    RegisterEntryPrint();
 }

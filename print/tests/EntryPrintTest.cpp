@@ -1,0 +1,274 @@
+// Printing from the entry window: the "Sales Docket" of the shared fixture with print formats in DOCTABLE, printed
+// and previewed through the window's tool bar, the program's printer writing one PDF per job and the text printer's
+// jobs recorded by the spool.
+#include "entry/tests/EntryFixture.h"
+#include "entry/tests/ModalDriver.h"
+
+#include "entry/EntryHooks.h"
+#include "entry/uGenInputForm.h"
+#include "entry/uICManager.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "foundation/uDispatch.h"
+#include "foundation/uKorvexIni.h"
+#include "platform/RecordingPrintSpool.h"
+#include "platform/ui/ProgramPrinter.h"
+#include "print/UPrintReport.h"
+#include "print/ui/PrintPreviewWindow.h"
+#include "print/ui/RegisterPrintWindows.h"
+#include "testing/PrintGolden.h"
+#include "testing/docs/DocumentTypeFixture.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+class EntryPrintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_dialogs.installAsService();
+        m_spool.installAsService();
+        docs.Install();
+        // The tool bar's print actions under the document's own function row.
+        int id = 100, order = 0;
+        for (const char *caption : {"Print", "Preview", "Dos Print", "Print Settings"})
+            docs.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, "
+                                     "TreeOrder, Transid) SELECT :id, KorvexFunctionsId, :caption, '', TreeOrder || :o, "
+                                     "'SD' FROM KORVEXFUNCTIONS WHERE Transid = 'SD' AND NodeType = 'E'"),
+                      {{"id", ++id}, {"caption", QString::fromLatin1(caption)}, {"o", QStringLiteral("%1").arg(++order, 2, 10, QChar(u'0'))}});
+        m_saved = Current();
+        m_pdm = std::make_unique<TPDM>(nullptr, QStringLiteral("EntryPrintPDM"));
+        TPDM::SetInstance(m_pdm.get());
+        ASSERT_TRUE(SignInCompany(*m_pdm, QStringLiteral("DEMO"), docs.Installation().CompanyFile(QStringLiteral("DEMO"))));
+        CurrentValues values = Current();
+        values.ProgramPath = m_dir.path() + QLatin1Char('/');
+        values.TitleText = QStringLiteral("Korvex Test Co");
+        SetCurrent(values);
+        QLocale::setDefault(QLocale::c());
+        SetProgramPrinterPdfFolder(m_dir.filePath(QStringLiteral("jobs")));
+        QDir(m_dir.path()).mkpath(QStringLiteral("jobs"));
+        ClearOptionHandlers();
+        RegisterEntryHandlers();
+        RegisterPrintWindows();
+    }
+
+    void TearDown() override
+    {
+        m_modal.Stop();
+        DeleteTopLevelWindows([](QWidget *w) { return qobject_cast<TFRMGenInputForm *>(w) != nullptr; });
+        OpenWindows::Instance().Clear();
+        ClearOptionHandlers();
+        EntryHooks::Instance() = {};
+        SetProgramPrinterPdfFolder(QString());
+        TPrintReport::SetPreviewPresenter(nullptr);
+        EndDataModule(m_pdm);
+        TPDM::SetInstance(nullptr);
+        SetCurrent(m_saved);
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // A print format of the type; textLayout makes it a text-mode format.
+    void AddFormat(int id, const QString &name, const QString &layout, const QString &textLayout = {},
+                   const QString &extra = {})
+    {
+        docs.Exec(QStringLiteral("INSERT INTO DOCTABLE (DocTableid, DocType, DocName, PrintDocFormat, PrintDocFormatText, "
+                                 "ShowPrinterDialog, NoOfCopies, PaperSize, PaperOrientation) "
+                                 "VALUES (:id, 'SD', :name, :layout, :text, 'F', 1, 'A4', 'Portrait')"),
+                  {{"id", id}, {"name", name}, {"layout", layout}, {"text", textLayout}});
+        if (!extra.isEmpty())
+            docs.Exec(QStringLiteral("UPDATE DOCTABLE SET ") + extra + QStringLiteral(" WHERE DocTableid = :id"), {{"id", id}});
+    }
+
+    TFRMGenInputForm *OpenShown()
+    {
+        TFRMGenInputForm *w = OpenEntryDocument(QStringLiteral("Sales Docket"), false, 0, {}, 0, 0, 0);
+        EXPECT_NE(w, nullptr);
+        if (w)
+            EXPECT_TRUE(ShownActive(w));
+        return w;
+    }
+
+    // Clicks into a header field and types, as the user does.
+    static void Type(TFRMGenInputForm *w, const QString &field, const QString &keys)
+    {
+        QWidget *control = w->Manager()->FieldControl(field);
+        ASSERT_NE(control, nullptr) << field.toStdString();
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
+        QTest::keyClicks(control, keys);
+    }
+
+    static void Click(QWidget *w, const char *name)
+    {
+        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // A new document typed and saved by PRINT, which prints after the commit.
+    void TypeAndPrint(TFRMGenInputForm *w, const QString &docNo, const QString &remarks)
+    {
+        Type(w, QStringLiteral("DocNo"), docNo);
+        Type(w, QStringLiteral("Remarks"), remarks);
+        Click(w, "ASBPrint");
+    }
+
+    QStringList Jobs() const
+    {
+        return QDir(m_dir.filePath(QStringLiteral("jobs"))).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    }
+    QString Job(const QString &name) const { return m_dir.filePath(QStringLiteral("jobs/") + name); }
+    QString JobText(const QString &name) const { return PrintGolden::PdfText(Job(name)); }
+
+    QString Saved(const QString &docNo)
+    {
+        const QStringList rows = docs.Rows(QStringLiteral("SELECT Remarks FROM SDMAIN m JOIN SDDETAIL d ON d.SDMAINid = m.SDMAINid "
+                                                          "WHERE DocNo = :d"), {{"d", docNo}});
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first();
+    }
+
+    QTemporaryDir m_dir;
+    DocumentTypeFixture docs;
+    ScriptedDialogs m_dialogs;
+    RecordingPrintSpool m_spool;
+    ModalDriver m_modal;
+    std::unique_ptr<TPDM> m_pdm;
+    CurrentValues m_saved;
+};
+
+const QString Docket = QStringLiteral("Sales Docket {DocNo}\nRemarks: {Remarks              }\n");
+
+} // namespace
+
+TEST_F(EntryPrintTest, PrintOnANewDocumentSavesThenPrintsItsOneFormat)
+{
+    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    TypeAndPrint(w, QStringLiteral("SD-7"), QStringLiteral("call first"));
+
+    EXPECT_EQ(Saved(QStringLiteral("SD-7")), QStringLiteral("call first")) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")}) << "one format, no dialog";
+    EXPECT_TRUE(PrintGolden::PdfMatches(Job("job1.pdf"), PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/entry-docket.txt")));
+    EXPECT_TRUE(PrintGolden::PngNotFlat(PrintGolden::PagePng(Job("job1.pdf"), 1, QStringLiteral("entry-docket"))));
+    // The screen is prepared for the next document, as after any save.
+    EXPECT_TRUE(w->IsNew);
+    EXPECT_EQ(w->Manager()->GetFieldValue(QStringLiteral("DocNo"), 0), QString());
+}
+
+TEST_F(EntryPrintTest, PrintDocFormsNamesTheFormatsAndTheirOrder)
+{
+    AddFormat(1, QStringLiteral("First.rtf"), QStringLiteral("First copy of {DocNo}"));
+    AddFormat(2, QStringLiteral("Second.rtf"), QStringLiteral("Second copy of {DocNo}"));
+    AddFormat(3, QStringLiteral("Third.rtf"), QStringLiteral("Third copy of {DocNo}"));
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral(" third.rtf , First.rtf,,Second.rtf"));
+    TypeAndPrint(w, QStringLiteral("SD-8"), QStringLiteral("r"));
+    ASSERT_EQ(Jobs(), QStringList({"job1.pdf", "job2.pdf"})) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(JobText("job1.pdf").contains("Third copy of SD-8")) << JobText("job1.pdf").toStdString();
+    EXPECT_TRUE(JobText("job2.pdf").contains("First copy of SD-8")) << JobText("job2.pdf").toStdString();
+}
+
+TEST_F(EntryPrintTest, PreviewOffersNoTextFormatsAndPrintingSendsThemToTheTextPrinter)
+{
+    WriteIniValue(m_dir.path(), QStringLiteral("DocPrintCommand"), QStringLiteral("lp -d Counter"));
+    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+    AddFormat(2, QStringLiteral("Slip.txt"), QStringLiteral("SLIP {DocNo}\n</ENDOFFILE>"), QStringLiteral("SLIP {DocNo}"));
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    Type(w, QStringLiteral("DocNo"), QStringLiteral("SD-9"));
+
+    // Previewing: the one rich-text format is shown at once, nothing printed.
+    bool previewed = false;
+    m_modal.When([&](QDialog *d) {
+        previewed = qobject_cast<PrintPreviewWindow *>(d) != nullptr;
+        const QLabel *page = nullptr;
+        for (const QLabel *l : d->findChildren<QLabel *>())
+            if (!l->pixmap().isNull())
+                page = l;
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(PrintGolden::NotFlat(page->pixmap().toImage()));
+        d->reject();
+    });
+    Click(w, "ASBPreview");
+    EXPECT_TRUE(previewed) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(Jobs().isEmpty());
+    EXPECT_TRUE(m_spool.jobs().isEmpty());
+
+    // Printing offers both; the ticked text format goes to the text printer whatever caption printed.
+    QStringList offered;
+    m_modal.When([&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("Clist"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        ASSERT_EQ(list->count(), 2);
+        QListWidgetItem *slip = list->findItems(QStringLiteral("Slip.txt"), Qt::MatchExactly).value(0);
+        ASSERT_NE(slip, nullptr);
+        const QRect box = list->visualItemRect(slip);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 8, box.center().y()));
+        if (slip->checkState() != Qt::Checked)
+            QTest::keyClick(list, Qt::Key_Space);
+        Click(d, "cmdOk");
+    });
+    Click(w, "ASBPrint");
+    EXPECT_EQ(offered, QStringList({"Docket.rtf", "Slip.txt"}));
+    EXPECT_TRUE(Jobs().isEmpty()) << "only the text format was ticked";
+    ASSERT_EQ(m_spool.jobs().size(), 1) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(m_spool.jobs()[0].command, QStringLiteral("lp -d Counter"));
+    EXPECT_TRUE(PrintGolden::BytesMatch(m_spool.jobs()[0].bytes,
+                                        PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/entry-slip.txt")));
+}
+
+TEST_F(EntryPrintTest, ABarCodeFormatWritesItsDataFileUnderACheckedNameAndPrintsNothing)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("codes")) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    struct Case
+    {
+        const char *extension;
+        bool written;
+    };
+    const Case cases[] = {{"bc", true}, {"../x", false}, {"t x", false}, {"toolong", false}};
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        ++id;
+        docs.Exec("DELETE FROM DOCTABLE");
+        AddFormat(id, QStringLiteral("Label.rtf"), QStringLiteral("Label {DocNo} {BarCode}"), {},
+                  QStringLiteral("BarCodeFormat = 'CODE {DocNo}', BarCodeDataSavePath = '") + folder +
+                      QStringLiteral("', BarCodeDataSaveFileExt = '") + QString::fromLatin1(c.extension) + u'\'');
+        m_dialogs.clear();
+        TFRMGenInputForm *w = OpenShown();
+        ASSERT_NE(w, nullptr);
+        TypeAndPrint(w, QStringLiteral("BC-%1").arg(id), QStringLiteral("r"));
+        EXPECT_TRUE(Jobs().isEmpty()) << "the bar-code data is the output";
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        if (c.written) {
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.bc$")).match(files[0]).hasMatch()) << files[0].toStdString();
+            QFile f(folder + files[0]);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains("CODE BC-1"));
+            EXPECT_TRUE(m_dialogs.texts().isEmpty());
+            QFile::remove(folder + files[0]);
+        } else {
+            EXPECT_TRUE(files.isEmpty());
+            EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("Invalid bar-code file extension: ") + c.extension});
+        }
+        EXPECT_EQ(Saved(QStringLiteral("BC-%1").arg(id)), QStringLiteral("r"));
+        delete w;
+    }
+}

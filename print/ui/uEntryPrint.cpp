@@ -1,0 +1,352 @@
+#include "print/ui/uEntryPrint.h"
+
+#include "entry/EntryHooks.h"
+#include "entry/UTDM.h"
+#include "entry/uGenInputForm.h"
+#include "entry/uICManager.h"
+#include "entry/uPrintDocSelection.h"
+#include "expr/UParse.h"
+#include "foundation/uConnection.h"
+#include "foundation/uDebugForm.h"
+#include "platform/Dialogs.h"
+#include "platform/TQuery.h"
+#include "platform/ui/ProgramPrinter.h"
+#include "print/UDocObject.h"
+#include "print/UDosPrintDoc.h"
+#include "print/UPrintReport.h"
+#include "print/UTprovideprintdata.h"
+#include "print/uMSWord.h"
+#include "query/ui/uTPrinterSettingsWindow.h"
+
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+
+struct TEntryPrint::Format
+{
+    QString name;
+    double id = 0;
+    QString wordPath, layout, textLayout, barCodeLayout, barCodePath, barCodeExt;
+    bool hasAutoSize = false, autoSize = false, hasAutoGrow = false, autoGrow = false;
+    TPrinterSettings settings;
+
+    bool Word() const { return !wordPath.trimmed().isEmpty(); }
+    bool TextMode() const { return !textLayout.trimmed().isEmpty(); }
+};
+
+namespace {
+
+QString Text(TQuery &q, const char *field)
+{
+    const QString name = QString::fromLatin1(field);
+    return q.HasField(name) ? q.FieldByName(name).AsString() : QString();
+}
+
+double Number(TQuery &q, const char *field)
+{
+    bool ok = false;
+    const double value = Text(q, field).trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+bool IsTrue(const QString &text)
+{
+    return text.trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
+}
+
+// The current row of the dialog's format list.
+TEntryPrint::Format ReadFormat(TQuery &q)
+{
+    TEntryPrint::Format f;
+    f.name = Text(q, "DocName");
+    f.id = Number(q, "DocTableid");
+    f.wordPath = Text(q, "printfilepath");
+    f.layout = Text(q, "PrintDocFormat");
+    f.textLayout = Text(q, "PrintDocFormatText");
+    f.barCodeLayout = Text(q, "BarCodeFormat");
+    f.barCodePath = Text(q, "BarCodeDataSavePath");
+    f.barCodeExt = Text(q, "BarCodeDataSaveFileExt");
+    // The optional columns count only where the company's DOCTABLE has them.
+    f.hasAutoSize = q.HasField(QStringLiteral("AutoSize"));
+    f.autoSize = IsTrue(Text(q, "AutoSize"));
+    f.hasAutoGrow = q.HasField(QStringLiteral("AutoGrow"));
+    f.autoGrow = IsTrue(Text(q, "AutoGrow"));
+    TPrinterSettings &s = f.settings;
+    s.ShowPrinterDialog = IsTrue(Text(q, "ShowPrinterDialog"));
+    s.PaperSize = Text(q, "PaperSize");
+    s.PaperSource = Text(q, "PaperSource");
+    s.Orientation = Text(q, "PaperOrientation");
+    bool copiesRead = false;
+    const int copies = Text(q, "NoOfCopies").trimmed().toInt(&copiesRead);
+    s.Copies = copiesRead ? copies : 1;
+    s.CustomWidth = Number(q, "CustomPaperWidth");
+    s.CustomLength = Number(q, "CustomPaperLength");
+    s.LeftMargin = Number(q, "LeftMargin");
+    s.RightMargin = Number(q, "RightMargin");
+    s.TopMargin = Number(q, "TopMargin");
+    s.BottomMargin = Number(q, "BottomMargin");
+    return f;
+}
+
+// Finds the format by name (without regard to case) in the dialog's list.
+bool FindFormat(TfrmPrintDocSelection &dialog, const QString &name, TEntryPrint::Format &format)
+{
+    TQuery &q = *dialog.DocTable;
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("DocName")).AsString().compare(name, Qt::CaseInsensitive) == 0) {
+            format = ReadFormat(q);
+            return true;
+        }
+    return false;
+}
+
+QStringList Lines(const QString &text)
+{
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The selection dialog of a run, made for the window's type and freed at the run's end.
+std::unique_ptr<TfrmPrintDocSelection> MakeSelection(TFRMGenInputForm *window, const QString &databaseName, bool print)
+{
+    auto dialog = std::make_unique<TfrmPrintDocSelection>(databaseName, window);
+    dialog->AllowTextFormats = print;
+    dialog->OptionName = window->Caption;
+    dialog->LoadFormats(window->TransId);
+    return dialog;
+}
+
+} // namespace
+
+TEntryPrint::TEntryPrint(TFRMGenInputForm *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("EntryPrint"));
+}
+
+TEntryPrint::~TEntryPrint() = default;
+
+TEntryPrint &TEntryPrint::Of(TFRMGenInputForm *window)
+{
+    if (auto *existing = window->findChild<TEntryPrint *>(QStringLiteral("EntryPrint"), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new TEntryPrint(window);
+}
+
+QString TEntryPrint::DatabaseName() const
+{
+    return m_window->DataModule() ? m_window->DataModule()->DatabaseName() : QStringLiteral("KorvexPDM");
+}
+
+QStringList TEntryPrint::SelectPrintFormats(bool print, TfrmPrintDocSelection &dialog)
+{
+    QStringList chosen;
+    Q_UNUSED(print);
+    const QString listed = m_window->Manager() ? m_window->Manager()->Evaluator().GetVariable(QStringLiteral("printdocforms"))
+                                               : QString();
+    if (!listed.trimmed().isEmpty()) {
+        for (const QString &item : listed.split(u',')) {
+            const QString name = item.trimmed();
+            if (name.isEmpty())
+                break;
+            chosen << name;
+        }
+        return chosen;
+    }
+    const int offered = dialog.Clist->count();
+    if (offered == 1) {
+        chosen << dialog.Clist->item(0)->text();
+    } else if (offered > 1) {
+        dialog.SelectedFormats = &chosen;
+        dialog.exec();
+        dialog.SelectedFormats = nullptr;
+    }
+    return chosen;
+}
+
+void TEntryPrint::PrintCurrentDocument(bool print)
+{
+    m_lastPrint = print;
+    std::unique_ptr<TfrmPrintDocSelection> dialog = MakeSelection(m_window, DatabaseName(), print);
+    const QStringList chosen = SelectPrintFormats(print, *dialog);
+    if (chosen.isEmpty())
+        return;
+    struct EndRun
+    {
+        TEntryPrint *self;
+        ~EndRun()
+        {
+            if (self->m_filler)
+                self->m_filler->ClearFields();
+            Trace(QStringLiteral("#level=0"));
+        }
+    } endRun{this};
+    for (const QString &name : chosen) {
+        Format format;
+        if (!FindFormat(*dialog, name, format))
+            continue;
+        Trace(QStringLiteral("# 1#Printing document ") + name);
+        if (format.Word())
+            PrintThroughWord(format, print);
+        else
+            PrintFormat(format, print);
+    }
+}
+
+void TEntryPrint::PrintFormat(const Format &format, bool print)
+{
+    if (!m_filler) {
+        m_filler = std::make_unique<Tprintdocument>();
+        m_provider = std::make_unique<TProvidePrintdata>();
+    }
+    Tprintdocument &filler = *m_filler;
+    filler.DatabaseName = DatabaseName();
+    filler.DataModule = m_window->DataModule();
+    filler.OutputBox.clear();
+
+    // The bar-code data file: the design's folder, a new id and an extension that cannot leave the folder.
+    filler.BarCodeFormat.clear();
+    filler.BarCodeFileName.clear();
+    if (print && !format.barCodeLayout.trimmed().isEmpty()) {
+        static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
+        if (!extension.match(format.barCodeExt).hasMatch()) {
+            ShowMessage(QStringLiteral("Invalid bar-code file extension: ") + format.barCodeExt);
+            return;
+        }
+        filler.BarCodeFormat = Lines(format.barCodeLayout);
+        filler.BarCodeFileName =
+            format.barCodePath + QString::number(GenerateRecordId(QString(), 1)) + u'.' + format.barCodeExt;
+    }
+
+    std::unique_ptr<TPrintReport> engine;
+    if (format.TextMode()) {
+        engine = std::make_unique<TDosPrintDoc>();
+        filler.Mode = QStringLiteral("D");
+    } else {
+        engine = std::make_unique<TPrintReport>(&ProgramPrinter());
+        filler.Mode = QStringLiteral("R");
+    }
+    engine->BeginReport(false);
+    filler.Engine = engine.get();
+    struct Detach
+    {
+        Tprintdocument &filler;
+        ~Detach() { filler.Engine = nullptr; }
+    } detach{filler};
+
+    filler.TemplateBox = format.layout;
+    filler.SetDocTableId(format.id);
+    if (format.hasAutoSize)
+        filler.AutoSize = format.autoSize;
+    if (format.hasAutoGrow)
+        filler.AutoGrow = format.autoGrow;
+    filler.ClearFields();
+    TProvidePrintdata &provider = *m_provider;
+    provider.PrintDocument = &filler;
+    provider.DataModule = m_window->DataModule();
+    provider.DatabaseName = DatabaseName();
+    provider.Store = m_window->Store();
+    provider.SetDocTableId(format.id);
+    provider.ProvideData();
+    const bool hadBarCode = filler.TemplateBox.contains(QLatin1String("{BarCode}"), Qt::CaseInsensitive);
+    if (!filler.PrepareBarCode())
+        return;   // the message is shown; nothing of this format prints
+    const bool barCodeOnly = print && hadBarCode && !filler.BarCodeFileName.isEmpty();
+
+    // ConfirmPrinter: the print dialog unless previewing, printing the bar-code data only, or not asked for.
+    TPrinterSettings settings = format.settings;
+    if (print && !barCodeOnly && settings.ShowPrinterDialog) {
+        QPrintDialog printDialog(&ProgramPrinter(), m_window);
+        printDialog.setObjectName(QStringLiteral("PrintDialog"));
+        if (printDialog.exec() != QDialog::Accepted)
+            return;
+        if (ProgramPrinter().copyCount() > 1)
+            settings.Copies = ProgramPrinter().copyCount();
+    }
+
+    // ApplyPageSettings: paper, source, orientation and copies onto the printer, the margins onto the engine.
+    if (!format.TextMode())
+        ApplyToPrinter(settings, ProgramPrinter(), false);
+    engine->SetLeftMargin(float(settings.LeftMargin));
+    engine->SetRightMargin(float(settings.RightMargin));
+    engine->SetTopMargin(float(settings.TopMargin));
+    engine->SetBottomMargin(float(settings.BottomMargin));
+    if (!format.TextMode())
+        engine->InitPage();   // the page of the printer as now set up; the text printer has no page to measure
+
+    if (barCodeOnly)
+        return;   // the bar-code data file is the output
+    filler.Execute();
+    if (print) {
+        if (!format.TextMode())
+            BeginProgramPrinterJob();
+        engine->Print();
+    } else {
+        engine->Preview();
+    }
+}
+
+void TEntryPrint::PrintThroughWord(const Format &format, bool print)
+{
+    TMSWord word;
+    word.Store = m_window->Store();
+    word.DataModule = m_window->DataModule();
+    word.DatabaseName = DatabaseName();
+    if (m_window->Manager())
+        word.Evaluator = &m_window->Manager()->Evaluator();
+    if (auto *panel = m_window->findChild<QWidget *>(QStringLiteral("pnlProgress")))
+        word.ProgressPanel = [panel](const QString &text) { panel->setVisible(!text.isEmpty()); };
+    word.Trace = [](const QString &line) { Trace(line); };
+    Trace(QStringLiteral("# 1#Printing document through MS Word - ") + format.name);
+    if (m_window->Manager())
+        m_window->Manager()->FireEvent(format.name.section(u'.', 0, 0), QStringLiteral("BeforePrintDoc"));
+    word.PrintDocument(format.wordPath + format.name, print);
+}
+
+void TEntryPrint::EditPrintSettings()
+{
+    std::unique_ptr<TfrmPrintDocSelection> dialog = MakeSelection(m_window, DatabaseName(), m_lastPrint);
+    const QStringList chosen = SelectPrintFormats(m_lastPrint, *dialog);
+    for (const QString &name : chosen) {
+        Format format;
+        if (!FindFormat(*dialog, name, format))
+            continue;
+        TPrinterSettings &s = format.settings;
+        s.Caption = QStringLiteral("Print Settings - ") + name;
+        if (!ShowSettings(s))
+            continue;
+        TQuery *q = m_window->DataModule() ? m_window->DataModule()->Query(QStringLiteral("QryDocTable"))
+                                           : nullptr;
+        if (!q)
+            continue;
+        q->SetSQL(QStringLiteral("UPDATE DOCTABLE SET PAPERSIZE = :paper, PAPERSOURCE = :source, "
+                                 "PaperOrientation = :orientation, NoOfCopies = :copies, CustomPaperWidth = :width, "
+                                 "CustomPaperLength = :length, ShowPrinterDialog = :dialog, LeftMargin = :left, "
+                                 "RightMargin = :right, TopMargin = :top, BottomMargin = :bottom "
+                                 "WHERE DOCTABLEID = :id"));
+        q->ParamByName(QStringLiteral("paper")).SetAsString(s.PaperSize);
+        q->ParamByName(QStringLiteral("source")).SetAsString(s.PaperSource);
+        q->ParamByName(QStringLiteral("orientation")).SetAsString(s.Orientation);
+        q->ParamByName(QStringLiteral("copies")).SetAsInteger(s.Copies);
+        q->ParamByName(QStringLiteral("width")).SetAsFloat(s.CustomWidth);
+        q->ParamByName(QStringLiteral("length")).SetAsFloat(s.CustomLength);
+        q->ParamByName(QStringLiteral("dialog")).SetAsString(s.ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
+        q->ParamByName(QStringLiteral("left")).SetAsFloat(s.LeftMargin);
+        q->ParamByName(QStringLiteral("right")).SetAsFloat(s.RightMargin);
+        q->ParamByName(QStringLiteral("top")).SetAsFloat(s.TopMargin);
+        q->ParamByName(QStringLiteral("bottom")).SetAsFloat(s.BottomMargin);
+        q->ParamByName(QStringLiteral("id")).SetAsFloat(format.id);
+        q->ExecSQL();
+    }
+}
+
+void RegisterEntryPrint()
+{
+    EntryHooks &hooks = EntryHooks::Instance();
+    hooks.PrintDocument = [](TFRMGenInputForm *window) {
+        TEntryPrint::Of(window).PrintCurrentDocument(window->PrintMode != QLatin1String("preview"));
+    };
+    hooks.EditPrintSettings = [](TFRMGenInputForm *window) { TEntryPrint::Of(window).EditPrintSettings(); };
+}
