@@ -109,14 +109,10 @@ QStringList Lines(const QString &text)
     return lines;
 }
 
-// The selection dialog of a run, made for the window's type and freed at the run's end.
-std::unique_ptr<TfrmPrintDocSelection> MakeSelection(TFRMGenInputForm *window, const QString &databaseName, bool print)
+// The selection dialog of a run, freed at the run's end.
+std::unique_ptr<TfrmPrintDocSelection> MakeSelection(TFRMGenInputForm *window, const QString &databaseName)
 {
-    auto dialog = std::make_unique<TfrmPrintDocSelection>(databaseName, window);
-    dialog->AllowTextFormats = print;
-    dialog->OptionName = window->Caption;
-    dialog->LoadFormats(window->TransId);
-    return dialog;
+    return std::make_unique<TfrmPrintDocSelection>(databaseName, window);
 }
 
 } // namespace
@@ -142,8 +138,11 @@ QString TEntryPrint::DatabaseName() const
 
 QStringList TEntryPrint::SelectPrintFormats(bool print, TfrmPrintDocSelection &dialog)
 {
+    // The type's formats; a preview offers no text-mode format, and formats of another option are not offered.
+    dialog.AllowTextFormats = print;
+    dialog.OptionName = m_window->Caption;
+    dialog.LoadFormats(m_window->TransId);
     QStringList chosen;
-    Q_UNUSED(print);
     const QString listed = m_window->Manager() ? m_window->Manager()->Evaluator().GetVariable(QStringLiteral("printdocforms"))
                                                : QString();
     if (!listed.trimmed().isEmpty()) {
@@ -169,7 +168,7 @@ QStringList TEntryPrint::SelectPrintFormats(bool print, TfrmPrintDocSelection &d
 void TEntryPrint::PrintCurrentDocument(bool print)
 {
     m_lastPrint = print;
-    std::unique_ptr<TfrmPrintDocSelection> dialog = MakeSelection(m_window, DatabaseName(), print);
+    std::unique_ptr<TfrmPrintDocSelection> dialog = MakeSelection(m_window, DatabaseName());
     const QStringList chosen = SelectPrintFormats(print, *dialog);
     if (chosen.isEmpty())
         return;
@@ -307,7 +306,7 @@ void TEntryPrint::PrintThroughWord(const Format &format, bool print)
 
 void TEntryPrint::EditPrintSettings()
 {
-    std::unique_ptr<TfrmPrintDocSelection> dialog = MakeSelection(m_window, DatabaseName(), m_lastPrint);
+    std::unique_ptr<TfrmPrintDocSelection> dialog = MakeSelection(m_window, DatabaseName());
     const QStringList chosen = SelectPrintFormats(m_lastPrint, *dialog);
     for (const QString &name : chosen) {
         Format format;
