@@ -24,6 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QLocale>
 #include <QRegularExpression>
@@ -71,6 +75,9 @@ protected:
         ClearOptionHandlers();
         EntryHooks::Instance() = {};
         SetProgramPrinterPdfFolder(QString());
+        // The program's printer outlives the test: its set-up goes back to the plain one.
+        ProgramPrinter().setPageOrientation(QPageLayout::Portrait);
+        ProgramPrinter().setCopyCount(1);
         TPrintReport::SetPreviewPresenter(nullptr);
         EndDataModule(m_pdm);
         TPDM::SetInstance(nullptr);
@@ -271,4 +278,42 @@ TEST_F(EntryPrintTest, ABarCodeFormatWritesItsDataFileUnderACheckedNameAndPrints
         EXPECT_EQ(Saved(QStringLiteral("BC-%1").arg(id)), QStringLiteral("r"));
         delete w;
     }
+}
+
+TEST_F(EntryPrintTest, ConfirmedPageSettingsAreStoredAndUsedByTheNextPrint)
+{
+    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    QString title;
+    m_modal.When([&](QDialog *d) {
+        title = d->windowTitle();
+        QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbLandscape")), Qt::LeftButton);
+        for (const char *name : {"edLeft", "edCopies"}) {
+            auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+            ASSERT_NE(edit, nullptr) << name;
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QString::fromLatin1(name) == u"edLeft" ? QStringLiteral("1.5") : QStringLiteral("2"));
+        }
+        Click(d, "btnOk");
+    });
+    Click(w, "ASBPrintSettings");
+    EXPECT_EQ(title, QStringLiteral("Print Settings - Docket.rtf"));
+    EXPECT_EQ(docs.Rows("SELECT PaperOrientation, LeftMargin, NoOfCopies, ShowPrinterDialog FROM DOCTABLE WHERE DocTableid = 1"),
+              QStringList{QStringLiteral("Landscape|1.5|2|F")});
+
+    TypeAndPrint(w, QStringLiteral("SD-10"), QStringLiteral("wide"));
+    ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")}) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(ProgramPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(ProgramPrinter().copyCount(), 2);
+    EXPECT_TRUE(JobText("job1.pdf").contains(QStringLiteral("Sales Docket SD-10")));
+    // The page of the PDF is a landscape one.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {Job("job1.pdf")});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"))
+                                             .match(QString::fromUtf8(info.readAllStandardOutput()));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
 }
