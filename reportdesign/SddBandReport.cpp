@@ -25,11 +25,12 @@ SddItem &SddBand::Text(const QRectF &cell, const QString &text, const SddFont &f
     return items.last();
 }
 
-void SddBand::Line(qreal x1, qreal y1, qreal x2, qreal y2)
+void SddBand::Line(qreal x1, qreal y1, qreal x2, qreal y2, qreal penWidth)
 {
     SddItem item;
     item.kind = SddItem::Line;
     item.rect = QRectF(QPointF(x1, y1), QPointF(x2, y2));
+    item.penWidth = penWidth;
     items << item;
 }
 
@@ -56,12 +57,17 @@ void SddBandReport::newPage()
 {
     m_pages << SddPage{};
     m_y = TopMargin + HeaderHeight;
+    for (SddItem item : m_heading.items) {
+        item.rect.translate(SideMargin, m_y);
+        m_pages.last().items << item;
+    }
+    m_y += m_heading.height;
 }
 
 void SddBandReport::Add(const SddBand &band, bool startPage)
 {
     const qreal bottom = PageHeight - BottomMargin - FooterHeight;
-    const bool pageEmpty = !m_pages.isEmpty() && m_y == TopMargin + HeaderHeight;
+    const bool pageEmpty = !m_pages.isEmpty() && m_y == TopMargin + HeaderHeight + m_heading.height;
     if (m_pages.isEmpty() || (!pageEmpty && (startPage || m_y + band.height > bottom)))
         newPage();
     SddPage &page = m_pages.last();
@@ -122,7 +128,7 @@ void SddBandReport::Paint(QPagedPaintDevice &device, const std::function<bool(in
         if (i > 0)
             device.newPage();
         for (const SddItem &item : pages[i].items) {
-            painter.setPen(QPen(item.color, std::max(1.0, scale)));
+            painter.setPen(QPen(item.color, std::max(1.0, scale * item.penWidth)));
             painter.setBrush(Qt::NoBrush);
             switch (item.kind) {
             case SddItem::Line:
@@ -215,5 +221,7 @@ QString SddBandReport::SpaceAfterCommas(const QString &text)
 
 QString SddBandReport::OneLine(const QString &text)
 {
-    return SpaceAfterCommas(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + u' ');
+    QString line = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\n', u' ').replace(u'\r', u' ');
+    return SpaceAfterCommas(line + u' ');
 }

@@ -31,6 +31,7 @@ struct SddItem
     SddFont font;
     QColor color = Qt::black;
     int flags = 0;    // Qt alignment and word-wrap flags of a text
+    qreal penWidth = 1; // a line's or box's width in report pixels
 
     QLineF line() const { return QLineF(rect.topLeft(), rect.bottomRight()); }
 };
@@ -48,7 +49,7 @@ public:
 
     SddItem &Text(const QRectF &cell, const QString &text, const SddFont &font, int flags = 0,
                   const QColor &color = Qt::black);
-    void Line(qreal x1, qreal y1, qreal x2, qreal y2);
+    void Line(qreal x1, qreal y1, qreal x2, qreal y2, qreal penWidth = 1);
     void Box(const QRectF &box);
     // The frame lines at the band's left and right edges, over its whole height.
     void SideRules();
@@ -72,6 +73,8 @@ public:
     // name: the printout's name after "Solution Definition Document - "; footer: the text at the footer's left.
     SddBandReport(const QString &name, const QString &footer, bool pageNumbers = true);
 
+    // A band repeated at the top of every page below the page header; set before the first band is added.
+    void SetPageHeading(const SddBand &band) { m_heading = band; }
     // The band below the last one; on a new page when newPage or when it does not fit on this one.
     void Add(const SddBand &band, bool newPage = false);
     // The page model with the page header and footer on every page.
@@ -98,7 +101,8 @@ public:
     static qreal RowHeight(int lines, int unit = 26) { return qreal(unit) * lines + unit; }
     // A blank after every comma that has no blank on either side, so that word-wrap can break at commas.
     static QString SpaceAfterCommas(const QString &text);
-    // An SQL or expression text on one line: line breaks become blanks, one blank appended, blanks after commas.
+    // An SQL or expression text on one line: each line break (CR LF, LF or CR) becomes a blank, one blank is
+    // appended, blanks after commas.
     static QString OneLine(const QString &text);
 
 private:
@@ -107,6 +111,7 @@ private:
     QString m_title;
     QString m_footer;
     bool m_pageNumbers;
+    SddBand m_heading;
     QList<SddPage> m_pages;
     qreal m_y = 0;
     bool m_finished = false;

@@ -7,6 +7,7 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "reportdesign/USDDFieldList.h"
 #include "reportdesign/USDDScreens.h"
 
 #include <QCheckBox>
@@ -138,17 +139,7 @@ TfrmSDDReports::TfrmSDDReports(const QString &databaseName, QWidget *parent)
     connect(screens, &QToolButton::clicked, this, [this] { Run([this] { btnShowScrLayoutClick(); }); });
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     // The other printouts check what they need before they print.
-    connect(fieldList, &QToolButton::clicked, this, [this] {
-        Run([this] {
-            if (!Valid())
-                return;
-            const QString hidden = chkWithHidden->isChecked() ? QString() : QStringLiteral(" AND P.HIDDEN = 'F'");
-            if (Count(m_databaseName,
-                      QStringLiteral("SELECT COUNT(*) FROM [PARAMETERS] P WHERE P.TRANSID = :pTransId") + hidden,
-                      {{QStringLiteral("pTransId"), m_transIds.value(cboTStruct->currentIndex())}}) == 0)
-                MessageDlg(QStringLiteral("Records not Found."), TMsgDlgType::mtWarning, mbOK);
-        });
-    });
+    connect(fieldList, &QToolButton::clicked, this, [this] { Run([this] { btnShowFldLstClick(); }); });
     connect(buttons, &QToolButton::clicked, this, [this] {
         Run([this] {
             if (!Valid())
@@ -402,6 +393,28 @@ void TfrmSDDReports::btnShowScrLayoutClick()
     form->Build().PrintOrPreview(chkPrint->isChecked(), this);
     if (KeepLastForm)
         m_lastScreens = std::move(form);
+}
+
+void TfrmSDDReports::btnShowFldLstClick()
+{
+    if (!Valid())
+        return;
+    const QString transId = m_transIds.value(cboTStruct->currentIndex());
+    const QString hidden = chkWithHidden->isChecked() ? QString() : QStringLiteral(" AND P.HIDDEN = 'F'");
+    if (Count(m_databaseName, QStringLiteral("SELECT COUNT(*) FROM [PARAMETERS] P WHERE P.TRANSID = :pTransId") + hidden,
+              {{QStringLiteral("pTransId"), transId}}) == 0) {
+        MessageDlg(QStringLiteral("Records not Found."), TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    TfrmSDDFieldList form(m_databaseName);
+    form.TransId = transId;
+    form.TransDesc = cboTStruct->currentText();
+    form.Company = cboCompany->currentText();
+    form.Module = edtModule->text();
+    form.WithHiddenFields = chkWithHidden->isChecked();
+    form.DCsOnNewPage = chkDCsOnNewPage->isChecked();
+    form.ShowExprnSQL = chkShowExprn->isChecked();
+    form.Build().PrintOrPreview(chkPrint->isChecked(), this);
 }
 
 void ShowSDDReports(QWidget *mainWindow, const QString &databaseName)

@@ -39,6 +39,7 @@ public:
     static QString TemplateFolder(const QString &workingFolder);
 
     void btnShowScrLayoutClick();
+    void btnShowFldLstClick();
 
     // The screen-layout form of the last run, kept only while a test looks at it.
     static inline bool KeepLastForm = false;
