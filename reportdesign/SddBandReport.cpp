@@ -176,6 +176,40 @@ void SddBandReport::PrintOrPreview(bool print, QWidget *parent)
     preview.exec();
 }
 
+SddBand SddBandReport::RuledRow(const QList<qreal> &edges, const QStringList &cells, const SddFont &font,
+                                qreal height)
+{
+    SddBand band(height);
+    for (int c = 0; c < cells.size() && c + 1 < edges.size(); ++c)
+        band.Text(QRectF(edges[c] + CellPad, 4, CellWidth(edges[c], edges[c + 1]), height - 4), cells[c], font,
+                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    for (const qreal x : edges)
+        band.Line(x, 0, x, height);
+    band.Line(edges.first(), height, edges.last(), height);
+    return band;
+}
+
+int SddBandReport::RowLines(const QList<qreal> &edges, const QStringList &cells, const QList<int> &skip)
+{
+    int lines = 1;
+    for (int c = 0; c < cells.size() && c + 1 < edges.size(); ++c)
+        if (!skip.contains(c))
+            lines = MeasureLines(cells[c], CellWidth(edges[c], edges[c + 1]), lines);
+    return lines;
+}
+
+SddBand SddBandReport::CaptionedText(const QString &caption, const QString &text, qreal textX, int unit)
+{
+    const qreal width = BandWidth - textX - CellPad;
+    SddBand band(RowHeight(MeasureLines(text, width), unit));
+    band.Text(QRectF(CellPad, 4, textX - 2 * CellPad, 18), caption, CaptionFont());
+    band.Text(QRectF(textX, 4, width, band.height - 4), text, ValueFont(),
+              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    band.SideRules();
+    band.Line(0, band.height, BandWidth, band.height);
+    return band;
+}
+
 int SddBandReport::MeasureLines(const QString &text, qreal width, int minimum)
 {
     // Measured in the one shipped family at 13 pixels (10 pt at 96 dpi), as a word-wrapping memo of that width

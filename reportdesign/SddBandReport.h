@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -97,6 +98,17 @@ public:
     // The number of lines the text takes word-wrapped at that width, at least minimum: chained over the cells of a
     // row it gives the row's largest count.
     static int MeasureLines(const QString &text, qreal width, int minimum = 1);
+    // A row of word-wrapping cells between column rules at the edges (one more edge than cells), rules and band
+    // as tall as height, a rule at the bottom.
+    static SddBand RuledRow(const QList<qreal> &edges, const QStringList &cells, const SddFont &font, qreal height);
+    // The largest line count of the cells at their widths between the edges, the cells in skip left out.
+    static int RowLines(const QList<qreal> &edges, const QStringList &cells, const QList<int> &skip = {});
+    // A caption at the left and a word-wrapping value from textX across the band, its side rules unit x lines +
+    // unit tall, a rule at the bottom.
+    static SddBand CaptionedText(const QString &caption, const QString &text, qreal textX, int unit = 26);
+    // The width a cell's text has between two edges.
+    static qreal CellWidth(qreal left, qreal right) { return right - left - 2 * CellPad; }
+    static constexpr qreal CellPad = 3;
     // 26 x lines + 26: the height of a growing row.
     static qreal RowHeight(int lines, int unit = 26) { return qreal(unit) * lines + unit; }
     // A blank after every comma that has no blank on either side, so that word-wrap can break at commas.

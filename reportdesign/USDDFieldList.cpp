@@ -6,45 +6,19 @@ namespace {
 
 // The sub-form table's column edges: Header1, Header2, Invoked Field, Invoked DC, IView, Based on DC,
 // Validate Field, Validate Exprn, Control Exprn.
-const qreal SubFormColumns[] = {0, 80, 160, 240, 310, 390, 460, 540, 630, SddBandReport::BandWidth};
+const QList<qreal> SubFormColumns = {0, 80, 160, 240, 310, 390, 460, 540, 630, SddBandReport::BandWidth};
 constexpr int SubFormColumnCount = 9;
-constexpr qreal Pad = 3;
+constexpr qreal Pad = SddBandReport::CellPad;
 constexpr qreal TextX = 110, TextWidth = SddBandReport::BandWidth - TextX - Pad;
-constexpr int Wrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
-qreal CellWidth(const qreal *columns, int c) { return columns[c + 1] - columns[c] - 2 * Pad; }
-
-// The line count of a row: the largest count of its cells, those in skip left out.
-int RowLines(const qreal *columns, const QStringList &cells, const QList<int> &skip)
+QList<qreal> FieldColumns()
 {
-    int lines = 1;
-    for (int c = 0; c < cells.size(); ++c)
-        if (!skip.contains(c))
-            lines = SddBandReport::MeasureLines(cells[c], CellWidth(columns, c), lines);
-    return lines;
+    return QList<qreal>(std::begin(TfrmSDDFieldList::Columns), std::end(TfrmSDDFieldList::Columns));
 }
 
-// One row of cells between column rules as tall as ruleHeight, with a rule at its bottom.
-SddBand RowBand(const qreal *columns, const QStringList &cells, const SddFont &font, qreal ruleHeight)
-{
-    SddBand band(ruleHeight);
-    for (int c = 0; c < cells.size(); ++c)
-        band.Text(QRectF(columns[c] + Pad, 4, CellWidth(columns, c), ruleHeight - 4), cells[c], font, Wrap);
-    for (int c = 0; c <= cells.size(); ++c)
-        band.Line(columns[c], 0, columns[c], ruleHeight);
-    band.Line(0, ruleHeight, SddBandReport::BandWidth, ruleHeight);
-    return band;
-}
-
-// A caption and a text across the page, the side rules as tall as the text's lines need.
 SddBand TextBand(const QString &caption, const QString &text)
 {
-    SddBand band(SddBandReport::RowHeight(SddBandReport::MeasureLines(text, TextWidth)));
-    band.Text(QRectF(Pad, 4, TextX - 2 * Pad, 18), caption, SddBandReport::CaptionFont());
-    band.Text(QRectF(TextX, 4, TextWidth, band.height - 4), text, SddBandReport::ValueFont(), Wrap);
-    band.SideRules();
-    band.Line(0, band.height, SddBandReport::BandWidth, band.height);
-    return band;
+    return SddBandReport::CaptionedText(caption, text, TextX);
 }
 
 } // namespace
@@ -155,7 +129,8 @@ void TfrmSDDFieldList::addSubFormRows(qint64 frameNo, const QString &frameType)
                                   QStringLiteral("Validate Field"), QStringLiteral("  Validate Exprn"),
                                   QStringLiteral("Control Exprn")};
     add(QStringLiteral("SubFormHeading"),
-        RowBand(SubFormColumns, headings, caption, SddBandReport::RowHeight(RowLines(SubFormColumns, headings, {}))));
+        SddBandReport::RuledRow(SubFormColumns, headings, caption,
+                                SddBandReport::RowHeight(SddBandReport::RowLines(SubFormColumns, headings))));
 
     // Dynamic and sub-form DCs show their SUBFORMDEF row with its two expressions; other kinds, and a DC
     // without a row, show empty cells and no purpose.
@@ -185,8 +160,8 @@ void TfrmSDDFieldList::addSubFormRows(qint64 frameNo, const QString &frameType)
     }
     // The two DC numbers take one line.
     add(QStringLiteral("SubFormData"),
-        RowBand(SubFormColumns, cells, SddBandReport::ValueFont(),
-                SddBandReport::RowHeight(RowLines(SubFormColumns, cells, {3, 5}))));
+        SddBandReport::RuledRow(SubFormColumns, cells, SddBandReport::ValueFont(),
+                                SddBandReport::RowHeight(SddBandReport::RowLines(SubFormColumns, cells, {3, 5}))));
     if (!found)
         return;
     // The DC's purpose is kept against its FRAMEDETAILS row.
@@ -216,8 +191,8 @@ SddBandReport &TfrmSDDFieldList::Build()
         SddBand heading;
         heading.Text(QRectF(Pad, 4, TextX - 2 * Pad, 18), QStringLiteral("TStruct Name:"), caption);
         heading.Text(QRectF(TextX, 4, TextWidth, 18), TransDesc, value);
-        const SddBand row = RowBand(Columns, headings, caption,
-                                    SddBandReport::RowHeight(RowLines(Columns, headings, {})));
+        const SddBand row = SddBandReport::RuledRow(FieldColumns(), headings, caption,
+                                                    SddBandReport::RowHeight(SddBandReport::RowLines(FieldColumns(), headings)));
         heading.height = top + row.height;
         heading.Line(0, top, SddBandReport::BandWidth, top);
         for (SddItem item : row.items) {
@@ -293,9 +268,9 @@ SddBandReport &TfrmSDDFieldList::Build()
         QList<int> skip = {0, 3};
         if (source.isEmpty())
             skip << 5;
-        const int lines = RowLines(Columns, cells, skip);
+        const int lines = SddBandReport::RowLines(FieldColumns(), cells, skip);
         add(QStringLiteral("Detail"),
-            RowBand(Columns, cells, value, SddBandReport::RowHeight(lines) + (exprnRow ? 26 : 0)));
+            SddBandReport::RuledRow(FieldColumns(), cells, value, SddBandReport::RowHeight(lines) + (exprnRow ? 26 : 0)));
         if (exprnRow)
             add(QStringLiteral("Exprn"), TextBand(QStringLiteral("Expression/SQL:"), SddBandReport::OneLine(exprn)));
         const QString purpose = text("PURPOSE");

@@ -5,6 +5,7 @@
 #include "platform/ui/ProgramPrinter.h"
 #include "reportdesign/USDDFieldList.h"
 #include "reportdesign/USDDReports.h"
+#include "reportdesign/tests/SddModelTexts.h"
 #include "testing/PrintGolden.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
@@ -115,14 +116,7 @@ protected:
         return f;
     }
 
-    static QStringList Texts(const SddBand &band)
-    {
-        QStringList texts;
-        for (const SddItem &item : band.items)
-            if (item.kind == SddItem::Text)
-                texts << item.text;
-        return texts;
-    }
+    static QStringList Texts(const SddBand &band) { return ItemTexts(band.items); }
 
     // The kinds of the bands placed, each with its texts: "Detail:1|Amount|...".
     static QStringList Placed(const TfrmSDDFieldList &form)

@@ -6,6 +6,7 @@
 #include "reportdesign/SddBandReport.h"
 #include "reportdesign/USDDReports.h"
 #include "reportdesign/USDDScreens.h"
+#include "reportdesign/tests/SddModelTexts.h"
 #include "testing/PrintGolden.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
@@ -92,14 +93,7 @@ protected:
         return form;
     }
 
-    static QStringList Texts(const SddBand &band)
-    {
-        QStringList texts;
-        for (const SddItem &item : band.items)
-            if (item.kind == SddItem::Text)
-                texts << item.text;
-        return texts;
-    }
+    static QStringList Texts(const SddBand &band) { return ItemTexts(band.items); }
 
     static QList<const TfrmSDD::Placed *> OfKind(const TfrmSDD &form, const QString &kind)
     {
