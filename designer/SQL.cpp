@@ -12,12 +12,12 @@
 #include <QObject>
 
 
-namespace {
-
 bool HasDynamicPart(const QString &text)
 {
     return text.contains(u'{') && text.contains(u'}');
 }
+
+namespace {
 
 // The names between "{" and the next "}", in order; a "{" without a "}" after it ends the scan.
 QStringList BracedNames(const QString &text)
@@ -284,30 +284,9 @@ bool TSQL::ParametersChanged(QString before, QString after)
 
 QString TSQL::ResolveDynamicPart(const QString &text) const
 {
-    QString resolved = text;
-    QString previousName, previousValue;
-    bool havePrevious = false;
-    // The search goes on after each value put in, so a value holding braces is never resolved again.
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype open = resolved.indexOf(u'{', from);
-        if (open < 0)
-            break;
-        const qsizetype close = resolved.indexOf(u'}', open + 1);
-        if (close < 0)
-            break;
-        const QString name = resolved.mid(open + 1, close - open - 1);
-        const QString key = name.trimmed().toLower();
-        if (!havePrevious || key != previousName) {
-            const QString typed = Components ? TypedParameterValue(*Components, name) : QString();
-            previousValue = typed.mid(1);
-            previousName = key;
-            havePrevious = true;
-        }
-        resolved.replace(open, close - open + 1, previousValue);
-        from = open + previousValue.size();
-    }
-    return resolved;
+    return ReplaceDynamicParts(text, [this](const QString &name) {
+        return Components ? TypedParameterValue(*Components, name).mid(1) : QString();
+    });
 }
 
 void TSQL::SetTestParameters(TQuery &query) const
@@ -460,6 +439,32 @@ void TSQL::EditSQL(QObject *sender)
         OnParametersChanged(sender);
     if (OnSelect)
         OnSelect(this);
+}
+
+QString ReplaceDynamicParts(const QString &text, const std::function<QString(const QString &name)> &valueOf)
+{
+    QString resolved = text;
+    QString previousName, previousValue;
+    bool havePrevious = false;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = resolved.indexOf(u'{', from);
+        if (open < 0)
+            break;
+        const qsizetype close = resolved.indexOf(u'}', open + 1);
+        if (close < 0)
+            break;
+        const QString name = resolved.mid(open + 1, close - open - 1);
+        const QString key = name.trimmed().toLower();
+        if (!havePrevious || key != previousName) {
+            previousValue = valueOf(name);
+            previousName = key;
+            havePrevious = true;
+        }
+        resolved.replace(open, close - open + 1, previousValue);
+        from = open + previousValue.size();
+    }
+    return resolved;
 }
 
 TQuery *TestOpenSQL(TSQL *sql)

@@ -157,6 +157,14 @@ private:
     std::unique_ptr<TQuery> m_test;
 };
 
+// Whether the text holds a dynamic part: both "{" and "}".
+bool HasDynamicPart(const QString &text);
+
+// Every "{name}" of the text replaced by valueOf(name); a name equal (trimmed, in any case) to the one before reuses
+// its value. The search goes on after each value put in, so a value holding braces stays as it is; a "{" without a
+// "}" after it ends the search.
+QString ReplaceDynamicParts(const QString &text, const std::function<QString(const QString &name)> &valueOf);
+
 // The inspector's test open of a SQL (ReportDesignerLinks::OpenSQL): its output fields filled; its test query with the
 // rows fetched, or none when nothing was opened. Raises the open's message.
 TQuery *TestOpenSQL(TSQL *sql);
