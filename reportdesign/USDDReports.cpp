@@ -7,6 +7,7 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "reportdesign/USDDButtons.h"
 #include "reportdesign/USDDFieldList.h"
 #include "reportdesign/USDDScreens.h"
 
@@ -140,18 +141,8 @@ TfrmSDDReports::TfrmSDDReports(const QString &databaseName, QWidget *parent)
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     // The other printouts check what they need before they print.
     connect(fieldList, &QToolButton::clicked, this, [this] { Run([this] { btnShowFldLstClick(); }); });
-    connect(buttons, &QToolButton::clicked, this, [this] {
-        Run([this] {
-            if (!Valid())
-                return;
-            if (Count(m_databaseName,
-                      QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE TRANSID = :pTransId AND "
-                                     "NODETYPE IN ('B', 'S')"),
-                      {{QStringLiteral("pTransId"), m_transIds.value(cboTStruct->currentIndex())}}) == 0)
-                MessageDlg(QStringLiteral("Records not Found."), TMsgDlgType::mtWarning, mbOK);
-        });
-    });
-    connect(automations, &QToolButton::clicked, this, [this] { Run([this] { Valid(); }); });
+    connect(buttons, &QToolButton::clicked, this, [this] { Run([this] { btnShowButtonsClick(); }); });
+    connect(automations, &QToolButton::clicked, this, [this] { Run([this] { btnAutomationsClick(); }); });
     connect(iview, &QToolButton::clicked, this, [this] {
         Run([this] {
             if (chkViewSelected->isChecked() && !cboIView->currentText().trimmed().isEmpty()) {
@@ -415,6 +406,79 @@ void TfrmSDDReports::btnShowFldLstClick()
     form.DCsOnNewPage = chkDCsOnNewPage->isChecked();
     form.ShowExprnSQL = chkShowExprn->isChecked();
     form.Build().PrintOrPreview(chkPrint->isChecked(), this);
+}
+
+QString TfrmSDDReports::transId() const
+{
+    return m_transIds.value(cboTStruct->currentIndex());
+}
+
+std::unique_ptr<TfrmSDDButtons> TfrmSDDReports::CreateButtonsForm()
+{
+    auto form = std::make_unique<TfrmSDDButtons>(m_databaseName);
+    form->TransId = transId();
+    form->TransDesc = cboTStruct->currentText();
+    form->Company = cboCompany->currentText();
+    form->Module = edtModule->text();
+    return form;
+}
+
+void TfrmSDDReports::btnShowButtonsClick()
+{
+    if (!Valid())
+        return;
+    if (Count(m_databaseName,
+              QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE TRANSID = :pTransId AND NODETYPE IN ('B', 'S')"),
+              {{QStringLiteral("pTransId"), transId()}}) == 0) {
+        MessageDlg(QStringLiteral("Records not Found."), TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    CreateButtonsForm()->ButtonReport().PrintOrPreview(chkPrint->isChecked(), this);
+}
+
+void TfrmSDDReports::printAutomation(std::unique_ptr<TfrmSDDButtons> &form, const QString &countSql,
+                                     SddBandReport &(TfrmSDDButtons::*layOut)())
+{
+    if (Count(m_databaseName, countSql, {{QStringLiteral("pTransId"), transId()}}) == 0)
+        return;
+    if (!form)
+        form = CreateButtonsForm();
+    ((*form).*layOut)().PrintOrPreview(chkPrint->isChecked(), this);
+}
+
+void TfrmSDDReports::btnAutomationsClick()
+{
+    if (!Valid())
+        return;
+    std::unique_ptr<TfrmSDDButtons> form;
+    printAutomation(form, QStringLiteral("SELECT COUNT(*) FROM FILLGRID WHERE TRANSID = :pTransId"),
+                    &TfrmSDDButtons::FillGridReport);
+    PrintMasterDetailMaps(form);
+    PrintGeneratorMaps(form);
+    PrintGroupMaps(form);
+}
+
+void TfrmSDDReports::PrintMasterDetailMaps(std::unique_ptr<TfrmSDDButtons> &form)
+{
+    printAutomation(form, QStringLiteral("SELECT COUNT(*) FROM UPDATEDETAILS WHERE TRANSID = :pTransId"),
+                    &TfrmSDDButtons::MasterDetailReport);
+}
+
+void TfrmSDDReports::PrintGeneratorMaps(std::unique_ptr<TfrmSDDButtons> &form)
+{
+    printAutomation(form,
+                    QStringLiteral("SELECT COUNT(*) FROM LINKENTRYDOC L JOIN LINKENTRYDOCDETAIL LD ON "
+                                   "L.LINKENTRYDOCID = LD.LINKENTRYDOCID WHERE TRIM(L.SOURCETRANSID) = :pTransId "
+                                   "AND TRIM(LD.SOURCETRANSID) = :pTransId"),
+                    &TfrmSDDButtons::GeneratorMapReport);
+}
+
+void TfrmSDDReports::PrintGroupMaps(std::unique_ptr<TfrmSDDButtons> &form)
+{
+    printAutomation(form,
+                    QStringLiteral("SELECT COUNT(*) FROM MATCHDEF M JOIN MATCHRELATION R ON M.MATCHDEFID = R.MATCHDEFID "
+                                   "WHERE M.TRANSID = :pTransId AND R.TRANSID = :pTransId"),
+                    &TfrmSDDButtons::GroupMapReport);
 }
 
 void ShowSDDReports(QWidget *mainWindow, const QString &databaseName)

@@ -12,6 +12,8 @@ class QDateEdit;
 class QLineEdit;
 class QToolButton;
 class TfrmSDD;
+class TfrmSDDButtons;
+class SddBandReport;
 
 class TfrmSDDReports : public QWidget
 {
@@ -40,6 +42,16 @@ public:
 
     void btnShowScrLayoutClick();
     void btnShowFldLstClick();
+    void btnShowButtonsClick();
+    // The fill-grid, master-detail, generator-map and group-map printouts, each only when the structure has maps of
+    // its kind, on one host form made by the first that prints.
+    void btnAutomationsClick();
+    void PrintMasterDetailMaps(std::unique_ptr<TfrmSDDButtons> &form);
+    void PrintGeneratorMaps(std::unique_ptr<TfrmSDDButtons> &form);
+    void PrintGroupMaps(std::unique_ptr<TfrmSDDButtons> &form);
+    // The host form of the button, automation, IView, print-format and change-request printouts, with the
+    // header values.
+    std::unique_ptr<TfrmSDDButtons> CreateButtonsForm();
 
     // The screen-layout form of the last run, kept only while a test looks at it.
     static inline bool KeepLastForm = false;
@@ -49,6 +61,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QString transId() const;
+    // Prints when the count statement finds rows of the structure; makes the host form when there is none yet.
+    void printAutomation(std::unique_ptr<TfrmSDDButtons> &form, const QString &countSql,
+                         SddBandReport &(TfrmSDDButtons::*layOut)());
+
     QString m_databaseName;
     QStringList m_transIds, m_iviewIds;
     bool m_shown = false;
