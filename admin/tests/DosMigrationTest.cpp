@@ -1,6 +1,8 @@
 // The DOS-era source: the mapping SELECT per master kind on a real project's conversion map, opened on a real
 // SQLite copy of the DOS tables through the read-only DOS connection; the screen-field rules; the data-source
 // settings in the designer's configuration file.
+#include "admin/tests/DosFixture.h"
+
 #include "admin/DosSources.h"
 #include "admin/DsnSettings.h"
 #include "admin/TGenDosToKorvexMapSQL.h"
@@ -24,68 +26,11 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-const QString Project = QStringLiteral("vedodedav");
-const QString Dos = QStringLiteral("dosdb");
-
-struct MapRow
-{
-    const char *kind, *field, *column, *table, *target, *targetTable, *idMap;
-};
-
-class DosMigrationTest : public ::testing::Test
+class DosMigrationTest : public DosFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_dialogs.installAsService();
-        m_db = m_inst.Connect(Project, m_inst.CreateCompany(QStringLiteral("ACME")));
-        // The DOS tables in a file of the migration folder, named bare in the configuration file.
-        ASSERT_TRUE(m_dosDir.isValid());
-        {
-            QSqlDatabase make = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("DosMake"));
-            make.setDatabaseName(m_dosDir.filePath(QStringLiteral("DOS.db")));
-            ASSERT_TRUE(make.open());
-            QFile script(QStringLiteral(KORVEX_TEST_SOURCE_DIR "/DosTables.sql"));
-            ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-            for (const QString &statement : QString::fromUtf8(script.readAll()).split(u';')) {
-                QString sql;
-                for (const QString &line : statement.split(u'\n'))
-                    if (!line.startsWith(QLatin1String("--")))
-                        sql += line + u'\n';
-                if (sql.trimmed().isEmpty())
-                    continue;
-                QSqlQuery q(make);
-                ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-            }
-            make.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("DosMake"));
-        WriteDsnSetting(m_inst.BinPath(), QString::fromLatin1(DosDataSourceKey), QString::fromLatin1(DsnKey::DefaultDir),
-                        m_dosDir.path());
-        WriteDsnSetting(m_inst.BinPath(), QString::fromLatin1(DosDataSourceKey), QString::fromLatin1(DsnKey::DosDatabase),
-                        QStringLiteral("DOS.db"));
-    }
-
-    void TearDown() override { CloseDosConnection(Dos); }
-
-    void Map(std::initializer_list<MapRow> rows)
-    {
-        for (const MapRow &r : rows)
-            ExecBound(Project,
-                      QStringLiteral("insert into DOSTOKORVEXMAP (DosTransType, MT, DosFieldName, DosPhyfieldName, "
-                                     "DosTableName, KorvexFieldName, KorvexTableName, IdMap) values "
-                                     "(:k, 'M', :f, :c, :t, :kf, :kt, :id)"),
-                      {{"k", r.kind}, {"f", r.field}, {"c", r.column}, {"t", r.table}, {"kf", r.target},
-                       {"kt", r.targetTable}, {"id", r.idMap}});
-    }
-
     // The statement's rows on the DOS source, values joined by "|", with its column names first.
     QStringList Open(const QString &sql)
     {
@@ -106,10 +51,6 @@ protected:
         return rows;
     }
 
-    TestInstallation m_inst;
-    ScriptedDialogs m_dialogs;
-    std::unique_ptr<TDatabase> m_db;
-    QTemporaryDir m_dosDir;
 };
 
 TEST_F(DosMigrationTest, EachKindGivesOneStatementThatOpensOnTheDosTables)
