@@ -1,4 +1,5 @@
 // Main block of KorvexBuilder. Several designers may run at once: there is no single-instance check.
+#include "admin/ui/uImportFromDosWindow.h"
 #include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/DesignServices.h"
@@ -35,6 +36,7 @@ void RegisterServices()
     services.CreateTextInterface = CreateTextInterface;
     services.CreateLibrary = CreateLibraryWindow;
     services.CreateUserManager = CreateUserManagerWindow;
+    services.ImportFromDos = ShowImportFromDos;
     services.ShowCopyTo = ShowCopyToDialog;
     services.ShowPrintFormatDesigner = ShowPrintFormatDesigner;
     services.ShowSDDReports = ShowSDDReports;

@@ -5,7 +5,6 @@
 
 #include "admin/uMigrate.h"
 #include "platform/Exception.h"
-#include "platform/SchemaCatalogue.h"
 
 #include <QDir>
 
@@ -17,58 +16,8 @@ protected:
     void SetUp() override
     {
         DosFixture::SetUp();
-        // The project's master documents as the table builder makes their save tables.
-        AddType("locm", "Locations", {{"LOCM", "locname Text(30)"}});
-        AddType("Unit", "Units", {{"UNIT", "unitname Text(10)"}});
-        AddType("Party", "Parties", {{"PARTYMAST", "pcode Text(10), pname Text(40)"}});
-        AddType("ItemM", "Items", {{"ITEMMASTER", "icode Text(10), iname Text(40), rate Double"},
-                                   {"LOCINVDETAIL", "loc Text(20), qty Double"}});
-        MapAll();
-    }
-
-    struct Table
-    {
-        const char *name, *columns;
-    };
-    void AddType(const char *transId, const char *desc, std::initializer_list<Table> tables)
-    {
-        QStringList names;
-        for (const Table &t : tables) {
-            const QString name = QString::fromLatin1(t.name);
-            const QString parent = names.isEmpty() ? QString() : names.first() + QStringLiteral("id Double, ");
-            if (SchemaCatalogue::TableExists(Project, name)) {
-                // A table the company already has (the items of the planning tables) gets the columns added.
-                for (const QString &column : QString::fromLatin1(t.columns).split(QStringLiteral(", ")))
-                    ExecBound(Project, QStringLiteral("Alter table [%1] add %2").arg(name, column));
-            } else {
-                ExecBound(Project, QStringLiteral("Create Table [%1] (%1id Double, %2%3, Constraint QPK%1id Primary Key(%1id))")
-                                       .arg(name, parent, QString::fromLatin1(t.columns)));
-            }
-            names << name;
-        }
-        ExecBound(Project, QStringLiteral("insert into TRANSDEFMASTER (TransDefMasterid, Transid, TransDesc, TableName) "
-                                          "values (:id, :t, :d, :n)"),
-                  {{"id", ++m_typeId}, {"t", transId}, {"d", desc}, {"n", names.join(u',')}});
-    }
-
-    void MapAll()
-    {
-        Map({
-            {"LM", "L_NO", "L_No", "LOCMAST", "LOCMid", "LOCM", "T"},
-            {"LM", "L_NAME", "L_Name", "LOCMAST", "locname", "LOCM", "F"},
-            {"UM", "U_NO", "U_No", "UNITMAST", "UNITid", "UNIT", "T"},
-            {"UM", "U_NAME", "U_Name", "UNITMAST", "unitname", "UNIT", "F"},
-            {"PM", "P_NO", "P_No", "PrtMast1", "PARTYMASTid", "PARTYMAST", "T"},
-            {"PM", "P_CODE", "P_Code", "PrtMast1", "pcode", "PARTYMAST", "F"},
-            {"PM", "P_NAME", "P_Name", "PrtMast1", "pname", "PARTYMAST", "F"},
-            {"IM", "IT_NO", "It_No", "ITMAST1", "ITEMMASTERid", "ITEMMASTER", "T"},
-            {"IM", "IT_CODE", "It_Code", "ITMAST1", "icode", "ITEMMASTER", "F"},
-            {"IM", "IT_NAME", "It_Name", "ITMAST1", "iname", "ITEMMASTER", "F"},
-            {"IM", "RATE", "Rate", "ITMAST1", "rate", "ITEMMASTER", "F"},
-            {"IM", "LN_NO", "Ln_No", "ITMAST2", "LOCINVDETAILid", "LOCINVDETAIL", "F"},
-            {"IM", "LOC", "Loc", "ITMAST2", "loc", "LOCINVDETAIL", "F"},
-            {"IM", "QTY", "Qty", "ITMAST2", "qty", "LOCINVDETAIL", "F"},
-        });
+        AddMasterTypes();
+        MapMasters();
     }
 
     void Script(const char *name, const QByteArray &text)
@@ -99,7 +48,6 @@ protected:
     const QStringList Parties_{"1|P1|Anvil & Co", "2|P2|Brook Ltd"};
     const QStringList Items_{"1|G01|Metals|0", "11|I01|Steel rod|7.25", "12|I02|Copper wire|12.5"};
     const QStringList Stock_{"101|11|Store|3", "102|12|Yard|9"};
-    int m_typeId = 0;
     QStringList m_states, m_statuses;
 };
 
@@ -180,7 +128,7 @@ TEST_F(MigrateTest, AFailingKindStopsTheRunAndTheKindsBeforeItStay)
     for (const Case &c : cases) {
         for (const char *table : {"LOCM", "UNIT", "PARTYMAST", "ITEMMASTER", "LOCINVDETAIL", "DOSTOKORVEXMAP"})
             ExecBound(Project, QStringLiteral("delete from ") + QString::fromLatin1(table));
-        MapAll();
+        MapMasters();
         ExecBound(Project, QString::fromLatin1(c.change));
         TMigrate run(Project, m_inst.BinPath());
         try {

@@ -5,6 +5,7 @@
 #include "FakeEditors.h"
 
 #include "designer/DesignObjects.h"
+#include "designer/OpenDosMaster.h"
 #include "designer/ui/DesignerEditors.h"
 #include "designer/ui/TSelection.h"
 #include "designer/ui/uEDocDesigner.h"
@@ -535,6 +536,7 @@ TEST_F(BuilderMainWindowTest, MigrationAndTheIViewTreeWindow)
     BuilderServices().ImportFromDos = [this](QWidget *, bool dataMode, TDosConversionContext &context) {
         m_log.Calls << QStringLiteral("import %1").arg(dataMode);
         context.TargetMaster1 = QStringLiteral("PARTY");
+        OpenDosMaster.MasterSaveTable = QStringLiteral("PARTY");
         return dataMode ? QString() : QStringLiteral("SAL");
     };
     BuilderServices().ShowDosToKorvexMap = [this, &seen](QWidget *, const QString &db, const TDosConversionContext &context,
@@ -558,6 +560,11 @@ TEST_F(BuilderMainWindowTest, MigrationAndTheIViewTreeWindow)
     Command("MigrateMasterData1");
     EXPECT_EQ(Calls(), (QStringList{"ti close", "import 1"}));
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
+    // A new text-interface document forgets the DOS master.
+    EXPECT_TRUE(OpenDosMaster.IsOpen());
+    Command("tbnNewTI");
+    EXPECT_FALSE(m_builder->DosContext.Chosen());
+    EXPECT_FALSE(OpenDosMaster.IsOpen());
 
     // A new IView designer takes over an open tree window.
     Command("mnuIViewNew");

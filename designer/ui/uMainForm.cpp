@@ -1,5 +1,6 @@
 #include "designer/ui/uMainForm.h"
 
+#include "designer/OpenDosMaster.h"
 #include "designer/Terminology.h"
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/IntegrityReportWindow.h"
@@ -726,8 +727,10 @@ void TfrmBuilder::openTextInterface(const QString &mode, bool groupStructure, co
     pressArrow();
     EditMode = mode;
     EditorKind = QStringLiteral("TI");
-    if (clearDos)
+    if (clearDos) {
         DosContext = {};
+        OpenDosMaster.Clear();
+    }
     openInspector(EditorKind, groupStructure);
     m_ti = BuilderServices().CreateTextInterface(editorContext(Kind::TextInterface));
     m_ti->SetGroupStructure(groupStructure);
