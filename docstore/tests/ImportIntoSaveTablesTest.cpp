@@ -1,46 +1,25 @@
 // Copying a query's result straight into the save tables of a document type: rows made from the result's key
 // columns, then filled from its like-named columns, one transaction per copy; and the set-up and source errors.
-#include "docstore/tests/DocTypeFixture.h"
+#include "docstore/tests/DbCallFixture.h"
 
 #include "docstore/UImportFromSql.h"
 #include "platform/Exception.h"
-#include "platform/ScriptedDialogs.h"
 #include "platform/TDatabase.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-class ImportIntoSaveTablesTest : public ::testing::Test
+class ImportIntoSaveTablesTest : public DbCallFixture
 {
 protected:
-    using Field = DocTypeFixture::Field;
-    using Frame = DocTypeFixture::Frame;
-
-    static Field F(const char *name, QChar type = u'c', int width = 20, int decimals = 0)
-    {
-        Field f;
-        f.name = QString::fromLatin1(name);
-        f.type = type;
-        f.width = width;
-        f.decimals = decimals;
-        return f;
-    }
-
     // "PM": the party (PARTYMAST) and its addresses (PARTYADDR, a grid); both have a column "city". The table list
     // names the main table twice, spelt differently. The project also has a table of its own named like a work
     // table.
     void SetUp() override
     {
-        dialogs.installAsService();
+        DbCallFixture::SetUp();
         DocTypeFixture::Type t;
         t.transId = QStringLiteral("PM");
         t.trackChanges = false;
@@ -106,8 +85,6 @@ protected:
         return names;
     }
 
-    DocTypeFixture fx;
-    ScriptedDialogs dialogs;
     QObject module;
     TImportFromSql import;
     QStringList statuses;
