@@ -1,4 +1,7 @@
 // Main block of KorvexBuilder. Several designers may run at once: there is no single-instance check.
+#include "admin/UImportLib.h"
+#include "admin/uKorvexDependencies.h"
+#include "admin/ui/UserPass.h"
 #include "admin/ui/uImportFromDosWindow.h"
 #include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
@@ -40,6 +43,9 @@ void RegisterServices()
     services.ShowCopyTo = ShowCopyToDialog;
     services.ShowPrintFormatDesigner = ShowPrintFormatDesigner;
     services.ShowSDDReports = ShowSDDReports;
+    services.Library.CreateImportLib = [] { return std::make_unique<TLibraryImport>(); };
+    services.Library.CreateDependencies = [] { return std::make_unique<TKorvexDependencyResolver>(); };
+    services.Library.ShowUserPass = ShowUserPassDialog;
     // "New Value" of the designer's grids opens the program's value-list dialog.
     TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {
         TProGridForm::Instance().ShowValues(listName, transType, databaseName);

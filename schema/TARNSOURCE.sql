@@ -53,7 +53,7 @@ CREATE TABLE KORVEXFUNCTIONS (KorvexFunctionsId Double PRIMARY KEY, ParentId Dou
   TreeOrder Text(255) COLLATE BINARY, CTreeOrder Text(255) COLLATE BINARY, Hidden Text(5), FROMLIBRARY Text(1),
   UserPermissions Memo, DisableParent Memo, pwidth Double, CanBeDeleted1 Text(1), CanBeDeleted2 Text(1),
   CheckSum Integer, name Text(50), FontColor Text(20), FontName Text(50), FontSize Integer, FontStrikeout Text(1),
-  Fontunderline Text(1), Fontitalic Text(1), Fontbold Text(1), SYSTEMBUTTON Text(1));
+  Fontunderline Text(1), Fontitalic Text(1), Fontbold Text(1), SYSTEMBUTTON Text(1), GROUPID Text(50));
 CREATE TABLE FROMLISTVALUES (FromListValueid Double, TransType Text(5), Name Text(50), FromListValue Text(255));
 
 -- Designer.
@@ -67,25 +67,26 @@ CREATE TABLE TRANSDEFMASTER (TransDefMasterid Double, Transid Text(5), TransDesc
   SubTypeField Text(64), SaveControlField Text(64), DeleteControlField Text(64), EdocType Text(1),
   CanAddFrames1 Text(1), CanAddFrames2 Text(1), System Text(1), CheckSum Integer, UserDefined Text(1), GROUPID Text(50),
   docdatefield Text(64));
--- A document is known by its TransId and by its description, so neither may repeat.
-CREATE UNIQUE INDEX TRANSDEFMASTER_TRANSID ON TRANSDEFMASTER (Transid);
-CREATE UNIQUE INDEX TRANSDEFMASTER_TRANSDESC ON TRANSDEFMASTER (TransDesc);
+-- A document is known by its TransId and by its description, so neither may repeat within a library group (a
+-- project's own rows have no group; a library holds many projects side by side).
+CREATE UNIQUE INDEX TRANSDEFMASTER_TRANSID ON TRANSDEFMASTER (COALESCE(GROUPID, ''), Transid);
+CREATE UNIQUE INDEX TRANSDEFMASTER_TRANSDESC ON TRANSDEFMASTER (COALESCE(GROUPID, ''), TransDesc);
 CREATE TABLE SPLITMASTER (Splitmasterid Double, Transid Text(5), Ptop Double, Pleft Double, Pheight Double,
   pwidth Double, LeftResizeSplitterid Double, RightResizeSplitterid Double, TopResizeSplitterid Double,
-  BottomResizeSplitterid Double);
+  BottomResizeSplitterid Double, GROUPID Text(50));
 CREATE TABLE RESIZESPLIT (ResizeSplitid Double, Transid Text(5), Ptop Double, Pleft Double, Pheight Double,
-  Pwidth Double, Horizontal Text(1));
+  Pwidth Double, Horizontal Text(1), GROUPID Text(50));
 CREATE TABLE FRAMEDETAILS (FrameDetailsid Double, Transid Text(5), Name Text(50), caption Text(100),
   FrameType Text(20), Tablename Text(64), ASGrid Text(1), FrameOrder Integer, SplitID Double, SplitOrder Integer,
   Color Text(20), System Text(1), CanAddFields1 Text(1), CanAddFields2 Text(1), CanBeDeleted1 Text(1),
-  CanBeDeleted2 Text(1), CanAddAutomation Text(1), CheckSum Integer, AutoSize Text(1));
-CREATE TABLE RELATIONDETAILS (Transid Text(5), DetailTable Text(64), MasterTable Text(64), MasterFieldname Text(64));
+  CanBeDeleted2 Text(1), CanAddAutomation Text(1), CheckSum Integer, AutoSize Text(1), GROUPID Text(50));
+CREATE TABLE RELATIONDETAILS (Transid Text(5), DetailTable Text(64), MasterTable Text(64), MasterFieldname Text(64), GROUPID Text(50));
 CREATE TABLE SUBFORMDEF (SubformDefid Double, Transid Text(5), Name Text(50), FrameNo Integer, InvokeField Text(64),
   InvokeFrame Integer, Width Double, Height Double, [Top] Double, [Left] Double, FrameType Text(20),
   GroupField Text(64), QueryName Text(100), SaveTableName Text(64), CopyColumn Text(64), AllowPartial Text(1),
   InvokeOnChange Text(1), Basedonframe Integer, SaveAllRows Text(1), LinkField Text(64), idField Text(64),
   ValidateColumn1 Text(64), ValidateExprn1 Double, Heading1 Text(100), Heading2 Text(100), ControlExprn Double,
-  Alwayspop Text(1), ApplyDesign Text(1));
+  Alwayspop Text(1), ApplyDesign Text(1), GROUPID Text(50));
 CREATE TABLE [PARAMETERS] (Parameterid Double, Transid Text(5), Name Text(64), caption Text(100),
   captionLabel Double, Type Text(1), Width Integer, Decimals Integer, ModeofEntry Text(150), Orders Integer,
   FrameNo Integer, Hidden Text(5), SourceField Text(64), LinkField Text(64), Empty Text(5), KeyField Text(5),
@@ -95,13 +96,13 @@ CREATE TABLE [PARAMETERS] (Parameterid Double, Transid Text(5), Name Text(64), c
   fontitalic Text(5), fontbold Text(5), fontunderline Text(5), fontstrikeout Text(5), Ptop Double, Pleft Double,
   Pheight Double, Pwidth Double, SGridHeight Double, SGridWidth Double, System Text(1), CanBeDeleted1 Text(1),
   CanBeDeleted2 Text(1), CheckSum Integer, TrackChanges Text(5), ApplyRule Text(5), UpdateParents Text(5),
-  MatchFieldType Text(20), FldType Text(20));
+  MatchFieldType Text(20), FldType Text(20), GROUPID Text(50));
 CREATE TABLE LABELDETAILS (LabelDetailId Double, Transid Text(5), Name Text(50), Caption Text(255),
   ParentFrameno Integer, System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer,
   Labelid Double, pleft Double, ptop Double, pwidth Double, pheight Double, FontColor Text(20), Fontname Text(50),
-  Fontsize Integer, FontStrikeout Text(5), fontunderline Text(5), fontitalic Text(5), Fontbold Text(5));
-CREATE TABLE EXPRSET (EXPRSETID Double, TRANSID Text(5), EXPRESSION Memo, QUERYMASTERID Double);
-CREATE TABLE PURPOSE (PURPOSEID Double, TRANSID Text(5), DEFID Double, PURPOSE Memo);
+  Fontsize Integer, FontStrikeout Text(5), fontunderline Text(5), fontitalic Text(5), Fontbold Text(5), GROUPID Text(50));
+CREATE TABLE EXPRSET (EXPRSETID Double, TRANSID Text(5), EXPRESSION Memo, QUERYMASTERID Double, GROUPID Text(50));
+CREATE TABLE PURPOSE (PURPOSEID Double, TRANSID Text(5), DEFID Double, PURPOSE Memo, GROUPID Text(50));
 
 -- Header data of the solution-definition printouts (one row), and the row numbers 1, 2, 3, ... that multiply an
 -- IView's row into as many printout rows as its definition needs.
@@ -124,76 +125,76 @@ CREATE TABLE QUERYMASTER (QueryMasterid Double, ReportTransid Text(5), QueryName
   BuildSQL Text(1), GROUPID Text(50));
 CREATE TABLE QUERYSQL (QuerySQLid Double, QueryMasterid Double, QueryName Text(100), SQLText Memo,
   RelationField Text(255), ForParams Text(1), SQLOrder Integer, FunctionSQL Text(1), UtilSQL Text(1),
-  TreeQuery Text(1), PrimaryField Text(64), SecondaryField Text(64));
+  TreeQuery Text(1), PrimaryField Text(64), SecondaryField Text(64), GROUPID Text(50));
 CREATE TABLE QUERYCOLS (QueryColsid Double, TransId Text(5), QueryMasterid Double, QuerySQLid Double,
   ColumnName Text(64), ColumnNo Integer, DataType Text(1), ColumnHeading Text(255), Width Integer, Decimals Integer,
   APPLYCOMMA Text(1), SystemField Text(1), CondExpr Text(1), Exprid Double, RunningTotal Text(1), DisplayTotal Text(1),
   Hidden Text(1), RuntimeValue Text(1), ApplySum Text(1), NoRepeat Text(1), Setfactor Text(1), Colour Text(20),
   FontName Text(50), FontColor Text(20), FontSize Integer, FontBold Text(1), FontItalic Text(1),
   FontUnderLine Text(1), FontStrikeOut Text(1), colseparator Text(1), ALIGNMENT Text(1), DisplayExprn Double,
-  ComputePost Text(1), Exprfield Text(1), ZeroOff Text(1), FldType Text(20));
+  ComputePost Text(1), Exprfield Text(1), ZeroOff Text(1), FldType Text(20), GROUPID Text(50));
 CREATE TABLE QUERYPARAMS (QueryParamsid Double, QueryMasterid Double, ParamName Text(64), ParamType Text(1),
   Decimals Integer, ModeOfEntry Text(150), SourceField Text(64), SourceTable Text(64), ParentField Text(64),
   ParamsSQLId Double, ParamValue Memo, MultiSelect Text(1), Exprid Double, ValidateExpr Double, Hidden Text(1),
-  DynamicParam Text(1), ParamCaption Text(100), paramsorder Integer, SaveValue Text(1), NonQueryParam Text(1));
+  DynamicParam Text(1), ParamCaption Text(100), paramsorder Integer, SaveValue Text(1), NonQueryParam Text(1), GROUPID Text(50));
 CREATE TABLE QUERYSUBTOTALS (QuerySubtotalsid Double, QueryMasterid Double, TotalColumn Text(64),
   TotalColumnCaption Text(100), HeadingCaption Text(255), FooterCaption Text(255), CaptionColumn Text(64),
   LineSeperator Text(1), LineSpace Text(1), PageSkip Text(1), PrintBalance Text(1), OpCaption Text(100),
-  ClCaption Text(100), BlockID Text(20), TotalOrder Integer);
+  ClCaption Text(100), BlockID Text(20), TotalOrder Integer, GROUPID Text(50));
 CREATE TABLE QUERYBALANCEDEF (QueryBalanceDefid Double, QueryMasterid Double, QueryColsid Double,
-  QuerySubTotalsid Double, OPExprn Double, CLExprn Double, ColumnName Text(64), BlockID Text(20), TotalNo Integer);
-CREATE TABLE QUERYTEMPTABLE (QUERYTEMPTABLEID Double, QUERYMASTERID Double, TEMPTABLENAME Text(64));
+  QuerySubTotalsid Double, OPExprn Double, CLExprn Double, ColumnName Text(64), BlockID Text(20), TotalNo Integer, GROUPID Text(50));
+CREATE TABLE QUERYTEMPTABLE (QUERYTEMPTABLEID Double, QUERYMASTERID Double, TEMPTABLENAME Text(64), GROUPID Text(50));
 CREATE TABLE LOADVIEWDEF (LoadViewId Double, QueryMasterid Double, Columnname Text(64), ColumnValue Text(255),
-  ButtonCaption Text(100), QueryName Text(100), QueryType Text(20));
-CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName Text(64));
-CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer);
+  ButtonCaption Text(100), QueryName Text(100), QueryType Text(20), GROUPID Text(50));
+CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName Text(64), GROUPID Text(50));
+CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer, GROUPID Text(50));
 CREATE TABLE QUERYEXPRESSIONS (QUERYEXPRESSIONSID Double PRIMARY KEY, QUERYMASTERID Double, EXPRESSIONNAME Text(100),
-  COLNAME Text(64), OPERATOR Text(20), VALUEONE Text(255), VALUETWO Text(255), "JOIN" Text(3), EXPRESSION Memo);
+  COLNAME Text(64), OPERATOR Text(20), VALUEONE Text(255), VALUETWO Text(255), "JOIN" Text(3), EXPRESSION Memo, GROUPID Text(50));
 
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
   RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo, QUERYMASTERID Double,
-  PARAMFIELDS Memo);
+  PARAMFIELDS Memo, GROUPID Text(50));
 CREATE TABLE SEQUENCE (Sequenceid Double PRIMARY KEY, TransType Text(5), Prefix Text(20), FieldName Text(64),
-  ActiveSequence Text(1), Description Text(100), LastNo Double);
-CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64));
+  ActiveSequence Text(1), Description Text(100), LastNo Double, GROUPID Text(50));
+CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64), GROUPID Text(50));
 CREATE TABLE OPTSTRUCTMAP (OptStructMapid Double, Transid Text(5), OptionName Text(100), FieldName Text(64),
-  FrameNo Integer, OptTransid Text(5));
+  FrameNo Integer, OptTransid Text(5), GROUPID Text(50));
 CREATE TABLE DOSTOKORVEXMAP (DosTransType Text(10), MT Text(10), KorvexTransId Text(5), DosFieldName Text(64),
   DosPhyfieldName Text(64), DosTableName Text(64), KorvexFieldName Text(64), KorvexTableName Text(64),
   SystemMap Text(1), IdMap Text(1), EXTRAMAP Text(1));
 CREATE TABLE SEARCHDETAILS (SearchDetailsId Double, ButtonName Text(64), TransId Text(5), SearchCaption Text(100),
   FieldName Text(64), SearchQuery Memo, FieldCaption Text(100), ModeOfEntry Text(150), SourceField Text(64),
-  SourceTable Text(64), DataType Text(1));
+  SourceTable Text(64), DataType Text(1), GROUPID Text(50));
 CREATE TABLE UPDATEDETAILS (Updatedetailsid Double, Transid Text(5), MasterFieldName Text(64),
   DetailFieldName Text(64), MasterTable Text(64), UpdateType Text(10), MasterSearchField Text(64), Masterid Text(5),
   MasterLinkField Text(64), TreeUpdate Text(1), ControlField Text(64), name Text(50), ParentFrameno Integer,
   System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double,
-  pheight Double, pwidth Double);
+  pheight Double, pwidth Double, GROUPID Text(50));
 CREATE TABLE FILLGRID (FillGridiD Double, TransiD Text(5), Name Text(50), ParentFrameno Integer,
   FromKorvexQuery Text(100), TargetFrameNo Integer, SourceFrameNo Integer, MultiSelect Text(1), AutoShow Text(1),
   System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, ptop Double, pheight Double,
-  pleft Double, pwidth Double, GroupField Text(64));
+  pleft Double, pwidth Double, GroupField Text(64), GROUPID Text(50));
 CREATE TABLE SQLGRIDMAP (SQLGridmapid Double, OptionName Text(50), Transid Text(5), SourceFieldName Text(64),
-  TargetfieldName Text(64), CollateType Text(20));
+  TargetfieldName Text(64), CollateType Text(20), GROUPID Text(50));
 CREATE TABLE BULKPOSTDEF (BulkPostDefid Double, DefinitionName Text(50), Transid Text(5), GroupField Text(64),
-  DetailGroupfield Text(64), TargetTransid Text(5), Frameno Integer);
+  DetailGroupfield Text(64), TargetTransid Text(5), Frameno Integer, GROUPID Text(50));
 CREATE TABLE BulkPostMap (BulkPostMapid Double, BulkPostDefid Double, SourceField Text(64), TargetField Text(64),
-  MapToId Text(1));
+  MapToId Text(1), GROUPID Text(50));
 CREATE TABLE MATCHDEF (QueryMasterId Double, MatchDefid Double, MatchName Text(50), Heading1 Text(100),
   Heading2 Text(100), Transid Text(5), ControlField Text(64), ValidateField1 Text(64), ValidateField2 Text(64),
   FrameNo Integer, ParentFrameno Integer, MatchTransid Text(5), IdField Text(64), DateFieldName Text(64),
   AutoShow Text(1), System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer, ptop Double,
-  pleft Double, pwidth Double, pheight Double);
+  pleft Double, pwidth Double, pheight Double, GROUPID Text(50));
 CREATE TABLE MATCHRELATION (MatchRelationid Double, Matchdefid Double, Transid Text(5), SourceField Text(64),
-  TargetField Text(64));
+  TargetField Text(64), GROUPID Text(50));
 CREATE TABLE LINKENTRYDOC (LinkentryDocid Double, LinkdefName Text(50), SourceTransid Text(5),
   TargetTransid Text(5), ParentFrameno Integer, CompanyFieldName Text(64), ControlFieldName Text(64),
   Selected Text(1), ActualBasedonFrame Integer, BasedonFrame Integer, System Text(1), CanBeDeleted1 Text(1),
-  CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double, pwidth Double, pheight Double);
+  CanBeDeleted2 Text(1), CheckSum Integer, pleft Double, ptop Double, pwidth Double, pheight Double, GROUPID Text(50));
 CREATE TABLE LINKENTRYDOCDETAIL (LinkEntryDocDetailid Double, LinkEntryDocid Double, SourceTransid Text(5),
   MatchToID Text(5), SourceFieldName Text(64), SourceRowNo Integer, TargetFieldName Text(64), TargetRowno Integer,
-  FieldValue Text(255), FieldIDValue Text(255), GroupfieldName Text(64), ControlFieldname Text(64), RowOrder Integer);
+  FieldValue Text(255), FieldIDValue Text(255), GroupfieldName Text(64), ControlFieldname Text(64), RowOrder Integer, GROUPID Text(50));
 
 -- Approvals, per-user field control, expressions.
 CREATE TABLE APPROVALDEF (APPROVALDEFID Double, USERINFOID Double, TRANSID Text(5), NAME Text(50), LEVELNO Integer,
@@ -202,7 +203,7 @@ CREATE TABLE OPERATIONDEF (OPERATIONDEFID Double, APPROVALDEFID Double, OPERATIO
   DEFINITIONID Double);
 CREATE TABLE ENTRYDOCCONTROL (TransId Text(5), UserId Double, EntryDocControlId Double, FieldName Text(64),
   FrameName Text(50), FrameNo Integer, ReadOnly Text(1), Visible Text(1));
-CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo);
+CREATE TABLE REPEXPR (Exprid Double, Transid Text(5), Expression Memo, GROUPID Text(50));
 -- Entry templates: one row per field value (grid fields: per row) of a named template of a document type.
 CREATE TABLE TEMPLATEDEF (TemplateDefId Double PRIMARY KEY, Name Text(30), TransId Text(5), FieldName Text(64),
   RowNo Integer, FieldValue Memo, Exprn Integer);
@@ -212,7 +213,7 @@ CREATE TABLE FNMK_TEMPTABLE (TEMPFILENAME Text(100) PRIMARY KEY, FIELDVALUES Mem
 CREATE TABLE [IMAGE] (RECORDID Double, EXTENSION Text(4), TRANSID Text(5), FIELDNAME Text(64), [IMAGE] LongBinary);
 CREATE INDEX IMAGE_RECORDID ON [IMAGE] (RECORDID);
 -- Properties of a document ("TStruct") and of its fields ("Field", by name): lines of key=value.
-CREATE TABLE StructProps (Transid Text(5), proptype Text(20), name Text(64), properties Memo);
+CREATE TABLE StructProps (Transid Text(5), proptype Text(20), name Text(64), properties Memo, GROUPID Text(50));
 
 -- Stock movements: one row per receipt ("p") or issue ("m") of an item, read by the stock valuation in the order
 -- DOCDATE, PLUSORMINUS descending, DOCTIME, STOCKVALUEID.
@@ -640,3 +641,199 @@ CREATE TABLE DEMAND (DEMANDID Double PRIMARY KEY, DemandDate Date, ItemId Double
 CREATE TABLE SCHREC (SCHRECID Double PRIMARY KEY, Itemid Double, RecDate Date, RecQty Double, IssQty Double);
 CREATE TABLE MRPTABLE (MRPTABLEID Integer PRIMARY KEY, ITEMID Double, BOMQTY Double, BOMTREEID Double,
   MLEVEL Integer, REQDATE Date, PLANDATE Date, DEMANDQTY Double, FINALQTY Double, AVLQTY Double, ACTUALQTY Double);
+
+-- Library exchange. A library database holds many projects' definitions side by side, each row stamped with its
+-- library group (GROUPID: the project user it was imported from). Four meta tables describe the design tables to
+-- the exchange: which tables a library copies and in which order (DEFTABLES, FieldNames refreshed before each
+-- copy), which tables hold the rows of a definition (DEFRELATION), which columns hold a key's values (TABLERELATION,
+-- ISPrimary "T" where it is defined) and which columns name another definition (DEPRELATION).
+CREATE TABLE DEFTABLES (TableName Text(64), FieldNames Memo, CopyOrd Integer, PrimaryFieldName Text(64),
+  AnyDependencies Text(1));
+CREATE TABLE DEFRELATION (DefType Text(64), DetailTableName Text(64), DetailFieldName Text(64));
+CREATE TABLE TABLERELATION (MasterFieldName Text(64), DetailTableName Text(64), DetailFieldName Text(64),
+  DataType Text(1), ISPrimary Text(1));
+CREATE TABLE DEPRELATION (DefType Text(64), TableName Text(64), FieldName Text(64), DefIDFieldName Text(64),
+  DefIdDataType Text(1), DepType Text(64), DataType Text(1));
+INSERT INTO DEFTABLES (TableName, FieldNames, CopyOrd, PrimaryFieldName, AnyDependencies) VALUES
+  ('TRANSDEFMASTER', NULL, 1, 'TransDefMasterid', 'F'),
+  ('RESIZESPLIT', NULL, 2, 'ResizeSplitid', 'T'),
+  ('SPLITMASTER', NULL, 3, 'Splitmasterid', 'T'),
+  ('REPEXPR', NULL, 4, 'Exprid', 'T'),
+  ('FRAMEDETAILS', NULL, 5, 'FrameDetailsid', 'F'),
+  ('RELATIONDETAILS', NULL, 6, ' ', 'F'),
+  ('SUBFORMDEF', NULL, 7, 'SubformDefid', 'F'),
+  ('PARAMETERS', NULL, 8, 'Parameterid', 'F'),
+  ('LABELDETAILS', NULL, 9, 'LabelDetailId', 'F'),
+  ('EXPRSET', NULL, 10, 'EXPRSETID', 'F'),
+  ('PURPOSE', NULL, 11, 'PURPOSEID', 'F'),
+  ('INPUTSQL', NULL, 12, 'InputSqlId', 'F'),
+  ('TRACKFIELDS', NULL, 13, ' ', 'F'),
+  ('OPTSTRUCTMAP', NULL, 14, 'OptStructMapid', 'F'),
+  ('SEARCHDETAILS', NULL, 15, 'SearchDetailsId', 'F'),
+  ('UPDATEDETAILS', NULL, 16, 'Updatedetailsid', 'F'),
+  ('FILLGRID', NULL, 17, 'FillGridiD', 'F'),
+  ('SQLGRIDMAP', NULL, 18, 'SQLGridmapid', 'F'),
+  ('MATCHDEF', NULL, 19, 'MatchDefid', 'T'),
+  ('MATCHRELATION', NULL, 20, 'MatchRelationid', 'F'),
+  ('LINKENTRYDOC', NULL, 21, 'LinkentryDocid', 'T'),
+  ('LINKENTRYDOCDETAIL', NULL, 22, 'LinkEntryDocDetailid', 'F'),
+  ('StructProps', NULL, 23, ' ', 'F'),
+  ('SEQUENCE', NULL, 24, 'Sequenceid', 'F'),
+  ('BULKPOSTDEF', NULL, 25, 'BulkPostDefid', 'T'),
+  ('BulkPostMap', NULL, 26, 'BulkPostMapid', 'F'),
+  ('QUERYMASTER', NULL, 27, 'QueryMasterid', 'T'),
+  ('QUERYSQL', NULL, 28, 'QuerySQLid', 'T'),
+  ('QUERYCOLS', NULL, 29, 'QueryColsid', 'T'),
+  ('QUERYPARAMS', NULL, 30, 'QueryParamsid', 'F'),
+  ('QUERYSUBTOTALS', NULL, 31, 'QuerySubtotalsid', 'T'),
+  ('QUERYBALANCEDEF', NULL, 32, 'QueryBalanceDefid', 'F'),
+  ('QUERYTEMPTABLE', NULL, 33, 'QUERYTEMPTABLEID', 'F'),
+  ('LOADVIEWDEF', NULL, 34, 'LoadViewId', 'F'),
+  ('SELECTEDVALUES', NULL, 35, 'SelectedId', 'F'),
+  ('QUERYUPDATE', NULL, 36, 'QUERYUPDATEID', 'F'),
+  ('QUERYEXPRESSIONS', NULL, 37, 'QUERYEXPRESSIONSID', 'F'),
+  ('KORVEXFUNCTIONS', NULL, 38, 'KorvexFunctionsId', 'T');
+INSERT INTO DEFRELATION (DefType, DetailTableName, DetailFieldName) VALUES
+  ('TRANSID', 'TRANSDEFMASTER', 'Transid'),
+  ('TRANSID', 'RESIZESPLIT', 'Transid'),
+  ('TRANSID', 'SPLITMASTER', 'Transid'),
+  ('TRANSID', 'REPEXPR', 'Transid'),
+  ('TRANSID', 'FRAMEDETAILS', 'Transid'),
+  ('TRANSID', 'RELATIONDETAILS', 'Transid'),
+  ('TRANSID', 'SUBFORMDEF', 'Transid'),
+  ('TRANSID', 'PARAMETERS', 'Transid'),
+  ('TRANSID', 'LABELDETAILS', 'Transid'),
+  ('TRANSID', 'EXPRSET', 'TRANSID'),
+  ('TRANSID', 'PURPOSE', 'TRANSID'),
+  ('TRANSID', 'INPUTSQL', 'TransId'),
+  ('TRANSID', 'TRACKFIELDS', 'Transid'),
+  ('TRANSID', 'OPTSTRUCTMAP', 'Transid'),
+  ('TRANSID', 'SEARCHDETAILS', 'TransId'),
+  ('TRANSID', 'UPDATEDETAILS', 'Transid'),
+  ('TRANSID', 'FILLGRID', 'TransiD'),
+  ('TRANSID', 'SQLGRIDMAP', 'Transid'),
+  ('TRANSID', 'MATCHDEF', 'Transid'),
+  ('TRANSID', 'MATCHRELATION', 'Transid'),
+  ('TRANSID', 'LINKENTRYDOC', 'SourceTransid'),
+  ('TRANSID', 'LINKENTRYDOCDETAIL', 'SourceTransid'),
+  ('TRANSID', 'StructProps', 'Transid'),
+  ('TRANSID', 'SEQUENCE', 'TransType'),
+  ('TRANSID', 'BULKPOSTDEF', 'Transid'),
+  ('BULKPOSTDEFID', 'BulkPostMap', 'BulkPostDefid'),
+  ('QUERYMASTERID', 'QUERYMASTER', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYSQL', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYCOLS', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYPARAMS', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYSUBTOTALS', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYBALANCEDEF', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYTEMPTABLE', 'QueryMasterid'),
+  ('QUERYMASTERID', 'LOADVIEWDEF', 'QueryMasterid'),
+  ('QUERYMASTERID', 'SELECTEDVALUES', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYUPDATE', 'QueryMasterid'),
+  ('QUERYMASTERID', 'QUERYEXPRESSIONS', 'QueryMasterid'),
+  ('KORVEXFUNCTIONSID', 'KORVEXFUNCTIONS', 'KorvexFunctionsId');
+INSERT INTO TABLERELATION (MasterFieldName, DetailTableName, DetailFieldName, DataType, ISPrimary) VALUES
+  ('TRANSID', 'TRANSDEFMASTER', 'Transid', 'C', 'T'),
+  ('TRANSID', 'RESIZESPLIT', 'Transid', 'C', 'F'),
+  ('TRANSID', 'SPLITMASTER', 'Transid', 'C', 'F'),
+  ('TRANSID', 'REPEXPR', 'Transid', 'C', 'F'),
+  ('TRANSID', 'FRAMEDETAILS', 'Transid', 'C', 'F'),
+  ('TRANSID', 'RELATIONDETAILS', 'Transid', 'C', 'F'),
+  ('TRANSID', 'SUBFORMDEF', 'Transid', 'C', 'F'),
+  ('TRANSID', 'PARAMETERS', 'Transid', 'C', 'F'),
+  ('TRANSID', 'LABELDETAILS', 'Transid', 'C', 'F'),
+  ('TRANSID', 'EXPRSET', 'TRANSID', 'C', 'F'),
+  ('TRANSID', 'PURPOSE', 'TRANSID', 'C', 'F'),
+  ('TRANSID', 'INPUTSQL', 'TransId', 'C', 'F'),
+  ('TRANSID', 'TRACKFIELDS', 'Transid', 'C', 'F'),
+  ('TRANSID', 'OPTSTRUCTMAP', 'Transid', 'C', 'F'),
+  ('TRANSID', 'SEARCHDETAILS', 'TransId', 'C', 'F'),
+  ('TRANSID', 'UPDATEDETAILS', 'Transid', 'C', 'F'),
+  ('TRANSID', 'FILLGRID', 'TransiD', 'C', 'F'),
+  ('TRANSID', 'SQLGRIDMAP', 'Transid', 'C', 'F'),
+  ('TRANSID', 'MATCHDEF', 'Transid', 'C', 'F'),
+  ('TRANSID', 'MATCHRELATION', 'Transid', 'C', 'F'),
+  ('TRANSID', 'LINKENTRYDOC', 'SourceTransid', 'C', 'F'),
+  ('TRANSID', 'LINKENTRYDOCDETAIL', 'SourceTransid', 'C', 'F'),
+  ('TRANSID', 'StructProps', 'Transid', 'C', 'F'),
+  ('TRANSID', 'SEQUENCE', 'TransType', 'C', 'F'),
+  ('TRANSID', 'BULKPOSTDEF', 'Transid', 'C', 'F'),
+  ('TRANSID', 'UPDATEDETAILS', 'Masterid', 'C', 'F'),
+  ('TRANSID', 'LINKENTRYDOC', 'TargetTransid', 'C', 'F'),
+  ('TRANSID', 'MATCHDEF', 'MatchTransid', 'C', 'F'),
+  ('TRANSID', 'OPTSTRUCTMAP', 'OptTransid', 'C', 'F'),
+  ('TRANSID', 'BULKPOSTDEF', 'TargetTransid', 'C', 'F'),
+  ('TRANSID', 'QUERYMASTER', 'Transid', 'C', 'F'),
+  ('TRANSID', 'QUERYMASTER', 'ReportTransid', 'C', 'F'),
+  ('TRANSID', 'QUERYCOLS', 'TransId', 'C', 'F'),
+  ('TRANSID', 'KORVEXFUNCTIONS', 'Transid', 'C', 'F'),
+  ('TRANSDESC', 'TRANSDEFMASTER', 'TransDesc', 'C', 'T'),
+  ('QUERYNAME', 'QUERYMASTER', 'QueryName', 'C', 'T'),
+  ('QUERYNAME', 'QUERYSQL', 'QueryName', 'C', 'F'),
+  ('QUERYNAME', 'QUERYMASTER', 'NextQueryname', 'C', 'F'),
+  ('QUERYNAME', 'LOADVIEWDEF', 'QueryName', 'C', 'F'),
+  ('QUERYNAME', 'SUBFORMDEF', 'QueryName', 'C', 'F'),
+  ('QUERYNAME', 'FILLGRID', 'FromKorvexQuery', 'C', 'F'),
+  ('TABLENAME', 'TRANSDEFMASTER', 'TableName', 'C', 'T'),
+  ('TABLENAME', 'FRAMEDETAILS', 'Tablename', 'C', 'F'),
+  ('TABLENAME', 'RELATIONDETAILS', 'DetailTable', 'C', 'F'),
+  ('TABLENAME', 'RELATIONDETAILS', 'MasterTable', 'C', 'F'),
+  ('TABLENAME', 'SUBFORMDEF', 'SaveTableName', 'C', 'F'),
+  ('RESIZESPLITID', 'RESIZESPLIT', 'ResizeSplitid', 'N', 'T'),
+  ('RESIZESPLITID', 'SPLITMASTER', 'LeftResizeSplitterid', 'N', 'F'),
+  ('RESIZESPLITID', 'SPLITMASTER', 'RightResizeSplitterid', 'N', 'F'),
+  ('RESIZESPLITID', 'SPLITMASTER', 'TopResizeSplitterid', 'N', 'F'),
+  ('RESIZESPLITID', 'SPLITMASTER', 'BottomResizeSplitterid', 'N', 'F'),
+  ('SPLITMASTERID', 'SPLITMASTER', 'Splitmasterid', 'N', 'T'),
+  ('SPLITMASTERID', 'FRAMEDETAILS', 'SplitID', 'N', 'F'),
+  ('EXPRID', 'REPEXPR', 'Exprid', 'N', 'T'),
+  ('EXPRID', 'PARAMETERS', 'Exprn', 'N', 'F'),
+  ('EXPRID', 'PARAMETERS', 'ValidateExpr', 'N', 'F'),
+  ('EXPRID', 'PARAMETERS', 'VisibleExpr', 'N', 'F'),
+  ('EXPRID', 'SUBFORMDEF', 'ValidateExprn1', 'N', 'F'),
+  ('EXPRID', 'SUBFORMDEF', 'ControlExprn', 'N', 'F'),
+  ('MATCHDEFID', 'MATCHDEF', 'MatchDefid', 'N', 'T'),
+  ('MATCHDEFID', 'MATCHRELATION', 'Matchdefid', 'N', 'F'),
+  ('LINKENTRYDOCID', 'LINKENTRYDOC', 'LinkentryDocid', 'N', 'T'),
+  ('LINKENTRYDOCID', 'LINKENTRYDOCDETAIL', 'LinkEntryDocid', 'N', 'F'),
+  ('BULKPOSTDEFID', 'BULKPOSTDEF', 'BulkPostDefid', 'N', 'T'),
+  ('BULKPOSTDEFID', 'BulkPostMap', 'BulkPostDefid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYMASTER', 'QueryMasterid', 'N', 'T'),
+  ('QUERYMASTERID', 'QUERYSQL', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYCOLS', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYPARAMS', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYSUBTOTALS', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYBALANCEDEF', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYTEMPTABLE', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'LOADVIEWDEF', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'SELECTEDVALUES', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYUPDATE', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'QUERYEXPRESSIONS', 'QueryMasterid', 'N', 'F'),
+  ('QUERYMASTERID', 'INPUTSQL', 'QUERYMASTERID', 'N', 'F'),
+  ('QUERYMASTERID', 'MATCHDEF', 'QueryMasterId', 'N', 'F'),
+  ('QUERYMASTERID', 'EXPRSET', 'QUERYMASTERID', 'N', 'F'),
+  ('QUERYMASTERID', 'KORVEXFUNCTIONS', 'Querymasterid', 'N', 'F'),
+  ('QUERYSQLID', 'QUERYSQL', 'QuerySQLid', 'N', 'T'),
+  ('QUERYSQLID', 'QUERYCOLS', 'QuerySQLid', 'N', 'F'),
+  ('QUERYSQLID', 'QUERYPARAMS', 'ParamsSQLId', 'N', 'F'),
+  ('QUERYCOLSID', 'QUERYCOLS', 'QueryColsid', 'N', 'T'),
+  ('QUERYCOLSID', 'QUERYBALANCEDEF', 'QueryColsid', 'N', 'F'),
+  ('QUERYSUBTOTALSID', 'QUERYSUBTOTALS', 'QuerySubtotalsid', 'N', 'T'),
+  ('QUERYSUBTOTALSID', 'QUERYBALANCEDEF', 'QuerySubTotalsid', 'N', 'F'),
+  ('KORVEXFUNCTIONSID', 'KORVEXFUNCTIONS', 'KorvexFunctionsId', 'N', 'T'),
+  ('KORVEXFUNCTIONSID', 'KORVEXFUNCTIONS', 'ParentId', 'N', 'F');
+INSERT INTO DEPRELATION (DefType, TableName, FieldName, DefIDFieldName, DefIdDataType, DepType, DataType) VALUES
+  ('TRANSID', 'PARAMETERS', 'MODEOFENTRY', 'Transid', 'C', 'TRANSID', 'C'),
+  ('TRANSID', 'UPDATEDETAILS', 'MASTERID', 'Transid', 'C', 'TRANSID', 'C'),
+  ('TRANSID', 'LINKENTRYDOC', 'TARGETTRANSID', 'SourceTransid', 'C', 'TRANSID', 'C'),
+  ('TRANSID', 'MATCHDEF', 'MATCHTRANSID', 'Transid', 'C', 'TRANSID', 'C'),
+  ('TRANSID', 'MATCHDEF', 'QUERYMASTERID', 'Transid', 'C', 'QUERYMASTERID', 'N'),
+  ('TRANSID', 'INPUTSQL', 'QUERYMASTERID', 'TransId', 'C', 'QUERYMASTERID', 'N'),
+  ('TRANSID', 'OPTSTRUCTMAP', 'OPTTRANSID', 'Transid', 'C', 'TRANSID', 'C'),
+  ('TRANSID', 'BULKPOSTDEF', 'TARGETTRANSID', 'Transid', 'C', 'TRANSID', 'C'),
+  ('TRANSID', 'BULKPOSTDEF', 'BULKPOSTDEFID', 'Transid', 'C', 'BULKPOSTDEFID', 'N'),
+  ('TRANSID', 'KORVEXFUNCTIONS', 'KORVEXFUNCTIONSID', 'Transid', 'C', 'KORVEXFUNCTIONSID', 'N'),
+  ('QUERYMASTERID', 'QUERYMASTER', 'NEXTQUERYNAME', 'QueryMasterid', 'N', 'QUERYMASTERID', 'N'),
+  ('QUERYMASTERID', 'QUERYMASTER', 'TRANSID', 'QueryMasterid', 'N', 'TRANSID', 'C'),
+  ('QUERYMASTERID', 'KORVEXFUNCTIONS', 'KORVEXFUNCTIONSID', 'Querymasterid', 'N', 'KORVEXFUNCTIONSID', 'N'),
+  ('KORVEXFUNCTIONSID', 'KORVEXFUNCTIONS', 'PARENTID', 'KorvexFunctionsId', 'N', 'KORVEXFUNCTIONSID', 'N');

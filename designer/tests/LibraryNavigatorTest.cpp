@@ -48,7 +48,11 @@ class FakeImportLib : public TImportLib
 {
 public:
     explicit FakeImportLib(EngineLog &log) : m_log(log) {}
-    void ImportLibrary() override { m_log.Calls << QStringLiteral("import %1 ask %2").arg(GroupId).arg(AskOverwrite); }
+    void ImportLibrary() override
+    {
+        m_log.Calls << QStringLiteral("import %1 ask %2").arg(GroupId).arg(AskOverwrite)
+                           + (ReplaceGroup ? QStringLiteral(" replacing") : QString());
+    }
     void DeleteGroupRows() override { m_log.Calls << QStringLiteral("delete %1 on %2").arg(GroupId, DatabaseName); }
 
 private:
@@ -356,11 +360,11 @@ TEST_F(LibraryNavigatorTest, ImportingAProjectIntoAnItem)
     EXPECT_EQ(m_log.Calls, QStringList{"user dialog"});
     EXPECT_EQ(Value("SELECT COALESCE(USERNAME, '') FROM LIBTREE WHERE NODEID = 6"), "");
 
-    // Yes: the old rows go, the user is imported without a question of its own and the item names it.
+    // Yes: the import replaces the group's rows without a question of its own and the item names the user.
     m_log.Calls.clear();
     m_dialogs.answer(mrYes);
     w.import1->trigger();
-    EXPECT_EQ(m_log.Calls, (QStringList{"user dialog", "delete BILLS on libraryDB", "import BILLS ask 0"}));
+    EXPECT_EQ(m_log.Calls, (QStringList{"user dialog", "import BILLS ask 0 replacing"}));
     EXPECT_EQ(Value("SELECT USERNAME FROM LIBTREE WHERE NODEID = 6"), "BILLS");
     EXPECT_EQ(Find("Empty item")->StateIndex(), 2);
     EXPECT_EQ(Find("Empty item")->Data.UserName, "BILLS");

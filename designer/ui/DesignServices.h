@@ -310,6 +310,7 @@ public:
     QString DatabaseName;            // "libraryDB"
     QString GroupId;                 // the library group: the user name, in capitals
     bool AskOverwrite = false;       // ask "Overwrite?" before an import
+    bool ReplaceGroup = false;       // remove the group's rows first, in the import's own transaction, unasked
     // Reads the other project's file, so it runs outside any transaction of the library connection.
     virtual void ImportLibrary() = 0;
     // Runs inside the caller's transaction on the library connection.
@@ -323,6 +324,15 @@ struct TDependencyRow
     QString ParentKey;
     QString Id;
     QString Kind;
+    int Order = 0;                   // 1, 2, ... for the requested ones in request order, then in the order found
+};
+
+// The ids of one kind of definition that the walk met (the requested ones included), upper-cased, each once.
+struct TDefIdRec
+{
+    QString Kind;
+    QStringList Ids;
+    bool Character = false;          // character ids; else whole numbers
 };
 
 // The dependency resolver: walks DEPRELATION from the requested definitions ("<id>~TRANSID", "<id>~QUERYMASTERID").
@@ -337,8 +347,15 @@ public:
     QString DatabaseName;
     bool IncludeInternal = true;     // internal dependencies too ("Dependencies +")
     bool Restrict = true;            // menu rows included
-    QList<TDependencyRow> Results;   // filled by BuildDependencies
+    // Empty: the library's tables, rows of GroupId only. "TEMP": the exporter's staging tables; "<alias>.": the
+    // tables of an attached database user; neither filters by group.
+    QString Prefix;
+    // Filled by BuildDependencies.
+    QList<TDependencyRow> Results;
+    QList<TDefIdRec> IdLists;        // one per kind met, in the order met
+    QStringList TableList;           // the data tables of the documents found, items as stored, each once
     virtual void BuildDependencies() = 0;
+    const QStringList &GetDependencyList() const { return TableList; }
 };
 
 // The exporter: stages the selected definitions (or a package file), renumbers their keys and writes them into a

@@ -659,24 +659,18 @@ void TFrmLibTree::import1Click()
     Query1->Open();
     const bool held = !Query1->Eof();
     Query1->Close();
-    const auto importer = [this, &user] {
-        std::unique_ptr<TImportLib> engine = BuilderServices().Library.CreateImportLib();
-        engine->Owner = m_dm;
-        engine->DatabaseName = Database1.DatabaseName();
-        engine->GroupId = user;
-        engine->AskOverwrite = false;
-        return engine;
-    };
-    if (held) {
-        if (MessageDlg(QStringLiteral("Overwrite?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
-            return;
-        TransactionGuard transaction(Database1);
-        importer()->DeleteGroupRows();
-        transaction.Commit();
-    }
+    if (held && MessageDlg(QStringLiteral("Overwrite?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    std::unique_ptr<TImportLib> importer = BuilderServices().Library.CreateImportLib();
+    importer->Owner = m_dm;
+    importer->DatabaseName = Database1.DatabaseName();
+    importer->GroupId = user;
+    importer->AskOverwrite = false;
+    // The group's old rows go in the import's own transaction, so a failed import keeps them.
+    importer->ReplaceGroup = held;
     // The import reads another project's file, outside any transaction of this connection; the node names its
     // user only once the import has succeeded.
-    importer()->ImportLibrary();
+    importer->ImportLibrary();
     Query1->SetSQL(QStringLiteral("UPDATE LIBTREE SET USERNAME = :pUserName WHERE NODEID=:pNodeid"));
     Query1->ParamByName(QStringLiteral("pUserName")).SetAsString(user);
     Query1->ParamByName(QStringLiteral("pNodeid")).SetAsInteger(node->Data.NodeId);
