@@ -146,7 +146,7 @@ private:
     bool literal(QVariant &value)
     {
         if (take(u'\'')) {
-            QString text;
+            QString text = QStringLiteral(""); // an empty text, not a null
             for (;;) {
                 if (m_pos >= m_text.size())
                     return false;
