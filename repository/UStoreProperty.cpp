@@ -405,8 +405,8 @@ bool TStoreProperty::SaveDocument()
     if (Progress) {
         Progress->ClearMessages();
         Progress->ShowDocumentName(Document->TRANSDESC);
-        Progress->SetKnownErrors({QStringLiteral("GenQuery: UNIQUE constraint failed: TRANSDEFMASTER.Transid"),
-                                  QStringLiteral("GenQuery: UNIQUE constraint failed: TRANSDEFMASTER.TransDesc")});
+        Progress->SetKnownErrors({QStringLiteral("GenQuery: UNIQUE constraint failed: index 'TRANSDEFMASTER_TRANSID'"),
+                                  QStringLiteral("GenQuery: UNIQUE constraint failed: index 'TRANSDEFMASTER_TRANSDESC'")});
         Progress->ShowStatus(QStringLiteral("Processing..."), QStringLiteral("  "),
                              QStringLiteral("Preparing For Saving..."));
         Progress->Show();

@@ -352,7 +352,7 @@ TEST_F(RunTest, TemporaryTableNamesMustBePlainNames)
     IViewFixture::IView &v = View(QStringLiteral("Odd"));
     v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM"));
     fx.Save(v);
-    fx.Exec(QStringLiteral("INSERT INTO QUERYTEMPTABLE VALUES (1, :id, 'a;drop')"),
+    fx.Exec(QStringLiteral("INSERT INTO QUERYTEMPTABLE (QUERYTEMPTABLEID, QUERYMASTERID, TEMPTABLENAME) VALUES (1, :id, 'a;drop')"),
             {{QStringLiteral("id"), v.Report.QueryMasterId}});
     try {
         engine.SetQueryName(QStringLiteral("Odd"));
