@@ -56,7 +56,7 @@ SddBandReport::SddBandReport(const QString &name, const QString &footer, bool pa
 void SddBandReport::newPage()
 {
     m_pages << SddPage{};
-    m_y = TopMargin + HeaderHeight;
+    m_y = m_topMargin + HeaderHeight;
     for (SddItem item : m_heading.items) {
         item.rect.translate(SideMargin, m_y);
         m_pages.last().items << item;
@@ -66,8 +66,8 @@ void SddBandReport::newPage()
 
 void SddBandReport::Add(const SddBand &band, bool startPage)
 {
-    const qreal bottom = PageHeight - BottomMargin - FooterHeight;
-    const bool pageEmpty = !m_pages.isEmpty() && m_y == TopMargin + HeaderHeight + m_heading.height;
+    const qreal bottom = PageHeight - m_bottomMargin - footerHeight();
+    const bool pageEmpty = !m_pages.isEmpty() && m_y == m_topMargin + HeaderHeight + m_heading.height;
     if (m_pages.isEmpty() || (!pageEmpty && (startPage || m_y + band.height > bottom)))
         newPage();
     SddPage &page = m_pages.last();
@@ -97,10 +97,12 @@ const QList<SddPage> &SddBandReport::Pages()
         SddBand footer(FooterHeight);
         footer.Line(0, 2, BandWidth, 2);
         footer.Text(QRectF(0, 6, BandWidth - 80, FooterHeight - 6), m_footer, footerFont);
-        if (m_pageNumbers)
+        if (!m_footerBand.items.isEmpty())
+            footer = m_footerBand;
+        else if (m_pageNumbers)
             footer.Text(QRectF(BandWidth - 80, 6, 80, FooterHeight - 6), QStringLiteral("Page %1").arg(i + 1),
                         footerFont, Qt::AlignRight | Qt::AlignTop);
-        for (const auto &[band, top] : {std::pair{&header, TopMargin}, std::pair{&footer, PageHeight - BottomMargin - FooterHeight}})
+        for (const auto &[band, top] : {std::pair{&header, m_topMargin}, std::pair{&footer, PageHeight - m_bottomMargin - footerHeight()}})
             for (SddItem item : band->items) {
                 item.rect.translate(SideMargin, top);
                 m_pages[i].items << item;
@@ -142,6 +144,7 @@ void SddBandReport::Paint(QPagedPaintDevice &device, const std::function<bool(in
                 font.setPointSize(item.font.pointSize);
                 font.setBold(item.font.bold);
                 font.setUnderline(item.font.underline);
+                font.setItalic(item.font.italic);
                 painter.setFont(font);
                 painter.drawText(toDevice(item.rect), item.flags, item.text);
                 break;

@@ -21,6 +21,7 @@ struct SddFont
     int pointSize = 8;
     bool bold = false;
     bool underline = false;
+    bool italic = false;
 };
 
 struct SddItem
@@ -74,6 +75,15 @@ public:
     // name: the printout's name after "Solution Definition Document - "; footer: the text at the footer's left.
     SddBandReport(const QString &name, const QString &footer, bool pageNumbers = true);
 
+    // A form of its own: its page title without the printout prefix, its top and bottom margins, and a page footer
+    // band in place of the company line and page number; set before the first band is added.
+    void SetTitle(const QString &title) { m_title = title; }
+    void SetMargins(qreal top, qreal bottom)
+    {
+        m_topMargin = top;
+        m_bottomMargin = bottom;
+    }
+    void SetPageFooter(const SddBand &band) { m_footerBand = band; }
     // A band repeated at the top of every page below the page header; set before the first band is added.
     void SetPageHeading(const SddBand &band) { m_heading = band; }
     // The band below the last one; on a new page when newPage or when it does not fit on this one.
@@ -119,11 +129,14 @@ public:
 
 private:
     void newPage();
+    qreal footerHeight() const { return m_footerBand.items.isEmpty() ? FooterHeight : m_footerBand.height; }
 
     QString m_title;
     QString m_footer;
     bool m_pageNumbers;
     SddBand m_heading;
+    SddBand m_footerBand;
+    qreal m_topMargin = TopMargin, m_bottomMargin = BottomMargin;
     QList<SddPage> m_pages;
     qreal m_y = 0;
     bool m_finished = false;

@@ -2,6 +2,7 @@
 
 #include "designer/Terminology.h"
 #include "platform/TQuery.h"
+#include "platform/TextMeasurer.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ SddBand HeadedValues(const QList<qreal> &edges, const QStringList &headings, con
 }
 
 // A row of values whose rules are 20 x lines + 20, the cells in skip not counted.
-SddBand ValueRow(const QList<qreal> &edges, const QStringList &cells, const QList<int> &skip = {})
+SddBand ValueRow(const QList<qreal> &edges, const QStringList &cells, const QList<int> &skip = {}, int unit = Unit)
 {
     SddBand band = SddBandReport::RuledRow(edges, cells, SddBandReport::ValueFont(),
-                                           SddBandReport::RowHeight(SddBandReport::RowLines(edges, cells, skip), Unit));
+                                           SddBandReport::RowHeight(SddBandReport::RowLines(edges, cells, skip), unit));
     band.SideRules();
     return band;
 }
@@ -67,6 +68,49 @@ SddBand Words(const QString &text)
 {
     SddBand band(Unit + 4);
     band.Text(QRectF(Pad, 4, W - 2 * Pad, 18), text, SddBandReport::CaptionFont());
+    band.SideRules();
+    return band;
+}
+
+// The IView printout's tables.
+const QList<qreal> IViewEntry = {0, 50, 170, W};
+const QList<qreal> SqlColumns = {0, 60, 560, W};
+const QList<qreal> ParamColumns = {0, 90, 190, 240, 290, 390, 490, 620, W};
+const QList<qreal> ColColumns = {0, 50, 140, 240, 300, 360, 420, 560, W};
+const QList<qreal> TotalColumns = {0, 45, 135, 235, 335, 425, 505, 585, W};
+const QList<qreal> BalanceColumns = {0, 80, 260, 490, W};
+constexpr int IViewUnit = 26;
+
+// An id as the number the key columns hold; a text that is no number stays a text and finds nothing.
+QVariant Key(const QString &id)
+{
+    bool ok = false;
+    const double value = id.trimmed().toDouble(&ok);
+    return ok ? QVariant(value) : QVariant(id.trimmed());
+}
+
+bool Flag(TQuery &q, const char *column, const char *value)
+{
+    return Trimmed(q, column).toUpper() == QLatin1String(value);
+}
+
+// The labels joined as the attribute texts are: a leading comma removed, and the comma of a final ", ".
+QString Attributes(const QString &labels)
+{
+    QString text = labels;
+    if (text.startsWith(u','))
+        text.remove(0, 1);
+    if (text.endsWith(QLatin1String(", ")))
+        text.remove(text.size() - 2, 1);
+    return text;
+}
+
+SddBand SectionTitle(const QString &text)
+{
+    SddBand band(Unit + 6);
+    SddFont font = SddBandReport::ValueFont();
+    font.underline = true;
+    band.Text(QRectF(Pad, 6, W - 2 * Pad, 18), text, font);
     band.SideRules();
     return band;
 }
@@ -134,9 +178,10 @@ QString TfrmSDDButtons::UpdateTypeText(const QString &updateType)
     return words[t[0].unicode() - u'0'];
 }
 
-SddBandReport &TfrmSDDButtons::start(const QString &name, bool pageNumbers, bool structureHeading)
+SddBandReport &TfrmSDDButtons::start(const QString &name, bool pageNumbers, bool structureHeading,
+                                     const QString &footerName)
 {
-    m_report = std::make_unique<SddBandReport>(name, Company + u'/' + Module + u'/' + TransDesc, pageNumbers);
+    m_report = std::make_unique<SddBandReport>(name, Company + u'/' + Module + u'/' + (footerName.isNull() ? TransDesc : footerName), pageNumbers);
     m_bands.clear();
     m_inGroup = false;
     work();
@@ -149,9 +194,9 @@ SddBandReport &TfrmSDDButtons::start(const QString &name, bool pageNumbers, bool
     return *m_report;
 }
 
-void TfrmSDDButtons::add(const QString &kind, const SddBand &band)
+void TfrmSDDButtons::add(const QString &kind, const SddBand &band, bool newPage)
 {
-    m_report->Add(band);
+    m_report->Add(band, newPage);
     m_bands << Placed{kind, band};
 }
 
@@ -427,4 +472,400 @@ SddBandReport &TfrmSDDButtons::GroupMapReport()
     }
     endGroup();
     return report;
+}
+
+QString TfrmSDDButtons::ExpressionText(const QString &exprId)
+{
+    if (exprId.trimmed().isEmpty())
+        return QString();
+    return lookUp(QStringLiteral("SELECT EXPRESSION FROM REPEXPR WHERE EXPRID = :pId"),
+                  {{QStringLiteral("pId"), Key(exprId)}});
+}
+
+QString TfrmSDDButtons::DataTypeText(const QString &letter)
+{
+    const QString t = letter.trimmed().toUpper();
+    if (t == QLatin1String("N"))
+        return QStringLiteral("Num");
+    if (t == QLatin1String("D"))
+        return QStringLiteral("Date");
+    if (t == QLatin1String("C"))
+        return QStringLiteral("Chr");
+    return QString();
+}
+
+QString TfrmSDDButtons::ReportSettingsText(const QString &paperSize, const QString &orientation,
+                                           const QString &fontName, const QString &fontSize)
+{
+    const QString paper = paperSize.trimmed();
+    QString text = paper == QLatin1String("2")   ? QStringLiteral("Paper Size: 80 Column")
+                   : paper == QLatin1String("3") ? QStringLiteral("Paper Size: 132 Column")
+                                                 : QStringLiteral("Paper Size: A4");
+    text += QStringLiteral(", Orientation: ");
+    if (orientation.trimmed() == QLatin1String("1"))
+        text += QStringLiteral("Portrait");
+    else if (orientation.trimmed() == QLatin1String("2"))
+        text += QStringLiteral("Landscape");
+    return text + QStringLiteral(", Font: ") + fontName.trimmed() + QStringLiteral(", Font Size: ") + fontSize.trimmed();
+}
+
+QString TfrmSDDButtons::ColumnAttributes(TQuery &column)
+{
+    QString labels;
+    if (Flag(column, "HIDDEN", "T"))
+        labels += QStringLiteral("Hidden, ");
+    if (Flag(column, "RUNNINGTOTAL", "T"))
+        labels += QStringLiteral("Running Total, ");
+    if (Flag(column, "DISPLAYTOTAL", "T"))
+        labels += QStringLiteral("Display Total, ");
+    const QString colour = Trimmed(column, "COLOUR");
+    if (!colour.isEmpty())
+        labels += colour.mid(2) + QStringLiteral(", ");
+    if (Flag(column, "COLSEPARATOR", "T"))
+        labels += QStringLiteral("Column Seperator, ");
+    if (Flag(column, "ZEROOFF", "F"))
+        labels += QStringLiteral("No Zerooff, ");
+    if (Flag(column, "NOREPEAT", "T"))
+        labels += QStringLiteral("No Repeat");
+    return Attributes(labels);
+}
+
+QString TfrmSDDButtons::SubTotalAttributes(TQuery &subTotal)
+{
+    QString labels;
+    if (Flag(subTotal, "LINESEPERATOR", "T"))
+        labels += QStringLiteral("Line Seperator, ");
+    if (Flag(subTotal, "LINESPACE", "T"))
+        labels += QStringLiteral("Line Space, ");
+    if (Flag(subTotal, "PAGESKIP", "T"))
+        labels += QStringLiteral("Page Skip, ");
+    if (Flag(subTotal, "PRINTBALANCE", "T"))
+        labels += QStringLiteral("Print Balance ");
+    return Attributes(labels);
+}
+
+SddBand TfrmSDDButtons::sampleOutput(const QString &queryMasterId)
+{
+    // A heading box per visible column, four cells under each; a box that would reach the break starts a new
+    // line 5 box heights + 20 lower, the first four breaks marked at the line's end and the next line's start.
+    static TextMeasurer measurer(96);
+    const SddFont font = SddBandReport::CaptionFont();
+    const TextMeasurer::Font &metrics = measurer.Get(font.family, font.pointSize);
+    SddFont markerFont;
+    markerFont.pointSize = 12;
+    markerFont.bold = true;
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(QStringLiteral("SELECT COLUMNHEADING, WIDTH FROM QUERYCOLS WHERE QUERYMASTERID = :pId AND HIDDEN = 'F' "
+                            "ORDER BY COLUMNNO"));
+    q.ParamByName(QStringLiteral("pId")).SetValue(Key(queryMasterId));
+    q.Open();
+    SddBand band(10);
+    constexpr qreal h = SampleBoxHeight;
+    qreal x = SampleLeft, top = 11;
+    int breaks = 0;
+    bool first = true;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString caption = u' ' + Trimmed(q, "COLUMNHEADING") + u' ';
+        const qreal width = std::max<qreal>(std::ceil(metrics.Width(caption)),
+                                            q.FieldByName(QStringLiteral("WIDTH")).AsFloat());
+        if (!first && x + width >= SampleBreak) {
+            const qreal next = top + 5 * h + 20;
+            if (++breaks <= 4) {
+                band.Text(QRectF(x + 5, next - 26, 24, 24), MarkerOut, markerFont);
+                band.Text(QRectF(10, next - 1, 24, 24), MarkerIn, markerFont, 0, Qt::red);
+            }
+            x = SampleLeft;
+            top = next;
+        }
+        first = false;
+        band.Box(QRectF(x, top, width, h));
+        band.Text(QRectF(x, top, width, h), caption, font, Qt::AlignCenter);
+        for (int k = 0; k < 4; ++k)
+            band.Box(QRectF(x + 3, top + h + 1 + k * h, width, h));
+        band.height = top + h + 1 + 4 * h + 10;
+        x += width;
+    }
+    band.SideRules();
+    return band;
+}
+
+SddBandReport &TfrmSDDButtons::IViewReport(const QString &queryMasterId, int rowBound, const QString &transId)
+{
+    // The report rows: the IView's QUERYMASTER row once per row number below the bound.
+    TQuery rows(nullptr, m_databaseName);
+    rows.SetSQL(QStringLiteral("SELECT Q.QueryMasterId, Q.Queryname, Q.QueryHeading1, Q.QueryHeading2, "
+                               "Q.QueryHeading3, Q.NextQueryName, Q.GroupField, Q.FilterExprn, Q.PaperSize, "
+                               "Q.Orientation, Q.FontName, Q.FontSize, Q.GrandTotal, Q.PrintPageTotal, Q.PrintLogo, "
+                               "Q.TransId FROM QUERYMASTER Q, SDDTEMP S WHERE Q.QueryMasterId = :pId "
+                               "AND S.RowNumber < :pBound")
+                + (transId.isEmpty() ? QString()
+                                     : QStringLiteral(" AND LOWER(TRIM(Q.TransId)) = LOWER(TRIM(:pTransId))"))
+                + QStringLiteral(" ORDER BY S.RowNumber"));
+    rows.ParamByName(QStringLiteral("pId")).SetValue(Key(queryMasterId));
+    rows.ParamByName(QStringLiteral("pBound")).SetAsInteger(rowBound);
+    if (!transId.isEmpty())
+        rows.ParamByName(QStringLiteral("pTransId")).SetAsString(transId);
+    rows.Open();
+    const QString name = rows.Eof() ? QString() : rows.FieldByName(QStringLiteral("Queryname")).AsString().trimmed();
+    SddBandReport &report = start(QStringLiteral("Information View"), true, false, name);
+
+    // The five sections, each walked once.
+    const auto open = [this, &queryMasterId](const QString &sql) {
+        auto q = std::make_unique<TQuery>(nullptr, m_databaseName);
+        q->SetSQL(sql);
+        q->ParamByName(QStringLiteral("pId")).SetValue(Key(queryMasterId));
+        q->Open();
+        q->First();
+        return q;
+    };
+    auto sqls = open(QStringLiteral("SELECT SQLTEXT, RELATIONFIELD FROM QUERYSQL WHERE QUERYMASTERID = :pId AND "
+                                    "COALESCE(UPPER(TRIM(FORPARAMS)), '') <> 'T'"));
+    auto params = open(QStringLiteral("SELECT PARAMNAME, PARAMCAPTION, PARAMTYPE, PARAMSORDER, SOURCETABLE, "
+                                      "SOURCEFIELD, PARENTFIELD, MULTISELECT, PARAMSSQLID FROM QUERYPARAMS "
+                                      "WHERE QUERYMASTERID = :pId ORDER BY PARAMSORDER"));
+    auto cols = open(QStringLiteral("SELECT COLUMNNO, COLUMNNAME, COLUMNHEADING, DATATYPE, WIDTH, DECIMALS, EXPRID, "
+                                    "HIDDEN, RUNNINGTOTAL, DISPLAYTOTAL, COLOUR, COLSEPARATOR, ZEROOFF, NOREPEAT "
+                                    "FROM QUERYCOLS WHERE QUERYMASTERID = :pId ORDER BY COLUMNNO"));
+    auto totals = open(QStringLiteral("SELECT TOTALORDER, TOTALCOLUMN, HEADINGCAPTION, FOOTERCAPTION, CAPTIONCOLUMN, "
+                                      "OPCAPTION, CLCAPTION, LINESEPERATOR, LINESPACE, PAGESKIP, PRINTBALANCE "
+                                      "FROM QUERYSUBTOTALS WHERE QUERYMASTERID = :pId ORDER BY TOTALORDER"));
+    auto balances = open(QStringLiteral("SELECT TOTALNO, COLUMNNAME, OPEXPRN, CLEXPRN FROM QUERYBALANCEDEF "
+                                        "WHERE QUERYMASTERID = :pId"));
+
+    int section = 1, sqlNo = 0;
+    bool firstDone = false, paramHeading = false, colHeading = false, totalHeading = false, balanceHeading = false;
+    const auto heading = [this](const QString &title, const QList<qreal> &edges, const QStringList &headings) {
+        add(QStringLiteral("SectionHeading"), SectionTitle(title));
+        add(QStringLiteral("SectionHeading"), HeadingRow(edges, headings));
+    };
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (!firstDone) {
+            const auto text = [&rows](const char *column) {
+                return rows.FieldByName(QString::fromLatin1(column)).AsString().trimmed();
+            };
+            add(QStringLiteral("GroupHeader"), HeadingRow(IViewEntry.mid(0, 2) + QList<qreal>{W},
+                                                          {QStringLiteral("IV#"), QStringLiteral("Description")}));
+            const QList<std::pair<QString, QString>> entries = {
+                {QStringLiteral("Name"), text("Queryname").toUpper()},
+                {QStringLiteral("Heading1"), text("QueryHeading1")},
+                {QStringLiteral("Heading2"), text("QueryHeading2")},
+                {QStringLiteral("Heading3"), text("QueryHeading3")},
+                {QStringLiteral("TStruct"), StructureDescOf(TransId)},
+                {QStringLiteral("Next Query"), text("NextQueryName")},
+                {QStringLiteral("Group Field"), text("GroupField")},
+                {QStringLiteral("Filter Expression"), ExpressionText(text("FilterExprn"))},
+                {QStringLiteral("Report Settings"),
+                 ReportSettingsText(text("PaperSize"), text("Orientation"), text("FontName"), text("FontSize"))},
+            };
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const QStringList cells = {i == 0 ? QStringLiteral("1") : QString(), entries[i].first, entries[i].second};
+                SddBand entry = SddBandReport::RuledRow(IViewEntry, cells, SddBandReport::ValueFont(),
+                                                        Unit * SddBandReport::RowLines(IViewEntry, cells) + 4);
+                entry.items[1].font = SddBandReport::CaptionFont();
+                add(QStringLiteral("GroupHeader"), entry);
+            }
+            SddBand intro(Unit * 4 + 10);
+            intro.Text(QRectF(Pad, 6, W - 2 * Pad, 18),
+                       QStringLiteral("The sample output of the report is depicted as below :"),
+                       SddBandReport::CaptionFont());
+            for (int k = 0; k < 3; ++k)
+                intro.Text(QRectF(0, 26 + Unit * k, W, 18), text(k == 0 ? "QueryHeading1" : k == 1 ? "QueryHeading2"
+                                                                                                   : "QueryHeading3"),
+                           SddBandReport::ValueFont(), Qt::AlignHCenter | Qt::AlignTop);
+            intro.SideRules();
+            add(QStringLiteral("GroupHeader"), intro);
+            add(QStringLiteral("Sample"), sampleOutput(queryMasterId));
+
+            SddBand definitions(Unit + 6);
+            definitions.Text(QRectF(Pad, 6, W - 2 * Pad, 18),
+                             QStringLiteral("The definitions for the above IView is further depicted as below :"),
+                             SddBandReport::CaptionFont());
+            definitions.Line(0, 0, W, 0);
+            definitions.SideRules();
+            add(QStringLiteral("SectionHeading"), definitions, true);
+            heading(QStringLiteral("SQL"), SqlColumns,
+                    {QStringLiteral("Sql No."), QStringLiteral("SQL Text"), QStringLiteral("Relation Field")});
+        }
+
+        if (section == 1) {
+            if (sqls->Eof()) {
+                section = 2;
+            } else {
+                add(QStringLiteral("Row"), ValueRow(SqlColumns,
+                                                    {QString::number(++sqlNo),
+                                                     SddBandReport::OneLine(Trimmed(*sqls, "SQLTEXT")),
+                                                     Trimmed(*sqls, "RELATIONFIELD")},
+                                                    {0}, IViewUnit));
+                sqls->Next();
+            }
+        }
+        if (section == 2 && !paramHeading && !params->IsEmpty()) {
+            paramHeading = true;
+            heading(QStringLiteral("Parameter Type Definition"), ParamColumns,
+                    {QStringLiteral("Name"), QStringLiteral("Caption"), QStringLiteral("Type"), QStringLiteral("Order"),
+                     QStringLiteral("Source Table"), QStringLiteral("Source Field"), QStringLiteral("Parent Field"),
+                     QStringLiteral("Multi Select")});
+        }
+        if (section == 2) {
+            if (params->Eof()) {
+                section = 3;
+            } else {
+                TQuery &p = *params;
+                add(QStringLiteral("Row"),
+                    ValueRow(ParamColumns,
+                             {Trimmed(p, "PARAMNAME"), Trimmed(p, "PARAMCAPTION"), DataTypeText(Trimmed(p, "PARAMTYPE")),
+                              Trimmed(p, "PARAMSORDER"), Trimmed(p, "SOURCETABLE"), Trimmed(p, "SOURCEFIELD"),
+                              Trimmed(p, "PARENTFIELD"),
+                              Lower(p, "MULTISELECT") == QLatin1String("t") ? QStringLiteral("True")
+                                                                           : QStringLiteral("False")},
+                             {2, 3, 7}, IViewUnit));
+                const QString paramSql =
+                    SddBandReport::OneLine(lookUp(QStringLiteral("SELECT SQLTEXT FROM QUERYSQL WHERE "
+                                                                 "UPPER(TRIM(FORPARAMS)) = 'T' AND QUERYSQLID = :pId"),
+                                                  {{QStringLiteral("pId"), Key(Trimmed(p, "PARAMSSQLID"))}}))
+                        .trimmed();
+                if (!paramSql.isEmpty())
+                    add(QStringLiteral("Row"), SddBandReport::CaptionedText(QStringLiteral("SQL Text for ")
+                                                                               + Trimmed(p, "PARAMNAME"),
+                                                                           paramSql, 190, IViewUnit));
+                p.Next();
+            }
+        }
+        if (section == 3 && !colHeading && !cols->IsEmpty()) {
+            colHeading = true;
+            heading(QStringLiteral("View Columns"), ColColumns,
+                    {QStringLiteral("Col No."), QStringLiteral("Name"), QStringLiteral("Caption"),
+                     QStringLiteral("Data Type"), QStringLiteral("Display Width"), QStringLiteral("Decimals"),
+                     QStringLiteral("Expression"), QStringLiteral("Attributes")});
+        }
+        if (section == 3) {
+            if (cols->Eof()) {
+                section = 4;
+            } else {
+                TQuery &c = *cols;
+                add(QStringLiteral("Row"),
+                    ValueRow(ColColumns,
+                             {Trimmed(c, "COLUMNNO"), Trimmed(c, "COLUMNNAME"), Trimmed(c, "COLUMNHEADING"),
+                              DataTypeText(Trimmed(c, "DATATYPE")), Trimmed(c, "WIDTH"), Trimmed(c, "DECIMALS"),
+                              ExpressionText(Trimmed(c, "EXPRID")), ColumnAttributes(c)},
+                             {0, 3, 4, 5}, IViewUnit));
+                c.Next();
+            }
+        }
+        if (section == 4 && !totalHeading && !totals->IsEmpty()) {
+            totalHeading = true;
+            heading(QStringLiteral("Totals"), TotalColumns,
+                    {QStringLiteral("Order"), QStringLiteral("Total Column"), QStringLiteral("Header Caption"),
+                     QStringLiteral("Footer caption"), QStringLiteral("Caption Column"), QStringLiteral("OP Caption"),
+                     QStringLiteral("CL Caption"), QStringLiteral("Attributes")});
+        }
+        if (section == 4) {
+            if (totals->Eof()) {
+                section = 5;
+            } else {
+                TQuery &t = *totals;
+                add(QStringLiteral("Row"),
+                    ValueRow(TotalColumns,
+                             {Trimmed(t, "TOTALORDER"), Trimmed(t, "TOTALCOLUMN"), Trimmed(t, "HEADINGCAPTION"),
+                              Trimmed(t, "FOOTERCAPTION"), Trimmed(t, "CAPTIONCOLUMN"), Trimmed(t, "OPCAPTION"),
+                              Trimmed(t, "CLCAPTION"), SubTotalAttributes(t)},
+                             {0, 1}, IViewUnit));
+                t.Next();
+            }
+        }
+        if (section == 5 && !balanceHeading && !balances->IsEmpty()) {
+            balanceHeading = true;
+            heading(QStringLiteral("Balance"), BalanceColumns,
+                    {QStringLiteral("Total No"), QStringLiteral("Column Name"), QStringLiteral("Op Exprn"),
+                     QStringLiteral("Cl Exprn")});
+        }
+        if (section == 5 && !balances->Eof()) {
+            TQuery &b = *balances;
+            add(QStringLiteral("Row"),
+                ValueRow(BalanceColumns,
+                         {Trimmed(b, "TOTALNO"), Trimmed(b, "COLUMNNAME"), ExpressionText(Trimmed(b, "OPEXPRN")),
+                          ExpressionText(Trimmed(b, "CLEXPRN"))},
+                         {0}, IViewUnit));
+            b.Next();
+        }
+        firstDone = true;
+    }
+    SddBand footer(8);
+    footer.Line(0, 0, W, 0);
+    add(QStringLiteral("GroupFooter"), footer);
+    return report;
+}
+
+SddBandReport &TfrmSDDButtons::ChangeRequestReport()
+{
+    // One page, half-inch margins, Arial throughout.
+    m_report = std::make_unique<SddBandReport>(QString(), QString(), false);
+    m_report->SetTitle(QStringLiteral("Change Request Form"));
+    m_report->SetMargins(48, 48);
+    m_bands.clear();
+    const auto arial = [](int size, bool bold, bool italic = false) {
+        SddFont f;
+        f.family = QStringLiteral("Arial");
+        f.pointSize = size;
+        f.bold = bold;
+        f.italic = italic;
+        return f;
+    };
+    {
+        SddBand footer(140);
+        footer.Text(QRectF(Pad, 4, 300, 18), QStringLiteral(" No. of Changes Requested: "), arial(9, true));
+        footer.Text(QRectF(400, 4, W - 400, 18), QStringLiteral("For ") + Company, arial(9, true));
+        const QList<qreal> grid = {0, 180, 450, W};
+        const QStringList rows = {QString(), QStringLiteral("Signature"), QStringLiteral("Date"),
+                                  QStringLiteral("Name & Designation")};
+        constexpr qreal gridTop = 28, rowHeight = 22;
+        for (int r = 0; r < rows.size(); ++r) {
+            const qreal y = gridTop + r * rowHeight;
+            footer.Line(0, y, W, y);
+            footer.Text(QRectF(Pad, y + 3, grid[1] - 2 * Pad, 18), rows[r], arial(9, false));
+        }
+        footer.Text(QRectF(grid[1] + Pad, gridTop + 3, grid[2] - grid[1] - 2 * Pad, 18),
+                    QStringLiteral("Requested By"), arial(9, true));
+        footer.Text(QRectF(grid[2] + Pad, gridTop + 3, grid[3] - grid[2] - 2 * Pad, 18),
+                    QStringLiteral("Approved By"), arial(9, true));
+        const qreal gridBottom = gridTop + rows.size() * rowHeight;
+        footer.Line(0, gridBottom, W, gridBottom);
+        for (const qreal x : grid)
+            footer.Line(x, gridTop, x, gridBottom);
+        footer.Text(QRectF(Pad, gridBottom + 6, W - 2 * Pad, 18), QStringLiteral("Page      Of           "),
+                    arial(9, false));
+        m_report->SetPageFooter(footer);
+    }
+    {
+        // The title table: client, project, module and structure at the left; document number, date and the
+        // project in charge at the right.
+        constexpr qreal rowHeight = 24;
+        const QList<qreal> columns = {0, 100, 430, 540, W};
+        SddBand title(4 * rowHeight);
+        const QStringList left = {QStringLiteral("Client"), QStringLiteral("Project"), QStringLiteral("Module"),
+                                  QStringLiteral("Option")};
+        const QStringList leftValues = {Company, Project, Module, TransDesc};
+        const QStringList right = {QStringLiteral("Doc. No."), QStringLiteral("Date"),
+                                   QStringLiteral("Project Incharge"), QString()};
+        const QStringList rightValues = {DocNo, QString(), ProjectIncharge, QString()};
+        for (int r = 0; r < 4; ++r) {
+            const qreal y = r * rowHeight;
+            title.Line(0, y, W, y);
+            title.Text(QRectF(columns[0] + Pad, y + 4, columns[1] - columns[0] - 2 * Pad, 18), left[r], arial(9, false));
+            title.Text(QRectF(columns[1] + Pad, y + 4, columns[2] - columns[1] - 2 * Pad, 18), leftValues[r],
+                       r == 0 ? arial(10, true, true) : arial(9, true));
+            title.Text(QRectF(columns[2] + Pad, y + 4, columns[3] - columns[2] - 2 * Pad, 18), right[r], arial(9, false));
+            title.Text(QRectF(columns[3] + Pad, y + 4, columns[4] - columns[3] - 2 * Pad, 18), rightValues[r],
+                       arial(9, true));
+        }
+        title.Line(0, title.height, W, title.height);
+        for (const qreal x : columns)
+            title.Line(x, 0, x, title.height);
+        add(QStringLiteral("Title"), title);
+    }
+    SddBand changes(668);
+    changes.SideRules();
+    changes.Line(0, changes.height, W, changes.height);
+    add(QStringLiteral("Detail"), changes);
+    return *m_report;
 }

@@ -20,8 +20,9 @@ public:
     explicit TfrmSDDButtons(const QString &databaseName);
     ~TfrmSDDButtons();
 
-    // Header values from the dialog.
+    // Header values from the dialog; the change-request form also shows the project's data.
     QString TransId, TransDesc, Company, Module;
+    QString Project, ProjectIncharge, DocNo;
 
     // The description of the structure with that id (trimmed, without regard to case); the id when there is none.
     QString StructureDescOf(const QString &id);
@@ -29,6 +30,16 @@ public:
     QString FrameCaptionOf(const QString &n);
     // "Add", "Less", "Highest", "Lowest", "Inc", "Dec", "Replace" by the first character, else empty.
     static QString UpdateTypeText(const QString &updateType);
+    // The text of an expression id; empty when there is none.
+    QString ExpressionText(const QString &exprId);
+    // "Num", "Date", "Chr" by the letter, else empty.
+    static QString DataTypeText(const QString &letter);
+    // Paper size, orientation, font and font size of an IView.
+    static QString ReportSettingsText(const QString &paperSize, const QString &orientation, const QString &fontName,
+                                      const QString &fontSize);
+    // The labels of a column's or a sub-total's set flags, joined by ", ".
+    static QString ColumnAttributes(TQuery &column);
+    static QString SubTotalAttributes(TQuery &subTotal);
 
     // Each lays its printout out as a report of its own and answers it.
     SddBandReport &ButtonReport();
@@ -36,11 +47,21 @@ public:
     SddBandReport &MasterDetailReport();
     SddBandReport &GeneratorMapReport();
     SddBandReport &GroupMapReport();
+    // The IView's definition with a drawn sample of its output, over the report rows of its QUERYMASTER row
+    // crossed with the row numbers below rowBound; of the structure's IViews when transId is not empty.
+    SddBandReport &IViewReport(const QString &queryMasterId, int rowBound, const QString &transId);
+    SddBandReport &ChangeRequestReport();
+
+    // The sample output's continuation markers, their line width and box height.
+    static inline const QString MarkerOut = QString(QChar(0x21B5));
+    static inline const QString MarkerIn = QString(QChar(0x21B3));
+    static constexpr qreal SampleBreak = 875, SampleLeft = 35, SampleBoxHeight = 20;
 
     // The bands of the last printout laid out, in order, with the kind of each.
     struct Placed
     {
-        // "Title", "Button", "GroupHeader", "Purpose", "MapHeading", "MapRow", "Row", "GroupFooter"
+        // "Title", "Button", "GroupHeader", "Purpose", "MapHeading", "MapRow", "Row", "GroupFooter", "Sample",
+        // "SectionHeading"
         QString kind;
         SddBand band;
     };
@@ -48,8 +69,10 @@ public:
     SddBandReport *Report() { return m_report.get(); }
 
 private:
-    SddBandReport &start(const QString &name, bool pageNumbers = true, bool structureHeading = true);
-    void add(const QString &kind, const SddBand &band);
+    // A new report of that name; the footer ends with the structure's description unless footerName is given.
+    SddBandReport &start(const QString &name, bool pageNumbers = true, bool structureHeading = true,
+                         const QString &footerName = QString());
+    void add(const QString &kind, const SddBand &band, bool newPage = false);
     TQuery &work();
     // The first value of the look-up, empty when it finds no row.
     QString lookUp(const QString &sql, const QVariantMap &params);
@@ -59,6 +82,7 @@ private:
     bool startsGroup(const QString &name);
     void endGroup();
     void purposeRow(TQuery &q);
+    SddBand sampleOutput(const QString &queryMasterId);
 
     QString m_databaseName;
     std::unique_ptr<TQuery> m_work, m_mapWork;

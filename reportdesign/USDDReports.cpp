@@ -143,28 +143,7 @@ TfrmSDDReports::TfrmSDDReports(const QString &databaseName, QWidget *parent)
     connect(fieldList, &QToolButton::clicked, this, [this] { Run([this] { btnShowFldLstClick(); }); });
     connect(buttons, &QToolButton::clicked, this, [this] { Run([this] { btnShowButtonsClick(); }); });
     connect(automations, &QToolButton::clicked, this, [this] { Run([this] { btnAutomationsClick(); }); });
-    connect(iview, &QToolButton::clicked, this, [this] {
-        Run([this] {
-            if (chkViewSelected->isChecked() && !cboIView->currentText().trimmed().isEmpty()) {
-                const QString id = m_iviewIds.value(cboIView->currentIndex()).trimmed();
-                EnsureRowNumbers(CountIViewRows(id));
-                return;
-            }
-            if (!Valid())
-                return;
-            TQuery q(nullptr, m_databaseName);
-            q.SetSQL(QStringLiteral("SELECT QueryMasterId FROM QUERYMASTER WHERE LOWER(TRIM(TransId)) = "
-                                    "LOWER(TRIM(:pTransId))"));
-            q.ParamByName(QStringLiteral("pTransId")).SetAsString(m_transIds.value(cboTStruct->currentIndex()));
-            q.Open();
-            if (q.Eof()) {
-                MessageDlg(QStringLiteral("No IView exist for the selected TStruct."), TMsgDlgType::mtInformation, mbOK);
-                return;
-            }
-            for (q.First(); !q.Eof(); q.Next())
-                EnsureRowNumbers(CountIViewRows(q.Fields(0).AsString().trimmed()));
-        });
-    });
+    connect(iview, &QToolButton::clicked, this, [this] { Run([this] { btnPQClick(); }); });
     connect(formats, &QToolButton::clicked, this, [this] {
         Run([this] {
             if (!Valid())
@@ -177,12 +156,7 @@ TfrmSDDReports::TfrmSDDReports(const QString &databaseName, QWidget *parent)
                            TMsgDlgType::mtInformation, mbOK);
         });
     });
-    connect(crForm, &QToolButton::clicked, this, [this] {
-        Run([this] {
-            if (Valid())
-                SaveHeaderData();
-        });
-    });
+    connect(crForm, &QToolButton::clicked, this, [this] { Run([this] { SpeedButton5Click(); }); });
     FormCreate();
 }
 
@@ -479,6 +453,63 @@ void TfrmSDDReports::PrintGroupMaps(std::unique_ptr<TfrmSDDButtons> &form)
                     QStringLiteral("SELECT COUNT(*) FROM MATCHDEF M JOIN MATCHRELATION R ON M.MATCHDEFID = R.MATCHDEFID "
                                    "WHERE M.TRANSID = :pTransId AND R.TRANSID = :pTransId"),
                     &TfrmSDDButtons::GroupMapReport);
+}
+
+void TfrmSDDReports::btnPQClick()
+{
+    if (chkViewSelected->isChecked() && !cboIView->currentText().trimmed().isEmpty()) {
+        PrintSelectedIView();
+        return;
+    }
+    if (Valid())
+        PrintStructureIViews();
+}
+
+void TfrmSDDReports::PrintStructureIViews()
+{
+    QStringList ids;
+    {
+        TQuery q(nullptr, m_databaseName);
+        q.SetSQL(QStringLiteral("SELECT QueryMasterId FROM QUERYMASTER WHERE LOWER(TRIM(TransId)) = "
+                                "LOWER(TRIM(:pTransId))"));
+        q.ParamByName(QStringLiteral("pTransId")).SetAsString(transId());
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            ids << q.Fields(0).AsString().trimmed();
+    }
+    if (ids.isEmpty()) {
+        MessageDlg(QStringLiteral("No IView exist for the selected TStruct."), TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    // One printout per IView, each on a fresh host form.
+    for (const QString &id : ids) {
+        const std::unique_ptr<TfrmSDDButtons> form = CreateButtonsForm();
+        const int n = CountIViewRows(id);
+        EnsureRowNumbers(n);
+        form->IViewReport(id, n, transId()).PrintOrPreview(chkPrint->isChecked(), this);
+    }
+}
+
+void TfrmSDDReports::PrintSelectedIView()
+{
+    const QString id = m_iviewIds.value(cboIView->currentIndex()).trimmed();
+    const std::unique_ptr<TfrmSDDButtons> form = CreateButtonsForm();
+    form->TransId = IViewTransId(id);
+    const int n = CountIViewRows(id);
+    EnsureRowNumbers(n);
+    form->IViewReport(id, n, QString()).PrintOrPreview(chkPrint->isChecked(), this);
+}
+
+void TfrmSDDReports::SpeedButton5Click()
+{
+    if (!Valid())
+        return;
+    SaveHeaderData();
+    const std::unique_ptr<TfrmSDDButtons> form = CreateButtonsForm();
+    form->Project = cboProject->currentText();
+    form->ProjectIncharge = edtProjectIncharge->text();
+    form->DocNo = edtDocNo->text();
+    form->ChangeRequestReport().PrintOrPreview(chkPrint->isChecked(), this);
 }
 
 void ShowSDDReports(QWidget *mainWindow, const QString &databaseName)

@@ -52,6 +52,12 @@ public:
     // The host form of the button, automation, IView, print-format and change-request printouts, with the
     // header values.
     std::unique_ptr<TfrmSDDButtons> CreateButtonsForm();
+    // "IView": the chosen IView with "View Selected IView", else every IView of the structure.
+    void btnPQClick();
+    void PrintStructureIViews();
+    void PrintSelectedIView();
+    // "CR Form": the blank change-request form.
+    void SpeedButton5Click();
 
     // The screen-layout form of the last run, kept only while a test looks at it.
     static inline bool KeepLastForm = false;

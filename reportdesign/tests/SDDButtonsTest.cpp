@@ -120,13 +120,7 @@ protected:
         return f;
     }
 
-    static QStringList Placed(const TfrmSDDButtons &form)
-    {
-        QStringList placed;
-        for (const TfrmSDDButtons::Placed &p : form.Bands())
-            placed << p.kind + u':' + ItemTexts(p.band.items).join(u'|');
-        return placed;
-    }
+    static QStringList Placed(const TfrmSDDButtons &form) { return PlacedTexts(form); }
 
     static const SddBand *Band(const TfrmSDDButtons &form, const QString &kind, int index)
     {

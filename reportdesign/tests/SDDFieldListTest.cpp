@@ -118,14 +118,7 @@ protected:
 
     static QStringList Texts(const SddBand &band) { return ItemTexts(band.items); }
 
-    // The kinds of the bands placed, each with its texts: "Detail:1|Amount|...".
-    static QStringList Placed(const TfrmSDDFieldList &form)
-    {
-        QStringList placed;
-        for (const TfrmSDDFieldList::Placed &p : form.Bands())
-            placed << p.kind + u':' + Texts(p.band).join(u'|');
-        return placed;
-    }
+    static QStringList Placed(const TfrmSDDFieldList &form) { return PlacedTexts(form); }
 
     // The placed band of that kind whose second text is the field's name.
     static const TfrmSDDFieldList::Placed *FieldRow(const TfrmSDDFieldList &form, const QString &name)

@@ -12,3 +12,13 @@ inline QStringList ItemTexts(const QList<SddItem> &items)
             texts << item.text;
     return texts;
 }
+
+// The bands a printout placed, each as its kind and texts: "Detail:1|Amount|...".
+template <typename Form>
+QStringList PlacedTexts(const Form &form)
+{
+    QStringList placed;
+    for (const auto &p : form.Bands())
+        placed << p.kind + u':' + ItemTexts(p.band.items).join(u'|');
+    return placed;
+}
