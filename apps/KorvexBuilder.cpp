@@ -2,6 +2,7 @@
 #include "admin/UImportLib.h"
 #include "admin/uKorvexDependencies.h"
 #include "admin/ui/UserPass.h"
+#include "admin/ui/uDosToKorvexMap.h"
 #include "admin/ui/uImportFromDosWindow.h"
 #include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
@@ -40,6 +41,7 @@ void RegisterServices()
     services.CreateLibrary = CreateLibraryWindow;
     services.CreateUserManager = CreateUserManagerWindow;
     services.ImportFromDos = ShowImportFromDos;
+    services.ShowDosToKorvexMap = ShowDosToKorvexMap;
     services.ShowCopyTo = ShowCopyToDialog;
     services.ShowPrintFormatDesigner = ShowPrintFormatDesigner;
     services.ShowSDDReports = ShowSDDReports;

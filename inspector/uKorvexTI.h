@@ -147,6 +147,12 @@ public:
     DesignObject *CreateRowObject(const QString &kind, int row);
     void AttachToContainer(const QString &kind, const QString &name);
     void RefreshGrid();
+    // Takes a design object made for the document outside the window (the conversion map's new fields).
+    template <typename T>
+    T *Adopt(std::unique_ptr<T> object)
+    {
+        return own(std::move(object));
+    }
     // Rebuilds the rows from the lists; afterLoad groups each container's controls by kind.
     void FillGrid(bool afterLoad);
     void ShowPropertyInGrid(const QString &name, const QString &key, const QString &value);

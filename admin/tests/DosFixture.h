@@ -3,6 +3,7 @@
 // folder, named bare in the designer's configuration file as the DOS connection reads it; conversion map rows
 // written as the project keeps them; the project's five master documents and their map.
 #include "admin/DsnSettings.h"
+#include "admin/tests/DosTablesFile.h"
 #include "platform/DosConnection.h"
 #include "platform/SchemaCatalogue.h"
 #include "platform/ScriptedDialogs.h"
@@ -11,8 +12,6 @@
 #include "testing/TestInstallation.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,25 +42,7 @@ protected:
         m_db = m_inst.Connect(Project, m_file);
         // The DOS tables in a file of the migration folder, named bare in the configuration file.
         ASSERT_TRUE(m_dosDir.isValid());
-        {
-            QSqlDatabase make = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("DosMake"));
-            make.setDatabaseName(m_dosDir.filePath(QStringLiteral("DOS.db")));
-            ASSERT_TRUE(make.open());
-            QFile script(QStringLiteral(KORVEX_TEST_SOURCE_DIR "/DosTables.sql"));
-            ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-            for (const QString &statement : QString::fromUtf8(script.readAll()).split(u';')) {
-                QString sql;
-                for (const QString &line : statement.split(u'\n'))
-                    if (!line.startsWith(QLatin1String("--")))
-                        sql += line + u'\n';
-                if (sql.trimmed().isEmpty())
-                    continue;
-                QSqlQuery q(make);
-                ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-            }
-            make.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("DosMake"));
+        CreateDosTables(m_dosDir.filePath(QStringLiteral("DOS.db")));
         WriteDsnSetting(m_inst.BinPath(), QString::fromLatin1(DosDataSourceKey), QString::fromLatin1(DsnKey::DefaultDir),
                         m_dosDir.path());
         WriteDsnSetting(m_inst.BinPath(), QString::fromLatin1(DosDataSourceKey), QString::fromLatin1(DsnKey::DosDatabase),
