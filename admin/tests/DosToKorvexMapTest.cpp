@@ -9,6 +9,7 @@
 #include "entry/tests/RenderCheck.h"
 #include "designer/OpenDosMaster.h"
 #include "platform/DosConnection.h"
+#include "testing/BoundSql.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -250,17 +251,10 @@ TEST_F(DosToKorvexMapTest, FieldsAreIgnoredMappedOrMadeAndOkRecordsTheMapping)
     ti->RowDocument()->FOLDER = QStringLiteral("7");
     Activate(ti);
     Key(Qt::Key_S, Qt::ControlModifier);
-    TQuery q(nullptr, m_dm->DatabaseName);
-    q.SetSQL(QStringLiteral("select DosTransType, KorvexTransId, DosFieldName, DosPhyfieldName, DosTableName, "
-                            "KorvexFieldName, SystemMap from DOSTOKORVEXMAP order by DosFieldName"));
-    q.Open();
-    QStringList stored;
-    for (; !q.Eof(); q.Next()) {
-        QStringList values;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            values << q.Fields(i).AsString();
-        stored << values.join(u'|');
-    }
+    const QStringList stored = BoundTexts(m_dm->DatabaseName,
+                                          QStringLiteral("select DosTransType, KorvexTransId, DosFieldName, DosPhyfieldName, "
+                                                         "DosTableName, KorvexFieldName, SystemMap from DOSTOKORVEXMAP "
+                                                         "order by DosFieldName"));
     EXPECT_EQ(stored, (QStringList{"PM|Doc1|CLASS|CLASS|PrtMast1|CLASS21|", "PM|Doc1|DISC|D_DISC|PrtMast1|InputField3|t",
                                    "PM|Doc1|GROSS|GROSS|PrtMast1|GROSS1|", "PM|Doc1|NET|NET|PrtMast1|NET|",
                                    "PM|Doc1|P_CODE|P_CODE|PrtMast1|InputField1|", "PM|Doc1|P_NAME|P_NAME|PrtMast1|CLASS2|"}))
