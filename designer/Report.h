@@ -223,6 +223,7 @@ public:
     qint32 ColumnWidth = 0;
     qint32 PreviousWidth = 0;
     qint32 Decimals = 0;
+    qint32 LoadedDecimals = 0;     // the decimals as the stored IView was loaded
     QString Color;
     QString ZeroOff;
     QString Hidden;
@@ -324,6 +325,7 @@ public:
     QStringList OpeningExpressions;
     QStringList ClosingExpressions;
     QStringList BalanceColumns;
+    qint32 TotalNo = 0;            // the TOTALNO of the last balance row loaded
     // The text last written to the block's balance-details row; neither shown nor stored.
     QString BalanceDetails;
 

@@ -235,16 +235,16 @@ void TRKorvexQuery::loadSQLs()
         QString name = Text(q, "QueryName").trimmed();
         if (name.isEmpty() && NewComponentName)
             name = NewComponentName(QStringLiteral("Query"));
-        s->QueryName = name;
+        s->SetQueryName(name);
         if (Names)
             *Names << name;
         s->SQLOrder = qint32(Integer(q, "SQLOrder"));
         s->QuerySQLId = Integer(q, "QuerySQLid");
-        s->SQLText = Text(q, "SQLText");
+        s->SetSQLText(Text(q, "SQLText"));
         s->RelationField = Text(q, "RelationField");
         s->FunctionSQL = TrueFalse(TrimmedT(Text(q, "FunctionSQL")));
         s->UtilSQL = TrueFalse(TrimmedT(Text(q, "UtilSQL")));
-        s->TreeQuery = TrueFalse(TrimmedT(Text(q, "TreeQuery")));
+        s->SetTreeQuery(TrueFalse(TrimmedT(Text(q, "TreeQuery"))));
         s->PrimaryField = Text(q, "PrimaryField");
         s->SecondaryField = Text(q, "SecondaryField");
         s->ForParams = TrueFalse(WholeT(Text(q, "ForParams")));
@@ -281,6 +281,7 @@ void TRKorvexQuery::loadColumns()
                                                     : QStringLiteral("Character"));
         c->SetColumnWidth(qint32(Integer(q, "Width")));
         c->SetDecimals(qint32(Integer(q, "Decimals")));
+        c->LoadedDecimals = c->Decimals;
         c->SetColor(Text(q, "Colour"));
 
         c->SetZeroOff(TrueFalse(WholeT(Text(q, "ZeroOff"))));
@@ -338,29 +339,33 @@ void TRKorvexQuery::loadParameters()
         if (Names)
             *Names << name;
         const QString caption = Text(q, "ParamCaption").trimmed();
-        p->Caption = caption.isEmpty() ? name : caption;
+        p->SetCaption(caption.isEmpty() ? name : caption);
         const QString type = Text(q, "ParamType").toLower();
-        p->DataType = type == QLatin1String("n") || type == QLatin1String("f") ? QStringLiteral("Numeric")
-                      : type == QLatin1String("d")                           ? QStringLiteral("Date/Time")
-                                                                             : QStringLiteral("Character");
+        p->SetDataType(type == QLatin1String("n") || type == QLatin1String("f") ? QStringLiteral("Numeric")
+                       : type == QLatin1String("d")                           ? QStringLiteral("Date/Time")
+                                                                              : QStringLiteral("Character"));
         p->ModeOfEntry = Text(q, "ModeOfEntry");
-        p->SourceField = Text(q, "SourceField");
-        p->SourceTable = Text(q, "SourceTable");
-        p->Decimals = qint32(Integer(q, "Decimals"));
+        p->SetSourceField(Text(q, "SourceField"));
+        p->SetSourceTable(Text(q, "SourceTable"));
+        p->SetDecimals(qint32(Integer(q, "Decimals")));
         const qint64 sqlId = Integer(q, "ParamsSQLId");
-        p->ParamSQL = nullptr;
-        if (sqlId >= 1 && SQLById) {
-            // A parameter SQL that cannot be found leaves the parameter without one.
+        if (sqlId < 1) {
+            p->SetParamSQLPointer(nullptr);
+            p->ParamSQL = nullptr;
+        } else {
+            // A parameter SQL that cannot be found or read leaves the parameter as it is.
             try {
-                p->ParamSQL = SQLById(sqlId);
+                TSQL *sql = SQLById ? SQLById(sqlId) : nullptr;
+                TQuery *query = SQLQueryById ? SQLQueryById(sqlId) : sql ? &sql->Query() : nullptr;
+                p->SetParamSQLPointer(query);
+                p->ParamSQL = sql;
             } catch (const std::exception &) {
-                p->ParamSQL = nullptr;
             }
         }
         p->ParentField = Text(q, "ParentField");
-        p->ParamValue = Text(q, "ParamValue");
-        p->Multiselect = TrueFalse(Text(q, "MultiSelect").toLower() == QLatin1String("t"));
-        p->Expression = expressionOf(Integer(q, "Exprid"));
+        p->SetParamValue(Text(q, "ParamValue"));
+        p->SetMultiselect(TrueFalse(Text(q, "MultiSelect").toLower() == QLatin1String("t")));
+        p->SetExpression(expressionOf(Integer(q, "Exprid")));
         p->ValidateExpression = expressionOf(Integer(q, "ValidateExpr"));
         p->Hidden = TrueFalse(WholeT(Text(q, "Hidden")));
         p->DynamicParam = TrueFalse(WholeT(Text(q, "DYNAMICPARAM")));
@@ -382,7 +387,7 @@ void TRKorvexQuery::loadParameters()
 
         const QChar letter = ReportLetter(p->DataType);
         Evaluator().RegisterVariable(p->Name, letter, p->ParamValue);
-        if (p->ParamSQL && !ReportFlagOn(p->Multiselect))
+        if (p->ParamSQLPointer && !ReportFlagOn(p->Multiselect))
             Evaluator().RegisterVariable(p->Name + QStringLiteral("ID"), letter, p->ParamValue);
     }
     q.First();
@@ -412,9 +417,11 @@ void TRKorvexQuery::loadBlocks()
             continue;
         const QString id = Text(q, "QuerySubtotalsid");
         for (balances.First(); !balances.Eof(); balances.Next())
-            if (Text(balances, "QUERYSUBTOTALSID") == id)
+            if (Text(balances, "QUERYSUBTOTALSID") == id) {
                 b->AddBalance(expressionOf(Integer(balances, "OPEXPRN")), expressionOf(Integer(balances, "CLEXPRN")),
                               Text(balances, "COLUMNNAME"));
+                b->TotalNo = qint32(Integer(balances, "TOTALNO"));
+            }
         balances.First();
     }
     q.First();

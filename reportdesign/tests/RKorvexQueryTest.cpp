@@ -8,12 +8,14 @@
 #include "foundation/TKorvexQueryDM.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
+#include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
 #include "query/ui/ResultGridModel.h"
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/URKorvexQuery.h"
 #include "testing/docs/IViewFixture.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTest>
 
@@ -38,6 +40,10 @@ struct Recorder
     QStringList Names;
     QStringList Made;
     QString Refuse;               // a kind the factory does not make
+    TEVAL *Evaluator = nullptr;   // the engine's, given to each parameter
+    QHash<const TSQL *, QString> Labels;   // the name label of each SQL
+    QStringList LoadErrors;
+    bool RunAfterLoading = true;
 
     TReportComponent *Make(const QString &kind, const QString &name)
     {
@@ -47,15 +53,27 @@ struct Recorder
         std::unique_ptr<TReportComponent> c;
         if (kind == QLatin1String("report"))
             c = std::make_unique<TReport>();
-        else if (kind == QLatin1String("sql"))
-            c = std::make_unique<TSQL>();
-        else if (kind == QLatin1String("reportcol"))
+        else if (kind == QLatin1String("sql")) {
+            auto sql = std::make_unique<TSQL>();
+            sql->SetDatabaseName(IViewFixture::DatabaseName);
+            sql->Components = &Components;
+            TSQL *s = sql.get();
+            sql->NameLabel = [this, s](const QString &text) { Labels[s] = text; };
+            c = std::move(sql);
+        } else if (kind == QLatin1String("reportcol"))
             c = std::make_unique<TReportCol>();
         else if (kind == QLatin1String("paramfield")) {
             for (TReportComponent *e : std::as_const(Components))
                 if (e->Kind() == ReportKind::Parameter && e->Name.compare(name, Qt::CaseInsensitive) == 0)
                     return nullptr;
-            c = std::make_unique<TPrmField>();
+            auto p = std::make_unique<TPrmField>();
+            p->ListDatabaseName = IViewFixture::DatabaseName;
+            p->Evaluator = Evaluator;
+            p->ValueCallback = [this](const QString &n) { return TypedParameterValue(Components, n); };
+            p->IsLoading = [] { return true; };
+            p->LoadErrors = &LoadErrors;
+            p->CancelRunAfterLoading = [this] { RunAfterLoading = false; };
+            c = std::move(p);
         } else if (kind == QLatin1String("reportblock"))
             c = std::make_unique<TReportBlock>();
         else if (kind == QLatin1String("reportbutton"))
@@ -100,6 +118,7 @@ protected:
         fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (1, 'B', 20)"));
         fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (2, 'A', 10)"));
         engine.DatabaseName = IViewFixture::DatabaseName;
+        dialogs.installAsService();
     }
 
     void Attach(Recorder &r)
@@ -157,6 +176,7 @@ protected:
         engine.SetQueryName(name);
     }
 
+    ScriptedDialogs dialogs;
     IViewFixture fx;
     TRKorvexQuery engine;
 };
@@ -236,6 +256,94 @@ TEST_F(RKorvexQueryTest, LoadingMakesEveryComponentThroughTheFactory)
     EXPECT_EQ(buttons[0]->OptionColumns, (QStringList{"code", "Amount"}));
     EXPECT_EQ(buttons[0]->OptionTypes, (QStringList{"query", "treequery"}));
     EXPECT_TRUE(buttons[3]->OptionColumns.isEmpty());
+}
+
+// The stored rows go through the components' own setters, so each component is what the implementer would have made
+// by hand: lists filled, editors chosen, values converted.
+TEST_F(RKorvexQueryTest, LoadedComponentsAreFilledThroughTheirSetters)
+{
+    IViewFixture::IView &v = fx.NewIView(QStringLiteral("Picks"));
+    TSQL &items = v.AddSql(QStringLiteral("Query1"), QStringLiteral("SELECT CODE, AMOUNT FROM ITEM ORDER BY CODE"));
+    TSQL &tree = v.AddSql(QStringLiteral("Tree"), QStringLiteral("SELECT CODE FROM ITEM"));
+    tree.TreeQuery = QStringLiteral("True");      // stored, although the text lacks the tree fields
+    TSQL &codes = v.AddSql(QStringLiteral("Codes"), QStringLiteral("SELECT ITEMID, CODE FROM ITEM ORDER BY ITEMID"),
+                           Kind::Parameter);
+    TSQL &broken = v.AddSql(QStringLiteral("Broken"), QStringLiteral("SELECT NOSUCH, CODE FROM ITEM"), Kind::Parameter);
+    v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &items);
+    v.AddColumn(QStringLiteral("Amount"), QStringLiteral("Numeric"), &items).Decimals = 2;
+    v.AddParameter(QStringLiteral("Party"), QStringLiteral("Character")).ParamSQL = &codes;
+    TPrmField &many = v.AddParameter(QStringLiteral("Many"), QStringLiteral("Character"));
+    many.ParamSQL = &codes;
+    many.Multiselect = QStringLiteral("True");
+    v.AddParameter(QStringLiteral("Since"), QStringLiteral("Date/Time")).ParamValue = QStringLiteral("02/01/2026");
+    TPrmField &listed = v.AddParameter(QStringLiteral("Listed"), QStringLiteral("Character"));
+    listed.SourceField = QStringLiteral("CODE");
+    listed.SourceTable = QStringLiteral("item");
+    v.AddParameter(QStringLiteral("Plain"), QStringLiteral("Character"));
+    v.AddParameter(QStringLiteral("Def"), QStringLiteral("Numeric")).Expression = QStringLiteral("2+3");
+    v.AddParameter(QStringLiteral("Bad1"), QStringLiteral("Character")).ParamSQL = &broken;
+    v.AddParameter(QStringLiteral("Bad2"), QStringLiteral("Character")).ParamSQL = &broken;
+    TReportBlock &block = v.AddBlock(QStringLiteral("code"), QStringLiteral("Code"), QStringLiteral("Total"));
+    block.PrintBalance = QStringLiteral("True");
+    block.AddBalance(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Amount"));
+    block.AddBalance(QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("code"));
+    fx.Save(v);
+    // Decimals stored on a character parameter.
+    fx.Exec(QStringLiteral("UPDATE QUERYPARAMS SET Decimals = 2 WHERE ParamName = 'Plain'"));
+
+    Recorder r;
+    r.Evaluator = &engine.Evaluator();
+    dialogs.answer(mrOk);
+    Load(r, QStringLiteral("Picks"));
+    EXPECT_EQ(dialogs.texts(), QStringList{"SQL must contain all the following fields- \r"
+                                           "MLEVEL,MTREEID,MCATEGORY,MNSIBBLESTR,MNOOFCHILD,MSTATUS"});
+
+    // SQLs: the name label and the inner query follow the name and the text; the tree flag is checked.
+    const std::vector<TSQL *> sqls = r.All<TSQL>(ReportKind::SQL);
+    ASSERT_EQ(sqls.size(), 4u);
+    EXPECT_EQ(r.Labels.value(sqls[0]), QStringLiteral("query1"));
+    EXPECT_EQ(sqls[0]->Query().SQL(), QStringLiteral("SELECT CODE, AMOUNT FROM ITEM ORDER BY CODE"));
+    EXPECT_EQ(sqls[1]->TreeQuery, QStringLiteral("False"));
+    EXPECT_EQ(r.Column(QStringLiteral("Amount"))->LoadedDecimals, 2);
+
+    const auto param = [&](const char *name) {
+        TPrmField *p = r.Parameter(QString::fromLatin1(name));
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    };
+    // A parameter SQL fills the pick list and becomes the parameter's; the ID variable is registered.
+    TPrmField *party = param("Party");
+    EXPECT_EQ(party->ParamSQL, sqls[2]);
+    EXPECT_EQ(party->ParamSQLPointer, &sqls[2]->Query());
+    EXPECT_TRUE(party->DropDownList);
+    EXPECT_EQ(party->ComboItems, (QStringList{"B", "A"}));
+    EXPECT_EQ(party->KeyValues, (QStringList{"1", "2"}));
+    EXPECT_GE(engine.Evaluator().VariableIndex(u"PartyID"), 0);
+    TPrmField *multi = param("Many");
+    EXPECT_EQ(multi->Shown, TPrmField::Editor::CheckList);
+    EXPECT_EQ(multi->CheckItems, (QStringList{"B", "A"}));
+    EXPECT_TRUE(multi->CheckListEnabled);
+    EXPECT_LT(engine.Evaluator().VariableIndex(u"ManyID"), 0) << "no ID variable for a multiple selection";
+    // The date picker takes the stored date.
+    TPrmField *since = param("Since");
+    EXPECT_EQ(since->Shown, TPrmField::Editor::Date);
+    EXPECT_EQ(since->Date, QDate(2026, 1, 2));
+    // A source table lists its rows.
+    TPrmField *fromTable = param("Listed");
+    EXPECT_EQ(fromTable->ListSQL, QStringLiteral("SELECT \"ITEMID\",\"CODE\" FROM \"ITEM\""));
+    EXPECT_EQ(fromTable->ComboItems, (QStringList{"B", "A"}));
+    EXPECT_EQ(param("Plain")->Decimals, 0) << "a character parameter keeps no decimals";
+    EXPECT_EQ(param("Def")->ParamValue, QStringLiteral("5")) << "the default expression evaluated";
+    // A parameter SQL that does not open is reported once while loading; both parameters keep it.
+    EXPECT_EQ(r.LoadErrors, QStringList{"Invalid ParamSQL: SELECT NOSUCH, CODE FROM ITEM"});
+    EXPECT_FALSE(r.RunAfterLoading);
+    EXPECT_EQ(param("Bad2")->ParamSQLPointer, &sqls[3]->Query());
+
+    // The block's total number is its last balance row's.
+    TReportBlock *loaded = r.All<TReportBlock>(ReportKind::Block).front();
+    EXPECT_EQ(loaded->BalanceColumns, (QStringList{"Amount", "code"}));
+    EXPECT_EQ(QString::number(loaded->TotalNo),
+              fx.Rows(QStringLiteral("SELECT TOTALNO FROM QUERYBALANCEDEF WHERE COLUMNNAME = 'code'")).value(0));
 }
 
 // One table of stored texts against component fields: each column's own flag rule.
