@@ -10,7 +10,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 SddItem &SddBand::Text(const QRectF &cell, const QString &text, const SddFont &font, int flags, const QColor &color)
 {
@@ -78,6 +82,56 @@ void SddBandReport::Add(const SddBand &band, bool startPage)
     m_y += band.height;
 }
 
+void SddBandReport::AddDocument(const std::shared_ptr<QTextDocument> &document)
+{
+    document->setDocumentMargin(CellPad);
+    document->setTextWidth(BandWidth);
+    // The bottom of every line with its text, in document coordinates.
+    QList<std::pair<qreal, QString>> lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const qreal top = document->documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << std::pair{top + line.rect().bottom(), block.text().mid(line.textStart(), line.textLength())};
+        }
+    }
+    const qreal height = document->size().height();
+    qreal done = 0;
+    int next = 0;
+    while (done < height) {
+        const qreal bottom = PageHeight - m_bottomMargin - footerHeight();
+        const bool pageEmpty = !m_pages.isEmpty() && m_y == m_topMargin + HeaderHeight + m_heading.height;
+        // A slice shorter than a line starts on the next page.
+        if (m_pages.isEmpty() || (!pageEmpty && bottom - m_y < 40))
+            newPage();
+        const qreal room = bottom - m_y;
+        qreal end = std::min(height, done + room);
+        QStringList texts;
+        int last = next;
+        while (last < lines.size() && lines[last].first <= done + room) {
+            texts << lines[last].second;
+            ++last;
+        }
+        if (end < height && last > next)
+            end = lines[last - 1].first;
+        SddItem item;
+        item.kind = SddItem::RichText;
+        item.rect = QRectF(SideMargin, m_y, BandWidth, end - done);
+        item.document = document;
+        item.documentTop = done;
+        while (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        item.text = texts.join(u'\n');
+        m_pages.last().items << item;
+        m_y += end - done;
+        done = end;
+        next = last;
+        if (done < height)
+            newPage();
+    }
+}
+
 const QList<SddPage> &SddBandReport::Pages()
 {
     if (m_finished)
@@ -139,6 +193,14 @@ void SddBandReport::Paint(QPagedPaintDevice &device, const std::function<bool(in
             case SddItem::Box:
                 painter.drawRect(toDevice(item.rect));
                 break;
+            case SddItem::RichText: {
+                painter.save();
+                painter.scale(scale, scale);
+                painter.translate(item.rect.left(), item.rect.top() - item.documentTop);
+                item.document->drawContents(&painter, QRectF(0, item.documentTop, item.rect.width(), item.rect.height()));
+                painter.restore();
+                break;
+            }
             case SddItem::Text: {
                 QFont font(item.font.family);
                 font.setPointSize(item.font.pointSize);

@@ -11,8 +11,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QPagedPaintDevice;
+class QTextDocument;
 class QWidget;
 
 struct SddFont
@@ -26,7 +28,7 @@ struct SddFont
 
 struct SddItem
 {
-    enum Kind { Text, Line, Box };
+    enum Kind { Text, Line, Box, RichText };
     Kind kind = Text;
     QRectF rect;      // a text's cell or a box; for a line its end points are the top-left and bottom-right corners
     QString text;
@@ -34,6 +36,10 @@ struct SddItem
     QColor color = Qt::black;
     int flags = 0;    // Qt alignment and word-wrap flags of a text
     qreal penWidth = 1; // a line's or box's width in report pixels
+    // RichText: the laid-out document and the top of the slice of it this item shows; text holds the slice's
+    // lines.
+    std::shared_ptr<QTextDocument> document;
+    qreal documentTop = 0;
 
     QLineF line() const { return QLineF(rect.topLeft(), rect.bottomRight()); }
 };
@@ -88,6 +94,9 @@ public:
     void SetPageHeading(const SddBand &band) { m_heading = band; }
     // The band below the last one; on a new page when newPage or when it does not fit on this one.
     void Add(const SddBand &band, bool newPage = false);
+    // A rich text across the band, laid out at the band's width and continued on as many pages as it needs,
+    // each page's slice ending at a line's end.
+    void AddDocument(const std::shared_ptr<QTextDocument> &document);
     // The page model with the page header and footer on every page.
     const QList<SddPage> &Pages();
     const QString &Title() const { return m_title; }

@@ -1,8 +1,12 @@
 #include "reportdesign/USDDButtons.h"
 
 #include "designer/Terminology.h"
+#include "platform/RtfCodec.h"
 #include "platform/TQuery.h"
 #include "platform/TextMeasurer.h"
+
+#include <QFile>
+#include <QTextDocument>
 
 namespace {
 
@@ -80,6 +84,11 @@ const QList<qreal> ColColumns = {0, 50, 140, 240, 300, 360, 420, 560, W};
 const QList<qreal> TotalColumns = {0, 45, 135, 235, 335, 425, 505, 585, W};
 const QList<qreal> BalanceColumns = {0, 80, 260, 490, W};
 constexpr int IViewUnit = 26;
+// The print-format printout's tables.
+const QList<qreal> FormatHeader = {0, 60, 300, 420, W};
+const QList<qreal> InputSqlColumns = {0, 200, W};
+const QList<qreal> DocSqlColumns = {0, 240, 520, W};
+constexpr qreal DocSqlStep = 17;
 
 // An id as the number the key columns hold; a text that is no number stays a text and finds nothing.
 QVariant Key(const QString &id)
@@ -868,4 +877,122 @@ SddBandReport &TfrmSDDButtons::ChangeRequestReport()
     changes.Line(0, changes.height, W, changes.height);
     add(QStringLiteral("Detail"), changes);
     return *m_report;
+}
+
+QString TfrmSDDButtons::PrintFormatSQL()
+{
+    return QStringLiteral("SELECT D.DOCTABLEID, D.DOCNAME, D.DOCTYPE, T.TRANSDESC FROM DOCTABLE D JOIN TRANSDEFMASTER T "
+                          "ON LOWER(TRIM(T.TRANSID)) = LOWER(TRIM(D.DOCTYPE)) WHERE D.DOCTYPE = :pTransId "
+                          "ORDER BY D.DOCNAME, D.DOCTABLEID");
+}
+
+SddBandReport &TfrmSDDButtons::PrintFormatReport(const QStringList &templates)
+{
+    SddBandReport &report = start(QStringLiteral("Print Format"), true, false);
+    TQuery q(nullptr, m_databaseName);
+    q.SetSQL(PrintFormatSQL());
+    q.ParamByName(QStringLiteral("pTransId")).SetAsString(TransId);
+    q.Open();
+    int serial = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant docId = q.FieldByName(QStringLiteral("DOCTABLEID")).Value();
+        const QString docName = Trimmed(q, "DOCNAME");
+        add(QStringLiteral("GroupHeader"),
+            HeadedValues(FormatHeader,
+                         {QStringLiteral("Sl No"), QStringLiteral("Document Name"), QStringLiteral("Type (TransId)"),
+                          QStringLiteral("Transaction Structure")},
+                         {QString::number(++serial), docName, Trimmed(q, "DOCTYPE"), Trimmed(q, "TRANSDESC")}));
+
+        // The distinct columns the format prints.
+        QStringList selected;
+        {
+            TQuery &w = work();
+            w.Close();
+            w.SetSQL(QStringLiteral("SELECT COLUMNNAME FROM DOCCOLDEF WHERE DOCTABLEID = :pDoc GROUP BY COLUMNNAME "
+                                    "ORDER BY MIN(ROWORDER), MIN(DOCCOLDEFID)"));
+            w.ParamByName(QStringLiteral("pDoc")).SetValue(docId);
+            w.Open();
+            for (w.First(); !w.Eof(); w.Next())
+                selected << w.Fields(0).AsString().trimmed();
+            w.Close();
+        }
+        add(QStringLiteral("Row"),
+            SddBandReport::CaptionedText(QStringLiteral("Fields Selected"), selected.join(QStringLiteral(", ")), 110));
+
+        // The format's SQL field, the INPUTSQL row named as the format.
+        add(QStringLiteral("SectionHeading"), SectionTitle(QStringLiteral("INPUT SQL")));
+        add(QStringLiteral("SectionHeading"), HeadingRow(InputSqlColumns, {QStringLiteral("Field Name"), QStringLiteral("SQL")}));
+        QString fieldName, sqlText;
+        QVariant inputSqlId;
+        {
+            TQuery &w = work();
+            w.Close();
+            w.SetSQL(QStringLiteral("SELECT INPUTSQLID, FIELDNAME, SQLTEXT FROM INPUTSQL WHERE "
+                                    "LOWER(TRIM(TRANSID)) = LOWER(TRIM(:pTransId)) AND "
+                                    "LOWER(TRIM(FIELDNAME)) = LOWER(TRIM(:pName))"));
+            w.ParamByName(QStringLiteral("pTransId")).SetAsString(TransId);
+            w.ParamByName(QStringLiteral("pName")).SetAsString(docName);
+            w.Open();
+            if (!w.Eof()) {
+                inputSqlId = w.Fields(0).Value();
+                fieldName = w.Fields(1).AsString().trimmed();
+                sqlText = SddBandReport::OneLine(w.Fields(2).AsString());
+            }
+            w.Close();
+        }
+        add(QStringLiteral("Row"), ValueRow(InputSqlColumns, {fieldName, sqlText}, {}, IViewUnit));
+
+        // The columns of the format's SQL field, kept with the format's columns.
+        add(QStringLiteral("SectionHeading"), SectionTitle(QStringLiteral("DOC SQL COL")));
+        add(QStringLiteral("SectionHeading"),
+            HeadingRow(DocSqlColumns, {QStringLiteral("Field Name"), QStringLiteral("Data Container"),
+                                       QStringLiteral("Data Type")}));
+        SddBand lines;
+        int shown = 0;
+        if (inputSqlId.isValid()) {
+            TQuery &w = work();
+            w.Close();
+            w.SetSQL(QStringLiteral("SELECT C.COLUMNNAME, C.FRAMENO, C.DATATYPE, F.CAPTION FROM DOCCOLDEF C "
+                                    "LEFT JOIN FRAMEDETAILS F ON F.FRAMEORDER = C.FRAMENO AND "
+                                    "LOWER(TRIM(F.TRANSID)) = LOWER(TRIM(:pTransId)) WHERE C.DOCTABLEID = :pDoc "
+                                    "AND C.INPUTSQLID = :pSql AND C.INPUTSQLID <> 0 ORDER BY C.ROWORDER, C.DOCCOLDEFID"));
+            w.ParamByName(QStringLiteral("pTransId")).SetAsString(TransId);
+            w.ParamByName(QStringLiteral("pDoc")).SetValue(docId);
+            w.ParamByName(QStringLiteral("pSql")).SetValue(inputSqlId);
+            w.Open();
+            for (w.First(); !w.Eof(); w.Next(), ++shown) {
+                const qreal y = DocSqlStep * shown;
+                const QStringList cells = {Trimmed(w, "COLUMNNAME"),
+                                           Trimmed(w, "CAPTION") + QStringLiteral(" (No: ") + Trimmed(w, "FRAMENO")
+                                               + u')',
+                                           DataTypeText(Trimmed(w, "DATATYPE"))};
+                for (int c = 0; c < cells.size(); ++c)
+                    lines.Text(QRectF(DocSqlColumns[c] + Pad, y + 2, SddBandReport::CellWidth(DocSqlColumns[c], DocSqlColumns[c + 1]),
+                                      DocSqlStep),
+                               cells[c], SddBandReport::ValueFont());
+                lines.Line(0, y + DocSqlStep, W, y + DocSqlStep);
+            }
+            w.Close();
+        }
+        lines.height = std::max<qreal>(26, std::max(21.0 * (shown - 1), DocSqlStep * shown + 4));
+        for (const qreal x : DocSqlColumns)
+            lines.Line(x, 0, x, lines.height);
+        add(QStringLiteral("DocSqlCol"), lines);
+
+        // The template, as rich text (or as plain text when it is not RTF), over as many pages as it needs.
+        add(QStringLiteral("SectionHeading"), SectionTitle(QStringLiteral("Print Format Template")));
+        const QString file = templates.value(serial - 1);
+        QFile f(file);
+        if (!file.isEmpty() && f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            const QString latin = QString::fromLatin1(bytes);
+            auto document = std::make_shared<QTextDocument>();
+            RtfCodec::Read(RtfTokenizer::IsRtf(latin) ? latin : QString::fromUtf8(bytes), *document);
+            report.AddDocument(document);
+        }
+        SddBand footer(8);
+        footer.Line(0, 0, W, 0);
+        add(QStringLiteral("GroupFooter"), footer);
+    }
+    return report;
 }

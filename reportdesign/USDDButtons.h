@@ -51,6 +51,11 @@ public:
     // crossed with the row numbers below rowBound; of the structure's IViews when transId is not empty.
     SddBandReport &IViewReport(const QString &queryMasterId, int rowBound, const QString &transId);
     SddBandReport &ChangeRequestReport();
+    // The structure's print formats with their selected fields, SQL fields and templates; templates holds each
+    // format's template file in the order the formats print (DOCNAME, then DOCTABLEID).
+    SddBandReport &PrintFormatReport(const QStringList &templates);
+    // The formats of a structure in print order: DOCTABLEID, DOCNAME, DOCTYPE, TRANSDESC.
+    static QString PrintFormatSQL();
 
     // The sample output's continuation markers, their line width and box height.
     static inline const QString MarkerOut = QString(QChar(0x21B5));

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -144,18 +145,7 @@ TfrmSDDReports::TfrmSDDReports(const QString &databaseName, QWidget *parent)
     connect(buttons, &QToolButton::clicked, this, [this] { Run([this] { btnShowButtonsClick(); }); });
     connect(automations, &QToolButton::clicked, this, [this] { Run([this] { btnAutomationsClick(); }); });
     connect(iview, &QToolButton::clicked, this, [this] { Run([this] { btnPQClick(); }); });
-    connect(formats, &QToolButton::clicked, this, [this] {
-        Run([this] {
-            if (!Valid())
-                return;
-            if (Count(m_databaseName,
-                      QStringLiteral("SELECT COUNT(*) FROM DOCTABLE D JOIN TRANSDEFMASTER T ON "
-                                     "LOWER(TRIM(T.TRANSID)) = LOWER(TRIM(D.DOCTYPE)) WHERE D.DOCTYPE = :pTransId"),
-                      {{QStringLiteral("pTransId"), m_transIds.value(cboTStruct->currentIndex())}}) == 0)
-                MessageDlg(QStringLiteral("No Print document exist for the selected TStruct."),
-                           TMsgDlgType::mtInformation, mbOK);
-        });
-    });
+    connect(formats, &QToolButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
     connect(crForm, &QToolButton::clicked, this, [this] { Run([this] { SpeedButton5Click(); }); });
     FormCreate();
 }
@@ -498,6 +488,57 @@ void TfrmSDDReports::PrintSelectedIView()
     const int n = CountIViewRows(id);
     EnsureRowNumbers(n);
     form->IViewReport(id, n, QString()).PrintOrPreview(chkPrint->isChecked(), this);
+}
+
+bool TfrmSDDReports::IsBareFileName(const QString &name)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+void TfrmSDDReports::Button1Click()
+{
+    if (!Valid())
+        return;
+    QStringList names;
+    {
+        TQuery q(nullptr, m_databaseName);
+        q.SetSQL(TfrmSDDButtons::PrintFormatSQL());
+        q.ParamByName(QStringLiteral("pTransId")).SetAsString(transId());
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            names << q.FieldByName(QStringLiteral("DOCNAME")).AsString().trimmed();
+    }
+    if (names.isEmpty()) {
+        MessageDlg(QStringLiteral("No Print document exist for the selected TStruct."), TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    // Each format's template in the templates' folder; a name that is not a bare file name is never looked up
+    // there and counts as missing.
+    const QString folder = TemplateFolder(QDir::currentPath());
+    QStringList templates;
+    for (const QString &name : names) {
+        const QString path = QDir(folder).filePath(name);
+        if (IsBareFileName(name) && QFileInfo(path).isFile()) {
+            templates << path;
+            continue;
+        }
+        if (MessageDlg(QStringLiteral("Document ") + name + QStringLiteral(" not exist in path ") + path
+                           + QStringLiteral(". Do you want to select it instead?"),
+                       TMsgDlgType::mtWarning, mbYes | mbNo)
+            != mrYes)
+            return;
+        const QString chosen = Dialogs::instance().OpenFileName(QStringLiteral("Open"), folder,
+                                                                QStringLiteral("RichText Document|*.rtf;*.RTF"));
+        if (chosen.isEmpty())
+            return;
+        templates << chosen;
+    }
+    CreateButtonsForm()->PrintFormatReport(templates).PrintOrPreview(chkPrint->isChecked(), this);
 }
 
 void TfrmSDDReports::SpeedButton5Click()

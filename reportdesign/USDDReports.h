@@ -56,6 +56,10 @@ public:
     void btnPQClick();
     void PrintStructureIViews();
     void PrintSelectedIView();
+    // "Print Formats": the structure's print formats with their templates, a missing one chosen instead.
+    void Button1Click();
+    // A name without folders, "..", or control characters.
+    static bool IsBareFileName(const QString &name);
     // "CR Form": the blank change-request form.
     void SpeedButton5Click();
 

@@ -225,6 +225,15 @@ TEST_F(SDDIViewTest, SettingsTexts)
     TfrmSDDButtons form(Db);
     EXPECT_EQ(form.ExpressionText("99999"), "");
     EXPECT_EQ(form.ExpressionText(""), "");
+
+    // An IView without SQL texts, parameters or columns still prints its header and an empty sample.
+    fx->Exec("insert into QUERYMASTER (QueryMasterid, QueryName, Transid, FilterExprn) values (77, 'empty view', 'IV', 4242)");
+    auto empty = Printout("empty view");
+    const QStringList placed = Placed(*empty);
+    EXPECT_TRUE(placed.contains("GroupHeader:1|Name|EMPTY VIEW"));
+    EXPECT_TRUE(placed.contains("GroupHeader:|Filter Expression|"));
+    EXPECT_EQ(placed.filter(QRegularExpression("^Sample:")).size(), 1);
+    EXPECT_EQ(placed.filter(QRegularExpression("^Row:")).size(), 0);
 }
 
 TEST_F(SDDIViewTest, DialogPrintsEachIViewOfTheStructureOrTheSelectedOne)
