@@ -19,7 +19,7 @@ INSERT INTO PrtMast1 VALUES ('P2', 'Brook Ltd', '0', 2);
 INSERT INTO PrtMast1 VALUES ('P1', 'Anvil & Co', NULL, 1);
 INSERT INTO PrtMast1 VALUES ('P3', 'Closed Ltd', '1', 3);
 -- The screen definitions: the party screen in one frame (a field named like reserved words, a formula over later
--- fields by name and by Fix_Id, a hidden field, a pick list), the item screen with its browse grid.
+-- fields by name and by Fix_Id, a hidden field, a pick list, a name that is no identifier), the item screen with its browse grid.
 CREATE TABLE Prt_Mast (FRAME_NO INTEGER, ORD_NO INTEGER, BROW_TYPE TEXT, DELETED BOOLEAN, FLD_NAME TEXT, Fix_Id TEXT,
   Fld_Desc TEXT, Data_Type TEXT, Width INTEGER, Decimal INTEGER, EMPTY_FLG TEXT, SHOW BOOLEAN, Formula TEXT,
   POST_FUNC TEXT, PRE_FUNC TEXT, WINDOW_ID TEXT);
@@ -31,6 +31,7 @@ INSERT INTO Prt_Mast VALUES (1, 5, '', 0, 'GROSS', 'F5', 'Gross', 'N', 12, 2, 'T
 INSERT INTO Prt_Mast VALUES (1, 6, '', 0, 'DISC', 'F6', 'Discount', 'N', 12, 2, 'True', 0, '', '', '', '');
 INSERT INTO Prt_Mast VALUES (1, 7, '', 0, 'AREA', 'F7', 'Area', 'C', 20, 0, 'True', 1, '', '', 'PreParty', '');
 INSERT INTO Prt_Mast VALUES (1, 8, 'x', 0, 'P_OLD', 'F8', 'Old', 'C', 20, 0, 'True', 1, '', '', '', '');
+INSERT INTO Prt_Mast VALUES (1, 9, '', 0, 'NOTE-1', 'F9', 'Note', 'C', 30, 0, 'True', 1, '', '', '', '');
 CREATE TABLE Master (FRAME_NO INTEGER, ORD_NO INTEGER, BROW_TYPE TEXT, DELETED BOOLEAN, FLD_NAME TEXT, Fix_Id TEXT,
   Fld_Desc TEXT, Data_Type TEXT, Width INTEGER, Decimal INTEGER, EMPTY_FLG TEXT, SHOW BOOLEAN, Formula TEXT,
   POST_FUNC TEXT, PRE_FUNC TEXT, WINDOW_ID TEXT);

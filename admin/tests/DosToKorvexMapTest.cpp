@@ -166,7 +166,7 @@ TEST_F(DosToKorvexMapTest, FieldsAreIgnoredMappedOrMadeAndOkRecordsTheMapping)
         QStringList names;
         for (int r = 0; r < w.sgFields->rowCount(); ++r)
             names << w.sgFields->item(r, 1)->text();
-        EXPECT_EQ(names, (QStringList{"P_CODE", "P_NAME", "CLASS", "NET", "GROSS", "DISC", "AREA"}));
+        EXPECT_EQ(names, (QStringList{"P_CODE", "P_NAME", "CLASS", "NET", "GROSS", "DISC", "AREA", "NOTE-1"}));
         EXPECT_EQ(w.sgFields->item(2, 6)->text(), QStringLiteral("From List"));
         EXPECT_EQ(w.sgFields->item(3, 7)->text(), QStringLiteral("GROSS-F6"));
         EXPECT_EQ(w.sgFields->item(6, 6)->text(), QStringLiteral("From Party Master"));
@@ -194,7 +194,7 @@ TEST_F(DosToKorvexMapTest, FieldsAreIgnoredMappedOrMadeAndOkRecordsTheMapping)
         ClickItem(w.lvwNonGridFields, "CLASS2");
         EXPECT_EQ(Checked(w), QStringLiteral("oExistingField"));
         EXPECT_EQ(Items(w.lvwNonGridFields).value(1), QStringLiteral("CLASS2|InputField2|P_NAME"));
-        for (int row : {2, 3, 4}) {
+        for (int row : {2, 3, 4, 7}) {
             ClickRow(w, row);
             ClickItem(w.lvwNonGridFrames, "DC1");
             EXPECT_EQ(Checked(w), QStringLiteral("oNewField")) << row;
@@ -216,13 +216,14 @@ TEST_F(DosToKorvexMapTest, FieldsAreIgnoredMappedOrMadeAndOkRecordsTheMapping)
     TDesignerField *cls = Field("CLASS21");
     TDesignerField *net = Field("NET");
     TDesignerField *gross = Field("GROSS1");
-    ASSERT_TRUE(cls && net && gross);
+    TDesignerField *note = Field("NOTE_1");
+    ASSERT_TRUE(cls && net && gross && note);
     EXPECT_EQ(Attributes(*cls), QStringLiteral("Character|5|0|From List|True|False|"));
     EXPECT_EQ(cls->FromListValues, QStringList{"FIFO"});
     // The formula names a later row by its name and another by its Fix_Id: both take the new names.
     EXPECT_EQ(Attributes(*net), QStringLiteral("Numeric|12|2|To Be Calculated|False|False|GROSS1-InputField3"));
     EXPECT_EQ(net->LabelCaption(), QStringLiteral("Net amount"));
-    for (TDesignerField *f : {cls, net, gross}) {
+    for (TDesignerField *f : {cls, net, gross, note}) {
         EXPECT_EQ(f->Parent, Frame("DC1")) << f->Name.toStdString();
         EXPECT_EQ(f->ParentFrameNo, 1);
         EXPECT_TRUE(f->IsNew);
@@ -244,7 +245,7 @@ TEST_F(DosToKorvexMapTest, FieldsAreIgnoredMappedOrMadeAndOkRecordsTheMapping)
     QStringList rows;
     for (int r = 2; r < ti->Grid->RowCount(); ++r)
         rows << ti->Cell(2, r);
-    for (const char *name : {"CLASS21", "NET", "GROSS1"})
+    for (const char *name : {"CLASS21", "NET", "GROSS1", "NOTE_1"})
         EXPECT_TRUE(rows.contains(QString::fromLatin1(name))) << name << ": " << rows.join(u',').toStdString();
 
     // Saving the document writes the conversion map rows of the mapped fields.
@@ -257,6 +258,7 @@ TEST_F(DosToKorvexMapTest, FieldsAreIgnoredMappedOrMadeAndOkRecordsTheMapping)
                                                          "order by DosFieldName"));
     EXPECT_EQ(stored, (QStringList{"PM|Doc1|CLASS|CLASS|PrtMast1|CLASS21|", "PM|Doc1|DISC|D_DISC|PrtMast1|InputField3|t",
                                    "PM|Doc1|GROSS|GROSS|PrtMast1|GROSS1|", "PM|Doc1|NET|NET|PrtMast1|NET|",
+                                   "PM|Doc1|NOTE-1|NOTE-1|PrtMast1|NOTE_1|",
                                    "PM|Doc1|P_CODE|P_CODE|PrtMast1|InputField1|", "PM|Doc1|P_NAME|P_NAME|PrtMast1|CLASS2|"}))
         << Messages().join(u'\n').toStdString();
 }

@@ -540,6 +540,17 @@ QString TfrmDosToKorvexMap::MakeUniqueName(const QString &name, const QStringLis
     return name;
 }
 
+QString TfrmDosToKorvexMap::FieldNameFor(const QString &dosName)
+{
+    // Letters, digits and "_" only, not beginning with a digit, short enough for the numbers of MakeUniqueName.
+    QString name;
+    for (const QChar c : dosName.trimmed())
+        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' ? c : QChar(u'_');
+    if (name.isEmpty() || name.front().isDigit())
+        name.prepend(u'F');
+    return name.left(60);
+}
+
 QString TfrmDosToKorvexMap::TranslateFormula(const QString &formula)
 {
     TParseAndReplace renamer;
@@ -578,7 +589,7 @@ void TfrmDosToKorvexMap::bbtnOkClick()
         m_newNames.clear();
         for (const auto &r : Records) {
             if (r->MapState == DosFieldInfo::NewField && r->Frame) {
-                const QString name = MakeUniqueName(MakeUniqueName(r->Name.trimmed(), KeyWords), m_ti.UsedNames);
+                const QString name = MakeUniqueName(MakeUniqueName(FieldNameFor(r->Name), KeyWords), m_ti.UsedNames);
                 auto *field = m_ti.Adopt(std::make_unique<TDesignerField>(name, &m_ti.Doc));
                 m_ti.UsedNames << name;
                 auto *label = m_ti.Adopt(std::make_unique<TDesignerLabel>(MakeUniqueName(QStringLiteral("lbl") + name, m_ti.UsedNames)));

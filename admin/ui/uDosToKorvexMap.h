@@ -113,6 +113,8 @@ public:
     // The name itself when the list lacks it (case ignored), else the name followed by the first number from 1 to
     // 999 that the list lacks; the name itself when every one is taken.
     static QString MakeUniqueName(const QString &name, const QStringList &list);
+    // The field name a new field of that DOS name starts from: the DOS name made an identifier.
+    static QString FieldNameFor(const QString &dosName);
     void ApplyDosAttributes(TDesignerField &field, DosFieldInfo &record);
     // The formula with every DOS name replaced by the new name of its row.
     QString TranslateFormula(const QString &formula);
