@@ -187,7 +187,8 @@ void TPrmFieldWindow::TakeTicks()
 bool TPrmFieldWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedParent && watched != this) {
-        if (event->type() == QEvent::Resize)
+        // Only while the control still lies in it.
+        if (event->type() == QEvent::Resize && parentWidget() == m_watchedParent)
             setGeometry(m_watchedParent->rect());
         return QWidget::eventFilter(watched, event);
     }

@@ -13,6 +13,7 @@ class QListWidget;
 class QMenu;
 class TPrmField;
 
+// The model must outlive its window: the window binds the model's view events and unbinds them when it goes.
 class TPrmFieldWindow : public QWidget
 {
     Q_OBJECT

@@ -352,6 +352,11 @@ TEST_F(PrmFieldTest, KeysTypedFollowTheTypeAndCtrlF11AsksForTheTree)
     QTest::keyClick(View(text).ValueEdit, Qt::Key_F11, Qt::ControlModifier);
     EXPECT_EQ(treeViews, 1);
 
+    // A click on the caption puts the cursor into the value editor.
+    other->setFocus();
+    QTest::mouseClick(View(text).CaptionLabel, Qt::LeftButton);
+    EXPECT_TRUE(View(text).ValueEdit->hasFocus());
+
     TPrmField &chars = NewControl("Chars", "Character", order++);
     chars.SetDecimals(2);
     EXPECT_EQ(chars.Decimals, 0);
