@@ -909,7 +909,7 @@ SddBandReport &TfrmSDDButtons::PrintFormatReport(const QStringList &templates)
             TQuery &w = work();
             w.Close();
             w.SetSQL(QStringLiteral("SELECT COLUMNNAME FROM DOCCOLDEF WHERE DOCTABLEID = :pDoc GROUP BY COLUMNNAME "
-                                    "ORDER BY MIN(ROWORDER), MIN(DOCCOLDEFID)"));
+                                    "ORDER BY MIN(INPUTSQLID), MIN(ROWORDER), MIN(DOCCOLDEFID)"));
             w.ParamByName(QStringLiteral("pDoc")).SetValue(docId);
             w.Open();
             for (w.First(); !w.Eof(); w.Next())
@@ -923,42 +923,39 @@ SddBandReport &TfrmSDDButtons::PrintFormatReport(const QStringList &templates)
         add(QStringLiteral("SectionHeading"), SectionTitle(QStringLiteral("INPUT SQL")));
         add(QStringLiteral("SectionHeading"), HeadingRow(InputSqlColumns, {QStringLiteral("Field Name"), QStringLiteral("SQL")}));
         QString fieldName, sqlText;
-        QVariant inputSqlId;
         {
             TQuery &w = work();
             w.Close();
-            w.SetSQL(QStringLiteral("SELECT INPUTSQLID, FIELDNAME, SQLTEXT FROM INPUTSQL WHERE "
+            w.SetSQL(QStringLiteral("SELECT FIELDNAME, SQLTEXT FROM INPUTSQL WHERE "
                                     "LOWER(TRIM(TRANSID)) = LOWER(TRIM(:pTransId)) AND "
-                                    "LOWER(TRIM(FIELDNAME)) = LOWER(TRIM(:pName))"));
+                                    "LOWER(TRIM(FIELDNAME)) = LOWER(TRIM(:pName)) ORDER BY INPUTSQLID"));
             w.ParamByName(QStringLiteral("pTransId")).SetAsString(TransId);
             w.ParamByName(QStringLiteral("pName")).SetAsString(docName);
             w.Open();
             if (!w.Eof()) {
-                inputSqlId = w.Fields(0).Value();
-                fieldName = w.Fields(1).AsString().trimmed();
-                sqlText = SddBandReport::OneLine(w.Fields(2).AsString());
+                fieldName = w.Fields(0).AsString().trimmed();
+                sqlText = SddBandReport::OneLine(w.Fields(1).AsString());
             }
             w.Close();
         }
         add(QStringLiteral("Row"), ValueRow(InputSqlColumns, {fieldName, sqlText}, {}, IViewUnit));
 
-        // The columns of the format's SQL field, kept with the format's columns.
+        // The columns of the format's SQL fields, kept with the format's columns under their SQL field's id.
         add(QStringLiteral("SectionHeading"), SectionTitle(QStringLiteral("DOC SQL COL")));
         add(QStringLiteral("SectionHeading"),
             HeadingRow(DocSqlColumns, {QStringLiteral("Field Name"), QStringLiteral("Data Container"),
                                        QStringLiteral("Data Type")}));
         SddBand lines;
         int shown = 0;
-        if (inputSqlId.isValid()) {
+        {
             TQuery &w = work();
             w.Close();
             w.SetSQL(QStringLiteral("SELECT C.COLUMNNAME, C.FRAMENO, C.DATATYPE, F.CAPTION FROM DOCCOLDEF C "
                                     "LEFT JOIN FRAMEDETAILS F ON F.FRAMEORDER = C.FRAMENO AND "
                                     "LOWER(TRIM(F.TRANSID)) = LOWER(TRIM(:pTransId)) WHERE C.DOCTABLEID = :pDoc "
-                                    "AND C.INPUTSQLID = :pSql AND C.INPUTSQLID <> 0 ORDER BY C.ROWORDER, C.DOCCOLDEFID"));
+                                    "AND C.INPUTSQLID <> 0 ORDER BY C.INPUTSQLID, C.ROWORDER, C.DOCCOLDEFID"));
             w.ParamByName(QStringLiteral("pTransId")).SetAsString(TransId);
             w.ParamByName(QStringLiteral("pDoc")).SetValue(docId);
-            w.ParamByName(QStringLiteral("pSql")).SetValue(inputSqlId);
             w.Open();
             for (w.First(); !w.Eof(); w.Next(), ++shown) {
                 const qreal y = DocSqlStep * shown;

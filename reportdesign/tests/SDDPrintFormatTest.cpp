@@ -1,13 +1,13 @@
-// The print-format printout of the "Sales Docket" document of testing/docs: two rich-text formats whose keys run
-// the other way than their names, each with an SQL field of its own, and their templates in the installation's
-// "BIN" folder (the templates' folder of a designer working in BIN).
-#include "platform/ScriptedDialogs.h"
+// The print-format printout of the "Sales Docket" document of testing/docs: two rich-text formats saved by the
+// print-format designer, "b.rtf" first so that their keys run the other way than their names, each with an SQL
+// field of its own; the designer writes their templates into the installation's "BIN" folder, the templates'
+// folder of a designer working in BIN.
 #include "platform/ui/ProgramPrinter.h"
 #include "reportdesign/USDDButtons.h"
 #include "reportdesign/USDDReports.h"
+#include "reportdesign/tests/PrintFormatFixture.h"
 #include "reportdesign/tests/SddModelTexts.h"
 #include "testing/PrintGolden.h"
-#include "testing/docs/DocumentTypeFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,33 +21,35 @@
 
 namespace {
 
-const QString Db = DocumentTypeFixture::DatabaseName;
-
-class SDDPrintFormatTest : public ::testing::Test
+class SDDPrintFormatTest : public PrintFormatTest
 {
 protected:
     void SetUp() override
     {
-        dialogs.installAsService();
-        fx = std::make_unique<DocumentTypeFixture>();
-        fx->Install();
+        PrintFormatTest::SetUp();
         ASSERT_TRUE(pdfs.isValid());
         SetProgramPrinterPdfFolder(pdfs.path());
-        fx->Exec("insert into DOCTABLE (DocTableid, DocType, DocName) values (901, 'SD', 'b.rtf'), (902, 'SD', 'a.rtf')");
-        fx->Exec("insert into INPUTSQL (InputSqlId, TransId, FieldName, SqlText) values "
-                 "(950, 'SD', 'a.rtf', 'select X,Y\r\nfrom T'), (951, 'sd', 'B.RTF', 'select Z from U')");
-        fx->Exec("insert into DOCCOLDEF (DocColDefid, DOCTABLEID, COLUMNNAME, INPUTSQLID, frameno, DataType, ROWORDER) "
-                 "values (960, 902, 'DOCNO', 0, 1, 'C', 1), (961, 902, 'X', 950, 1, 'C', 2), "
-                 "(962, 902, 'Y', 950, 2, 'N', 3), (963, 901, 'Z', 951, 4, 'D', 1), (964, 901, 'PARTY', 0, 1, 'C', 2)");
-        WriteTemplate("a.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Alpha \\b template\\b0  words\\par}");
-        WriteTemplate("b.rtf", "{\\rtf1\\ansi Bravo template\\par}");
+        const std::tuple<const char *, const char *, const char *, QStringList> formats[] = {
+            {"b.rtf", "{\\rtf1\\ansi Bravo template\\par}", "select Z from U", {"Z"}},
+            {"a.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Alpha \\b template\\b0  words\\par}",
+             "select X,Y\r\nfrom T", {"X", "Y"}},
+        };
+        for (const auto &[name, layout, sql, columns] : formats) {
+            auto f = NewFormat("PrintDoc", "SD", "Sales Docket");
+            f->FormatName = name;
+            f->LayoutText = layout;
+            AddSql(*f, sql, columns);
+            Save(*f);
+            ids << f->DocTableId;
+            sqlFrame = f->SqlFields.front()->FrameNos.value(0);
+        }
     }
 
     void TearDown() override
     {
         SetProgramPrinterPdfFolder(QString());
         window.reset();
-        fx.reset();
+        PrintFormatTest::TearDown();
     }
 
     QString Bin() { return TfrmSDDReports::TemplateFolder(fx->Installation().BinPath()); }
@@ -74,30 +76,38 @@ protected:
         QTest::mouseClick(window->findChild<QToolButton *>("Button1"), Qt::LeftButton);
     }
 
-    ScriptedDialogs dialogs;
-    std::unique_ptr<DocumentTypeFixture> fx;
+    QList<qint64> ids;   // b.rtf, a.rtf
+    QString sqlFrame;
     std::unique_ptr<TfrmSDDReports> window;
     QTemporaryDir pdfs;
 };
 
 TEST_F(SDDPrintFormatTest, EachFormatShowsItsFieldsSqlColumnsAndItsOwnTemplate)
 {
+    ASSERT_LT(ids[0], ids[1]);
     TfrmSDDButtons form(Db);
     form.TransId = "SD";
     form.TransDesc = "Sales Docket";
     form.PrintFormatReport({Bin() + "/a.rtf", Bin() + "/b.rtf"});
     QStringList placed = PlacedTexts(form);
-    placed.removeIf([](const QString &p) { return p.startsWith("SectionHeading") || p.startsWith("GroupFooter"); });
+    placed.removeIf([](const QString &p) {
+        return p.startsWith("SectionHeading") || p.startsWith("GroupFooter") || p.startsWith("Row:Fields Selected");
+    });
+    const QString frame = " (No: " + sqlFrame + ")";
     EXPECT_EQ(placed, (QStringList{
                           "GroupHeader:Sl No|1|Document Name|a.rtf|Type (TransId)|SD|Transaction Structure|Sales Docket",
-                          "Row:Fields Selected|DOCNO, X, Y",
                           "Row:a.rtf|select X, Y from T ",
-                          "DocSqlCol:X|Header (No: 1)|Chr|Y|Details (No: 2)|Num",
+                          "DocSqlCol:X|" + frame + "|Chr|Y|" + frame + "|Chr",
                           "GroupHeader:Sl No|2|Document Name|b.rtf|Type (TransId)|SD|Transaction Structure|Sales Docket",
-                          "Row:Fields Selected|Z, PARTY",
-                          "Row:B.RTF|select Z from U ",
-                          "DocSqlCol:Z|Lines (No: 4)|Date",
+                          "Row:b.rtf|select Z from U ",
+                          "DocSqlCol:Z|" + frame + "|Chr",
                       }));
+    // The fields a format prints are its document's fields and its SQL field's columns.
+    const QStringList selected = PlacedTexts(form).filter("Row:Fields Selected");
+    ASSERT_EQ(selected.size(), 2);
+    EXPECT_TRUE(selected[0].contains("DocNo")) << selected[0].toStdString();
+    EXPECT_TRUE(selected[0].endsWith("X, Y")) << selected[0].toStdString();
+    EXPECT_TRUE(selected[1].endsWith(", Z")) << selected[1].toStdString();
     // Each template follows its own format's rows.
     QStringList order;
     for (const SddPage &page : form.Report()->Pages())
@@ -174,7 +184,7 @@ TEST_F(SDDPrintFormatTest, AMissingTemplateIsAskedForAndANameWithFoldersIsNeverR
     EXPECT_TRUE(text.contains("Alpha template words"));
 
     // A name that leaves the folder is asked for like a missing one, though the file is there.
-    fx->Exec("update DOCTABLE set DocName = '../x.rtf' where DocTableid = 901");
+    fx->Exec("update DOCTABLE set DocName = '../x.rtf' where DocTableid = :id", {{"id", ids[0]}});
     WriteTemplate("x.rtf", "{\\rtf1 Outside words\\par}", Bin() + "/..");
     dialogs.clear();
     dialogs.answer(mrNo);
