@@ -16,6 +16,7 @@
 #include "inspector/uKorvexTI.h"
 #include "inspector/uProperties.h"
 #include "reportdesign/UPrintDocFrm.h"
+#include "reportdesign/TFrmReport.h"
 #include "reportdesign/USDDReports.h"
 
 #include <QTableView>
@@ -38,6 +39,7 @@ void RegisterServices()
     services.CreateVisualDesigner = CreateVisualDesignerEditor;
     services.CreateInspector = CreateInspector;
     services.CreateTextInterface = CreateTextInterface;
+    services.CreateReportDesigner = CreateReportDesigner;
     services.CreateLibrary = CreateLibraryWindow;
     services.CreateUserManager = CreateUserManagerWindow;
     services.ImportFromDos = ShowImportFromDos;

@@ -54,8 +54,7 @@ const TemplateField MatchTemplate[] = {
 
 QRect TextInterfacePlace(const QRect &screen, int inspectorWidth, int mainWindowHeight)
 {
-    return QRect(screen.left(), screen.top() + mainWindowHeight, screen.width() - inspectorWidth,
-                 screen.height() - mainWindowHeight - 30);
+    return EditorBesideInspector(screen, inspectorWidth, mainWindowHeight);
 }
 
 TfrmKorvexTI::TfrmKorvexTI(IInspector *inspector, const QString &databaseName, QWidget *mainWindow)

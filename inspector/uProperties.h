@@ -189,6 +189,8 @@ public:
     int InspectorWidth() const override { return width(); }
     void PlaceInspector(const QRect &geometry) override { setGeometry(geometry); }
     void ShowInspector() override;
+    void GoToProperty(const QString &key) override { MoveToRow(FindPropertyRow(key)); }
+    void ShowObjectCaption(const QString &text) override { showPickerText(text); }
     void Release() override;
 
     // ---- The selection and the lists of the attached editor

@@ -152,6 +152,10 @@ public:
     virtual int InspectorWidth() const { return 0; }
     virtual void PlaceInspector(const QRect &geometry) { (void)geometry; }
     virtual void ShowInspector() {}
+    // The IView designer's header memos: the grid's current row becomes the row of the key, and the object picker
+    // shows the text as the current object's caption.
+    virtual void GoToProperty(const QString &key) { (void)key; }
+    virtual void ShowObjectCaption(const QString &text) { (void)text; }
     // The editor that used the inspector closes: the inspector lets go of the designer's lists and its window is
     // freed by its creator. May throw; the designer ignores a failure.
     virtual void Release() {}
@@ -429,6 +433,10 @@ struct TBuilderServices
 
 // The services of the process, filled by the main block.
 TBuilderServices &BuilderServices();
+
+// Where an editor that works beside the inspector stands when it opens: below the main window, as wide as the screen
+// less the inspector, as high as the screen less the main window and 30 pixels.
+QRect EditorBesideInspector(const QRect &screen, int inspectorWidth, int mainWindowHeight);
 
 // The designer's level: empty for a full designer, "U" or "P" for a restricted one. Nothing in the program sets it.
 QString &DesignerLevel();

@@ -43,6 +43,12 @@ QString &DesignerLevel()
     return level;
 }
 
+QRect EditorBesideInspector(const QRect &screen, int inspectorWidth, int mainWindowHeight)
+{
+    return QRect(screen.left(), screen.top() + mainWindowHeight, screen.width() - inspectorWidth,
+                 screen.height() - mainWindowHeight - 30);
+}
+
 namespace {
 
 const QString Nothing = QStringLiteral("NOTHING");

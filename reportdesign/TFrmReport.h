@@ -1,0 +1,298 @@
+#pragma once
+// TFrmReport, the IView designer: the window in which an implementer builds one IView from its header, SQL texts,
+// parameters, output columns, sub-total blocks and tool-bar buttons. It owns every component of the open IView in
+// Components (the header first), shows the SQLs and blocks as icons in the icon strip, the parameters on the
+// "Parameter" page and the columns in the design grid, hands the selection to the object inspector, and makes,
+// names, deletes and orders the components.
+//
+// The main window creates one designer at a time through CreateReportDesigner and drives it through
+// IReportDesigner. Every menu command, mouse and key handler runs guarded: a refusal is an information box and
+// changes nothing.
+#include "designer/Report.h"
+#include "designer/ui/DesignServices.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QStatusBar;
+class QTabWidget;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TPrmField;
+class TReportGrid;
+class TRKorvexQuery;
+
+// The inspector's place beside the designer that stands at EditorBesideInspector: the strip to its right, as high.
+QRect ReportInspectorPlace(const QRect &designer, int inspectorWidth);
+
+// The place p (counted from 0) of the icon strip: rows of 8, left 30 then 60 x column - 20, top 20 then 40 x row.
+QPoint IconPlace(int place);
+
+// The "IView Errors" window: the load errors of an IView, not modal. Closing it asks whether to save the text.
+class TFrmLoadErrors : public QWidget
+{
+    Q_OBJECT
+public:
+    TFrmLoadErrors(const QStringList &lines, QWidget *parent = nullptr);
+    QTextEdit *Errors = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};
+
+class TFrmReport : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmReport(const TEditorContext &context);
+    ~TFrmReport() override;
+
+    // ---- Parts of the window, by their form names
+    QWidget *PnlParent = nullptr;
+    QTabWidget *PgReport = nullptr;
+    QWidget *TSReportDefinition = nullptr;
+    QWidget *TSPrmDefinition = nullptr;
+    QWidget *PnlRGBase = nullptr;
+    QWidget *pnlHeader = nullptr;
+    QWidget *TBL = nullptr;
+    QLineEdit *ReportName = nullptr;
+    QLineEdit *H1 = nullptr;
+    QLineEdit *H2 = nullptr;
+    QLineEdit *H3 = nullptr;
+    QWidget *pnlLine = nullptr;
+    QStatusBar *SB = nullptr;
+    QLabel *SBPanel0 = nullptr;
+    QLabel *SBPanel1 = nullptr;
+    QScrollArea *ScrollParam = nullptr;
+    QWidget *ParamArea = nullptr;         // the scroll box's inside: the parameter controls' parent
+    QWidget *Panel2 = nullptr;
+    QWidget *PnlMultiSelect = nullptr;
+    QScrollArea *Container = nullptr;
+    QWidget *IconArea = nullptr;          // the icon strip's inside: the icons' parent
+    QWidget *PnlRecycle = nullptr;
+    QLineEdit *edtSetFocus = nullptr;
+    QMenu *Pop = nullptr;
+    QMenu *SQLPop = nullptr;
+    QMenu *OptionPop = nullptr;
+    QMenu *ParamPop = nullptr;
+    QMenu *Unhide = nullptr;
+
+    // ---- State
+    QList<TReportComponent *> Components;
+    QList<TReportComponent *> Selection;
+    QStringList UsedNames;
+    QList<TReportComponent *> DocumentList;
+    QStringList LoadErrors;
+    QString PendingTool;
+    bool Loading = false;
+    bool NoLoadErrors = true;
+    bool TargetMode = false;
+    QString TargetDatabase;
+    bool SnapshotPending = false;
+    bool RealSave = false;
+    bool SQLChanged = false;
+    bool Closing = false;
+    bool ParamsGathered = false;
+    bool ColumnFromList = false;
+    TReport *Header = nullptr;
+    TReportGrid *Grid = nullptr;
+    std::unique_ptr<TRKorvexQuery> Engine;
+    TSQL *CurrentSQL = nullptr;
+    // Hooks of the object tree view; each is called only when set.
+    std::function<void(TReport *)> OnHeaderAdded;
+    std::function<void(TSQL *)> OnSQLAdded;
+    std::function<void(TReportButton *, TReportButton *)> OnButtonAdded;
+    std::function<void(TReportCol *)> OnColumnAdded;
+    std::function<void(TPrmField *)> OnParamAdded;
+    std::function<void(TReportBlock *)> OnBlockAdded;
+    std::function<void(TReportComponent *)> OnObjectRemoved;
+
+    // ---- The main window's links
+    std::function<void()> OnClosed;
+    std::function<void()> ResetIViewTools;
+
+    // ---- Starting work
+    void NewIView();
+    void CreateGridAndEngine();
+    void OpenInspector();
+    // The designer below the main window, the inspector beside it.
+    void PlaceWindows();
+
+    // ---- Selection, status and placement
+    void SelectComponent(TReportComponent *object);
+    void ShowStatus(const QString &step, const QString &progress);
+    void SetComponentKind(const QString &kind);
+    void ShowHeaderTexts();
+    void PlaceHeaderPanel();
+    void ShowObjectTreeView();
+    void ShowLoadErrors();
+    void ResetGridRows();
+    // The load errors window, while one exists.
+    TFrmLoadErrors *LoadErrorsWindow() const { return m_loadErrors; }
+
+    // ---- Makers
+    TReportComponent *ComponentFactory(const QString &kind, const QString &name);
+    TReport *NewHeader();
+    TSQL *NewSQL();
+    TPrmField *NewParamField();
+    TReportCol *NewColumn(const QString &name, const QString &typeLetter, TSQL *sql, int width);
+    TReportBlock *NewBlock();
+    void CreateComponent(TReportComponent *object, const QString &name = QString());
+    // The menu commands that add components.
+    void AddSQL1Click();
+    void AddBlock1Click();
+    void AddParameter1Click();
+    void AddColumnClick();
+    void InsertColumnClick();
+
+    // ---- Names
+    QString UniqueName(ReportKind kind, const QString &base);
+    bool NameExists(ReportKind kind, const QString &name) const;
+    TReportComponent *FindComponent(const QString &name, ReportKind kind) const;
+    void RenameComponent(const QString &oldName, const QString &newName);
+    // The design name of a component: the IView name, the SQL's query name, the column's full name, the
+    // parameter's name, the block's caption or the button's caption.
+    static QString Identity(const TReportComponent *c);
+
+    // ---- Icons
+    void PlaceIcon(TReportComponent *object, int n);
+    void SetIconPicture(QObject *image, const QString &kind);
+
+    // ---- Deletion
+    void DeleteComponent(TReportComponent *object, bool byUser);
+    QString ColumnReferences(const TReportCol *column) const;
+    bool ParameterInUse(const TPrmField *parameter) const;
+    void DropQueryParameters();
+
+    // ---- Parameters
+    void MoveParameterPanel(TPrmField *parameter, bool on);
+    void MultiselectTrue1Click();
+    bool MultiselectAllowed(const TPrmField *parameter) const;
+    QString ParameterValueText(const QString &name) const;
+    void ShiftParameters();
+    // The top of a parameter control of that order: 30 pixels a place below the bottom edge of H3.
+    int ParameterTop(int order) const;
+    int H3Bottom() const;
+
+    // ---- Order
+    void OrderControls();
+    void OrderSQLs();
+    void OrderBlocks();
+    void OrderParameters();
+    void ShowTabOrder(const QString &kind);
+
+    // ---- Look-ups by SQL id
+    QString SQLNameById(qint64 id) const;
+    TSQL *SQLById(qint64 id) const;
+    TQuery *SQLQueryById(qint64 id) const;
+
+    // The design database: the Copy To target in Copy To mode, else the project's.
+    QString DesignDatabase() const;
+    IInspector *Inspector() const { return m_inspector; }
+    TFormwrightDM *DataModule() const { return m_dm; }
+    QWidget *MainWindow() const { return m_mainWindow; }
+    // The label that shows a component's name in the icon strip or on the parameter page; none for other kinds.
+    QLabel *NameLabelOf(TReportComponent *c) const;
+    // The parameter control's widget; none for other kinds.
+    QWidget *ParameterControl(const TPrmField *p) const;
+    // Components of one kind, in Components order.
+    template <class T>
+    QList<T *> All(ReportKind kind) const
+    {
+        QList<T *> out;
+        for (TReportComponent *c : Components)
+            if (c->Kind() == kind)
+                out << static_cast<T *>(c);
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildParts();
+    void buildMenus();
+    void bindHeaderMemos();
+    void Highlight(TReportComponent *c, bool on);
+    void PgReportChange();
+    void FormActivate();
+    void FormDeactivate();
+    void PopPopup();
+    void SQLPopPopup();
+    void ParamPopPopup();
+    void GridFlagCommand(QAction *item, void (TReportCol::*setter)(const QString &));
+    void FontClick();
+    void ColorClick();
+    void UnhideColumn(const QString &caption);
+    void NameMemoEnter();
+    void NameMemoLeave();
+    void HeadingEnter();
+    void HeadingLeave(QLineEdit *memo);
+    void PlacementClick(QObject *area);
+    TReportCol *CurrentGridColumn() const;
+    void layOutParamArea();
+    void placeParameter(TPrmField *p);
+    void refuse(const QString &text) const;
+    void freeComponent(TReportComponent *c);
+    void moveToRecycle(TReportComponent *c);
+    // Sorts the objects of one kind within the places they hold, by their order number.
+    void sortKind(ReportKind kind, const std::function<int(TReportComponent *)> &order, const QString &warning);
+    void releaseAll();
+
+    IInspector *m_inspector = nullptr;
+    TFormwrightDM *m_dm = nullptr;
+    QWidget *m_mainWindow = nullptr;
+    QString m_databaseName;
+    std::vector<std::unique_ptr<TReportComponent>> m_owned;
+    QHash<TReportComponent *, QObject *> m_views;     // icons and parameter controls, owned by the window
+    QPointer<TFrmLoadErrors> m_loadErrors;
+    QString m_oldName;                                 // the name memo's text when it was entered
+    QAction *m_delete = nullptr;                       // items of the menus that change with the selection
+    QAction *m_deleteParameter = nullptr;
+    QAction *m_multiselect = nullptr;
+    QHash<QString, QAction *> m_gridItems;
+    bool m_released = false;
+};
+
+// The "Order" dialog's tree: one root, children dragged only onto other children, the dragged one inserted before
+// the target and moved in the designer's component list to the target's place.
+class TOrderTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    TOrderTree(QList<TReportComponent *> &components, QWidget *parent = nullptr);
+    // The component a child node holds; none for the root.
+    static TReportComponent *ComponentOf(const QTreeWidgetItem *item);
+    bool AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const;
+    void DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QList<TReportComponent *> &m_components;
+};
+
+// The IView designer behind the main window's IView commands.
+std::unique_ptr<IReportDesigner> CreateReportDesigner(const TEditorContext &context);
