@@ -955,11 +955,7 @@ public:
             return;
         m_window->OnClosed = {};
         m_window->ResetIViewTools = {};
-        // A closed window goes once control is back in the event loop; one still open goes now.
-        if (m_window->isVisible())
-            delete m_window.data();
-        else
-            m_window->deleteLater();
+        FreeEditorWindow(m_window.data());
     }
 
     void CloseEditor() override

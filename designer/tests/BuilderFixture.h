@@ -4,6 +4,7 @@
 // module, scripted dialogs and a terminate hook that counts instead of ending the tests.
 #include "designer/Terminology.h"
 #include "designer/UFormwrightDM.h"
+#include "designer/ui/uMainForm.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/uKorvexIni.h"
 #include "platform/ScriptedDialogs.h"
@@ -137,6 +138,17 @@ protected:
         child<QLineEdit>(login, "edtUserName")->setText(user);
         child<QLineEdit>(login, "edtPassword")->setText(password);
         QTest::mouseClick(child<QPushButton>(login, "PassWordOkBtn"), Qt::LeftButton);
+    }
+
+    // A new main window on the data module, signed in to "DEMO" as "korvex" the way a person types it.
+    void SignInBuilder(TfrmBuilder *&builder)
+    {
+        builder = new TfrmBuilder;
+        builder->SetDataModule(m_dm.get());
+        builder->show();
+        ASSERT_TRUE(Until([&] { return builder->LoginForm() && builder->LoginForm()->isVisible(); }));
+        KeyLogin(builder->LoginForm(), QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
+        ASSERT_TRUE(Until([&] { return builder->windowTitle() == QStringLiteral("DEMO    -   Access Version"); }));
     }
 
     // The sign-in as a person types it.

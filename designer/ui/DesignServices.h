@@ -272,6 +272,10 @@ public:
     virtual QList<TReportComponent *> Components() = 0;
 };
 
+// An editor adapter lets its window go: a closed window goes once control is back in the event loop (it may be inside
+// its own close still); one still open when the program ends goes now.
+void FreeEditorWindow(QWidget *window);
+
 // What an editor is created with.
 struct TEditorContext
 {

@@ -30,11 +30,7 @@ public:
         if (!m_window)
             return;
         m_window->OnClosed = {};
-        // A closed window frees itself; one still open when the program ends goes without its close.
-        if (m_window->isVisible())
-            delete m_window.data();
-        else
-            m_window->deleteLater();
+        FreeEditorWindow(m_window.data());
     }
 
     void CloseEditor() override

@@ -43,6 +43,16 @@ QString &DesignerLevel()
     return level;
 }
 
+void FreeEditorWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isVisible())
+        delete window;
+    else
+        window->deleteLater();
+}
+
 QRect EditorBesideInspector(const QRect &screen, int inspectorWidth, int mainWindowHeight)
 {
     return QRect(screen.left(), screen.top() + mainWindowHeight, screen.width() - inspectorWidth,

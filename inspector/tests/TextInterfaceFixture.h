@@ -45,12 +45,7 @@ public:   // the tables' steps call the helpers
 
     void SignIn()
     {
-        m_builder = new TfrmBuilder;
-        m_builder->SetDataModule(m_dm.get());
-        m_builder->show();
-        ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
-        KeyLogin(m_builder->LoginForm(), QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
-        ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("DEMO    -   Access Version"); }));
+        SignInBuilder(m_builder);
     }
 
     // "New TI", or the group structure's "&New" for a match document; the window is made the active one.

@@ -90,12 +90,7 @@ protected:
 
     void SignIn()
     {
-        m_builder = new TfrmBuilder;
-        m_builder->SetDataModule(m_dm.get());
-        m_builder->show();
-        ASSERT_TRUE(Until([&] { return m_builder->LoginForm() && m_builder->LoginForm()->isVisible(); }));
-        KeyLogin(m_builder->LoginForm(), QStringLiteral("DEMO"), QStringLiteral("korvex"), QString::fromLatin1(Password));
-        ASSERT_TRUE(Until([&] { return m_builder->windowTitle() == QStringLiteral("DEMO    -   Access Version"); }));
+        SignInBuilder(m_builder);
     }
 
     // "New IView" on the main window's tool bar; the designer is made the active window.
