@@ -183,6 +183,9 @@ public:
     void MoveParameterPanel(TPrmField *parameter, bool on);
     void MultiselectTrue1Click();
     bool MultiselectAllowed(const TPrmField *parameter) const;
+    void RefreshParamLists(TSQL *sql);
+    // The parameters on the "Parameter" page, then those in the multi-select panel, each in Components order.
+    QList<QList<TPrmField *>> ParameterPanels() const;
     QString ParameterValueText(const QString &name) const;
     void ShiftParameters();
     // The top of a parameter control of that order: 30 pixels a place below the bottom edge of H3.

@@ -12,6 +12,7 @@
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
 #include "reportdesign/ComponentIcon.h"
+#include "reportdesign/PrmFieldWindow.h"
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/SQLWindow.h"
 #include "reportdesign/URKorvexQuery.h"
@@ -73,58 +74,6 @@ private:
     ComponentIcon *m_icon;
 };
 
-// The control of a parameter on the "Parameter" page: its caption and its value; a click selects it.
-class TParamControl : public QFrame
-{
-public:
-    TParamControl(TPrmField &field, std::function<void()> select, QWidget *parent)
-        : QFrame(parent), m_field(field), m_select(std::move(select))
-    {
-        setObjectName(QStringLiteral("PrmField"));
-        Caption = new QLabel(this);
-        Caption->setObjectName(QStringLiteral("NameLabel"));
-        Caption->setAutoFillBackground(true);
-        Value = new QLineEdit(this);
-        Value->setObjectName(QStringLiteral("ValueEdit"));
-        connect(Value, &QLineEdit::editingFinished, this, [this] { m_field.ParamValue = Value->text(); });
-        Refresh();
-        show();
-    }
-    // The model's caption, value and place shown again.
-    void Refresh()
-    {
-        Caption->setText(m_field.Caption.isEmpty() ? m_field.Name : m_field.Caption);
-        Value->setText(m_field.ParamValue);
-        if (parentWidget() && parentWidget()->objectName() == QLatin1String("PnlMultiSelect"))
-            setGeometry(0, 0, parentWidget()->width(), parentWidget()->height());
-        else
-            setGeometry(m_field.Left, m_field.Top, m_field.Width, m_field.Height);
-        Caption->setGeometry(0, 0, 100, height());
-        Value->setGeometry(102, 0, std::max(0, width() - 102), std::min(height(), 21));
-    }
-
-    QLabel *Caption = nullptr;
-    QLineEdit *Value = nullptr;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            RunGuarded(m_select);
-        QFrame::mousePressEvent(event);
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QFrame::resizeEvent(event);
-        Caption->setGeometry(0, 0, 100, height());
-        Value->setGeometry(102, 0, std::max(0, width() - 102), std::min(height(), 21));
-    }
-
-private:
-    TPrmField &m_field;
-    std::function<void()> m_select;
-};
-
 QPixmap IconPicture(const QColor &colour, bool rows)
 {
     QPixmap picture(14, 14);
@@ -160,20 +109,20 @@ QLabel *TFrmReport::NameLabelOf(TReportComponent *c) const
         return sql->Icon().NameLabel();
     if (auto *block = dynamic_cast<TBlockView *>(view))
         return block->NameLabel();
-    if (auto *param = dynamic_cast<TParamControl *>(view))
-        return param->Caption;
+    if (auto *param = dynamic_cast<TPrmFieldWindow *>(view))
+        return param->CaptionLabel;
     return nullptr;
 }
 
 QWidget *TFrmReport::ParameterControl(const TPrmField *p) const
 {
-    return dynamic_cast<TParamControl *>(m_views.value(const_cast<TPrmField *>(p)));
+    return dynamic_cast<TPrmFieldWindow *>(m_views.value(const_cast<TPrmField *>(p)));
 }
 
 void TFrmReport::placeParameter(TPrmField *p)
 {
-    if (auto *control = dynamic_cast<TParamControl *>(m_views.value(p)))
-        control->Refresh();
+    if (p->LayoutChanged)
+        p->LayoutChanged();
 }
 
 QString TFrmReport::Identity(const TReportComponent *c)
@@ -326,6 +275,7 @@ TSQL *TFrmReport::NewSQL()
     sql->OnSelect = [this](TReportComponent *c) { SelectComponent(c); };
     sql->Components = &Components;
     sql->SQLChanged = [this] { SQLChanged = true; };
+    sql->OnParamSQLChanged = [this](TSQL *changed) { RefreshParamLists(changed); };
     sql->InspectorRow = [this](const QString &key, const QString &value) {
         if (m_inspector)
             m_inspector->SetPropertyValue(key, value);
@@ -369,8 +319,23 @@ TPrmField *TFrmReport::NewParamField()
     auto owned = std::make_unique<TPrmField>();
     TPrmField *p = owned.get();
     m_owned.push_back(std::move(owned));
-    m_views.insert(p, new TParamControl(*p, [this, p] { SelectComponent(p); }, ParamArea));
+    p->OnSelect = [this](TReportComponent *c) { SelectComponent(c); };
+    p->OnMultiselectChanged = [this](TPrmField *sender, bool on) { MoveParameterPanel(sender, on); };
+    p->ValueCallback = [this](const QString &name) { return ParameterValueText(name); };
+    p->ShowObjectTreeView = [this] { ShowObjectTreeView(); };
+    p->IsLoading = [this] { return Loading; };
+    p->LoadErrors = &LoadErrors;
+    p->CancelRunAfterLoading = [this] { NoLoadErrors = false; };
+    p->ListDatabaseName = DesignDatabase();
+    auto *control = new TPrmFieldWindow(*p, ParamArea);
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint &at) { ParamPop->popup(control->mapToGlobal(at)); });
+    control->show();
+    m_views.insert(p, control);
     p->IsPresent = false;
+    if (Engine)
+        p->Evaluator = &Engine->Evaluator();
     p->BaseTop = H3Bottom();
     Components << p;
     UsedNames << p->Name;
@@ -415,7 +380,7 @@ void TFrmReport::AddParameter1Click()
     p->NonQueryParam = True;
     p->Top = H3Bottom() + 30;
     MoveParameterPanel(p, false);
-    p->DataType = QStringLiteral("Character");
+    p->SetDataType(QStringLiteral("Character"));
     p->ModeOfEntry = QStringLiteral("To Be Entered");
     placeParameter(p);
     if (OnParamAdded)
@@ -578,15 +543,15 @@ void TFrmReport::CreateComponent(TReportComponent *object, const QString &name)
     case ReportKind::Parameter: {
         auto *p = static_cast<TPrmField *>(object);
         p->Name = name.isEmpty() ? UniqueName(ReportKind::Parameter, QStringLiteral("ParamField")) : name;
-        p->DataType = QStringLiteral("Character");
+        p->SetDataType(QStringLiteral("Character"));
         p->ModeOfEntry = QStringLiteral("To Be Entered");
-        p->Caption = p->Name;
-        p->SourceField.clear();
-        p->SourceTable.clear();
+        p->SetCaption(p->Name);
+        p->SetSourceField(QString());
+        p->SetSourceTable(QString());
         p->ParentField.clear();
-        p->ParamValue = QStringLiteral("0");
-        p->Multiselect = False;
-        p->Expression.clear();
+        p->SetParamValue(QStringLiteral("0"));
+        p->SetMultiselect(False);
+        p->SetExpression(QString());
         p->ValidateExpression.clear();
         p->Hidden = False;
         p->NonQueryParam = False;
@@ -742,9 +707,9 @@ void TFrmReport::DeleteComponent(TReportComponent *object, bool byUser)
 
 void TFrmReport::moveToRecycle(TReportComponent *c)
 {
-    if (auto *control = dynamic_cast<TParamControl *>(m_views.value(c))) {
+    if (auto *control = dynamic_cast<TPrmFieldWindow *>(m_views.value(c))) {
         control->setParent(PnlRecycle);
-        if (!PnlMultiSelect->findChildren<TParamControl *>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+        if (!PnlMultiSelect->findChildren<TPrmFieldWindow *>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
             return;
         PnlMultiSelect->setFixedWidth(0);
         layOutParamArea();
@@ -794,13 +759,7 @@ bool TFrmReport::ParameterInUse(const TPrmField *parameter) const
 
 void TFrmReport::DropQueryParameters()
 {
-    QList<TPrmField *> page;
-    QList<TPrmField *> multi;
-    for (TPrmField *p : All<TPrmField>(ReportKind::Parameter)) {
-        QWidget *control = ParameterControl(p);
-        (control && control->parentWidget() == PnlMultiSelect ? multi : page) << p;
-    }
-    for (const QList<TPrmField *> &list : {page, multi})
+    for (const QList<TPrmField *> &list : ParameterPanels())
         for (qsizetype i = list.size() - 1; i >= 0; --i)
             if (list[i]->QryParam)
                 DeleteComponent(list[i], false);
@@ -811,7 +770,7 @@ void TFrmReport::DropQueryParameters()
 
 void TFrmReport::MoveParameterPanel(TPrmField *parameter, bool on)
 {
-    auto *control = dynamic_cast<TParamControl *>(m_views.value(parameter));
+    auto *control = dynamic_cast<TPrmFieldWindow *>(m_views.value(parameter));
     if (!control)
         return;
     if (on) {
@@ -821,12 +780,12 @@ void TFrmReport::MoveParameterPanel(TPrmField *parameter, bool on)
         control->setParent(ParamArea);
         parameter->Height = 21;
         parameter->Width = 250;
-        if (PnlMultiSelect->findChildren<TParamControl *>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+        if (PnlMultiSelect->findChildren<TPrmFieldWindow *>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
             PnlMultiSelect->setFixedWidth(0);
     }
     layOutParamArea();
-    control->Refresh();
     control->show();
+    placeParameter(parameter);
 }
 
 bool TFrmReport::MultiselectAllowed(const TPrmField *parameter) const
@@ -849,8 +808,7 @@ void TFrmReport::MultiselectTrue1Click()
         SBPanel1->clear();
         throw Exception(QStringLiteral("Other parameter exists with multiselect"));
     }
-    p->Multiselect = on ? True : False;
-    MoveParameterPanel(p, on);
+    p->SetMultiselect(on ? True : False);
     if (!p->Multiselect.trimmed().toLower().startsWith(u't')) {
         m_multiselect->setChecked(false);
         p->Top = ParameterTop(p->PrmOrder);
@@ -858,6 +816,25 @@ void TFrmReport::MultiselectTrue1Click()
     } else {
         m_multiselect->setChecked(true);
     }
+}
+
+QList<QList<TPrmField *>> TFrmReport::ParameterPanels() const
+{
+    QList<TPrmField *> page;
+    QList<TPrmField *> multi;
+    for (TPrmField *p : All<TPrmField>(ReportKind::Parameter)) {
+        QWidget *control = ParameterControl(p);
+        (control && control->parentWidget() == PnlMultiSelect ? multi : page) << p;
+    }
+    return {page, multi};
+}
+
+void TFrmReport::RefreshParamLists(TSQL *sql)
+{
+    for (const QList<TPrmField *> &list : ParameterPanels())
+        for (TPrmField *p : list)
+            if (p->ParamSQLPointer && p->ParamSQLPointer == &sql->Query())
+                p->ValidateParamSQL();
 }
 
 QString TFrmReport::ParameterValueText(const QString &name) const

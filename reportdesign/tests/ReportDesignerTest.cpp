@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -142,8 +143,32 @@ protected:
     }
     QPoint FreeIconPlace() const { return QPoint(5, d->IconArea->height() - 5); }
     void IconMenu(const QString &caption) { Choose(d->IconArea, FreeIconPlace(), d->SQLPop, caption); }
-    void ParamMenu(const QString &caption) { Choose(d->ParamArea, QPoint(400, d->ParamArea->height() - 5), d->ParamPop, caption); }
-    void GridMenu(const QString &caption) { Choose(d->Grid->viewport(), QPoint(5, 5), d->Pop, caption); }
+    // A click on the tab of the page: 0 "IView", 1 "Parameter".
+    void Page(int index)
+    {
+        QTabBar *tabs = d->PgReport->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        ASSERT_EQ(d->PgReport->currentIndex(), index);
+    }
+    // A click on a parameter's caption, on the "Parameter" page.
+    void ClickParameter(TPrmField *p)
+    {
+        if (d->PgReport->currentIndex() != 1)
+            Page(1);
+        Click(d->NameLabelOf(p));
+    }
+    void ParamMenu(const QString &caption)
+    {
+        if (d->PgReport->currentIndex() != 1)
+            Page(1);
+        Choose(d->ParamArea, QPoint(400, d->ParamArea->height() - 5), d->ParamPop, caption);
+    }
+    void GridMenu(const QString &caption)
+    {
+        if (d->PgReport->currentIndex() != 0)
+            Page(0);
+        Choose(d->Grid->viewport(), QPoint(5, 5), d->Pop, caption);
+    }
     QAction *GridItem(const QString &caption) const
     {
         for (QAction *a : d->Pop->actions())
@@ -155,6 +180,8 @@ protected:
     // A click on the grid cell of that column in the first data row.
     void ClickGridColumn(int col)
     {
+        if (d->PgReport->currentIndex() != 0)
+            Page(0);
         TReportGrid *g = d->Grid;
         const QModelIndex at = g->model()->index(0, col);
         g->scrollTo(at);
@@ -252,7 +279,7 @@ TEST_F(ReportDesignerTest, NewIViewIsNamedAfterTheStoredOnesAndTheSelectionIsHig
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(picture->pixmap().isNull());
 
-    Click(d->ParameterControl(param));
+    ClickParameter(param);
     EXPECT_EQ(d->Selection, QList<TReportComponent *>{param});
     EXPECT_TRUE(Highlighted(d->NameLabelOf(param)));
     EXPECT_FALSE(Highlighted(d->NameLabelOf(sql)));
@@ -260,7 +287,7 @@ TEST_F(ReportDesignerTest, NewIViewIsNamedAfterTheStoredOnesAndTheSelectionIsHig
     EXPECT_EQ(d->pnlHeader->parentWidget(), d->Panel2);
     EXPECT_TRUE(PickerText().startsWith("ParamField1")) << PickerText().toStdString();
 
-    d->PgReport->setCurrentWidget(d->TSReportDefinition);
+    Page(0);
     EXPECT_EQ(d->pnlHeader->parentWidget(), d->PnlRGBase);
     ClickGridColumn(column->ColumnNo);
     EXPECT_EQ(d->Selection, QList<TReportComponent *>{column});
@@ -426,18 +453,23 @@ TEST_F(ReportDesignerTest, ParametersByHandMultiselectAndUse)
     EXPECT_EQ(params[3]->ParamValue, "0");
     EXPECT_TRUE(d->UsedNames.contains("ParamField4"));
 
-    // One multi-select parameter: it moves to the right panel; a second one is refused.
-    Click(d->ParameterControl(params[0]));
+    // One multi-select parameter: it moves to the right panel; a second one is refused. Both take their values
+    // from a source table's field.
+    for (TPrmField *p : {params[0], params[1]}) {
+        p->SetSourceField(QStringLiteral("CODE"));
+        p->SetSourceTable(QStringLiteral("ITEM"));
+    }
+    ClickParameter(params[0]);
     ParamMenu(QStringLiteral("Multiselect"));
     EXPECT_EQ(params[0]->Multiselect, "True");
     EXPECT_EQ(d->ParameterControl(params[0])->parentWidget(), d->PnlMultiSelect);
     EXPECT_GT(d->PnlMultiSelect->width(), 0);
-    Click(d->ParameterControl(params[1]));
+    ClickParameter(params[1]);
     ParamMenu(QStringLiteral("Multiselect"));
     EXPECT_EQ(Messages(), QStringList{"Other parameter exists with multiselect"});
     EXPECT_EQ(params[1]->Multiselect, "False");
     // Off again: back on the page at its order's place, the right panel empty.
-    Click(d->ParameterControl(params[0]));
+    ClickParameter(params[0]);
     ParamMenu(QStringLiteral("Multiselect"));
     EXPECT_EQ(params[0]->Multiselect, "False");
     EXPECT_EQ(d->ParameterControl(params[0])->parentWidget(), d->ParamArea);
@@ -446,14 +478,14 @@ TEST_F(ReportDesignerTest, ParametersByHandMultiselectAndUse)
 
     // A parameter that a shown SQL uses stays; once the SQL is deleted it goes.
     TSQL *sql = AddSQL(QStringLiteral("select CODE from ITEM where ITEMID = :ParamField4"));
-    Click(d->ParameterControl(params[3]));
+    ClickParameter(params[3]);
     m_dialogs.answer(mrOk);
     ParamMenu(QStringLiteral("Delete Parameter"));
     EXPECT_EQ(Messages(), QStringList{"This parameter is referred in some SQL"});
     EXPECT_TRUE(d->Components.contains(params[3]));
     Click(d->NameLabelOf(sql));
     IconMenu(QStringLiteral("Delete"));
-    Click(d->ParameterControl(params[3]));
+    ClickParameter(params[3]);
     ParamMenu(QStringLiteral("Delete Parameter"));
     EXPECT_FALSE(d->Components.contains(params[3]));
     EXPECT_EQ(d->ParameterControl(params[3])->parentWidget(), d->PnlRecycle);
