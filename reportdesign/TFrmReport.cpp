@@ -464,7 +464,8 @@ void TFrmReport::CreateGridAndEngine()
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { Pop->popup(Grid->viewport()->mapToGlobal(at)); });
-    Grid->viewport()->installEventFilter(this);
+    m_gridViewport = Grid->viewport();
+    m_gridViewport->installEventFilter(this);
     Grid->ColumnFactory = [this](const QString &name, const QString &letter, TSQL *sql) {
         return NewColumn(name, letter, sql, 100);
     };
@@ -673,7 +674,7 @@ bool TFrmReport::eventFilter(QObject *watched, QEvent *event)
     }
     const bool areaClick = (watched == IconArea || watched == ParamArea) && type == QEvent::MouseButtonPress &&
                            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-    const bool gridClick = Grid && watched == Grid->viewport() && type == QEvent::MouseButtonRelease &&
+    const bool gridClick = m_gridViewport && watched == m_gridViewport && type == QEvent::MouseButtonRelease &&
                            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (areaClick || gridClick)
         PlacementClick(watched);
@@ -690,7 +691,7 @@ void TFrmReport::PlacementClick(QObject *area)
             AddBlock1Click();
         else if (area == ParamArea && tool == QLatin1String("PARAMFIELD"))
             AddParameter1Click();
-        else if (Grid && area == Grid->viewport() && tool == QLatin1String("REPORTCOL"))
+        else if (m_gridViewport && area == m_gridViewport && tool == QLatin1String("REPORTCOL"))
             InsertColumnClick();
     });
     PendingTool.clear();
@@ -784,6 +785,9 @@ void TFrmReport::releaseAll()
     Selection.clear();
     delete m_loadErrors.data();
     // The grid binds the columns' events and reads the engine: it goes first, the views next, then the objects.
+    if (m_gridViewport)
+        m_gridViewport->removeEventFilter(this);
+    m_gridViewport = nullptr;
     delete Grid;
     Grid = nullptr;
     qDeleteAll(m_views);

@@ -268,6 +268,7 @@ private:
     std::vector<std::unique_ptr<TReportComponent>> m_owned;
     QHash<TReportComponent *, QObject *> m_views;     // icons and parameter controls, owned by the window
     QPointer<TFrmLoadErrors> m_loadErrors;
+    QWidget *m_gridViewport = nullptr;                 // the grid's viewport, watched for the placement click
     QString m_oldName;                                 // the name memo's text when it was entered
     QAction *m_delete = nullptr;                       // items of the menus that change with the selection
     QAction *m_deleteParameter = nullptr;
