@@ -150,6 +150,25 @@ CREATE TABLE SELECTEDVALUES (SelectedId Double, QueryMasterid Double, ParamName 
 CREATE TABLE QUERYUPDATE (QUERYUPDATEID Double, QueryMasterId Double, Query Memo, Priority Integer, GROUPID Text(50));
 CREATE TABLE QUERYEXPRESSIONS (QUERYEXPRESSIONSID Double PRIMARY KEY, QUERYMASTERID Double, EXPRESSIONNAME Text(100),
   COLNAME Text(64), OPERATOR Text(20), VALUEONE Text(255), VALUETWO Text(255), "JOIN" Text(3), EXPRESSION Memo, GROUPID Text(50));
+-- The chart of an IView: the grid columns of its categories, values and series, and every setting of the chart
+-- window, one row each per IView.
+CREATE TABLE KORVEXGRAPHCOLS (QUERYMASTERID Double PRIMARY KEY, XAxisColumn Text(255), YAxisColumn Text(255),
+  GroupByColumn Text(255), FilterColumn Text(255));
+CREATE TABLE KORVEXGRAPHSETTING (QueryMasterID Double PRIMARY KEY, GraphStyle Integer, BarStyle Text(255),
+  BarPosition Integer, BottomAxis Integer, LeftAxis Integer, Rotation Integer, DValue Integer, XLabelAngle Integer,
+  HorizontalLines Integer, VerticalLines Integer, ShowLegend Integer, View3D Integer, Marks Integer,
+  LegendPosition Integer, LegendValues Integer, MarkStyle Integer, PieCircled Integer, PiePattern Integer,
+  FormHeight Integer, FormWidth Integer, FormTop Integer, FormLeft Integer,
+  XAxisFSize Integer, XAxisFName Text(50), XAxisFBold Integer, XAxisFItallic Integer, XAxisFUnderline Integer, XAxisFST Integer, XAxisFColor Text(20),
+  XCaptionFSize Integer, XCaptionFName Text(50), XCaptionFBold Integer, XCaptionFItallic Integer, XCaptionFUnderline Integer, XCaptionFST Integer, XCaptionFColor Text(20),
+  YAxisFSize Integer, YAxisFName Text(50), YAxisFBold Integer, YAxisFItallic Integer, YAxisFUnderline Integer, YAxisFST Integer, YAxisFColor Text(20),
+  YCaptionFSize Integer, YCaptionFName Text(50), YCaptionFBold Integer, YCaptionFItallic Integer, YCaptionFUnderline Integer, YCaptionFST Integer, YCaptionFColor Text(20),
+  TitleFSize Integer, TitleFName Text(50), TitleFBold Integer, TitleFItallic Integer, TitleFUnderline Integer, TitleFST Integer, TitleFColor Text(20),
+  LegendFSize Integer, LegendFName Text(50), LegendFBold Integer, LegendFItallic Integer, LegendFUnderline Integer, LegendFST Integer, LegendFColor Text(20),
+  BarColor Text(20), LineColor Text(20), AreaColor Text(20), XCaption Text(255), YCaption Text(255), Title Text(255),
+  LegendDrawing Integer, LegendTextStyle Integer, HorizLineWidth Integer, HorizLineColor Text(20),
+  VertLineWidth Integer, VertLineColor Text(20), PieRotationSpeed Integer, InvertYAxis Integer, InvertXAxis Integer,
+  ShowToolBar Integer, ShowSettingBar Integer, HLineStyle Integer, VLineStyle Integer, FormBorderStyle Integer);
 
 -- Field side tables and automation maps.
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
