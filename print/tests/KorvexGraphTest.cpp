@@ -2,6 +2,9 @@
 // IView across openings, keys, dragging, the bitmap, the two dialogs worked with clicks and keys, and a picture of
 // every chart kind.
 #include "print/ui/KorvexGraph.h"
+#include "print/ui/RegisterPrintWindows.h"
+#include "platform/ui/ProgramPrinter.h"
+#include "query/ui/ChartHook.h"
 #include "platform/ScriptedDialogs.h"
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
@@ -481,15 +484,58 @@ TEST_F(KorvexGraphTest, EveryKindIsDrawn)
     TKorvexGraph &g = Open();
     for (int kind = 1; kind <= 5; ++kind) {
         g.MenuCommand(kind);
-        QApplication::processEvents();
+        QTest::qWait(200);
         const QImage image = g.View()->grab().toImage();
-        image.save(QDir::current().filePath(QStringLiteral("chart-kind-%1.png").arg(kind)));
+        image.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("chart-kind-%1.png").arg(kind)));
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 3)
             for (int x = 0; x < image.width(); x += 3)
                 colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 10) << kind;
     }
+}
+
+TEST_F(KorvexGraphTest, TheChartPrintsOnTheProgramsPrinter)
+{
+    Columns(QStringLiteral("Month"), QStringLiteral("Amount"));
+    Open();
+    QTemporaryDir dir;
+    SetProgramPrinterPdfFolder(dir.path());
+    QTest::mouseClick(Tool("btnPrint"), Qt::LeftButton);
+    SetProgramPrinterPdfFolder(QString());
+    QFile pdf(dir.filePath(QStringLiteral("job1.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+TEST_F(KorvexGraphTest, TheResultWindowsChartRequestShowsTheWindowModallyUntilItCloses)
+{
+    Columns(QStringLiteral("Month"), QStringLiteral("Amount"));
+    RegisterPrintWindows();
+    QWidget owner;
+    QString caption;
+    int bars = 0;
+    WhenModal(QStringLiteral("KorvexGraph"), [&](QWidget *w) {
+        caption = w->windowTitle();
+        if (auto *view = w->findChild<QChartView *>(QStringLiteral("Chart")))
+            bars = int(view->chart()->series().size());
+        w->close();
+    });
+    TChartRequest request;
+    request.Owner = &owner;
+    request.Title = QStringLiteral("Sales by month");
+    request.QueryMasterId = id_;
+    request.Grid = &grid;
+    request.DatabaseName = IViewFixture::DatabaseName;
+    ASSERT_TRUE(ShowChart(request));
+    EXPECT_EQ(caption, QStringLiteral("Korvex-Graph"));
+    EXPECT_EQ(bars, 1);
+    // The owner keeps the controller of its latest chart only.
+    WhenModal(QStringLiteral("KorvexGraph"), [](QWidget *w) { w->close(); });
+    ASSERT_TRUE(ShowChart(request));
+    EXPECT_EQ(owner.findChildren<TKorvexGraph *>().size(), 1);
+    SetShowChartHook({});
 }
 
 // ---- The dialogs
