@@ -8,6 +8,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
+#include "testing/ModalWindow.h"
 #include "testing/docs/IViewFixture.h"
 
 #include <QAbstractButton>
@@ -49,34 +50,6 @@
 #include <memory>
 
 namespace {
-
-// Runs work on the modal window of that object name once it is shown and active; a window the work leaves open
-// is closed after a while with a failure, so that a test never hangs.
-void WhenModal(const QString &objectName, std::function<void(QWidget *)> work)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, work] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != objectName || !modal->isVisible())
-            return;
-        if (QApplication::activeWindow() != modal) {
-            modal->activateWindow();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QWidget> window(modal);
-        work(modal);
-        if (window && window->isVisible())
-            QTimer::singleShot(20000, window, [window] {
-                if (window && window->isVisible()) {
-                    ADD_FAILURE() << "the window stayed open";
-                    window->close();
-                }
-            });
-    });
-    timer->start(5);
-}
 
 void Click(QWidget *parent, const char *name)
 {
@@ -516,7 +489,7 @@ TEST_F(KorvexGraphTest, TheResultWindowsChartRequestShowsTheWindowModallyUntilIt
     QWidget owner;
     QString caption;
     int bars = 0;
-    WhenModal(QStringLiteral("KorvexGraph"), [&](QWidget *w) {
+    WhenModalWindow(QStringLiteral("KorvexGraph"), [&](QWidget *w) {
         caption = w->windowTitle();
         if (auto *view = w->findChild<QChartView *>(QStringLiteral("Chart")))
             bars = int(view->chart()->series().size());
@@ -532,7 +505,7 @@ TEST_F(KorvexGraphTest, TheResultWindowsChartRequestShowsTheWindowModallyUntilIt
     EXPECT_EQ(caption, QStringLiteral("Korvex-Graph"));
     EXPECT_EQ(bars, 1);
     // The owner keeps the controller of its latest chart only.
-    WhenModal(QStringLiteral("KorvexGraph"), [](QWidget *w) { w->close(); });
+    WhenModalWindow(QStringLiteral("KorvexGraph"), [](QWidget *w) { w->close(); });
     ASSERT_TRUE(ShowChart(request));
     EXPECT_EQ(owner.findChildren<TKorvexGraph *>().size(), 1);
     SetShowChartHook({});
@@ -544,7 +517,7 @@ TEST_F(KorvexGraphTest, WithoutAColumnRowTheDialogAsksYBeforeXAndOkWritesTheRowB
 {
     dialogs.answer(mrOk);
     dialogs.answer(mrOk);
-    WhenModal(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
+    WhenModalWindow(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
         Click(d, "btnOk");
         Choose(d->findChild<QComboBox *>(QStringLiteral("cbYAxis")), QStringLiteral("Amount"));
         Click(d, "btnOk");
@@ -564,7 +537,7 @@ TEST_F(KorvexGraphTest, WithoutAColumnRowTheDialogAsksYBeforeXAndOkWritesTheRowB
 
 TEST_F(KorvexGraphTest, CancelShowsNoChartAndWritesNothing)
 {
-    WhenModal(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
+    WhenModalWindow(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
         Choose(d->findChild<QComboBox *>(QStringLiteral("cbYAxis")), QStringLiteral("Amount"));
         Click(d, "btnCancel");
     });
@@ -579,7 +552,7 @@ TEST_F(KorvexGraphTest, AStoredXColumnThatIsNoLongerAHeadingOpensTheDialogWithHi
     Columns(QStringLiteral("Quarter"), QStringLiteral("Amount"));
     QStringList offered;
     QString ySelected;
-    WhenModal(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
+    WhenModalWindow(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
         auto *x = d->findChild<QComboBox *>(QStringLiteral("cbXAxis"));
         for (int i = 0; i < x->count(); ++i)
             offered << x->itemText(i);
@@ -596,7 +569,7 @@ TEST_F(KorvexGraphTest, TheXColumnChangedTwiceMovesItsCaptionOnce)
     Columns(QStringLiteral("Month"), QStringLiteral("Amount"));
     TKorvexGraph &g = Open();
     for (const char *x : {"Region", "Month"}) {
-        WhenModal(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
+        WhenModalWindow(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
             Choose(d->findChild<QComboBox *>(QStringLiteral("cbXAxis")), QString::fromLatin1(x));
             Click(d, "btnOk");
         });
@@ -621,7 +594,7 @@ TEST_F(KorvexGraphTest, TheRotationSpeedIsAtMostFiveHundred)
         int speed, interval;
     } cases[] = {{"900", 500, 1}, {"0", 0, 501}, {"12x", 12, 489}};
     for (const Case &c : cases) {
-        WhenModal(QStringLiteral("GraphSetting"), [&](QWidget *d) {
+        WhenModalWindow(QStringLiteral("GraphSetting"), [&](QWidget *d) {
             auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("pcSettings"));
             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
             auto *speed = d->findChild<QLineEdit *>(QStringLiteral("edSpeed"));
@@ -643,10 +616,10 @@ TEST_F(KorvexGraphTest, FontsChosenInTheGraphSettingDialogApplyOnOkOnly)
     TKorvexGraph &g = Open();
     const int size = g.Chart()->titleFont().pointSize();
     for (const char *finish : {"btnCancel", "btnOk"}) {
-        WhenModal(QStringLiteral("GraphSetting"), [&](QWidget *d) {
+        WhenModalWindow(QStringLiteral("GraphSetting"), [&](QWidget *d) {
             auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("pcSettings"));
             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
-            WhenModal(QStringLiteral("FontDialog"), [](QWidget *fonts) {
+            WhenModalWindow(QStringLiteral("FontDialog"), [](QWidget *fonts) {
                 for (auto *edit : fonts->findChildren<QLineEdit *>())
                     if (qobject_cast<const QIntValidator *>(edit->validator())) {
                         QTest::mouseClick(edit, Qt::LeftButton);

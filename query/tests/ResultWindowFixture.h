@@ -8,6 +8,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
+#include "testing/ModalWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -76,29 +77,10 @@ protected:
     // open is rejected after a while with a failure, so that a test never hangs.
     static void WhenModal(const QString &objectName, std::function<void(QDialog *)> work)
     {
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, work] {
-            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!modal || modal->objectName() != objectName || !modal->isVisible())
-                return;
-            // Only once the dialog is the active window do clicks and keys reach its focused control.
-            if (QApplication::activeWindow() != modal) {
-                modal->activateWindow();
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
-            QPointer<QDialog> dialog(modal);
-            work(modal);
-            if (dialog && dialog->isVisible())
-                QTimer::singleShot(20000, dialog, [dialog] {
-                    if (dialog && dialog->isVisible()) {
-                        ADD_FAILURE() << "the dialog stayed open";
-                        dialog->reject();
-                    }
-                });
+        WhenModalWindow(objectName, [work](QWidget *window) {
+            if (auto *dialog = qobject_cast<QDialog *>(window))
+                work(dialog);
         });
-        timer->start(5);
     }
     static void Click(QWidget *parent, const char *name)
     {
