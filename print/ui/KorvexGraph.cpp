@@ -747,8 +747,6 @@ void TKorvexGraph::render()
     if (m_series.isEmpty())
         return;
     const bool marks = checked(23);
-    const int selectedMarks = m_series[selectedSeries()].MarksStyle;
-    Q_UNUSED(selectedMarks);
 
     if (m_kind == Pie) {
         const int n = int(m_series.size());

@@ -152,7 +152,7 @@ private:
 
     // The dialogs of column choice and graph settings.
     void fillColumnLists(QComboBox *x, QComboBox *y, QComboBox *group) const;
-    bool confirmColumns(QDialog &dialog, QComboBox *x, QComboBox *y, QComboBox *group);
+    bool confirmColumns(QComboBox *x, QComboBox *y, QComboBox *group);
 
     QWidget *m_owner = nullptr;
     QString m_title;

@@ -89,7 +89,7 @@ void TKorvexGraph::fillColumnLists(QComboBox *x, QComboBox *y, QComboBox *group)
     }
 }
 
-bool TKorvexGraph::confirmColumns(QDialog &, QComboBox *x, QComboBox *y, QComboBox *group)
+bool TKorvexGraph::confirmColumns(QComboBox *x, QComboBox *y, QComboBox *group)
 {
     if (y->currentText().isEmpty()) {
         MessageDlg(QStringLiteral("Please select the Y-Axis column"), TMsgDlgType::mtInformation, mbOK);
@@ -172,7 +172,7 @@ void TKorvexGraph::AskColumns()
     fillColumnLists(lists[0], lists[1], lists[2]);
     connect(ok, &QPushButton::clicked, &dialog, [&] {
         RunGuarded([&] {
-            if (confirmColumns(dialog, lists[0], lists[1], lists[2]))
+            if (confirmColumns(lists[0], lists[1], lists[2]))
                 dialog.accept();
         });
     });
