@@ -57,6 +57,8 @@ class TKorvexGraph::GraphWindow : public QWidget
 {
 public:
     GraphWindow(TKorvexGraph &graph, QWidget *owner) : QWidget(owner, Qt::Window), m_graph(graph) {}
+    // The controls go with the window: the controller stops watching them first.
+    ~GraphWindow() override { m_graph.windowGoing(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -854,6 +856,8 @@ void TKorvexGraph::render()
                 QAbstractSeries *added = line;
                 if (m_kind == Area) {
                     auto *area = new QAreaSeries(line);
+                    // An area series does not own its boundary line.
+                    line->setParent(area);
                     area->setName(s.Title);
                     area->setPointLabelsVisible(marks);
                     area->setPointLabelsFormat(QStringLiteral("@yPoint"));
@@ -1054,9 +1058,17 @@ bool TKorvexGraph::handleKey(int key, Qt::KeyboardModifiers modifiers)
     return dx != 0 || dy != 0;
 }
 
+void TKorvexGraph::windowGoing()
+{
+    qApp->removeEventFilter(this);
+    m_view->viewport()->removeEventFilter(this);
+    m_timer->stop();
+    m_goingAway = true;
+}
+
 bool TKorvexGraph::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_window)
+    if (!m_window || m_goingAway)
         return false;
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);

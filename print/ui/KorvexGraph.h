@@ -142,6 +142,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void windowResized();
     bool windowClosing();
+    void windowGoing();
     void chooseColour();
     void guarded(const std::function<void()> &work);
     void applyGridPens();
@@ -191,6 +192,7 @@ private:
     bool m_modified = false, m_columnsChanged = false, m_cancelled = true;
     bool m_shown = false, m_watchResize = false, m_batch = false, m_dirty = false;
     bool m_dragging = false;
+    bool m_goingAway = false;   // the window is being destroyed
     QPoint m_dragStart, m_dragWindowStart;
     int m_pieZoom = 100, m_pieZoomStep = 5;
     QRectF m_autoPlotArea;
