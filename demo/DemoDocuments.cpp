@@ -412,6 +412,37 @@ void DropHandMadeRows(const QString &databaseName)
     q.ExecSQL();
 }
 
+// The invoice's print formats: one for the graphic engine (printed and previewed) and one for the text printer.
+void AddInvoiceFormats(const QString &databaseName)
+{
+    const QString layout = QStringLiteral(
+        "Sales Invoice {InvoiceNo           }   Date {InvoiceDate}\r\n"
+        "Customer {Customer                                } {City                }\r\n"
+        "\r\n"
+        "{TableStart}\r\n"
+        "{Item                          } {Qty       } {Rate      } {Amount      }\r\n"
+        "{TableEnd}\r\n"
+        "\r\n"
+        "Remarks {Remarks                                           }\r\n");
+    struct Row
+    {
+        int id;
+        const char *name;
+        bool textMode;
+    };
+    for (const Row &r : {Row{9001, "Invoice.rtf", false}, Row{9002, "Invoice Slip.txt", true}}) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(QStringLiteral("INSERT INTO DOCTABLE (DocTableid, DocType, DocName, PrintDocFormat, PrintDocFormatText, "
+                                "ShowPrinterDialog, NoOfCopies, PaperSize, PaperOrientation, LeftMargin, TopMargin) "
+                                "VALUES (:id, 'SINV', :name, :layout, :source, 'F', 1, 'A4', 'Portrait', 0.5, 0.5)"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(r.id);
+        q.ParamByName(QStringLiteral("name")).SetAsString(QString::fromLatin1(r.name));
+        q.ParamByName(QStringLiteral("layout")).SetAsString(layout);
+        q.ParamByName(QStringLiteral("source")).SetAsString(r.textMode ? layout : QString());
+        q.ExecSQL();
+    }
+}
+
 } // namespace
 
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner)
@@ -553,9 +584,10 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(SalesInvoice());
     for (auto &d : designs) {
         d->AddDefaultButtons();
-        // The invoice's numbering sequences are one of its options.
+        // The invoice's numbering sequences and its printing are among its options.
         if (d->Document.TRANSID == QLatin1String("SINV"))
-            d->AddOptionsItem(QStringLiteral("Sequence"));
+            for (const char *caption : {"Sequence", "Print", "Preview", "Dos Print", "Print Settings"})
+                d->AddOptionsItem(QString::fromLatin1(caption));
         d->LayOut();
     }
     return designs;
@@ -586,8 +618,10 @@ QStringList MakeDemoDocuments(const QString &databaseName)
               {{QStringLiteral("Bolt M8"), QStringLiteral("Nos"), QStringLiteral("2.50")},
                {QStringLiteral("Cement Bag"), QStringLiteral("Kg"), QStringLiteral("380.00")},
                {QStringLiteral("Paint 1L"), QStringLiteral("Litre"), QStringLiteral("245.00")}});
-    if (made.contains(QStringLiteral("Sales Invoice")))
+    if (made.contains(QStringLiteral("Sales Invoice"))) {
         EnterInvoices(databaseName);
+        AddInvoiceFormats(databaseName);
+    }
     if (!HasIView(databaseName, DayBook)) {
         SaveDayBook(databaseName, &owner);
         made << DayBook;

@@ -849,11 +849,14 @@ bool TIntegrityCheck::CheckButton(TDesignerButton *button)
         AddMessage(ButtonCategory, button->Name, QStringLiteral("Button name not defined."));
         return false;
     }
-    // "options" is the seventh of the designer's default buttons, valid as they are.
-    static const QStringList fixed{QStringLiteral("new"),    QStringLiteral("save"),     QStringLiteral("close"),
-                                   QStringLiteral("prior"),  QStringLiteral("next"),     QStringLiteral("cancel"),
-                                   QStringLiteral("delete"), QStringLiteral("sequence"), QStringLiteral("approval"),
-                                   QStringLiteral("reject"), QStringLiteral("options")};
+    // "options" is the seventh of the designer's default buttons, valid as they are; the print actions are run by
+    // the entry window from their captions, as the default buttons are.
+    static const QStringList fixed{QStringLiteral("new"),       QStringLiteral("save"),        QStringLiteral("close"),
+                                   QStringLiteral("prior"),     QStringLiteral("next"),        QStringLiteral("cancel"),
+                                   QStringLiteral("delete"),    QStringLiteral("sequence"),    QStringLiteral("approval"),
+                                   QStringLiteral("reject"),    QStringLiteral("options"),     QStringLiteral("print"),
+                                   QStringLiteral("dos print"), QStringLiteral("preview"),     QStringLiteral("dos preview"),
+                                   QStringLiteral("print settings")};
     if (fixed.contains(caption))
         return true;
     const bool subButtons = std::any_of(Objects.begin(), Objects.end(), [&](const DesignObject *o) {

@@ -299,7 +299,7 @@ TEST_F(DemoRoad, KeysMoveThroughTheInvoiceAndEditItsLines)
     QStringList items;
     for (QAction *a : menu->actions())
         items << a->text();
-    EXPECT_EQ(items, QStringList{"Sequence"});
+    EXPECT_EQ(items, QStringList({"Sequence", "Print", "Preview", "Dos Print", "Print Settings"}));
     QTest::keyClick(menu, Qt::Key_Escape);
 
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);

@@ -294,7 +294,10 @@ TEST_F(IntegrityCheckMapsTest, ButtonRules)
         {"matchrc", "b", "Match", false, {}},
         {"Items", "soitems", "RefQuery", false, {}},
         {"Items", "nosuch", "RefQuery", false, {notFound.arg(QStringLiteral("nosuch"), QStringLiteral("RefQuery"))}},
-        {"Print", "btnPrint", "Report", false, {notFound.arg(QStringLiteral("btnPrint"), QStringLiteral("Report"))}},
+        {"Labels", "btnLabels", "Report", false, {notFound.arg(QStringLiteral("btnLabels"), QStringLiteral("Report"))}},
+        {"&Print", "b", "", false, {}},
+        {"Print Settings", "b", "", false, {}},
+        {"Dos Preview", "b", "", false, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
