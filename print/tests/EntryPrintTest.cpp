@@ -1,6 +1,7 @@
 // Printing from the entry window: the "Sales Docket" of the shared fixture with print formats in DOCTABLE, printed
 // and previewed through the window's tool bar, the program's printer writing one PDF per job and the text printer's
 // jobs recorded by the spool.
+#include "WordPackage.h"
 #include "entry/tests/EntryFixture.h"
 #include "entry/tests/ModalDriver.h"
 
@@ -17,6 +18,7 @@
 #include "print/UPrintReport.h"
 #include "print/ui/PrintPreviewWindow.h"
 #include "print/ui/RegisterPrintWindows.h"
+#include "testing/ModalWindow.h"
 #include "testing/PrintGolden.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
@@ -24,7 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QSpinBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
@@ -128,6 +135,31 @@ protected:
         Type(w, QStringLiteral("DocNo"), docNo);
         Type(w, QStringLiteral("Remarks"), remarks);
         Click(w, "ASBPrint");
+    }
+
+    // The print dialog of a format: cancelled, or the copies and the output file (this machine has no printer)
+    // typed into their boxes and Print clicked.
+    static std::function<void(QDialog *)> PrintDialog(int copies, const QString &file = {})
+    {
+        return [copies, file](QDialog *d) {
+            ASSERT_NE(qobject_cast<QPrintDialog *>(d), nullptr);
+            if (copies == 0) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            const auto type = [d](const char *name, const QString &text) {
+                auto *box = d->findChild<QWidget *>(QString::fromLatin1(name));
+                ASSERT_NE(box, nullptr) << name;
+                QTest::mouseClick(box, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, text);
+            };
+            type("filename", file);
+            type("copies", QString::number(copies));
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        };
     }
 
     QStringList Jobs() const
@@ -316,4 +348,129 @@ TEST_F(EntryPrintTest, ConfirmedPageSettingsAreStoredAndUsedByTheNextPrint)
                                              .match(QString::fromUtf8(info.readAllStandardOutput()));
     ASSERT_TRUE(size.hasMatch());
     EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+TEST_F(EntryPrintTest, ThePrintDialogsCopiesBeatTheFormatsAndItsCancelSkipsOnlyThatFormat)
+{
+    AddFormat(1, QStringLiteral("First.rtf"), QStringLiteral("First copy of {DocNo}"), {},
+              QStringLiteral("ShowPrinterDialog = 'T', NoOfCopies = 2"));
+    AddFormat(2, QStringLiteral("Second.rtf"), QStringLiteral("Second copy of {DocNo}"), {},
+              QStringLiteral("ShowPrinterDialog = 'T', NoOfCopies = 2"));
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("First.rtf,Second.rtf"));
+    // The first format's dialog is cancelled, then the second's gets 3 copies.
+    int asked = 0;
+    const QString chosen = Job("chosen.pdf");
+    WhenModalWindow(QStringLiteral("PrintDialog"), [&asked, chosen](QWidget *first) {
+        ++asked;
+        PrintDialog(0)(qobject_cast<QDialog *>(first));
+        WhenModalWindow(QStringLiteral("PrintDialog"), [&asked, chosen](QWidget *second) {
+            ++asked;
+            PrintDialog(3, chosen)(qobject_cast<QDialog *>(second));
+        });
+    });
+    TypeAndPrint(w, QStringLiteral("SD-11"), QStringLiteral("r"));
+    EXPECT_EQ(asked, 2) << "a print dialog per format";
+    ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")}) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(JobText("job1.pdf").contains("Second copy of SD-11")) << JobText("job1.pdf").toStdString();
+    EXPECT_EQ(ProgramPrinter().copyCount(), 3) << "the copies typed into the dialog, not the format's 2";
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(EntryPrintTest, TheWindowsOptionLimitsTheFormatsOffered)
+{
+    AddFormat(1, QStringLiteral("Any.rtf"), Docket);
+    AddFormat(2, QStringLiteral("Ours.rtf"), Docket, {}, QStringLiteral("OptionName = 'SALES Docket'"));
+    AddFormat(3, QStringLiteral("Theirs.rtf"), Docket, {}, QStringLiteral("OptionName = 'Counter Docket'"));
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Caption, QStringLiteral("Sales Docket"));
+    QStringList offered;
+    m_modal.When([&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("Clist"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        Click(d, "btnCancel");
+    });
+    Click(w, "ASBPreview");
+    EXPECT_EQ(offered, QStringList({"Any.rtf", "Ours.rtf"}));
+    EXPECT_TRUE(Jobs().isEmpty());
+}
+
+TEST_F(EntryPrintTest, AWordFormatFiresBeforePrintDocAndWithoutAConverterTheNextFormatPrints)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("word")) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    WordPackage::Write(folder + QStringLiteral("Letter.2.docx"), WordPackage::P(QStringLiteral("Dear ~DocNo")));
+    docs.Exec(QStringLiteral("UPDATE EXPRSET SET EXPRESSION = :e WHERE TRANSID = 'SD'"),
+              {{"e", QStringLiteral("{beforeprintdoc letter}\r\nwordform := {fired}")}});
+    AddFormat(1, QStringLiteral("Letter.2.docx"), QString(), {}, QStringLiteral("printfilepath = '") + folder + u'\'');
+    AddFormat(2, QStringLiteral("Docket.rtf"), Docket);
+    m_spool.converterPresent = false;
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("Letter.2.docx,Docket.rtf"));
+    TypeAndPrint(w, QStringLiteral("SD-12"), QStringLiteral("r"));
+    EXPECT_EQ(w->Manager()->Evaluator().GetVariable(QStringLiteral("wordform")), QStringLiteral("fired"))
+        << "the event's argument is the name up to its first \".\"";
+    EXPECT_EQ(m_spool.conversions().size(), 1);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("Word printing is not available on this computer.")});
+    ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")});
+    EXPECT_TRUE(JobText("job1.pdf").contains("Sales Docket SD-12")) << JobText("job1.pdf").toStdString();
+    EXPECT_EQ(Saved(QStringLiteral("SD-12")), QStringLiteral("r"));
+}
+
+TEST_F(EntryPrintTest, AFormatThatFailsEndsTheRunAndTheDocumentStaysSaved)
+{
+    AddFormat(1, QStringLiteral("Broken.rtf"), QStringLiteral("{TableStart}\n{Remarks}\n"));
+    AddFormat(2, QStringLiteral("Docket.rtf"), Docket);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("Broken.rtf,Docket.rtf"));
+    TypeAndPrint(w, QStringLiteral("SD-13"), QStringLiteral("kept"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("{TableEnd} not found.")});
+    EXPECT_TRUE(Jobs().isEmpty()) << "the run ends at the failing format";
+    EXPECT_EQ(Saved(QStringLiteral("SD-13")), QStringLiteral("kept"));
+    EXPECT_TRUE(w->IsNew) << "the screen is prepared as after any save";
+    EXPECT_EQ(w->Manager()->GetFieldValue(QStringLiteral("DocNo"), 0), QString());
+
+    // Nothing of the failed run is left open: the next run prints its job whole.
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("Docket.rtf"));
+    m_dialogs.clear();
+    TypeAndPrint(w, QStringLiteral("SD-14"), QStringLiteral("next"));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")});
+    EXPECT_TRUE(JobText("job1.pdf").contains("Sales Docket SD-14")) << JobText("job1.pdf").toStdString();
+}
+
+TEST_F(EntryPrintTest, AFormatNameWithQuotesAndPathPartsNamesNoFileAndIsBound)
+{
+    const QString name = QStringLiteral("../O'Brien \"copy\".rtf");
+    AddFormat(1, name, Docket);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    TypeAndPrint(w, QStringLiteral("SD-15"), QStringLiteral("r"));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")});
+    EXPECT_TRUE(JobText("job1.pdf").contains("Sales Docket SD-15"));
+
+    QString title;
+    m_modal.When([&](QDialog *d) {
+        title = d->windowTitle();
+        QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbLandscape")), Qt::LeftButton);
+        Click(d, "btnOk");
+    });
+    Click(w, "ASBPrintSettings");
+    EXPECT_EQ(title, QStringLiteral("Print Settings - ") + name);
+    EXPECT_EQ(docs.Rows("SELECT DocName, PaperOrientation FROM DOCTABLE"), QStringList{name + QStringLiteral("|Landscape")});
+    // No file was made by the name, in the working folder or beside it.
+    QStringList named;
+    for (QDirIterator it(m_dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        if (it.next().contains(QLatin1String("Brien")))
+            named << it.filePath();
+    for (const QString &file : QDir(m_dir.path() + QStringLiteral("/..")).entryList({QStringLiteral("*Brien*")}, QDir::Files))
+        named << file;
+    EXPECT_TRUE(named.isEmpty()) << named.join('|').toStdString();
 }

@@ -3,9 +3,9 @@
 // from the evaluator and from loadprintsql, preview and print through the recording launcher and spool, the grid
 // export, and templates that are no package or name entries outside it.
 #include "PrintFixture.h"
+#include "WordPackage.h"
 
 #include "expr/UKorvexEVAL.h"
-#include "platform/Archiver.h"
 #include "platform/Exception.h"
 #include "platform/RecordingLauncher.h"
 #include "platform/RecordingPrintSpool.h"
@@ -21,15 +21,8 @@
 
 namespace {
 
-const QString Head = QStringLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>");
-const QString Tail = QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>");
+using WordPackage::P;
 
-QString P(const QString &text)
-{
-    return QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>").arg(text.toHtmlEscaped());
-}
 QString Table(const QList<QStringList> &rows)
 {
     QString out = QStringLiteral("<w:tbl><w:tblPr/>");
@@ -91,24 +84,10 @@ protected:
         word.Evaluator = &eval;
     }
 
-    // A package of our own making: content types, relations, styles and the document body.
     QString Template(const QString &name, const QString &body)
     {
-        QTemporaryDir dir;
-        const QDir d(dir.path());
-        d.mkpath("word");
-        d.mkpath("_rels");
-        const auto write = [&](const QString &file, const QByteArray &bytes) {
-            QFile f(d.filePath(file));
-            f.open(QIODevice::WriteOnly);
-            f.write(bytes);
-        };
-        write("[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
-        write("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>");
-        write("word/styles.xml", "<?xml version=\"1.0\"?><w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>");
-        write("word/document.xml", (Head + body + Tail).toUtf8());
         const QString file = m_templates.filePath(name);
-        Archiver().PackFolder(file, dir.path(), {"[Content_Types].xml", "_rels/.rels", "word/styles.xml", "word/document.xml"});
+        WordPackage::Write(file, body);
         return file;
     }
     // Previews the template and answers the body of the file the launcher was given.
