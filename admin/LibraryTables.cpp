@@ -57,15 +57,20 @@ QString UserAlias(const QString &user)
     return reserved.contains(name) ? QStringLiteral("u_") + name : name;
 }
 
-QString AttachUser(const QString &databaseName, const QString &user)
+QString UserFile(const QString &databaseName, const QString &user)
 {
     const QString name = user.trimmed().toUpper();
     const QHash<QString, QString> files = UserFiles(databaseName);
     if (!files.contains(name))
         throw EDatabaseError(QStringLiteral("Unknown user ") + name);
-    const QString alias = UserAlias(name);
-    TDatabase &db = Connection(databaseName);
-    db.AttachCompany(alias, files.value(name));
+    return files.value(name);
+}
+
+QString AttachUser(const QString &databaseName, const QString &user)
+{
+    const QString file = UserFile(databaseName, user);
+    const QString alias = UserAlias(user);
+    Connection(databaseName).AttachCompany(alias, file);
     return alias;
 }
 

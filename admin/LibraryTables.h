@@ -18,6 +18,8 @@ namespace LibraryTables {
 QStringList Users(const QString &databaseName);
 // The alias of a user's attached file.
 QString UserAlias(const QString &user);
+// The file of a user that Users lists; a user that is not listed is refused by name: "Unknown user <USER>".
+QString UserFile(const QString &databaseName, const QString &user);
 // Attaches the file of a user that Users lists (once per connection; refused inside a transaction) and answers
 // its alias. A user that is not listed is refused by name: "Unknown user <USER>".
 QString AttachUser(const QString &databaseName, const QString &user);

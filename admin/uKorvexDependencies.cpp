@@ -87,7 +87,9 @@ void TKorvexDependencyResolver::BuildDependencies()
     if (Prefix.endsWith(u'.')) {
         m_schema = Prefix.chopped(1);
         TDatabase *db = TDatabase::Find(DatabaseName);
-        if (!SqlDialect::IsValidIdent(m_schema) || !db || !db->IsAttached(m_schema))
+        // "main." reads a connection's own tables without a group filter.
+        const bool own = m_schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+        if (!SqlDialect::IsValidIdent(m_schema) || !db || (!own && !db->IsAttached(m_schema)))
             throw EDatabaseError(QStringLiteral("Unknown user ") + m_schema);
     } else if (!Prefix.isEmpty()) {
         if (!SqlDialect::IsValidIdent(Prefix))

@@ -1,6 +1,7 @@
 // Main block of KorvexBuilder. Several designers may run at once: there is no single-instance check.
 #include "admin/UImportLib.h"
 #include "admin/uKorvexDependencies.h"
+#include "admin/uKorvexExport.h"
 #include "admin/ui/UserPass.h"
 #include "admin/ui/uDosToKorvexMap.h"
 #include "admin/ui/uImportFromDosWindow.h"
@@ -49,6 +50,7 @@ void RegisterServices()
     services.ShowSDDReports = ShowSDDReports;
     services.Library.CreateImportLib = [] { return std::make_unique<TLibraryImport>(); };
     services.Library.CreateDependencies = [] { return std::make_unique<TKorvexDependencyResolver>(); };
+    services.Library.CreateExport = [] { return std::make_unique<TKorvexExporter>(); };
     services.Library.ShowUserPass = ShowUserPassDialog;
     // "New Value" of the designer's grids opens the program's value-list dialog.
     TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {

@@ -804,6 +804,7 @@ INSERT INTO TABLERELATION (MasterFieldName, DetailTableName, DetailFieldName, Da
   ('TABLENAME', 'RELATIONDETAILS', 'DetailTable', 'C', 'F'),
   ('TABLENAME', 'RELATIONDETAILS', 'MasterTable', 'C', 'F'),
   ('TABLENAME', 'SUBFORMDEF', 'SaveTableName', 'C', 'F'),
+  ('TABLENAME', 'PARAMETERS', 'SaveTableName', 'C', 'F'),
   ('RESIZESPLITID', 'RESIZESPLIT', 'ResizeSplitid', 'N', 'T'),
   ('RESIZESPLITID', 'SPLITMASTER', 'LeftResizeSplitterid', 'N', 'F'),
   ('RESIZESPLITID', 'SPLITMASTER', 'RightResizeSplitterid', 'N', 'F'),

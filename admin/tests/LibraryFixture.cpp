@@ -77,6 +77,7 @@ void LibraryTest::SaveDocument(const QString &projectFile, const QString &transI
             field->ModeOfEntry = f.ModeOfEntry;
         if (f.SourceKey)
             field->SourceKey = TrueText;
+        field->Expression = f.Expression;
         store.Objects << field.get();
         owned.push_back(std::move(field));
     }

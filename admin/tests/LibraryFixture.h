@@ -37,6 +37,7 @@ protected:
         QString Name;
         QString ModeOfEntry;        // empty: "To Be Entered"
         bool SourceKey = false;
+        QString Expression;
     };
     // Saves a document with one container on the table and the fields into the project file, through the
     // designer's writer (which also makes its table); without fields, one field "Remarks".

@@ -89,6 +89,7 @@ public:
         m_log.Calls << QStringLiteral("package ") + SourceFile;
         return m_log.Prepared;
     }
+    bool ApplyChanges() override { return true; }
     // Writes a row on the navigator's connection, inside its transaction.
     void CommitExport() override
     {

@@ -356,7 +356,7 @@ public:
     bool IncludeInternal = true;     // internal dependencies too ("Dependencies +")
     bool Restrict = true;            // menu rows included
     // Empty: the library's tables, rows of GroupId only. "TEMP": the exporter's staging tables; "<alias>.": the
-    // tables of an attached database user; neither filters by group.
+    // tables of an attached database user ("main.": the connection's own tables); neither filters by group.
     QString Prefix;
     // Filled by BuildDependencies.
     QList<TDependencyRow> Results;
@@ -364,6 +364,18 @@ public:
     QStringList TableList;           // the data tables of the documents found, items as stored, each once
     virtual void BuildDependencies() = 0;
     const QStringList &GetDependencyList() const { return TableList; }
+};
+
+// A staged value that the target user already holds: a character key (a document id or description, an IView
+// name) or a data-table name ("TRANSDEFMASTER", "TABLENAME"). Action 'C' changes the staged value to NewValue,
+// 'O' overwrites the target's definition, 'I' leaves the staged definition out.
+struct TDuplicateIds
+{
+    QString TableName;
+    QString FieldName;
+    QString Value;
+    QChar Action = u'C';
+    QString NewValue;
 };
 
 // The exporter: stages the selected definitions (or a package file), renumbers their keys and writes them into a
@@ -385,12 +397,54 @@ public:
     QStringList RequestList;
     QObject *Owner = nullptr;
     QString DatabaseName;
+    QList<TDuplicateIds> Duplicates;   // found by the preparation, resolved by ApplyChanges and CommitExport
     // True when staged without duplicates (a file target: the package is written).
     virtual bool PrepareExport() = 0;
     virtual bool ImportPackage() = 0;
-    // Copies the staged rows into the target user's tables, inside the caller's transaction.
+    // Carries out the 'C' actions: true when no change remains unresolved.
+    virtual bool ApplyChanges() = 0;
+    // Copies the staged rows into the target user's tables, inside the caller's transaction of the library
+    // database; the target's own writes are committed with it. Raises the list of failures, nothing written then.
     virtual void CommitExport() = 0;
+    // Undoes what CommitExport wrote into the target when the caller's transaction is rolled back.
+    virtual void CancelExport() {}
 };
+
+// Runs an export's commit as the navigator and the "Duplicates Found" dialog do: inside a transaction of the
+// library database, then "Do you want to save changes?". A failure is shown with its list and "Updates Rolled
+// back." without the question. Answers whether the export was saved.
+bool CommitExportAsked(TKorvexExport &exporter, const QString &libraryDatabaseName);
+
+#include "platform/Dialogs.h"
+#include "platform/TransactionGuard.h"
+
+inline bool CommitExportAsked(TKorvexExport &exporter, const QString &libraryDatabaseName)
+{
+    TDatabase *library = TDatabase::Find(libraryDatabaseName);
+    if (!library)
+        throw EDatabaseError(QStringLiteral("The database %1 is not connected").arg(libraryDatabaseName));
+    QString failure;
+    bool saved = false;
+    {
+        // Declined or failed, the guard rolls the library's part back and the exporter its target's.
+        TransactionGuard transaction(*library);
+        try {
+            exporter.CommitExport();
+            saved = MessageDlg(QStringLiteral("Do you want to save changes?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+            if (saved)
+                transaction.Commit();
+        } catch (const std::exception &e) {
+            failure = QString::fromStdString(e.what());
+            saved = false;
+        }
+        if (!saved)
+            exporter.CancelExport();
+    }
+    if (!failure.isEmpty())
+        ShowMessage(failure);
+    ShowMessage(saved ? QStringLiteral("Exported Successfully") : QStringLiteral("Updates Rolled back."));
+    return saved;
+}
 
 // What the library navigator creates and shows of the administration subsystem.
 struct TLibraryServices

@@ -824,16 +824,7 @@ void TFrmLibTree::btnExportClick()
         if (MessageDlg(QStringLiteral("Do you want to export to the user ") + exporter.TargetUser.toUpper() + QStringLiteral("  now?"),
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
             return;
-        bool saved = false;
-        {
-            // Declined, the guard rolls the copied rows back.
-            TransactionGuard transaction(Database1);
-            exporter.CommitExport();
-            saved = MessageDlg(QStringLiteral("Do you want to save changes?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
-            if (saved)
-                transaction.Commit();
-        }
-        ShowMessage(saved ? QStringLiteral("Exported Successfully") : QStringLiteral("Updates Rolled back."));
+        CommitExportAsked(exporter, Database1.DatabaseName());
     } else if (fromLibrary) {
         ShowMessage(QStringLiteral("Exported to file ") + exporter.TargetFile + QStringLiteral(" Successfully"));
     }

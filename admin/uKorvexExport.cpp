@@ -1,0 +1,653 @@
+#include "admin/uKorvexExport.h"
+
+#include "admin/KorvexPackage.h"
+#include "admin/LibraryTables.h"
+#include "admin/uKorvexDependencies.h"
+#include "designer/DesignerKeys.h"
+#include "designer/UFormwrightDM.h"
+#include "platform/Exception.h"
+#include "platform/SchemaCatalogue.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "repository/UCreatePhyTable.h"
+
+#include <QSet>
+
+namespace {
+
+const QString GroupColumn = QStringLiteral("GROUPID");
+const QString TableNameKey = QStringLiteral("TABLENAME");
+const QString ExportDBName = QString::fromLatin1(TFormwrightDM::KorvexDBName);
+
+QString Q(const QString &name)
+{
+    return SqlDialect::quoteIdent(name.toUpper());
+}
+
+TDatabase &Connected(const QString &name)
+{
+    TDatabase *db = TDatabase::Find(name);
+    if (!db || !db->Connected())
+        throw EDatabaseError(QStringLiteral("The database %1 is not connected").arg(name));
+    return *db;
+}
+
+struct DefTable
+{
+    QString Table;
+    QString Key;          // empty: none
+    bool AnyDependencies = false;
+    QString FieldNames;
+};
+
+// The DEFTABLES tables in copy order, each once.
+QList<DefTable> DefTables(const QString &library)
+{
+    TQuery q(nullptr, library);
+    q.SetSQL(QStringLiteral("SELECT UCase(Trim(TableName)) AS T, PrimaryFieldName, AnyDependencies, FieldNames FROM DEFTABLES "
+                            "ORDER BY CopyOrd, 1"));
+    QList<DefTable> tables;
+    QSet<QString> seen;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const QString table = q.Fields(0).AsString();
+        if (seen.contains(table))
+            continue;
+        seen.insert(table);
+        LibraryTables::Table(library, table);
+        tables << DefTable{table, q.Fields(1).AsString().trimmed(), q.Fields(2).AsString().trimmed().toUpper() == u"T",
+                           q.Fields(3).AsString()};
+    }
+    q.Close();
+    return tables;
+}
+
+// "IN (:i0, :i1, ...)" for the ids, bound into the query afterwards by BindIds.
+QString InList(const TDefIdRec &ids)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < ids.Ids.size(); ++i)
+        marks << QStringLiteral(":i%1").arg(i);
+    return QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
+}
+
+void BindIds(TQuery &q, const TDefIdRec &ids)
+{
+    for (qsizetype i = 0; i < ids.Ids.size(); ++i) {
+        if (ids.Character)
+            q.ParamByName(QStringLiteral("i%1").arg(i)).SetAsString(ids.Ids[i]);
+        else
+            q.ParamByName(QStringLiteral("i%1").arg(i)).SetAsInteger(ids.Ids[i].toLongLong());
+    }
+}
+
+// The condition on a definition's id column: the column upper-cased for character ids.
+QString IdColumn(const QString &column, bool character)
+{
+    return character ? QStringLiteral("UCase(") + column + u')' : column;
+}
+
+struct RelationRow
+{
+    QString Table;
+    QString Column;
+};
+
+QList<RelationRow> Relations(const QString &library, const QString &sql, const QVariantMap &params)
+{
+    TQuery q(nullptr, library);
+    q.SetSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    QList<RelationRow> rows;
+    for (q.Open(); !q.Eof(); q.Next())
+        rows << RelationRow{q.Fields(0).AsString().trimmed(), q.Fields(1).AsString().trimmed()};
+    q.Close();
+    return rows;
+}
+
+// The upper-cased values of one column, as texts.
+QStringList Values(const QString &databaseName, const QString &sql)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(sql);
+    QStringList values;
+    for (q.Open(); !q.Eof(); q.Next())
+        values << q.Fields(0).AsString().trimmed().toUpper();
+    q.Close();
+    return values;
+}
+
+} // namespace
+
+TKorvexExporter::TKorvexExporter() = default;
+
+TKorvexExporter::~TKorvexExporter()
+{
+    try {
+        CancelExport();
+    } catch (...) {
+        // The target's connection is gone; its transaction went with it.
+    }
+    if (m_ownTarget)
+        m_ownTarget->Close();
+}
+
+QString TKorvexExporter::targetName() const
+{
+    return m_target ? m_target->DatabaseName() : ExportDBName;
+}
+
+void TKorvexExporter::openTarget()
+{
+    const QString file = LibraryTables::UserFile(library(), TargetUser);
+    if (!m_target) {
+        if (auto *dm = qobject_cast<TFormwrightDM *>(Owner))
+            m_target = &dm->KorvexDB;
+        else if ((m_target = TDatabase::Find(ExportDBName)) == nullptr) {
+            m_ownTarget = std::make_unique<TDatabase>(ExportDBName);
+            m_target = m_ownTarget.get();
+        }
+    }
+    if (m_target->Connected() && m_target->FilePath() == file)
+        return;
+    // Without the template: a write transaction takes every attached file, and the library's transaction, which
+    // the target's runs inside, holds the template already.
+    m_target->SetTemplateFile(QString());
+    m_target->Open(file);
+}
+
+TDatabase &TKorvexExporter::target()
+{
+    if (!m_target || !m_target->Connected())
+        openTarget();
+    return *m_target;
+}
+
+void TKorvexExporter::prepare()
+{
+    m_failures.clear();
+    Duplicates.clear();
+    m_pending = false;
+    if (ExportTarget == Target::User)
+        openTarget();
+    LibraryTables::ResetStagingTables(library());
+}
+
+void TKorvexExporter::CompareTargetColumns()
+{
+    for (const DefTable &t : DefTables(library())) {
+        QSet<QString> own;
+        for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(library(), t.Table))
+            own.insert(c.name.toUpper());
+        QStringList common;
+        for (const SchemaCatalogue::Column &c : SchemaCatalogue::Columns(targetName(), t.Table)) {
+            const QString name = c.name.toUpper();
+            if (name != GroupColumn && own.contains(name) && SqlDialect::IsValidIdent(name))
+                common << name;
+        }
+        TQuery q(nullptr, library());
+        q.SetSQL(QStringLiteral("UPDATE DEFTABLES SET FieldNames = :f WHERE UCase(Trim(TableName)) = :t"));
+        q.ParamByName(QStringLiteral("f")).SetAsString(common.join(u','));
+        q.ParamByName(QStringLiteral("t")).SetAsString(t.Table);
+        q.ExecSQL();
+    }
+}
+
+void TKorvexExporter::StageDefinitions()
+{
+    QString sql = QStringLiteral("SELECT DISTINCT UCase(DEFRELATION.DefType), UCase(Trim(DEFRELATION.DetailTableName)), "
+                                 "Trim(DEFRELATION.DetailFieldName), DEFTABLES.CopyOrd FROM DEFRELATION, DEFTABLES "
+                                 "WHERE UCase(Trim(DEFTABLES.TableName)) = UCase(Trim(DEFRELATION.DetailTableName))");
+    if (!Restrict)
+        sql += QStringLiteral(" AND UCase(DEFRELATION.DetailTableName) <> 'KORVEXFUNCTIONS'");
+    sql += QStringLiteral(" ORDER BY 4 DESC");
+    TQuery relations(nullptr, library());
+    relations.SetSQL(sql);
+    struct Row
+    {
+        QString Kind, Table, Column;
+    };
+    QList<Row> rows;
+    for (relations.Open(); !relations.Eof(); relations.Next())
+        rows << Row{relations.Fields(0).AsString(), relations.Fields(1).AsString(), relations.Fields(2).AsString()};
+    relations.Close();
+    for (const TDefIdRec &ids : std::as_const(IdLists)) {
+        if (ids.Ids.isEmpty())
+            continue;
+        for (const Row &r : rows) {
+            if (r.Kind != ids.Kind)
+                continue;
+            const QString statement = QStringLiteral("INSERT INTO ") + Q(LibraryTables::StagingName(r.Table)) + QStringLiteral(" SELECT * FROM ")
+                                      + LibraryTables::Table(library(), r.Table) + QStringLiteral(" WHERE UCase(GroupId) = :g AND ")
+                                      + IdColumn(LibraryTables::Column(library(), r.Table, r.Column), ids.Character) + InList(ids);
+            try {
+                TQuery q(nullptr, library());
+                q.SetSQL(statement);
+                q.ParamByName(QStringLiteral("g")).SetAsString(GroupId.trimmed().toUpper());
+                BindIds(q, ids);
+                q.ExecSQL();
+            } catch (const EDatabaseError &e) {
+                m_failures << QStringLiteral("Error executing ") + statement + u'\n' + e.Message();
+            }
+        }
+    }
+}
+
+qint64 TKorvexExporter::freshKey(const QString &table, const QString &column)
+{
+    const QString staging = LibraryTables::StagingName(table);
+    const bool targetHas = SchemaCatalogue::ColumnExists(targetName(), table, column);
+    qint64 key = GenerateTimeKey();
+    for (;;) {
+        TQuery staged(nullptr, library());
+        staged.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + Q(staging) + QStringLiteral(" WHERE ") + Q(column) + QStringLiteral(" = :k"));
+        staged.ParamByName(QStringLiteral("k")).SetAsInteger(key);
+        staged.Open();
+        bool taken = staged.Fields(0).AsInteger() > 0;
+        staged.Close();
+        if (!taken && targetHas) {
+            TQuery held(nullptr, targetName());
+            held.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + Q(table) + QStringLiteral(" WHERE ") + Q(column) + QStringLiteral(" = :k"));
+            held.ParamByName(QStringLiteral("k")).SetAsInteger(key);
+            held.Open();
+            taken = held.Fields(0).AsInteger() > 0;
+            held.Close();
+        }
+        if (!taken)
+            return key;
+        key += 3;
+    }
+}
+
+void TKorvexExporter::PropagateKey(const QString &field, const QString &oldValue, const QString &newValue, bool character, bool primaryToo)
+{
+    const QList<RelationRow> rows = Relations(
+        library(),
+        QStringLiteral("SELECT DetailTableName, DetailFieldName FROM TABLERELATION WHERE UCase(MasterFieldName) = :f")
+            + (primaryToo ? QString() : QStringLiteral(" AND ISPrimary = 'F'")) + QStringLiteral(" ORDER BY ISPrimary"),
+        {{QStringLiteral("f"), field.toUpper()}});
+    for (const RelationRow &r : rows) {
+        if (field.compare(TableNameKey, Qt::CaseInsensitive) == 0 && r.Table.compare(QLatin1String("TRANSDEFMASTER"), Qt::CaseInsensitive) == 0
+            && r.Column.compare(TableNameKey, Qt::CaseInsensitive) == 0) {
+            RenameTableInLists(oldValue, newValue);
+            continue;
+        }
+        const QString staging = LibraryTables::StagingName(r.Table);
+        const QString column = LibraryTables::Column(library(), staging, r.Column);
+        TQuery q(nullptr, library());
+        q.SetSQL(QStringLiteral("UPDATE ") + LibraryTables::Table(library(), staging) + QStringLiteral(" SET ") + column
+                 + QStringLiteral(" = :n WHERE ") + IdColumn(column, character) + QStringLiteral(" = :o"));
+        if (character) {
+            q.ParamByName(QStringLiteral("n")).SetAsString(newValue.toUpper());
+            q.ParamByName(QStringLiteral("o")).SetAsString(oldValue.toUpper());
+        } else {
+            q.ParamByName(QStringLiteral("n")).SetAsInteger(newValue.toLongLong());
+            q.ParamByName(QStringLiteral("o")).SetAsInteger(oldValue.toLongLong());
+        }
+        q.ExecSQL();
+    }
+}
+
+void TKorvexExporter::RenumberKeys()
+{
+    for (const DefTable &t : DefTables(library())) {
+        if (t.Key.isEmpty() || t.Table == u"KORVEXUSERS")
+            continue;
+        const QString staging = LibraryTables::StagingName(t.Table);
+        const QString key = LibraryTables::Column(library(), staging, t.Key);
+        TQuery keys(nullptr, library());
+        keys.SetSQL(QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" FROM ") + Q(staging) + QStringLiteral(" WHERE ") + key
+                    + QStringLiteral(" IS NOT NULL"));
+        QList<qint64> old;
+        for (keys.Open(); !keys.Eof(); keys.Next())
+            old << qint64(keys.Fields(0).AsFloat());
+        keys.Close();
+        for (const qint64 value : std::as_const(old)) {
+            const qint64 fresh = freshKey(t.Table, t.Key);
+            if (t.AnyDependencies)
+                PropagateKey(t.Key, QString::number(value), QString::number(fresh), false, false);
+            TQuery update(nullptr, library());
+            update.SetSQL(QStringLiteral("UPDATE ") + Q(staging) + QStringLiteral(" SET ") + key + QStringLiteral(" = :n WHERE ") + key
+                          + QStringLiteral(" = :o"));
+            update.ParamByName(QStringLiteral("n")).SetAsInteger(fresh);
+            update.ParamByName(QStringLiteral("o")).SetAsInteger(value);
+            update.ExecSQL();
+        }
+    }
+}
+
+void TKorvexExporter::RenameTableInLists(const QString &oldName, const QString &newName)
+{
+    TQuery lists(nullptr, library());
+    lists.SetSQL(QStringLiteral("SELECT rowid, TABLENAME FROM TEMPTRANSDEFMASTER"));
+    QList<QPair<qint64, QString>> changed;
+    for (lists.Open(); !lists.Eof(); lists.Next()) {
+        const QString text = lists.Fields(1).AsString();
+        if (!text.contains(oldName))
+            continue;
+        QStringList items = text.split(u',');
+        for (QString &item : items) {
+            if (item.trimmed().compare(oldName.trimmed(), Qt::CaseInsensitive) != 0)
+                continue;
+            // The item keeps the blanks it stood after.
+            qsizetype lead = 0;
+            while (lead < item.size() && item[lead].isSpace())
+                ++lead;
+            item = item.left(lead) + newName;
+        }
+        changed << qMakePair(qint64(lists.Fields(0).AsInteger()), items.join(u','));
+    }
+    lists.Close();
+    for (const auto &[row, text] : std::as_const(changed)) {
+        TQuery update(nullptr, library());
+        update.SetSQL(QStringLiteral("UPDATE TEMPTRANSDEFMASTER SET TABLENAME = :t WHERE rowid = :r"));
+        update.ParamByName(QStringLiteral("t")).SetAsString(text);
+        update.ParamByName(QStringLiteral("r")).SetAsInteger(row);
+        update.ExecSQL();
+    }
+}
+
+void TKorvexExporter::FindKeyDuplicates()
+{
+    const QList<RelationRow> keys = Relations(library(),
+                                              QStringLiteral("SELECT DetailTableName, DetailFieldName FROM TABLERELATION WHERE DataType = 'C' "
+                                                             "AND ISPrimary = 'T' AND UCase(MasterFieldName) <> 'TABLENAME'"),
+                                              {});
+    const auto add = [this](const QString &table, const QString &field, const QString &value) {
+        for (const TDuplicateIds &d : std::as_const(Duplicates))
+            if (d.FieldName == field && d.Value == value)
+                return;
+        Duplicates << TDuplicateIds{table, field, value, u'C', QString()};
+    };
+    for (const RelationRow &r : keys) {
+        const QString table = r.Table.toUpper();
+        const QString field = r.Column.toUpper();
+        if (!SchemaCatalogue::ColumnExists(targetName(), table, field))
+            continue;
+        const QString staging = Q(LibraryTables::StagingName(table));
+        const QString column = LibraryTables::Column(library(), LibraryTables::StagingName(table), field);
+        const QStringList held = Values(targetName(), QStringLiteral("SELECT DISTINCT UCase(") + column + QStringLiteral(") FROM ") + Q(table));
+        if (field == u"TRANSDESC") {
+            // A description counts only when the target holds it under another document id.
+            const QStringList heldIds = Values(targetName(), QStringLiteral("SELECT DISTINCT UCase(TRANSID) FROM TRANSDEFMASTER"));
+            TQuery staged(nullptr, library());
+            staged.SetSQL(QStringLiteral("SELECT DISTINCT UCase(TRANSID), UCase(TRANSDESC) FROM TEMPTRANSDEFMASTER"));
+            for (staged.Open(); !staged.Eof(); staged.Next()) {
+                const QString id = staged.Fields(0).AsString().trimmed(), description = staged.Fields(1).AsString().trimmed();
+                if (!heldIds.contains(id) && held.contains(description))
+                    add(table, field, description);
+            }
+            staged.Close();
+            continue;
+        }
+        for (const QString &value : Values(library(), QStringLiteral("SELECT DISTINCT UCase(") + column + QStringLiteral(") FROM ") + staging))
+            if (!value.isEmpty() && held.contains(value))
+                add(table, field, value);
+    }
+}
+
+void TKorvexExporter::FindTableDuplicates()
+{
+    for (const QString &item : std::as_const(TableList)) {
+        const QString name = item.trimmed();
+        if (!SqlDialect::IsValidIdent(name))
+            throw Exception(QStringLiteral("Unknown table ") + name);
+        if (SchemaCatalogue::TableExists(targetName(), name))
+            Duplicates << TDuplicateIds{QStringLiteral("TRANSDEFMASTER"), TableNameKey, name, u'C', QString()};
+    }
+}
+
+bool TKorvexExporter::findDuplicates()
+{
+    FindKeyDuplicates();
+    FindTableDuplicates();
+    m_pending = !Duplicates.isEmpty();
+    return !m_pending;
+}
+
+bool TKorvexExporter::stagedHolds(const QString &table, const QString &field, const QString &value)
+{
+    const QString staging = LibraryTables::StagingName(table);
+    TQuery q(nullptr, library());
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + LibraryTables::Table(library(), staging) + QStringLiteral(" WHERE UCase(")
+             + LibraryTables::Column(library(), staging, field) + QStringLiteral(") = :v"));
+    q.ParamByName(QStringLiteral("v")).SetAsString(value.toUpper());
+    q.Open();
+    const bool found = q.Fields(0).AsInteger() > 0;
+    q.Close();
+    return found;
+}
+
+bool TKorvexExporter::targetHolds(const QString &table, const QString &field, const QString &value)
+{
+    if (!SchemaCatalogue::ColumnExists(targetName(), table, field))
+        return false;
+    TQuery q(nullptr, targetName());
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + Q(table) + QStringLiteral(" WHERE UCase(") + Q(field) + QStringLiteral(") = :v"));
+    q.ParamByName(QStringLiteral("v")).SetAsString(value.toUpper());
+    q.Open();
+    const bool found = q.Fields(0).AsInteger() > 0;
+    q.Close();
+    return found;
+}
+
+bool TKorvexExporter::ApplyChanges()
+{
+    if (!m_pending)
+        return true;
+    for (qsizetype i = 0; i < Duplicates.size();) {
+        const TDuplicateIds d = Duplicates[i];
+        const QString value = d.NewValue.trimmed();
+        bool resolved = false;
+        if (d.Action != u'C' || value.isEmpty()) {
+            resolved = false;
+        } else if (d.FieldName != TableNameKey) {
+            if (!stagedHolds(d.TableName, d.FieldName, value) && !targetHolds(d.TableName, d.FieldName, value)) {
+                PropagateKey(d.FieldName, d.Value, value, true, true);
+                resolved = true;
+            }
+        } else {
+            bool listed = false;
+            for (const QString &item : std::as_const(TableList))
+                listed = listed || item.trimmed().compare(value, Qt::CaseInsensitive) == 0;
+            if (!listed && SqlDialect::IsValidIdent(value) && !SchemaCatalogue::TableExists(targetName(), value)) {
+                for (QString &item : TableList)
+                    if (item.trimmed().compare(d.Value, Qt::CaseInsensitive) == 0)
+                        item = item.left(item.indexOf(item.trimmed())) + value;
+                PropagateKey(TableNameKey, d.Value, value, true, true);
+                resolved = true;
+            }
+        }
+        if (resolved)
+            Duplicates.removeAt(i);
+        else
+            ++i;
+    }
+    m_pending = false;
+    for (const TDuplicateIds &d : std::as_const(Duplicates))
+        m_pending = m_pending || d.Action == u'C';
+    return !m_pending;
+}
+
+void TKorvexExporter::ResolveDuplicateId(TDuplicateIds &duplicate, bool inTarget)
+{
+    QString table, idColumn, nameColumn;
+    if (duplicate.FieldName == u"TRANSDESC") {
+        table = QStringLiteral("TRANSDEFMASTER"), idColumn = QStringLiteral("TRANSID"), nameColumn = QStringLiteral("TRANSDESC");
+        duplicate.FieldName = QStringLiteral("TRANSID");
+    } else if (duplicate.FieldName == u"QUERYNAME") {
+        table = QStringLiteral("QUERYMASTER"), idColumn = QStringLiteral("QUERYMASTERID"), nameColumn = QStringLiteral("QUERYNAME");
+        duplicate.FieldName = QStringLiteral("QUERYMASTERID");
+    } else {
+        return;
+    }
+    const QString database = inTarget ? targetName() : library();
+    const QString physical = inTarget ? table : LibraryTables::StagingName(table);
+    TQuery q(nullptr, database);
+    q.SetSQL(QStringLiteral("SELECT ") + Q(idColumn) + QStringLiteral(" FROM ") + LibraryTables::Table(database, physical)
+             + QStringLiteral(" WHERE UCase(") + Q(nameColumn) + QStringLiteral(") = :v"));
+    q.ParamByName(QStringLiteral("v")).SetAsString(duplicate.Value.toUpper());
+    q.Open();
+    const QVariant id = q.Eof() ? QVariant() : q.Fields(0).Value();
+    q.Close();
+    duplicate.Value = id.typeId() == QMetaType::Double ? QString::number(qint64(id.toDouble())) : id.toString().trimmed();
+}
+
+void TKorvexExporter::DeleteDefinition(const TDuplicateIds &duplicate, bool inTarget)
+{
+    if (duplicate.Value.trimmed().isEmpty())
+        return;
+    const QString database = inTarget ? targetName() : library();
+    TKorvexDependencyResolver walk;
+    walk.DatabaseName = database;
+    walk.GroupId = GroupId;
+    walk.Prefix = inTarget ? QStringLiteral("main.") : QStringLiteral("TEMP");
+    walk.IncludeInternal = false;
+    walk.Restrict = !inTarget;
+    walk.RequestList = {duplicate.Value.trimmed().toUpper() + u'~' + duplicate.FieldName.toUpper()};
+    walk.BuildDependencies();
+    const QList<RelationRow> relations = [&] {
+        QList<RelationRow> rows;
+        TQuery q(nullptr, library());
+        q.SetSQL(QStringLiteral("SELECT UCase(DefType), UCase(Trim(DetailTableName)), Trim(DetailFieldName) FROM DEFRELATION"));
+        for (q.Open(); !q.Eof(); q.Next())
+            rows << RelationRow{q.Fields(0).AsString() + u'|' + q.Fields(1).AsString(), q.Fields(2).AsString()};
+        q.Close();
+        return rows;
+    }();
+    for (const TDefIdRec &ids : std::as_const(walk.IdLists)) {
+        for (const RelationRow &r : relations) {
+            const QString kind = r.Table.section(u'|', 0, 0), table = r.Table.section(u'|', 1);
+            if (kind != ids.Kind || (table == u"KORVEXFUNCTIONS" && !Restrict))
+                continue;
+            const QString physical = inTarget ? table : LibraryTables::StagingName(table);
+            if (inTarget && !SchemaCatalogue::TableExists(database, physical))
+                continue;
+            const QString statement = QStringLiteral("DELETE FROM ") + LibraryTables::Table(database, physical) + QStringLiteral(" WHERE ")
+                                      + IdColumn(LibraryTables::Column(database, physical, r.Column), ids.Character) + InList(ids);
+            try {
+                TQuery q(nullptr, database);
+                q.SetSQL(statement);
+                BindIds(q, ids);
+                q.ExecSQL();
+            } catch (const EDatabaseError &e) {
+                m_failures << QStringLiteral("Error executing ") + statement + u'\n' + e.Message();
+            }
+        }
+    }
+}
+
+void TKorvexExporter::WritePackageFile()
+{
+    TKorvexPackage package;
+    package.GroupId = GroupId;
+    package.MenuFlag = Restrict;
+    package.Tables = TableList;
+    package.Save(TargetFile, library());
+}
+
+bool TKorvexExporter::PrepareExport()
+{
+    prepare();
+    if (Dependencies) {
+        IdLists = Dependencies->IdLists;
+        TableList = Dependencies->GetDependencyList();
+    }
+    if (ExportTarget == Target::User)
+        CompareTargetColumns();
+    StageDefinitions();
+    if (ExportTarget == Target::PackageFile) {
+        if (!m_failures.isEmpty())
+            throw Exception(m_failures.join(u'\n'));
+        WritePackageFile();
+        return true;
+    }
+    RenumberKeys();
+    return findDuplicates();
+}
+
+bool TKorvexExporter::ImportPackage()
+{
+    ExportTarget = Target::User;
+    prepare();
+    CompareTargetColumns();
+    TKorvexPackage package;
+    package.Load(SourceFile, library());
+    GroupId = package.GroupId;
+    Restrict = package.MenuFlag;
+    TableList = package.Tables;
+    RenumberKeys();
+    return findDuplicates();
+}
+
+void TKorvexExporter::CommitExport()
+{
+    TDatabase &into = target();
+    into.StartTransaction();
+    try {
+        for (const TDuplicateIds &found : std::as_const(Duplicates)) {
+            if (found.FieldName == TableNameKey)
+                continue;   // an existing data table stays and takes the document's columns
+            TDuplicateIds d = found;
+            const bool overwrite = d.Action == u'O';
+            ResolveDuplicateId(d, overwrite);
+            DeleteDefinition(d, overwrite);
+        }
+        for (const DefTable &t : DefTables(library())) {
+            const QStringList columns = t.FieldNames.split(u',', Qt::SkipEmptyParts);
+            if (columns.isEmpty())
+                continue;
+            QStringList quoted, marks;
+            for (const QString &c : columns) {
+                quoted << LibraryTables::Column(library(), LibraryTables::StagingName(t.Table), c);
+                LibraryTables::Column(targetName(), t.Table, c);
+                marks << QStringLiteral(":p%1").arg(marks.size());
+            }
+            try {
+                TQuery rows(nullptr, library());
+                rows.SetSQL(QStringLiteral("SELECT ") + quoted.join(u',') + QStringLiteral(" FROM ") + Q(LibraryTables::StagingName(t.Table)));
+                TQuery insert(nullptr, targetName());
+                insert.SetSQL(QStringLiteral("INSERT INTO ") + Q(t.Table) + QStringLiteral(" (") + quoted.join(u',') + QStringLiteral(") VALUES (")
+                              + marks.join(u',') + u')');
+                for (rows.Open(); !rows.Eof(); rows.Next()) {
+                    for (int i = 0; i < rows.FieldCount(); ++i)
+                        insert.ParamByName(QStringLiteral("p%1").arg(i)).SetValue(rows.Fields(i).Value());
+                    insert.ExecSQL();
+                }
+                rows.Close();
+            } catch (const EDatabaseError &e) {
+                m_failures << QStringLiteral("Error while exporting ") + t.Table + u'\n' + e.Message();
+            }
+        }
+        // The documents' own tables in the target, from the definitions just copied.
+        QObject owner;
+        for (const QString &transId : Values(library(), QStringLiteral("SELECT TRANSID FROM TEMPTRANSDEFMASTER"))) {
+            TCreatePhysicalTable builder;
+            builder.Owner = Owner ? Owner : &owner;
+            builder.DatabaseName = targetName();
+            builder.CreateTables(transId);
+            if (!builder.Failure.isEmpty())
+                m_failures << builder.Failure;
+        }
+    } catch (const std::exception &e) {
+        m_failures << QString::fromStdString(e.what());
+    }
+    if (!m_failures.isEmpty()) {
+        into.Rollback();
+        throw Exception(m_failures.join(u'\n'));
+    }
+    // The target's writes are committed just before the library's transaction, or at once without one.
+    TDatabase &own = Connected(library());
+    if (!own.AddCommitStep(QStringLiteral("ExportToUser"), [this] {
+            if (m_target && m_target->InTransaction())
+                m_target->Commit();
+        }))
+        into.Commit();
+}
+
+void TKorvexExporter::CancelExport()
+{
+    if (m_target && m_target->Connected() && m_target->InTransaction())
+        m_target->Rollback();
+}
