@@ -4,6 +4,8 @@
 #include "admin/uKorvexExport.h"
 #include "admin/ui/UserPass.h"
 #include "admin/ui/uDosToKorvexMap.h"
+#include "admin/ui/uExport.h"
+#include "admin/ui/uExportUserAction.h"
 #include "admin/ui/uImportFromDosWindow.h"
 #include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
@@ -52,6 +54,8 @@ void RegisterServices()
     services.Library.CreateDependencies = [] { return std::make_unique<TKorvexDependencyResolver>(); };
     services.Library.CreateExport = [] { return std::make_unique<TKorvexExporter>(); };
     services.Library.ShowUserPass = ShowUserPassDialog;
+    services.Library.ShowExport = ShowExportDialog;
+    services.Library.ShowExportUserAction = ShowExportUserActionDialog;
     // "New Value" of the designer's grids opens the program's value-list dialog.
     TMyKorvexGrid::ShowValueList() = [](const QString &listName, const QString &transType, const QString &databaseName) {
         TProGridForm::Instance().ShowValues(listName, transType, databaseName);

@@ -795,6 +795,9 @@ void TFrmLibTree::btnExportClick()
     if (!library.CreateExport || !library.ShowExport)
         return;
     Exporter = library.CreateExport();
+    // The dialog lists the users of this library.
+    Exporter->Owner = m_dm;
+    Exporter->DatabaseName = Database1.DatabaseName();
     ExportConfirmed = false;
     ExportConfirmed = library.ShowExport(this, *Exporter);
     if (!ExportConfirmed)
