@@ -360,7 +360,8 @@ void TFrmReport::buildMenus()
         if (!Selection.isEmpty())
             DeleteComponent(Selection.first(), true);
     }));
-    Item(SQLPop, "ShowReport1", QStringLiteral("Show Report"));
+    connect(Item(SQLPop, "ShowReport1", QStringLiteral("Show Report")), &QAction::triggered, this,
+            Guarded([this] { SaveIView(false); }));
     connect(Item(SQLPop, "SQLTaborder1", QStringLiteral("SQL Taborder")), &QAction::triggered, this,
             Guarded([this] { ShowTabOrder(QStringLiteral("SQL")); }));
     connect(Item(SQLPop, "BlockTaborder1", QStringLiteral("Block Taborder")), &QAction::triggered, this,
@@ -372,8 +373,10 @@ void TFrmReport::buildMenus()
     // The header's menu.
     OptionPop = new QMenu(this);
     OptionPop->setObjectName(QStringLiteral("OptionPop"));
-    Item(OptionPop, "SaveReport1", QStringLiteral("Save Report"));
-    Item(OptionPop, "Validate1", QStringLiteral("Validate"));
+    connect(Item(OptionPop, "SaveReport1", QStringLiteral("Save Report")), &QAction::triggered, this,
+            Guarded([this] { SaveReportClick(); }));
+    connect(Item(OptionPop, "Validate1", QStringLiteral("Validate")), &QAction::triggered, this,
+            Guarded([this] { ShowMessage(CheckReferences()); }));
     Item(OptionPop, "AddButton1", QStringLiteral("Add Button"));
     Item(OptionPop, "RemoveButton1", QStringLiteral("Remove Button"));
     Item(OptionPop, "AddDefaultButtons1", QStringLiteral("Add Default Buttons"));
@@ -396,7 +399,8 @@ void TFrmReport::buildMenus()
     m_multiselect = Item(ParamPop, "MultiselectTrue1", QStringLiteral("Multiselect"));
     m_multiselect->setCheckable(true);
     connect(m_multiselect, &QAction::triggered, this, Guarded([this] { MultiselectTrue1Click(); }));
-    Item(ParamPop, "ShowReport2", QStringLiteral("Show Report"));
+    connect(Item(ParamPop, "ShowReport2", QStringLiteral("Show Report")), &QAction::triggered, this,
+            Guarded([this] { GatherAndShow(); }));
     connect(Item(ParamPop, "ShowTabOrder1", QStringLiteral("Show TabOrder")), &QAction::triggered, this,
             Guarded([this] { ShowTabOrder(QStringLiteral("PARAMFIELD")); }));
     connect(ParamPop, &QMenu::aboutToShow, this, Guarded([this] { ParamPopPopup(); }));
@@ -437,6 +441,10 @@ void TFrmReport::NewIView()
     OpenInspector();
     PlaceWindows();
     Header->ApplyFactor = [this] { Grid->ApplyFactor(); };
+    Header->OnRunNeeded = [this] { GatherAndShow(); };
+    Header->OnShowReport = [this] { SaveIView(false); };
+    // Its first store takes the snapshot too, so that a close answered "No" removes what the trial runs stored.
+    SnapshotPending = true;
     // A new IView shows its empty grid, so that columns can be added by hand before the first run.
     Grid->show();
 }
@@ -497,6 +505,7 @@ void TFrmReport::OpenInspector()
     links.Evaluator = &Engine->Evaluator();
     links.Window = this;
     links.OpenSQL = TestOpenSQL;
+    links.SQLRefreshHook = [this](TSQL *sql) { return BindSQLParameters(sql); };
     // The SQL text dialog of the inspector's SQLTEXT row: the SQL knows the inspector as the sender.
     links.EditSQL = [this](TSQL *sql) { sql->EditSQL(dynamic_cast<QObject *>(m_inspector)); };
     links.SelectComponent = [this](TReportComponent *c) {
@@ -764,7 +773,30 @@ void TFrmReport::FormDeactivate()
 
 void TFrmReport::closeEvent(QCloseEvent *event)
 {
+    if (!TargetMode && !LoadFailed && !m_released) {
+        const int answer = MessageDlg(QStringLiteral("Do you want to save IView?"), TMsgDlgType::mtConfirmation,
+                                      mbYes | mbNo | mbCancel);
+        bool keep = answer == mrCancel;
+        if (answer == mrYes) {
+            RealSave = true;
+            bool saved = false;
+            RunGuarded([&] { saved = SaveIView(true); });
+            keep = !saved;
+        }
+        if (keep) {
+            event->ignore();
+            return;
+        }
+    }
     Closing = true;
+    // The stored rows go back to the snapshot unless the user saved; errors while the IView is freed are ignored.
+    if (!LoadFailed && !m_released) {
+        const QString name = Header && !Header->StoredName.trimmed().isEmpty() ? Header->StoredName : ReportName->text();
+        try {
+            EndIViewEdit(name, RealSave);
+        } catch (...) {
+        }
+    }
     releaseAll();
     event->accept();
     if (OnClosed)
@@ -974,11 +1006,20 @@ public:
         m_window->NewIView();
         m_window->show();
     }
-    void OpenIView(const QString &) override
+    void OpenIView(const QString &lowerCaseName) override
     {
-        throw Exception(QStringLiteral("Opening a stored IView is not available yet."));
+        try {
+            m_window->OpenIView(lowerCaseName);
+        } catch (...) {
+            // The opening's error reaches the main window's command; the window goes without asking anything.
+            m_window->LoadFailed = true;
+            m_window->close();
+            throw;
+        }
+        m_window->SnapshotPending = true;
+        m_window->show();
     }
-    void SaveIView() override { m_window->RealSave = true; }
+    void SaveIView() override { RunGuarded([this] { m_window->SaveReportClick(); }); }
     void SetComponentKind(const QString &kind) override { m_window->SetComponentKind(kind); }
     void DeleteFirstSelected() override
     {

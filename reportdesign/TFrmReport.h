@@ -199,6 +199,40 @@ public:
     void OrderParameters();
     void ShowTabOrder(const QString &kind);
 
+    // ---- The store-and-reload pipeline
+    void OpenIView(const QString &name);
+    bool HasParameterizedSQL();
+    void AssignParam1Click();
+    void ResetMarks();
+    void GatherParameters();
+    void AcceptParameters();
+    void NumberParameters();
+    int ParameterPosition(const QString &name) const;
+    void LayOutParameters();
+    void EvaluateParameterExpressions();
+    TSQL *BindSQLParameters(TSQL *sql);
+    void BindFunctionSQLParameters(TSQL *sql);
+    void GatherAndShow();
+    void SQLParametersChanged();
+    // The pipeline: true when every step succeeded (a failure has been shown as a warning).
+    bool SaveIView(bool save);
+    void OpenAllSQLs();
+    void CollectOutputColumns();
+    TReportCol *FindColumn(const QString &name, const TSQL *sql) const;
+    void FinishColumns();
+    int GridPosition(const QString &name, const TSQL *sql);
+    void StoreIView();
+    void MarkAfterShow();
+    // Every column put at its grid place (places 0 to 100 inside the grid; others, such as -1, stay out).
+    void PlaceColumns();
+    void EndIViewEdit(const QString &name, bool accepted);
+    // The names the headings, blocks and SQLs refer to that no parameter or column carries, one message a line.
+    QString CheckReferences() const;
+    // The user's save from the menus: the real-save flag on, then the pipeline.
+    void SaveReportClick();
+    // Set when an opening failed: the close then asks nothing and ends no edit.
+    bool LoadFailed = false;
+
     // ---- Look-ups by SQL id
     QString SQLNameById(qint64 id) const;
     TSQL *SQLById(qint64 id) const;
@@ -260,6 +294,9 @@ private:
     // Sorts the objects of one kind within the places they hold, by their order number.
     void sortKind(ReportKind kind, const std::function<int(TReportComponent *)> &order, const QString &warning);
     void releaseAll();
+    void LeaveParameterFocus();
+    // Gathering and acceptance share one walk over the SQLs' parameter names.
+    void walkParameters(bool accepting);
 
     IInspector *m_inspector = nullptr;
     TFormwrightDM *m_dm = nullptr;

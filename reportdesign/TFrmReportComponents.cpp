@@ -276,6 +276,7 @@ TSQL *TFrmReport::NewSQL()
     sql->Components = &Components;
     sql->SQLChanged = [this] { SQLChanged = true; };
     sql->OnParamSQLChanged = [this](TSQL *changed) { RefreshParamLists(changed); };
+    sql->OnParametersChanged = [this](QObject *) { SQLParametersChanged(); };
     sql->InspectorRow = [this](const QString &key, const QString &value) {
         if (m_inspector)
             m_inspector->SetPropertyValue(key, value);
@@ -659,9 +660,11 @@ void TFrmReport::DeleteComponent(TReportComponent *object, bool byUser)
                        mbYes | mbNo | mbCancel) != mrYes)
             return;
         const int columnNo = column->ColumnNo;
-        // Nothing may keep the column once it is freed: the header, the grid and the selection let go first.
-        if (Header && Header->GroupColumn == column)
-            Header->SetGroupColumn(nullptr);
+        // Nothing may keep the column once it is freed: the header, the grid and the selection let go first. The
+        // header's run for its changed group column comes once the column is gone, so that the run never meets it.
+        const bool grouped = Header && Header->GroupColumn == column;
+        if (grouped)
+            Header->GroupColumn = nullptr;
         if (Header && Header->SummaryColumn == column)
             Header->SummaryColumn = nullptr;
         Selection.removeAll(column);
@@ -675,6 +678,10 @@ void TFrmReport::DeleteComponent(TReportComponent *object, bool byUser)
         if (Components.removeAll(column) > 0 && OnObjectRemoved)
             OnObjectRemoved(column);
         freeComponent(column);
+        if (m_inspector)
+            m_inspector->RefreshSelection();
+        if (grouped && Header->OnRunNeeded)
+            Header->OnRunNeeded();
         break;
     }
     case ReportKind::Parameter: {

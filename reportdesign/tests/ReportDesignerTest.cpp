@@ -479,14 +479,15 @@ TEST_F(ReportDesignerTest, ParametersByHandMultiselectAndUse)
     // A parameter that a shown SQL uses stays; once the SQL is deleted it goes.
     TSQL *sql = AddSQL(QStringLiteral("select CODE from ITEM where ITEMID = :ParamField4"));
     ClickParameter(params[3]);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{params[3]});
     m_dialogs.answer(mrOk);
     ParamMenu(QStringLiteral("Delete Parameter"));
     EXPECT_EQ(Messages(), QStringList{"This parameter is referred in some SQL"});
     EXPECT_TRUE(d->Components.contains(params[3]));
+    // The SQL's text made the parameter one of its query parameters: deleting the SQL drops it with it.
+    EXPECT_TRUE(params[3]->QryParam);
     Click(d->NameLabelOf(sql));
     IconMenu(QStringLiteral("Delete"));
-    ClickParameter(params[3]);
-    ParamMenu(QStringLiteral("Delete Parameter"));
     EXPECT_FALSE(d->Components.contains(params[3]));
     EXPECT_EQ(d->ParameterControl(params[3])->parentWidget(), d->PnlRecycle);
     EXPECT_EQ(Messages(), QStringList());
@@ -558,14 +559,20 @@ TEST_F(ReportDesignerTest, ColumnsGetTheirDefaultsAndDeletionDetachesThem)
     }
     // The header's group column, deleted: nothing refers to it any more.
     TReportCol *group = columns[0];
-    d->Header->SetGroupColumn(group);
+    // As a stored IView's loader sets them (the setter would run the IView at once).
+    d->Header->GroupColumn = group;
     d->Header->SummaryColumn = group;
     m_dialogs.answer(mrYes);
     GridMenu(QStringLiteral("Delete"));
+    // The header's run for its group column comes after the deletion; without a folder it is refused.
+    EXPECT_EQ(Messages(), (QStringList{"The following functions are refering the selected column\rColumn1*2\r"
+                                       "Do you like to continue.",
+                                       "Select Parent Folder"}));
     EXPECT_FALSE(d->Components.contains(group));
     EXPECT_EQ(d->Header->GroupColumn, nullptr);
     EXPECT_EQ(d->Header->SummaryColumn, nullptr);
-    EXPECT_TRUE(d->Selection.isEmpty());
+    // The refused run selected the header for its folder.
+    EXPECT_EQ(d->Selection, QList<TReportComponent *>{d->Header});
     for (int c = 0; c < d->Grid->ColumnCount(); ++c)
         EXPECT_NE(d->Grid->ColumnModel(c), group) << c;
     EXPECT_EQ(d->Grid->ColumnModel(2), columns[1]);
@@ -784,7 +791,9 @@ TEST_F(ReportDesignerTest, ClosingFreesTheIViewAndTellsTheMainWindow)
     EXPECT_GT(colours.size(), 3);
 
     QPointer<TFrmReport> window(d);
+    m_dialogs.answer(mrNo);
     d->close();
+    EXPECT_EQ(Messages(), QStringList{"Do you want to save IView?"});
     EXPECT_EQ(m_builder->EditMode, "NOTHING");
     EXPECT_TRUE(m_builder->IViewDesignerClosed);
     EXPECT_TRUE(window->Components.isEmpty());
