@@ -1,0 +1,402 @@
+// The IView designer's store-and-reload pipeline through its window: "Show Report" and "Save Report" store the whole
+// IView and run it into the design grid, the IView is opened again through the main window, and the close question
+// keeps or undoes what the trial runs stored. The stored rows are read back as row dumps of the IView tables.
+#include "reportdesign/tests/ReportDesignerFixture.h"
+
+#include "designer/ui/uOpen.h"
+
+#include <QHeaderView>
+#include <QListWidget>
+
+namespace {
+
+class ReportPipelineTest : public ReportDesignerTest
+{
+protected:
+    // Rows of the company as "a|b|c" texts, read on a connection of their own.
+    QStringList Rows(const QString &sql)
+    {
+        auto db = m_inst.Connect(QStringLiteral("PipelineRead"), m_file);
+        QStringList rows;
+        {
+            TQuery q(nullptr, QStringLiteral("PipelineRead"));
+            q.SetSQL(sql);
+            q.Open();
+            for (; !q.Eof(); q.Next()) {
+                QStringList cells;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    cells << q.Fields(i).AsString();
+                rows << cells.join(u'|');
+            }
+        }
+        db->Close();
+        return rows;
+    }
+    // The IView tables as the designer's writer leaves them.
+    QStringList Dump()
+    {
+        QStringList dump;
+        dump << Rows(QStringLiteral("SELECT QueryName, QueryHeading1 FROM QUERYMASTER ORDER BY QueryName"));
+        dump << Rows(QStringLiteral("SELECT QueryName, SQLText, SQLOrder FROM QUERYSQL ORDER BY QueryName"));
+        dump << Rows(QStringLiteral("SELECT ColumnName, ColumnNo, ColumnHeading FROM QUERYCOLS ORDER BY ColumnNo"));
+        dump << Rows(QStringLiteral("SELECT Caption FROM KORVEXFUNCTIONS WHERE QUERYMASTERID IS NOT NULL ORDER BY 1"));
+        return dump;
+    }
+    int SnapshotRows() { return int(Rows(QStringLiteral("SELECT QUERYUPDATEID FROM QUERYUPDATE")).size()); }
+
+    // A new IView in folder 7 with one SQL over ITEM.
+    TSQL *NewItemIView(const QString &text = QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM"))
+    {
+        if (!Start())
+            return nullptr;
+        d->Header->Folder = QStringLiteral("7");
+        return AddSQL(text);
+    }
+    // The icon strip's "Show Report": the trial run.
+    void ShowReport() { IconMenu(QStringLiteral("Show Report")); }
+    // The header's "Save Report".
+    void SaveReport() { Choose(d->pnlHeader, QPoint(5, 5), d->OptionPop, QStringLiteral("Save Report")); }
+    // A heading typed into H1 and confirmed with Enter.
+    void TypeHeading(const QString &text)
+    {
+        Click(d->H1);
+        QTest::keyClick(d->H1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->H1, Qt::Key_Delete);
+        QTest::keyClicks(d->H1, text);
+        QTest::keyClick(d->H1, Qt::Key_Return);
+    }
+    // The designer closed with that answer to "Do you want to save IView?".
+    void CloseAnswering(TModalResult answer)
+    {
+        QPointer<TFrmReport> window(d);
+        m_dialogs.answer(answer);
+        d->close();
+        EXPECT_EQ(Messages(), QStringList{"Do you want to save IView?"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        d = nullptr;
+    }
+    // "Open IView" on the main window's tool bar, the IView picked from the list by typing its name.
+    TFrmReport *Open(const QString &name)
+    {
+        WhenModal<TfrmOpen>([name](TfrmOpen *list) {
+            // The list remembers the last choice: what is there is typed over.
+            QTest::keyClick(list->edtFind, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(list->edtFind, name);
+            QTest::mouseClick(list->btnOK, Qt::LeftButton);
+        });
+        Click(child<QAbstractButton>(m_builder, "tbnOpenIView"));
+        d = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *r = qobject_cast<TFrmReport *>(w); r && r->isVisible())
+                d = r;
+        EXPECT_NE(d, nullptr) << Messages().join("\n").toStdString() << Dump().join("\n").toStdString();
+        if (d) {
+            d->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        }
+        return d;
+    }
+    QStringList ColumnNames() const
+    {
+        QStringList names;
+        for (TReportCol *c : d->All<TReportCol>(ReportKind::Column))
+            names << c->FullName + u'@' + QString::number(c->ColumnNo);
+        return names;
+    }
+    QString GridCell(int col, int row) const { return d->Grid->Grid().Cell(col, row); }
+
+    // An IView "iview3" stored through the designer: one SQL over ITEM, saved and closed with Yes.
+    void StoreSample()
+    {
+        ASSERT_TRUE(NewItemIView());
+        ShowReport();
+        ASSERT_EQ(Messages(), QStringList());
+        CloseAnswering(mrYes);
+    }
+};
+
+} // namespace
+
+TEST_F(ReportPipelineTest, ShowReportMakesTheColumnsStoresTheIViewAndItOpensAgainTheSame)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.ITEMID@1", "Query1.CODE@2", "Query1.AMOUNT@3"}));
+    const QList<TReportCol *> columns = d->All<TReportCol>(ReportKind::Column);
+    EXPECT_EQ(columns[1]->DataType, "Character");
+    EXPECT_EQ(columns[2]->DataType, "Numeric");
+    EXPECT_EQ(columns[2]->Alignment, "Right");
+    EXPECT_TRUE(d->Grid->isVisible());
+    const int firstRow = d->Grid->Grid().FixedRows();
+    EXPECT_EQ(GridCell(2, firstRow), "B");
+    EXPECT_EQ(d->Grid->ColumnModel(2), columns[1]);
+    EXPECT_EQ(d->SBPanel1->text(), "");
+    EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER WHERE QueryName = 'iview3'")), QStringList{"iview3"});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ColumnName FROM QUERYCOLS ORDER BY ColumnNo")),
+              (QStringList{"ITEMID", "CODE", "AMOUNT"}));
+    // The first store of a new IView left its "absent" snapshot: one row with an empty statement.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Query FROM QUERYUPDATE")), QStringList{""});
+
+    CloseAnswering(mrYes);
+    EXPECT_EQ(SnapshotRows(), 0);
+    const QStringList stored = Dump();
+
+    // The stored names come back as the writer keeps them.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    EXPECT_EQ(d->Header->Caption, "IView3");
+    EXPECT_EQ(d->ReportName->text(), "IView3");
+    ASSERT_EQ(d->All<TSQL>(ReportKind::SQL).size(), 1);
+    EXPECT_EQ(d->All<TSQL>(ReportKind::SQL).first()->SQLText, "select ITEMID, CODE, AMOUNT from ITEM");
+    EXPECT_EQ(ColumnNames(), (QStringList{"query1.ITEMID@1", "query1.CODE@2", "query1.AMOUNT@3"}));
+    EXPECT_TRUE(d->Grid->isVisible());
+    EXPECT_EQ(GridCell(2, d->Grid->Grid().FixedRows()), "B");
+    EXPECT_EQ(d->Grid->ColumnModel(3), d->All<TReportCol>(ReportKind::Column).value(2));
+    EXPECT_EQ(Messages(), QStringList());
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), stored);
+}
+
+TEST_F(ReportPipelineTest, ClosingWithoutSavingPutsBackWhatWasStoredBefore)
+{
+    // A new IView tried and answered No leaves neither its header row nor its menu node.
+    const QStringList empty = Dump();
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    ASSERT_NE(Dump(), empty);
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), empty);
+    EXPECT_EQ(SnapshotRows(), 0);
+
+    StoreSample();
+    const QStringList opened = Dump();
+    ASSERT_FALSE(opened.filter("iview3|", Qt::CaseInsensitive).isEmpty()) << opened.join("\n").toStdString();
+
+    // Two trial runs, then No: the rows stored before the opening.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    TypeHeading(QStringLiteral("First try"));
+    ShowReport();
+    TypeHeading(QStringLiteral("Second try"));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_TRUE(Dump().contains("iview3|Second try"));
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), opened);
+    EXPECT_EQ(SnapshotRows(), 0);
+
+    // Save, then a trial run, then No: the rows of that save.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    TypeHeading(QStringLiteral("Saved"));
+    SaveReport();
+    const QStringList saved = Dump();
+    EXPECT_TRUE(saved.contains("iview3|Saved"));
+    TypeHeading(QStringLiteral("Tried"));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), saved);
+
+    // Yes keeps the current state and leaves no snapshot.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    TypeHeading(QStringLiteral("Kept"));
+    ShowReport();
+    CloseAnswering(mrYes);
+    EXPECT_TRUE(Dump().contains("iview3|Kept"));
+    EXPECT_EQ(SnapshotRows(), 0);
+
+    // Renamed and tried but not saved, answered No: the old name comes back and the snapshot goes.
+    const QStringList kept = Dump();
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    Click(d->ReportName);
+    QTest::keyClick(d->ReportName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(d->ReportName, QStringLiteral("Renamed"));
+    QTest::keyClick(d->ReportName, Qt::Key_Return);
+    ASSERT_EQ(d->Header->Caption, "Renamed");
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER WHERE QueryName = 'renamed'")),
+              QStringList{"renamed"});
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), kept);
+    EXPECT_EQ(SnapshotRows(), 0);
+}
+
+TEST_F(ReportPipelineTest, UtilitySqlRunsAtEveryTrialAndChangesNothing)
+{
+    ASSERT_TRUE(NewItemIView());
+    TSQL *utility = AddSQL(QStringLiteral("delete from ITEM"));
+    ASSERT_NE(utility, nullptr);
+    utility->UtilSQL = QStringLiteral("True");
+    for (int run = 0; run < 2; ++run) {
+        ShowReport();
+        EXPECT_EQ(Messages(), QStringList()) << run;
+        EXPECT_EQ(Rows(QStringLiteral("SELECT ITEMID, CODE FROM ITEM")), QStringList{"1|B"}) << run;
+    }
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.ITEMID@1", "Query1.CODE@2", "Query1.AMOUNT@3"}));
+}
+
+TEST_F(ReportPipelineTest, ColumnsFollowWhatTheirSqlProducesAndTheirGridPlaces)
+{
+    TSQL *sql = NewItemIView();
+    ASSERT_NE(sql, nullptr);
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    QList<TReportCol *> columns = d->All<TReportCol>(ReportKind::Column);
+    ASSERT_EQ(columns.size(), 3);
+    // CODE keeps an expression, so it stays when its SQL stops producing it; ITEMID goes.
+    columns[1]->SetExpression(QStringLiteral("AMOUNT*2"));
+    TypeSQL(sql, QStringLiteral("select AMOUNT from ITEM"));
+    // The reconciled IView is stored; the run that follows cannot give the kept column its field and says so.
+    ConfirmNext();
+    ShowReport();
+    const QStringList shown = Messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("Field 'CODE' not found")) << shown[0].toStdString();
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.CODE@-1", "Query1.AMOUNT@1"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ColumnName, ColumnNo FROM QUERYCOLS ORDER BY ColumnName")),
+              (QStringList{"AMOUNT|1", "CODE|-1"}));
+
+}
+
+TEST_F(ReportPipelineTest, GridPlacesAndWidthsBecomeTheColumnsPlaces)
+{
+    TSQL *sql = NewItemIView();
+    ASSERT_NE(sql, nullptr);
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    // A column moved in the grid takes its new place, and a width set there becomes its width.
+    TReportCol *amount = d->Grid->ColumnModel(3);
+    ASSERT_NE(amount, nullptr);
+    ASSERT_EQ(amount->ColumnName, "AMOUNT");
+    QHeaderView *header = d->Grid->horizontalHeader();
+    header->moveSection(header->visualIndex(3), header->visualIndex(1));
+    header->resizeSection(1, 140);
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.ITEMID@2", "Query1.CODE@3", "Query1.AMOUNT@1"}));
+    EXPECT_EQ(amount->ColumnWidth, 140);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ColumnName, Width FROM QUERYCOLS WHERE ColumnNo = 1")),
+              QStringList{"AMOUNT|140"});
+
+    // The middle one of three no longer produced: it goes, and the third takes its place.
+    TypeSQL(sql, QStringLiteral("select ITEMID, AMOUNT from ITEM"));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.ITEMID@2", "Query1.AMOUNT@1"}));
+}
+
+TEST_F(ReportPipelineTest, MissingParameterComponentsEndTheSave)
+{
+    TSQL *sql = NewItemIView(QStringLiteral("select CODE from ITEM where ITEMID = :Item"));
+    ASSERT_NE(sql, nullptr);
+    // The SQL's parameter became a component when its text was typed.
+    ASSERT_NE(d->FindComponent(QStringLiteral("Item"), ReportKind::Parameter), nullptr);
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+
+    // Without its component the binding names it.
+    auto *p = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Item"), ReportKind::Parameter));
+    d->Components.removeAll(p);
+    EXPECT_THROW(d->BindSQLParameters(sql), Exception);
+    try {
+        d->BindSQLParameters(sql);
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "No Field has been created For \"Item\" ");
+    }
+
+    // A System IView cannot make it: the refusal, then the save fails with an empty warning.
+    d->Header->System = true;
+    ConfirmNext(2);
+    ShowReport();
+    EXPECT_EQ(Messages(), (QStringList{"You can not add Param Field.", ""}));
+    EXPECT_EQ(d->SBPanel1->text(), "");
+    d->Components << p;
+}
+
+TEST_F(ReportPipelineTest, ValidateReportsNamesNoParameterOrColumnCarries)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE from ITEM where ITEMID = :Item")));
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    const struct
+    {
+        const char *heading;
+        const char *message;
+    } cases[] = {
+        {"Items of {ITEM}", ""},                                                           // a parameter, other case
+        {"Items of {CODE}", "CODE is refering to Heading1 of Report,which is not available"}, // only a column
+        {"item", ""},                                                                      // whole text, a parameter
+        {"Item list", "Item list is refering to Heading1 of Report,which is not available"}, // whole text
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        TypeHeading(QString::fromLatin1(c.heading));
+        Choose(d->pnlHeader, QPoint(5, 5), d->OptionPop, QStringLiteral("Validate"));
+        EXPECT_EQ(Messages(), QStringList{QString::fromLatin1(c.message)}) << c.heading;
+    }
+    // A block's caption column and an SQL's relation field are plain names: only columns satisfy them.
+    IconMenu(QStringLiteral("Add Block"));
+    TReportBlock *block = d->All<TReportBlock>(ReportKind::Block).first();
+    block->CaptionColumn = QStringLiteral("Item");
+    block->FooterCaption = QStringLiteral("Sum of {Total}");
+    d->All<TSQL>(ReportKind::SQL).first()->RelationField = QStringLiteral("code");
+    EXPECT_EQ(d->CheckReferences(),
+              "Total is refering to FooterCaption of ReportBlock Block1,which is not available\n"
+              "Item is refering to CaptionColumn of ReportBlock Block1,which is not available");
+}
+
+TEST_F(ReportPipelineTest, ParametersInBracesAndByHandKeepTheirKind)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE from ITEM where CODE <> '{Brand}' and ITEMID <> :Item")));
+    auto *brand = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Brand"), ReportKind::Parameter));
+    auto *item = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Item"), ReportKind::Parameter));
+    ASSERT_TRUE(brand && item);
+    EXPECT_EQ(brand->DynamicParam, "True");
+    EXPECT_EQ(brand->Hidden, "True");
+    EXPECT_FALSE(brand->QryParam);
+    EXPECT_TRUE(item->QryParam);
+    EXPECT_EQ(item->DynamicParam, "False");
+    // A hand-made parameter without expression keeps its place and order through the trial runs.
+    ParamMenu(QStringLiteral("Add Parameter"));
+    TPrmField *hand = d->All<TPrmField>(ReportKind::Parameter).last();
+    const int order = hand->PrmOrder;
+    for (int run = 0; run < 2; ++run) {
+        ShowReport();
+        EXPECT_EQ(Messages(), QStringList()) << run;
+    }
+    EXPECT_TRUE(d->Components.contains(hand));
+    EXPECT_EQ(hand->PrmOrder, order);
+    EXPECT_TRUE(d->Components.contains(brand));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ParamName FROM QUERYPARAMS ORDER BY ParamName")),
+              (QStringList{"Brand", "Item", hand->Name}));
+}
+
+TEST_F(ReportPipelineTest, AnIViewWhoseParameterSqlFailsOpensWithItsLoadErrorAndIsNotRun)
+{
+    TSQL *report = NewItemIView(QStringLiteral("select CODE from ITEM where CODE <> :Code"));
+    ASSERT_NE(report, nullptr);
+    TSQL *list = AddSQL(QStringLiteral("select ITEMID, CODE from ITEM"));
+    ASSERT_NE(list, nullptr);
+    list->ForParams = QStringLiteral("True");
+    auto *code = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Code"), ReportKind::Parameter));
+    ASSERT_NE(code, nullptr);
+    code->SetParamSQL(list);
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    CloseAnswering(mrYes);
+    Exec(m_file, QStringLiteral("UPDATE QUERYSQL SET SQLText = 'select x from nowhere' WHERE QueryName = 'query2'"));
+
+    // The first activation offers the errors (answered No here); later ones do not ask again.
+    m_dialogs.answer(mrNo);
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    EXPECT_FALSE(d->Grid->isVisible());
+    EXPECT_EQ(d->LoadErrors, QStringList{"Invalid ParamSQL: select x from nowhere"});
+    EXPECT_EQ(Messages(), QStringList{"There were some errors while opening the IView. Do you want to view those errors?"});
+    m_builder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_builder));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(d->LoadErrorsWindow(), nullptr);
+}
