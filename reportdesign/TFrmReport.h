@@ -36,6 +36,7 @@ class QTreeWidgetItem;
 class TPrmField;
 class TReportGrid;
 class TRKorvexQuery;
+class TStoreProperty;
 
 // The inspector's place beside the designer that stands at EditorBesideInspector: the strip to its right, as high.
 QRect ReportInspectorPlace(const QRect &designer, int inspectorWidth);
@@ -295,6 +296,8 @@ private:
     void sortKind(ReportKind kind, const std::function<int(TReportComponent *)> &order, const QString &warning);
     void releaseAll();
     void LeaveParameterFocus();
+    // The definition writer on the designer's database, lists and snapshot flags.
+    void bindStore(TStoreProperty &store) const;
     // Gathering and acceptance share one walk over the SQLs' parameter names.
     void walkParameters(bool accepting);
 

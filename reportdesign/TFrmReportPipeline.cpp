@@ -58,6 +58,23 @@ QString BracedPart(QString text)
     return text;
 }
 
+// The test value of a parameter without a value of its own, by its type letter: for an SQL parameter "n" 0, "f" 1,
+// "d" the test date, any other letter "04031977"; for a function SQL's parameter the same but "c" an empty text and
+// no value for other letters.
+void BindTestValue(TParam &param, QChar letter, bool function)
+{
+    if (letter == u'n')
+        param.SetAsInteger(0);
+    else if (letter == u'f')
+        param.SetAsFloat(1);
+    else if (letter == u'd')
+        param.SetAsDate(TestDate);
+    else if (!function)
+        param.SetAsString(QStringLiteral("04031977"));
+    else if (letter == u'c')
+        param.SetAsString(QString());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -306,14 +323,8 @@ TSQL *TFrmReport::BindSQLParameters(TSQL *sql)
                 param.SetAsFloat(TextToFloat(p->ParamValue));
             else
                 param.SetAsString(p->ParamValue);
-        } else if (letter == u'n') {
-            param.SetAsInteger(0);
-        } else if (letter == u'f') {
-            param.SetAsFloat(1);
-        } else if (letter == u'd') {
-            param.SetAsDate(TestDate);
         } else {
-            param.SetAsString(QStringLiteral("04031977"));
+            BindTestValue(param, letter, false);
         }
     }
     return sql;
@@ -328,16 +339,7 @@ void TFrmReport::BindFunctionSQLParameters(TSQL *sql)
             SBPanel1->clear();
             throw Exception(QStringLiteral("No column has been created For \"") + name + QStringLiteral("\" "));
         }
-        const QChar letter = ReportLetter(c->DataType);
-        TParam &param = q.ParamByName(name);
-        if (letter == u'n')
-            param.SetAsInteger(0);
-        else if (letter == u'f')
-            param.SetAsFloat(1);
-        else if (letter == u'd')
-            param.SetAsDate(TestDate);
-        else if (letter == u'c')
-            param.SetAsString(QString());
+        BindTestValue(q.ParamByName(name), ReportLetter(c->DataType), true);
     }
 }
 
@@ -539,15 +541,20 @@ void TFrmReport::FinishColumns()
     }
 }
 
-void TFrmReport::StoreIView()
+void TFrmReport::bindStore(TStoreProperty &store) const
 {
-    TStoreProperty store;
     store.Owner = m_dm;
     store.CopyToMode = TargetMode;
     store.DatabaseName = DesignDatabase();
     store.IViewObjects = Components;
     store.SnapshotWanted = SnapshotPending;
     store.RealSave = RealSave;
+}
+
+void TFrmReport::StoreIView()
+{
+    TStoreProperty store;
+    bindStore(store);
     TFrmMessage progress(this);
     store.Progress = &progress;
     if (!store.SaveQuery(Header->StoredName, Header->Folder)) {
@@ -586,12 +593,7 @@ void TFrmReport::EndIViewEdit(const QString &name, bool accepted)
     const qint64 id = q.Fields(0).AsInteger();
     q.Close();
     TStoreProperty store;
-    store.Owner = m_dm;
-    store.CopyToMode = TargetMode;
-    store.DatabaseName = DesignDatabase();
-    store.IViewObjects = Components;
-    store.SnapshotWanted = SnapshotPending;
-    store.RealSave = RealSave;
+    bindStore(store);
     store.EndQueryEdit(accepted, id);
 }
 
