@@ -400,3 +400,27 @@ TEST_F(ReportPipelineTest, AnIViewWhoseParameterSqlFailsOpensWithItsLoadErrorAnd
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_EQ(d->LoadErrorsWindow(), nullptr);
 }
+
+TEST_F(ReportPipelineTest, AFailingStepStoresNothingAndTheStatusBarShowsTheTimeAgain)
+{
+    // Without a folder the ordering refuses before anything is stored.
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(AddSQL(QStringLiteral("select CODE from ITEM")));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList{"Select Parent Folder"});
+    EXPECT_EQ(CurrentKey(), "FOLDER");
+    EXPECT_TRUE(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER WHERE QueryName = 'iview3'")).isEmpty());
+
+    // An SQL that does not open: its warning, nothing stored, panel 0 back to the date and time.
+    d->Header->Folder = QStringLiteral("7");
+    TypeSQL(d->All<TSQL>(ReportKind::SQL).first(), QStringLiteral("select CODE from NOWHERE"));
+    ConfirmNext();
+    ShowReport();
+    const QStringList shown = Messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(". Error in Opening SQL -Query1")) << shown[0].toStdString();
+    EXPECT_TRUE(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER WHERE QueryName = 'iview3'")).isEmpty());
+    EXPECT_EQ(d->SBPanel1->text(), "");
+    EXPECT_TRUE(QDateTime::fromString(d->SBPanel0->text(), QStringLiteral("dd/MM/yyyy hh:mm:ss")).isValid())
+        << d->SBPanel0->text().toStdString();
+}
