@@ -230,7 +230,8 @@ void TDosPrintDoc::EndPage()
 {
     if (m_pageSkip) {
         InsertCommands(QStringLiteral("<pageend>"));
-        m_output << FormFeedLine;
+        // SuppressNewPage: forms printed one after another, each page end an empty line instead of a form feed.
+        m_output << (SuppressNewPage ? QString() : FormFeedLine);
         InsertCommands(QStringLiteral("<pagestart>"));
     }
     m_linesOnEndedPage = m_linesOnPage;
@@ -278,7 +279,8 @@ void TDosPrintDoc::Print()
     for (QString &line : m_output)
         if (line == EndOfFileLine)
             line.clear();
-    if (m_output.isEmpty() || m_output.last() != FormFeedLine)
+    const QString pageEnd = SuppressNewPage ? QString() : FormFeedLine;
+    if (m_output.isEmpty() || m_output.last() != pageEnd)
         EndPage();
 
     const QString folder = WorkingFolder();

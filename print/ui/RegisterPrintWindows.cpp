@@ -7,6 +7,7 @@
 #include "print/ui/PrintFromFile.h"
 #include "print/ui/PrintPreviewWindow.h"
 #include "print/ui/UChequePrinting.h"
+#include "print/ui/uPQProvidePrintDoc.h"
 #include "print/ui/uPrintTree.h"
 #include "print/ui/uEntryPrint.h"
 #include "query/ui/ChartHook.h"
@@ -18,6 +19,7 @@ void RegisterPrintWindows()
     RegisterOptionHandler(QStringLiteral("ShowPrintFile"), [](const QString &) { ShowPrintFile(); });
     RegisterOptionHandler(QStringLiteral("ShowPrintTree"), [](const QString &) { ShowPrintTree(); });
     RegisterOptionHandler(QStringLiteral("ShowChequeWriting"), [](const QString &option) { ShowChequeWriting(option); });
+    RegisterOptionHandler(QStringLiteral("ShowFormReport"), [](const QString &option) { ShowFormReport(option); });
     RegisterEntryPrint();
     SetShowChartHook([](const TChartRequest &r) {
         // The result window keeps the controller of its latest chart only.

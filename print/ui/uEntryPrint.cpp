@@ -16,6 +16,7 @@
 #include "print/UPrintReport.h"
 #include "print/UTprovideprintdata.h"
 #include "print/uMSWord.h"
+#include "print/ui/DocTablePageSetup.h"
 #include "query/ui/uTPrinterSettingsWindow.h"
 
 #include <QListWidget>
@@ -37,19 +38,6 @@ struct TEntryPrint::Format
 
 namespace {
 
-QString Text(TQuery &q, const char *field)
-{
-    const QString name = QString::fromLatin1(field);
-    return q.HasField(name) ? q.FieldByName(name).AsString() : QString();
-}
-
-double Number(TQuery &q, const char *field)
-{
-    bool ok = false;
-    const double value = Text(q, field).trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
 bool IsTrue(const QString &text)
 {
     return text.trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
@@ -59,33 +47,20 @@ bool IsTrue(const QString &text)
 TEntryPrint::Format ReadFormat(TQuery &q)
 {
     TEntryPrint::Format f;
-    f.name = Text(q, "DocName");
-    f.id = Number(q, "DocTableid");
-    f.wordPath = Text(q, "printfilepath");
-    f.layout = Text(q, "PrintDocFormat");
-    f.textLayout = Text(q, "PrintDocFormatText");
-    f.barCodeLayout = Text(q, "BarCodeFormat");
-    f.barCodePath = Text(q, "BarCodeDataSavePath");
-    f.barCodeExt = Text(q, "BarCodeDataSaveFileExt");
+    f.name = DocTableText(q, "DocName");
+    f.id = DocTableNumber(q, "DocTableid");
+    f.wordPath = DocTableText(q, "printfilepath");
+    f.layout = DocTableText(q, "PrintDocFormat");
+    f.textLayout = DocTableText(q, "PrintDocFormatText");
+    f.barCodeLayout = DocTableText(q, "BarCodeFormat");
+    f.barCodePath = DocTableText(q, "BarCodeDataSavePath");
+    f.barCodeExt = DocTableText(q, "BarCodeDataSaveFileExt");
     // The optional columns count only where the company's DOCTABLE has them.
     f.hasAutoSize = q.HasField(QStringLiteral("AutoSize"));
-    f.autoSize = IsTrue(Text(q, "AutoSize"));
+    f.autoSize = IsTrue(DocTableText(q, "AutoSize"));
     f.hasAutoGrow = q.HasField(QStringLiteral("AutoGrow"));
-    f.autoGrow = IsTrue(Text(q, "AutoGrow"));
-    TPrinterSettings &s = f.settings;
-    s.ShowPrinterDialog = IsTrue(Text(q, "ShowPrinterDialog"));
-    s.PaperSize = Text(q, "PaperSize");
-    s.PaperSource = Text(q, "PaperSource");
-    s.Orientation = Text(q, "PaperOrientation");
-    bool copiesRead = false;
-    const int copies = Text(q, "NoOfCopies").trimmed().toInt(&copiesRead);
-    s.Copies = copiesRead ? copies : 1;
-    s.CustomWidth = Number(q, "CustomPaperWidth");
-    s.CustomLength = Number(q, "CustomPaperLength");
-    s.LeftMargin = Number(q, "LeftMargin");
-    s.RightMargin = Number(q, "RightMargin");
-    s.TopMargin = Number(q, "TopMargin");
-    s.BottomMargin = Number(q, "BottomMargin");
+    f.autoGrow = IsTrue(DocTableText(q, "AutoGrow"));
+    f.settings = ReadDocTablePageSetup(q);
     return f;
 }
 
@@ -320,24 +295,7 @@ void TEntryPrint::EditPrintSettings()
                                            : nullptr;
         if (!q)
             continue;
-        q->SetSQL(QStringLiteral("UPDATE DOCTABLE SET PAPERSIZE = :paper, PAPERSOURCE = :source, "
-                                 "PaperOrientation = :orientation, NoOfCopies = :copies, CustomPaperWidth = :width, "
-                                 "CustomPaperLength = :length, ShowPrinterDialog = :dialog, LeftMargin = :left, "
-                                 "RightMargin = :right, TopMargin = :top, BottomMargin = :bottom "
-                                 "WHERE DOCTABLEID = :id"));
-        q->ParamByName(QStringLiteral("paper")).SetAsString(s.PaperSize);
-        q->ParamByName(QStringLiteral("source")).SetAsString(s.PaperSource);
-        q->ParamByName(QStringLiteral("orientation")).SetAsString(s.Orientation);
-        q->ParamByName(QStringLiteral("copies")).SetAsInteger(s.Copies);
-        q->ParamByName(QStringLiteral("width")).SetAsFloat(s.CustomWidth);
-        q->ParamByName(QStringLiteral("length")).SetAsFloat(s.CustomLength);
-        q->ParamByName(QStringLiteral("dialog")).SetAsString(s.ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
-        q->ParamByName(QStringLiteral("left")).SetAsFloat(s.LeftMargin);
-        q->ParamByName(QStringLiteral("right")).SetAsFloat(s.RightMargin);
-        q->ParamByName(QStringLiteral("top")).SetAsFloat(s.TopMargin);
-        q->ParamByName(QStringLiteral("bottom")).SetAsFloat(s.BottomMargin);
-        q->ParamByName(QStringLiteral("id")).SetAsFloat(format.id);
-        q->ExecSQL();
+        WriteDocTablePageSetup(*q, s, format.id);
     }
 }
 
