@@ -144,6 +144,8 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     closeButton->setText(QStringLiteral("X"));
     closeButton->setToolTip(QStringLiteral("Close"));
     connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("sbGraph")), &QToolButton::clicked, this,
+            [this] { guarded([this] { ShowGraph(); }); });
     connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBnext")), &QToolButton::clicked, this,
             [this] { guarded([this] { GoNextLevel(); }); });
     connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBPrior")), &QToolButton::clicked, this,
@@ -509,6 +511,9 @@ void TfrmKorvexQuery::DispatchCommand(QObject *control)
                                                    u'c', file);
         return;
     }
+    // Leaving the rows shown starts the all-marked state afresh.
+    if (caption == QLatin1String("load transaction") || caption == QLatin1String("next") || caption == QLatin1String("prior"))
+        m_allMarked = false;
     if (caption == QLatin1String("load transaction")) {
         if (RowHasData(caption))
             OpenSourceDocument();
@@ -521,6 +526,23 @@ void TfrmKorvexQuery::DispatchCommand(QObject *control)
         close();
     } else if (caption == QLatin1String("search")) {
         SearchTree();
+    } else if (caption == QLatin1String("mark/unmark")) {
+        if (RowHasData(caption)) {
+            ToggleMark(m_grid.Row() == 0 ? m_grid.FixedRows() : m_grid.Row());
+            ShowResult();
+        }
+    } else if (caption == QLatin1String("mark all/unmark all")) {
+        m_allMarked = !m_allMarked;
+        MarkAllRows();
+        ShowResult();
+    } else if (caption == QLatin1String("graph")) {
+        ShowGraph();
+    } else if (caption == QLatin1String("send to csv")) {
+        SendToCsv();
+    } else if (caption == QLatin1String("send to excel")) {
+        SendToExcel();
+    } else if (caption == QLatin1String("save as html")) {
+        SaveAsHtml();
     } else if (IsCommandCaption(caption)) {
         // The other commands of the result window come with their windows.
         Trace(QStringLiteral("# 1#Command ") + caption + QStringLiteral(" is not available"));

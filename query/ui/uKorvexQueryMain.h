@@ -98,6 +98,19 @@ public:
     bool RowHasData(const QString &caption) const;
     // The grid and the panels shown again from the engine's grid.
     void ShowResult();
+    // Marks: a value row's mark toggled; every value row marked or unmarked as the all-marked state says.
+    void ToggleMark(int row);
+    void MarkAllRows();
+    // The chart of the result grid (through the chart hook), the grid as a comma-separated file, as an .xlsx
+    // workbook opened with the desktop's program and as an HTML page in the working folder.
+    void ShowGraph();
+    void SendToCsv();
+    void SendToExcel();
+    void SaveAsHtml();
+    // The text in double quotes (inner ones doubled), a comma after it unless it is the last of the line.
+    static QString CsvField(const QString &text, bool last);
+    // The name without folder separators, ".." or control characters.
+    static QString ExportFileName(const QString &name);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -160,6 +173,7 @@ private:
     bool m_modal = false;
     bool m_firstShow = true;
     bool m_documentSaved = false;
+    bool m_allMarked = false;   // which way "Mark All/UnMark All" went last
     QList<QWidget *> m_buttons, m_hiddenButtons;
     QStringList m_transactionVariables;
 

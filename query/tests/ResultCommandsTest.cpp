@@ -1,0 +1,175 @@
+// The result window's marks and exports run from the buttons of its menu design: the marks of value rows, the
+// chart request, the comma-separated file and the workbook opened with the desktop's program.
+#include "ResultWindowFixture.h"
+
+#include "platform/RecordingLauncher.h"
+#include "query/ui/ChartHook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class ResultCommandsTest : public ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultWindowTest::SetUp();
+        launcher.installAsService();
+        Item(1, QStringLiteral("C1"), QStringLiteral("He said \"yes\""), 10);
+        Item(2, QStringLiteral("C2"), QStringLiteral("Plain"), 20);
+    }
+    void TearDown() override
+    {
+        SetShowChartHook({});
+        ResultWindowTest::TearDown();
+    }
+    // The IView with one tool button per caption, opened.
+    TfrmKorvexQuery *OpenWithButtons(IViewFixture::IView &v, const QStringList &captions)
+    {
+        fx.Save(v);
+        const QString node = fx.Rows(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE QUERYMASTERID = "
+                                                    "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n)"),
+                                     {{"n", v.Report.Caption.toLower()}})
+                                 .value(0);
+        EXPECT_FALSE(node.isEmpty());
+        int n = 0;
+        for (const QString &caption : captions) {
+            ++n;
+            fx.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, "
+                                   "QUERYMASTERID, FROMLIBRARY) VALUES (:i, :p, :c, '', :o, "
+                                   "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n), 'F')"),
+                    {{"i", 9200 + n}, {"p", node.toDouble()}, {"c", caption}, {"o", QStringLiteral("ZZ%1").arg(n)},
+                     {"n", v.Report.Caption.toLower()}});
+        }
+        TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(v.Report.Caption);
+        if (w)
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    static QToolButton *Button(TfrmKorvexQuery *w, const QString &caption)
+    {
+        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
+            if (b->text() == caption)
+                return b;
+        return nullptr;
+    }
+    static QStringList Marks(TfrmKorvexQuery *w)
+    {
+        QStringList marks;
+        const ResultGrid &g = *w->Engine().Grid();
+        for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+            marks << g.Tag(r).left(5) + u'=' + g.Mark(r);
+        return marks;
+    }
+
+    RecordingLauncher launcher;
+};
+
+TEST_F(ResultCommandsTest, MarksGoOnValueRowsOnlyAndMarkAllFlips)
+{
+    IViewFixture::IView &v = View(QStringLiteral("Marks"));
+    v.Report.GrandTotal = QStringLiteral("True");
+    v.Columns[2]->DisplayTotal = QStringLiteral("True");
+    TfrmKorvexQuery *w = OpenWithButtons(v, {QStringLiteral("Mark/Unmark"), QStringLiteral("Mark All/UnMark All")});
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    const ResultGrid &g = *w->Engine().Grid();
+    int value = -1, other = -1;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
+        if (g.Tag(r).contains(QLatin1String("[v]")) && value < 0)
+            value = r;
+        if (!g.Tag(r).contains(QLatin1String("[v]")) && !g.Cell(3, r).isEmpty())
+            other = r;
+    }
+    ASSERT_GE(value, 0);
+    ASSERT_GE(other, 0) << "a total row";
+    auto markAt = [&](int row) {
+        // The row clicked in the grid, then the button.
+        const QModelIndex cell = w->Grid()->model()->index(row - g.FixedRows(), 1);
+        QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, {}, w->Grid()->visualRect(cell).center());
+        EXPECT_EQ(g.Row(), row);
+        QTest::mouseClick(Button(w, QStringLiteral("Mark/Unmark")), Qt::LeftButton);
+        return g.Mark(row);
+    };
+    EXPECT_EQ(markAt(value), QStringLiteral("."));
+    EXPECT_EQ(markAt(value), QStringLiteral(" "));
+    EXPECT_EQ(markAt(other), QString()) << "a total row takes no mark";
+    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    const QStringList all = Marks(w);
+    EXPECT_EQ(all.filter(QStringLiteral("[v]=.")).size(), 2) << Show(all);
+    EXPECT_EQ(all.filter(QStringLiteral("=.")).size(), 2) << Show(all);
+    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    EXPECT_TRUE(Marks(w).filter(QStringLiteral("=.")).isEmpty()) << Show(Marks(w));
+}
+
+TEST_F(ResultCommandsTest, GraphHandsTheGridAndTheFirstHeadingToTheChart)
+{
+    std::vector<TChartRequest> requests;
+    SetShowChartHook([&](const TChartRequest &r) { requests.push_back(r); });
+    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Charted")), {QStringLiteral("&Graph")});
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    QTest::mouseClick(Button(w, QStringLiteral("&Graph")), Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Owner, w);
+    EXPECT_EQ(requests[0].Grid, w->Engine().Grid());
+    EXPECT_EQ(requests[0].QueryMasterId, w->Engine().QueryMasterId());
+    EXPECT_EQ(requests[0].DatabaseName, w->Engine().DatabaseName);
+    QString first;
+    for (const QString &h : w->Engine().Headings)
+        if (first.isEmpty() && !h.trimmed().isEmpty())
+            first = h;
+    EXPECT_EQ(requests[0].Title, first.isEmpty() ? w->Engine().Headings[2] : first);
+}
+
+TEST_F(ResultCommandsTest, SendToCsvQuotesEveryCellAndEndsALineWhoseLastColumnIsHiddenWithAComma)
+{
+    IViewFixture::IView &v = View(QStringLiteral("Csv"));
+    v.Columns[1]->ColumnWidth = 300;   // the name on one line
+    TfrmKorvexQuery *w = OpenWithButtons(v, {QStringLiteral("Send To Csv")});
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    QTemporaryDir dir;
+    dialogs.answerFile(dir.filePath(QStringLiteral("report")));
+    QTest::mouseClick(Button(w, QStringLiteral("Send To Csv")), Qt::LeftButton);
+    const QString file = dir.filePath(QStringLiteral("report.csv"));
+    EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), QStringLiteral("File saved at \r") + file);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n"));
+    const ResultGrid &g = *w->Engine().Grid();
+    // Line n is grid row n + 1: the first heading row is not written.
+    const QString first = lines.value(g.FixedRows() - 1), second = lines.value(g.FixedRows());
+    EXPECT_TRUE(first.startsWith(QStringLiteral("\"C1\",\"He said \"\"yes\"\"\",\""))) << Show(lines);
+    EXPECT_TRUE(first.endsWith(u',')) << first.toStdString();
+    EXPECT_TRUE(second.startsWith(QStringLiteral("\"C2\",\"Plain\","))) << Show(lines);
+}
+
+TEST_F(ResultCommandsTest, SendToExcelOpensAWorkbookNamedAfterTheIViewInTheTemporaryFolder)
+{
+    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("../Sales/x")), {QStringLiteral("Send To Excel")});
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    QTest::mouseClick(Button(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
+    ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
+    const QString opened = launcher.requests().first().target;
+    EXPECT_EQ(QFileInfo(opened).fileName().toLower(), QStringLiteral("salesx.xlsx"));
+    EXPECT_EQ(QFileInfo(opened).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    QFile book(opened);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(book.read(2) == "PK");
+    book.close();
+    QFile::remove(opened);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+}
+
+TEST(ResultExportNames, SeparatorsDotsAndControlCharactersGo)
+{
+    EXPECT_EQ(TfrmKorvexQuery::ExportFileName(QStringLiteral("../Sales/x")), QStringLiteral("Salesx"));
+    EXPECT_EQ(TfrmKorvexQuery::ExportFileName(QStringLiteral("a\\b:c\td")), QStringLiteral("abcd"));
+    EXPECT_EQ(TfrmKorvexQuery::ExportFileName(QStringLiteral("....")), QString());
+    EXPECT_EQ(TfrmKorvexQuery::CsvField(QString(), false), QStringLiteral("\"\","));
+    EXPECT_EQ(TfrmKorvexQuery::CsvField(QStringLiteral("a\"b"), true), QStringLiteral("\"a\"\"b\""));
+}
+
+} // namespace
