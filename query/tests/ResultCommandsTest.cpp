@@ -153,7 +153,7 @@ TEST_F(ResultCommandsTest, SendToExcelOpensAWorkbookNamedAfterTheIViewInTheTempo
     QTest::mouseClick(Button(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
     ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
     const QString opened = launcher.requests().first().target;
-    EXPECT_EQ(QFileInfo(opened).fileName().toLower(), QStringLiteral("salesx.xlsx"));
+    EXPECT_EQ(QFileInfo(opened).fileName(), QStringLiteral("Salesx.xlsx"));
     EXPECT_EQ(QFileInfo(opened).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     QFile book(opened);
     ASSERT_TRUE(book.open(QIODevice::ReadOnly));
@@ -163,11 +163,21 @@ TEST_F(ResultCommandsTest, SendToExcelOpensAWorkbookNamedAfterTheIViewInTheTempo
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
-TEST(ResultExportNames, SeparatorsDotsAndControlCharactersGo)
+TEST_F(ResultCommandsTest, SaveAsHtmlWritesThePageNamedAfterTheIView)
 {
-    EXPECT_EQ(TfrmKorvexQuery::ExportFileName(QStringLiteral("../Sales/x")), QStringLiteral("Salesx"));
-    EXPECT_EQ(TfrmKorvexQuery::ExportFileName(QStringLiteral("a\\b:c\td")), QStringLiteral("abcd"));
-    EXPECT_EQ(TfrmKorvexQuery::ExportFileName(QStringLiteral("....")), QString());
+    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Paged")), {QStringLiteral("Save As HTML")});
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    QTest::mouseClick(Button(w, QStringLiteral("Save As HTML")), Qt::LeftButton);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const QString said = dialogs.texts().first();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Paged.htm File created in \""))) << said.toStdString();
+    QFile page(said.section(u'"', 1, 1) + QStringLiteral("Paged.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    EXPECT_TRUE(page.readAll().contains("He said"));
+}
+
+TEST(ResultCsvField, QuotedWithInnerQuotesDoubled)
+{
     EXPECT_EQ(TfrmKorvexQuery::CsvField(QString(), false), QStringLiteral("\"\","));
     EXPECT_EQ(TfrmKorvexQuery::CsvField(QStringLiteral("a\"b"), true), QStringLiteral("\"a\"\"b\""));
 }

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Launcher.h"
+#include "print/PrintFiles.h"
 #include "print/UConvSGridToHtml.h"
 #include "print/XlsxGridWriter.h"
 #include "query/uKorvexQuery.h"
@@ -15,18 +16,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSaveFile>
-
-QString TfrmKorvexQuery::ExportFileName(const QString &name)
-{
-    // A name that can only name a file in the folder it is put in: no separators, no "..", no control characters.
-    QString out;
-    for (const QChar ch : name)
-        if (ch != u'/' && ch != u'\\' && ch != u':' && ch.category() != QChar::Other_Control)
-            out += ch;
-    while (out.contains(QLatin1String("..")))
-        out.replace(QLatin1String(".."), QString());
-    return out.trimmed();
-}
 
 void TfrmKorvexQuery::ToggleMark(int row)
 {
@@ -93,7 +82,7 @@ void TfrmKorvexQuery::SendToCsv()
 
 void TfrmKorvexQuery::SendToExcel()
 {
-    const QString name = ExportFileName(m_engine->QueryName());
+    const QString name = FileNamePart(m_firstQueryName).trimmed();
     const QString file = QDir(QDir::tempPath()).filePath((name.isEmpty() ? QStringLiteral("iview") : name) + QStringLiteral(".xlsx"));
     XlsxGridWriter writer;
     writer.Grid = &m_grid;
@@ -113,5 +102,5 @@ void TfrmKorvexQuery::SaveAsHtml()
     html.Border = 0;
     html.Grid = &m_grid;
     html.ColumnTypes = m_engine->ColumnTypes();
-    html.SaveAsHTML(ExportFileName(m_firstQueryName));
+    html.SaveAsHTML(m_firstQueryName);
 }

@@ -109,8 +109,6 @@ public:
     void SaveAsHtml();
     // The text in double quotes (inner ones doubled), a comma after it unless it is the last of the line.
     static QString CsvField(const QString &text, bool last);
-    // The name without folder separators, ".." or control characters.
-    static QString ExportFileName(const QString &name);
 
 protected:
     void showEvent(QShowEvent *event) override;
