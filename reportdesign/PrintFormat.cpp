@@ -354,7 +354,8 @@ bool PrintFormat::LoadPrintFormat(const QString &formatName, const QString &owne
     PrinterText.clear();
     LayoutText.clear();
     bool written = false;
-    if (!layout.isEmpty()) {
+    // A text-mode format whose page is blank has an empty printer file but still its coloured page.
+    if (!layout.isEmpty() || !source.trimmed().isEmpty()) {
         TextMode = !source.trimmed().isEmpty();
         if (TextMode)
             PrinterText = layout;
