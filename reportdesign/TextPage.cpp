@@ -1,6 +1,7 @@
 #include "reportdesign/TextPage.h"
 
 #include "platform/Cp437.h"
+#include "platform/Exception.h"
 #include "platform/RtfCodec.h"
 
 #include <QTextBlock>
@@ -127,7 +128,13 @@ TextPage TextPage::FromDocument(const QTextDocument &document, Mapping mapping)
                     line = Line();
                     continue;
                 }
-                line.bytes += char(ByteOf(c, f, mapping));
+                const uchar b = ByteOf(c, f, mapping);
+                if (mapping == Mapping::Glyphs && b == '?' && c != u'?')
+                    throw Exception(QStringLiteral("Line %1, column %2: the character %3 cannot be printed.")
+                                        .arg(page.Lines.size() + 1)
+                                        .arg(line.bytes.size() + 1)
+                                        .arg(c));
+                line.bytes += char(b);
                 line.attributes += char(a);
             }
         }

@@ -52,6 +52,7 @@ public:
     void AddFirstPage();
     void AddBlankPage();
 
+    // The page of a document. In the Glyphs mapping a character the code page does not have raises.
     static TextPage FromDocument(const QTextDocument &document, Mapping mapping);
     void ToDocument(QTextDocument &document, Mapping mapping) const;
     // The stored coloured page: rich text of the Bytes mapping.

@@ -93,11 +93,7 @@ TPrintDocFrm::TPrintDocFrm(const QString &databaseName, const QString &mode, QWi
     QFont editorFont(QStringLiteral("MS Sans Serif"));
     editorFont.setPointSizeF(QApplication::font().pointSizeF());
     reEditor->document()->setDefaultFont(editorFont);
-    pnlTextMode = new QFrame(central);
-    pnlTextMode->setObjectName(QStringLiteral("pnlTextMode"));
-    pnlTextMode->hide();
     editors->addWidget(reEditor, 1);
-    editors->addWidget(pnlTextMode, 1);
     pnlFields = new QFrame(central);
     pnlFields->setObjectName(QStringLiteral("pnlFields"));
     auto *fields = new QVBoxLayout(pnlFields);
@@ -133,6 +129,8 @@ TPrintDocFrm::TPrintDocFrm(const QString &databaseName, const QString &mode, QWi
 
     BuildCommands();
     BuildFormatting();
+    BuildTextEditor(central);
+    editors->insertWidget(1, pnlTxt, 1);
 
     connect(reEditor, &QTextEdit::textChanged, this, Guarded([this] { m_modified = true; }));
     connect(reEditor, &QTextEdit::cursorPositionChanged, this, Guarded([this] { SelectionChanged(); }));
@@ -151,6 +149,7 @@ TPrintDocFrm::TPrintDocFrm(const QString &databaseName, const QString &mode, QWi
     SetFormatCaption();
     reEditor->clear();
     DisableEditing();
+    InitTextEditor();
     m_modified = false;
 }
 
@@ -249,7 +248,7 @@ void TPrintDocFrm::BuildCommands()
                 pnlFields->setVisible(on);
                 PlaceFieldPanel();
             }));
-    // The SQL fields editor, the field picker, the bar-code dialog, the text mode and the page set-up come with their
+    // The SQL fields editor, the field picker, the bar-code dialog and the page set-up come with their
     // own windows; until then their commands only say so in the trace.
     connect(actFont, &QAction::triggered, this, Guarded([this] {
                 bool ok = false;
@@ -266,8 +265,7 @@ void TPrintDocFrm::BuildCommands()
                 f.setFontStrikeOut(font.strikeOut());
                 MergeFormat(f);
             }));
-    for (QAction *a : {actSqlField, actSelectField, actBarCode, actTextSettings, actDrawHLine, actDrawVLine,
-                       actPrinterSettings})
+    for (QAction *a : {actSqlField, actSelectField, actBarCode, actPrinterSettings})
         connect(a, &QAction::triggered, this, [a] { Trace(QStringLiteral("Print format designer: ") + a->text() + QStringLiteral(" is not available")); });
 }
 
@@ -483,6 +481,8 @@ void TPrintDocFrm::NewPrintFormat(bool textMode)
         reEditor->document()->setModified(false);
         EnableEditing();
         SetFormatCaption();
+        if (textMode)
+            AddFirstPage();
         ShowModePanels();
         m_modified = false;
     }
@@ -516,10 +516,16 @@ void TPrintDocFrm::OpenFormat()
 void TPrintDocFrm::LoadEditor()
 {
     const QSignalBlocker block(reEditor);
-    if (m_format.TextMode)
-        reEditor->clear();   // the text-mode page is shown by its own editor
-    else
+    if (m_format.TextMode) {
+        // The stored page, then one blank page to write on, the caret at the start.
+        reEditor->clear();
+        TextPage::FromRtf(m_format.LayoutText).ToDocument(*Re->document(), TextPage::Mapping::Glyphs);
+        AddBlankPage();
+        Re->moveCursor(QTextCursor::Start);
+        LastCaret = 0;
+    } else {
         RtfCodec::Read(m_format.LayoutText, *reEditor->document());
+    }
     reEditor->moveCursor(QTextCursor::Start);
     SelectionChanged();
 }
@@ -528,14 +534,16 @@ bool TPrintDocFrm::Save()
 {
     if (m_format.DocTableId == 0 && !ChooseFormatName(m_format, this))
         return false;
-    if (!m_format.TextMode)
-        m_format.LayoutText = RtfCodec::Write(*reEditor->document());
     m_format.AutoGrow = ChkBoxAutoGrow->isChecked();
     m_format.AutoSize = ChkBoxAutoSize->isChecked();
     m_format.OptionName = EdtOptionName->text();
     TDatabase *db = TDatabase::Find(m_format.DatabaseName());
     QString fileError;
     try {
+        if (m_format.TextMode)
+            SaveTextModeFile();
+        else
+            m_format.LayoutText = RtfCodec::Write(*reEditor->document());
         if (!db)
             throw Exception(QStringLiteral("No database ") + m_format.DatabaseName());
         if (!m_format.SaveInTransaction(*db, &fileError))
@@ -622,8 +630,15 @@ void TPrintDocFrm::PlaceFieldPanel()
 void TPrintDocFrm::ShowModePanels()
 {
     reEditor->setVisible(!m_format.TextMode);
-    pnlTextMode->setVisible(m_format.TextMode);
+    pnlTxt->setVisible(m_format.TextMode);
+    // The third panel holds the line-mode status in text mode.
+    pnlStatus3->setFixedWidth(m_format.TextMode ? 280 : 50);
     SetRtfControls();
+    if (m_format.TextMode) {
+        ShowLineModeStatus();
+        if (m_editing)
+            Re->setFocus();
+    }
 }
 
 void TPrintDocFrm::SetRtfControls()
@@ -643,6 +658,7 @@ void TPrintDocFrm::DisableEditing()
 {
     m_editing = false;
     reEditor->setEnabled(false);
+    Re->setEnabled(false);
     for (QAction *a : {actSave, actSaveAs, actPrint, actUndo, actCut, actCopy, actPaste, actFont, actSqlField,
                        actSelectField, actBarCode, actTableStart, actTableEnd, actTextSettings, actDrawHLine,
                        actDrawVLine, actPrinterSettings, actFieldPanel, actBold, actItalic, actUnderline, actAlignLeft,
@@ -660,6 +676,7 @@ void TPrintDocFrm::EnableEditing()
 {
     m_editing = true;
     reEditor->setEnabled(true);
+    Re->setEnabled(true);
     for (QAction *a : {actSave, actPrint, actUndo, actPaste, actFont, actSqlField, actSelectField, actBarCode,
                        actTableStart, actTableEnd, actTextSettings, actDrawHLine, actDrawVLine, actPrinterSettings,
                        actFieldPanel})

@@ -4,6 +4,7 @@
 // QTextEdit with a ruler and a field panel, and stores it through the format in one transaction.
 #include "reportdesign/PrintDocRuler.h"
 #include "reportdesign/PrintFormat.h"
+#include "reportdesign/TextPage.h"
 
 #include <QMainWindow>
 
@@ -13,12 +14,15 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
+class QMenu;
 class QSpinBox;
 class QTableWidget;
 class QTextCharFormat;
 class QTextEdit;
 class QToolBar;
+class QToolButton;
 
 class TPrintDocFrm : public QMainWindow
 {
@@ -51,6 +55,33 @@ public:
     void EnableEditing();
     void PrintFormatText();
 
+    // The text-mode editor: its page, attributes, line drawing and the printer file.
+    void InitTextEditor();
+    void AddFirstPage();
+    void AddBlankPage();
+    // Puts the page's printer file and its coloured page (without its trailing blank lines) into the format; the
+    // editor is left as it was. A character the printer cannot print raises, and nothing is put.
+    void SaveTextModeFile();
+    void RepadLine();
+    void ShowLineModeStatus();
+    void DrawHorizontalLine();
+    void DrawVerticalLine();
+    void SetAttribute(TextPage::Attribute attribute);
+    void ShowColourCodes(bool on);
+    void TextModeSettings();
+    // The box-character button row of the current line kind.
+    void ShowBoxRow();
+    // The column guide at that horizontal position of the mark strip, when it lies over the editor.
+    void PlaceColumnGuide(int x);
+
+    bool LineMode = false;
+    bool SingleLine = true;
+    int HLineWidth = 20;
+    int VLineHeight = 10;
+    int LastArrow = 0;    // the last arrow key handled in line mode (Qt::Key), 0 for none
+    int LastCaret = 0;
+    QByteArray BlankLine;
+
     // Commands and controls, by their names.
     QAction *mnuNewText = nullptr, *mnuNewRtf = nullptr, *actNew = nullptr, *actCreateRtf = nullptr;
     QAction *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr, *actPrint = nullptr, *actExit = nullptr;
@@ -68,7 +99,17 @@ public:
     QLineEdit *EdtOptionName = nullptr;
     PrintDocRuler *Ruler = nullptr;
     QTextEdit *reEditor = nullptr;
-    QFrame *pnlTextMode = nullptr;
+    QFrame *pnlTxt = nullptr;
+    QTextEdit *Re = nullptr;
+    QFrame *pnlCC = nullptr, *pnlR = nullptr, *pnlL = nullptr, *pnlSL = nullptr, *pnlDL = nullptr, *pnlMark = nullptr;
+    QFrame *pnlGuide = nullptr, *pnlTick = nullptr;
+    QMenu *mnuColours = nullptr;
+    QAction *mnuViewColours = nullptr;
+    // The legend squares and labels, and the pop-up items, in the order of the attributes.
+    QList<QFrame *> ColourSquares;
+    QList<QLabel *> ColourLabels;
+    QList<QAction *> ColourItems;
+    QList<QToolButton *> BoxButtons;   // the single-line row, then the double-line row
     QFrame *pnlFields = nullptr;
     QTableWidget *sgdFields = nullptr;
     QLabel *pnlStatus1 = nullptr, *pnlStatus2 = nullptr, *pnlStatus3 = nullptr, *pnlHint = nullptr;
@@ -78,6 +119,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildCommands();
@@ -92,6 +134,18 @@ private:
     void PlaceFieldPanel();
     void ShowHint(const QString &hint);
     QString CaptionFileName() const;
+    void BuildTextEditor(QWidget *parent);
+    // Key handling of the text editor; true when the key is swallowed.
+    bool TextKeyPress(QKeyEvent *key);
+    void ReplaceAt(int position, QChar glyph);
+    // The box piece of the current line kind, from its single-line and double-line bytes.
+    QChar Piece(uchar single, uchar doubled) const;
+    bool DrawRightStep();
+    void DrawLeftStep();
+    void DrawUpStep();
+    void DrawDownStep();
+    // A page is appended when the position lies within 512 characters of the end of the text.
+    void GrowNear(int position);
 
     PrintFormat m_format;
     bool m_modified = false;

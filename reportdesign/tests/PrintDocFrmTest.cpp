@@ -7,6 +7,7 @@
 #include "designer/ui/uOpen.h"
 #include "platform/RtfCodec.h"
 #include "platform/ui/ProgramPrinter.h"
+#include "reportdesign/TTextPrintSettings.h"
 #include "reportdesign/UPrintDocFrm.h"
 #include "testing/PrintGolden.h"
 
@@ -26,6 +27,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -450,4 +454,247 @@ TEST_F(PrintDocFrmTest, AFontNameTheBoxCannotReadLeavesTheSelection)
     EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
     w.reEditor->document()->setModified(false);
     dialogs.answer(mrNo);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text mode
+
+namespace {
+// The page the text editor shows, as printer bytes.
+TextPage ShownPage(TPrintDocFrm &w)
+{
+    return TextPage::FromDocument(*w.Re->document(), TextPage::Mapping::Glyphs);
+}
+std::string Hex(const QByteArray &bytes) { return bytes.toHex(' ').toStdString(); }
+int CountOf(const TextPage &page, char byte)
+{
+    int n = 0;
+    for (const auto &line : page.Lines)
+        n += int(line.bytes.count(byte));
+    return n;
+}
+} // namespace
+
+class TextModeTest : public PrintDocFrmTest
+{
+protected:
+    // A new text-mode format of "Sales Docket" through the tool button and the pick list.
+    void NewTextFormat(TPrintDocFrm &w)
+    {
+        PickEntry(QStringLiteral("Sales Docket"));
+        Click(w, w.findChild<QAction *>(QStringLiteral("actCreateText")));
+        ASSERT_TRUE(w.Re->isVisible());
+        ASSERT_EQ(w.focusWidget(), w.Re);
+    }
+    static void Keys(QWidget *to, std::initializer_list<Qt::Key> keys, Qt::KeyboardModifiers mods = {})
+    {
+        for (Qt::Key k : keys)
+            QTest::keyClick(to, k, mods);
+    }
+};
+
+TEST_F(TextModeTest, ANewTextFormatIsABlankPageThatPrintsNothing)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    EXPECT_FALSE(w.reEditor->isVisible());
+    EXPECT_FALSE(w.Ruler->isVisible());
+    EXPECT_TRUE(w.actDrawVLine->isEnabled());
+    EXPECT_EQ(w.Re->textCursor().position(), 0);
+    const TextPage page = ShownPage(w);
+    ASSERT_EQ(page.Lines.size(), 73u);
+    for (const auto &line : page.Lines)
+        ASSERT_EQ(line.bytes, QByteArray(255, ' ') + char(0xFF));
+    EXPECT_EQ(w.pnlStatus3->text(), QStringLiteral("LineMode: OFF   Insert: OFF"));
+
+    SaveAs(QStringLiteral("Blank"));
+    Click(w, w.actSave);
+    EXPECT_EQ(fx->Rows(QStringLiteral("select DOCNAME, coalesce(PRINTDOCFORMAT, '') from DOCTABLE")),
+              QStringList{"Blank.rtf|"});
+    // Closing a text format always asks.
+    dialogs.answer(mrNo);
+    w.close();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Do you want to save the document?"});
+}
+
+TEST_F(TextModeTest, LineModeDrawsBoxPiecesWithTheArrowKeys)
+{
+    const struct
+    {
+        Qt::Key toggle;
+        const char *status;
+        QByteArray corner;   // ─, ─, ┐ and │ under the ┐
+    } cases[] = {
+        {Qt::Key_S, "LineMode: ON   SingleLine   Insert: OFF", "\xC4\xC4\xBF\xB3"},
+        {Qt::Key_B, "LineMode: ON   DoubleLine   Insert: OFF", "\xCD\xCD\xBB\xBA"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+        NewTextFormat(w);
+        Keys(w.Re, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right});
+        QTest::keyClick(w.Re, c.toggle, Qt::AltModifier);
+        EXPECT_EQ(w.pnlStatus3->text(), QString::fromLatin1(c.status));
+        EXPECT_EQ(w.pnlSL->isVisible(), c.toggle == Qt::Key_S);
+        EXPECT_EQ(w.pnlDL->isVisible(), c.toggle == Qt::Key_B);
+        Keys(w.Re, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down});
+        const TextPage page = ShownPage(w);
+        EXPECT_EQ(Hex(page.Lines[2].bytes.mid(0, 5)), Hex((" " + c.corner.left(3) + " ")));
+        EXPECT_EQ(Hex(page.Lines[3].bytes.mid(0, 5)), Hex(("   " + c.corner.mid(3) + " ")));
+        EXPECT_EQ(page.Lines[4].bytes.mid(0, 5), "     ");
+        EXPECT_EQ(w.Re->textCursor().blockNumber(), 4);
+        EXPECT_EQ(w.Re->textCursor().positionInBlock(), 3);
+        // The toggle again ends line mode: arrows only move.
+        QTest::keyClick(w.Re, c.toggle, Qt::AltModifier);
+        QTest::keyClick(w.Re, Qt::Key_Insert);
+        EXPECT_EQ(w.pnlStatus3->text(), QStringLiteral("LineMode: OFF   Insert: ON"));
+        Keys(w.Re, {Qt::Key_Right, Qt::Key_Down});
+        EXPECT_EQ(CountOf(ShownPage(w), ' '), CountOf(page, ' '));
+        dialogs.answer(mrNo);
+        w.close();
+    }
+}
+
+TEST_F(TextModeTest, LinesOfTheSettingsLengthAndTheBoxButtons)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    Keys(w.Re, {Qt::Key_Down, Qt::Key_Right, Qt::Key_Right});
+    QTest::keyClick(w.Re, Qt::Key_V, Qt::AltModifier);
+    TextPage page = ShownPage(w);
+    for (int l = 1; l <= 11; ++l)
+        EXPECT_EQ(uchar(page.Lines[size_t(l)].bytes[2]), 0xB3) << l;
+    EXPECT_EQ(CountOf(page, char(0xB3)), 11);
+
+    // Text Mode Settings from the Options menu: horizontal lines of 5, double lines.
+    OnModal([](QWidget *d) {
+        auto *settings = qobject_cast<TTextPrintSettings *>(d);
+        ASSERT_NE(settings, nullptr);
+        QTest::mouseClick(settings->rbDoubleLine, Qt::LeftButton);
+        settings->edtHLineWidth->selectAll();
+        QTest::keyClicks(settings->edtHLineWidth, QStringLiteral("5"));
+        QTest::mouseClick(settings->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.menuBar(), Qt::LeftButton, {}, w.menuBar()->actionGeometry(w.mnuOptions->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.mnuOptions));
+    QTest::mouseClick(w.mnuOptions, Qt::LeftButton, {}, w.mnuOptions->actionGeometry(w.actTextSettings).center());
+    EXPECT_EQ(w.HLineWidth, 5);
+    EXPECT_FALSE(w.SingleLine);
+    EXPECT_TRUE(w.pnlDL->isVisible());
+    EXPECT_FALSE(w.pnlSL->isVisible());
+
+    w.Re->setFocus();
+    // Under the vertical line, whose foot holds the caret.
+    Keys(w.Re, {Qt::Key_Down, Qt::Key_Down});
+    QTest::keyClick(w.Re, Qt::Key_H, Qt::AltModifier);
+    page = ShownPage(w);
+    EXPECT_EQ(Hex(page.Lines[13].bytes.left(9)), Hex(QByteArray("  \xCD\xCD\xCD\xCD\xCD  ")));
+    EXPECT_EQ(CountOf(page, char(0xCD)), 5);
+
+    // A box button writes its character over the one at the caret.
+    const int at = w.Re->textCursor().position();
+    QToolButton *corner = w.pnlDL->findChild<QToolButton *>(QStringLiteral("pnlDL6"));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->text(), QString(QChar(0x2554)));
+    QTest::mouseClick(corner, Qt::LeftButton);
+    EXPECT_EQ(uchar(ShownPage(w).Lines[13].bytes[7]), 0xC9);
+    EXPECT_EQ(w.Re->textCursor().position(), at + 1);
+    dialogs.answer(mrNo);
+    w.close();
+}
+
+TEST_F(TextModeTest, EnterKeepsTheLineWidthAndCtrlASelectsNothing)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("abcdef"));
+    Keys(w.Re, {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Return});
+    TextPage page = ShownPage(w);
+    ASSERT_EQ(page.Lines.size(), 74u);
+    EXPECT_EQ(page.Lines[0].bytes, "abc" + QByteArray(254, ' '));
+    EXPECT_EQ(page.Lines[1].bytes, "def" + QByteArray(249, ' ') + char(0xFF));
+    // The next key pads the short line before it acts.
+    QTest::keyClicks(w.Re, QStringLiteral("x"));
+    page = ShownPage(w);
+    EXPECT_EQ(page.Lines[1].bytes, "xef" + QByteArray(249, ' ') + char(0xFF) + "   ");
+
+    QTest::keyClick(w.Re, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(w.Re->textCursor().hasSelection());
+    dialogs.answer(mrNo);
+    w.close();
+}
+
+TEST_F(TextModeTest, AColouredPageIsStoredAsItsPrinterFileAndComesBackWithABlankPage)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("SALES DOCKET"));
+    // Colouring without a selection does nothing.
+    QTest::mouseClick(w.ColourSquares[TextPage::Bold], Qt::LeftButton);
+    Keys(w.Re, {Qt::Key_Home, Qt::Key_Down});
+    QTest::keyClicks(w.Re, QStringLiteral("No. {DocNo}"));
+    Keys(w.Re, {Qt::Key_Home, Qt::Key_Up});
+    Keys(w.Re, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, Qt::ShiftModifier);
+    QTest::mouseClick(w.ColourSquares[TextPage::Enhanced], Qt::LeftButton);
+    Keys(w.Re, {Qt::Key_Right});
+    Keys(w.Re, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right},
+         Qt::ShiftModifier);
+    QTest::mouseClick(w.ColourLabels[TextPage::Bold], Qt::LeftButton);
+    Keys(w.Re, {Qt::Key_Down, Qt::Key_Home});
+    Keys(w.Re, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, Qt::ShiftModifier);
+    QTest::mouseClick(w.ColourSquares[TextPage::Condensed], Qt::LeftButton);
+    Keys(w.Re, {Qt::Key_Down, Qt::Key_Home});
+    QTest::keyClick(w.Re, Qt::Key_S, Qt::AltModifier);
+    Keys(w.Re, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left,
+                Qt::Key_Left, Qt::Key_Up, Qt::Key_Up});
+    const TextPage shown = ShownPage(w);
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/print-png"));
+    EXPECT_TRUE(w.pnlTxt->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/print-png/textmode.png")));
+
+    SaveAs(QStringLiteral("Docket"));
+    Click(w, w.actSave);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+    const QStringList stored = fx->Rows(QStringLiteral("select PRINTDOCFORMAT from DOCTABLE"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(PrintGolden::BytesMatch(stored.front().toLatin1(),
+                                        PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/docket-window.prn")));
+    // The editor shows the page as before the save.
+    EXPECT_EQ(ShownPage(w).Lines.size(), shown.Lines.size());
+    dialogs.answer(mrNo);
+    w.close();
+
+    TPrintDocFrm &again = Window(QStringLiteral("PrintDoc"));
+    OpenFromList(QStringLiteral("Docket"));
+    Click(again, again.actOpen);
+    ASSERT_TRUE(again.Re->isVisible());
+    EXPECT_EQ(again.Re->textCursor().position(), 0);
+    const TextPage back = ShownPage(again);
+    // The stored lines (those down to the last written one), then one blank page.
+    ASSERT_EQ(back.Lines.size(), 5u + 73u);
+    for (size_t l = 0; l < 5; ++l) {
+        EXPECT_EQ(Hex(back.Lines[l].bytes), Hex(shown.Lines[l].bytes)) << l;
+        EXPECT_EQ(back.Lines[l].attributes, shown.Lines[l].attributes) << l;
+    }
+    for (size_t l = 5; l < back.Lines.size(); ++l)
+        ASSERT_EQ(back.Lines[l].bytes, QByteArray(255, ' ') + char(0xFF)) << l;
+    dialogs.answer(mrNo);
+    again.close();
+}
+
+TEST_F(TextModeTest, ACharacterThePrinterCannotPrintStopsTheSave)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("Price "));
+    // A key of a keyboard that types the euro sign, which the code page has not.
+    QTest::sendKeyEvent(QTest::Click, w.Re, Qt::Key_unknown, QString(QChar(0x20AC)), Qt::NoModifier);
+    SaveAs(QStringLiteral("Euro"));
+    Click(w, w.actSave);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().front().startsWith(QStringLiteral("Error While Saving... "))) << dialogs.texts().front().toStdString();
+    EXPECT_EQ(fx->Rows(QStringLiteral("select count(*) from DOCTABLE")), QStringList{"0"});
+    EXPECT_TRUE(w.Re->document()->firstBlock().text().startsWith(QString::fromUtf16(u"Price \u20AC ")));
+    dialogs.clear();
+    dialogs.answer(mrNo);
+    w.close();
 }
