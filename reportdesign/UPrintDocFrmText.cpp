@@ -441,7 +441,7 @@ void TPrintDocFrm::TextModeSettings()
 
 void TPrintDocFrm::PlaceColumnGuide(int x)
 {
-    const int over = Re->mapFrom(pnlMark, QPoint(x, 0)).x();
+    const int over = Re->mapFromGlobal(pnlMark->mapToGlobal(QPoint(x, 0))).x();
     if (over < 0 || over >= Re->width())
         return;
     pnlGuide->setGeometry(over, 0, 1, Re->height());

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -695,6 +697,46 @@ TEST_F(TextModeTest, ACharacterThePrinterCannotPrintStopsTheSave)
     EXPECT_EQ(fx->Rows(QStringLiteral("select count(*) from DOCTABLE")), QStringList{"0"});
     EXPECT_TRUE(w.Re->document()->firstBlock().text().startsWith(QString::fromUtf16(u"Price \u20AC ")));
     dialogs.clear();
+    dialogs.answer(mrNo);
+    w.close();
+}
+
+TEST_F(TextModeTest, ThePopUpColoursAndHidesTheLegendAndTheStripPlacesTheGuide)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("Total"));
+    Keys(w.Re, {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}, Qt::ShiftModifier);
+    const auto popUp = [&w](QAction *item) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 10), w.Re->viewport()->mapToGlobal(QPoint(30, 10)));
+        QApplication::sendEvent(w.Re->viewport(), &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu, w.mnuColours);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    };
+    popUp(w.ColourItems[TextPage::BoldCondensed]);
+    EXPECT_EQ(w.ColourItems[TextPage::BoldCondensed]->text(), QStringLiteral("B && C"));
+    EXPECT_EQ(Hex(ShownPage(w).PrinterFile()), Hex(QByteArray("\x1B\x46\x1B\x48\x14\x12\x1B\x47\x1B\x45\x0FTotal\x1B\x46\x1B\x48\x14\x12\r\n")));
+
+    ASSERT_TRUE(w.pnlCC->isVisible());
+    EXPECT_EQ(w.pnlR->width(), 101);
+    popUp(w.mnuViewColours);
+    EXPECT_FALSE(w.pnlCC->isVisible());
+    EXPECT_EQ(w.pnlR->width(), 10);
+
+    // A click on the strip over the editor shows the guide there, as high as the editor.
+    const auto overStrip = [&w](int x) { return w.pnlMark->mapFromGlobal(w.Re->mapToGlobal(QPoint(x, 0))).x(); };
+    const int x = overStrip(120);
+    QTest::mouseClick(w.pnlMark, Qt::LeftButton, {}, QPoint(x, 4));
+    ASSERT_TRUE(w.pnlGuide->isVisible());
+    EXPECT_EQ(w.pnlGuide->geometry(), QRect(120, 0, 1, w.Re->height()));
+    EXPECT_EQ(w.pnlTick->x(), x - 1);
+    w.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(w.pnlGuide->height(), w.Re->height());
+    // Over the left margin nothing moves.
+    QTest::mouseClick(w.pnlMark, Qt::LeftButton, {}, QPoint(overStrip(0) - 3, 4));
+    EXPECT_EQ(w.pnlGuide->x(), 120);
     dialogs.answer(mrNo);
     w.close();
 }
