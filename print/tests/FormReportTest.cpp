@@ -13,6 +13,7 @@
 #include "query/tests/ResultWindowFixture.h"
 #include "testing/PrintGolden.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QPrinter>
 #include <QPrintDialog>
@@ -338,4 +339,27 @@ TEST_F(FormReportTest, PrintSettingsAreKeptInTheFormatsRowAndUsedByItsPrint)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
     ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")});
     EXPECT_EQ(ProgramPrinter().pageLayout().orientation(), QPageLayout::Landscape) << "the print takes the stored set-up";
+}
+
+TEST_F(FormReportTest, ThePreviewShowsTheFormsAndTheWindowStays)
+{
+    Rows({{1, "Asha", "Bolt", 2}, {2, "Ravi", "Nut", 3}});
+    Format(Sales(), QStringLiteral("Form of {party     }\n{item      } {qty  }\n{NewPage}"));
+    bool previewed = false, stayed = false;
+    EXPECT_EQ(Run([&](QDialog *d) {
+                  WhenModal(QStringLiteral("PrintPreviewWindow"), [&](QDialog *p) {
+                      auto *page = p->findChild<QLabel *>(QStringLiteral("PageImage"));
+                      ASSERT_NE(page, nullptr);
+                      previewed = PrintGolden::NotFlat(page->pixmap().toImage());
+                      p->reject();
+                  });
+                  Click(d, "btnPreview");
+                  stayed = d->isVisible();
+                  Click(d, "btnclose");
+              }),
+              QString());
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(Jobs().isEmpty()) << "a preview prints nothing";
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
