@@ -92,16 +92,22 @@ QStringList ReadTypeScript(const QString &transId, const QString &databaseName, 
                              "QUERYMASTERID = '')"));
     q->ParamByName(QStringLiteral("t")).SetAsString(transId);
     q->Open();
-    if (!q->Eof()) {
-        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-        for (QString line : q->FieldByName(QStringLiteral("EXPRESSION")).AsString().split(lineEnd)) {
-            line = line.trimmed();
-            if (line.startsWith(u'{'))
-                line = line.toLower();
-            lines << line;
-        }
-    }
+    if (!q->Eof())
+        lines = ScriptLines(q->FieldByName(QStringLiteral("EXPRESSION")).AsString());
     q->Close();
+    return lines;
+}
+
+QStringList ScriptLines(const QString &text)
+{
+    QStringList lines;
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    for (QString line : text.split(lineEnd)) {
+        line = line.trimmed();
+        if (line.startsWith(u'{'))
+            line = line.toLower();
+        lines << line;
+    }
     return lines;
 }
 

@@ -41,6 +41,8 @@ bool LinkFrameRowsPosting();
 // A document type's script: the lines of its EXPRSET row that is no picture row, trimmed, label lines ("{...")
 // lower-cased; empty without a row.
 QStringList ReadTypeScript(const QString &transId, const QString &databaseName, QObject *module);
+// The lines of a stored script text (CR LF, LF or CR), each trimmed, label lines ("{...") lower-cased.
+QStringList ScriptLines(const QString &text);
 
 // What a presenter of a target's sub-forms is given: the target's validator and store, its SUBFORMDEF rows of
 // frame type "s", and whether the source document is new.

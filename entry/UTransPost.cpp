@@ -36,7 +36,7 @@ TTransPost::~TTransPost() = default;
 
 QString TTransPost::ResultsPath()
 {
-    return QDir(KorvexIniFolder()).filePath(QStringLiteral("results.txt"));
+    return QDir(KorvexIniFolder()).filePath(QStringLiteral("Results.txt"));
 }
 
 void TTransPost::SetDefinition(const QString &name)

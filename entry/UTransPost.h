@@ -3,7 +3,7 @@
 // a bulk-post definition (BULKPOSTDEF rows of one name) names a target type and the grid column whose values
 // group the rows into documents, optionally a second column that groups a document's rows into lines; BulkPostMap
 // maps grid columns to fields of the target type. Every document is saved headless in a transaction of its own.
-// A target that fails its validation or its save is written to "results.txt" in the working folder and the run goes
+// A target that fails its validation or its save is written to "Results.txt" in the working folder and the run goes
 // on; a MapToId cell that is no number ends the run with its conversion error.
 #include <QFile>
 #include <QList>
@@ -42,7 +42,7 @@ public:
     // The source frame of the definition (its first row's Frameno), 0 without rows.
     int FrameNo() const { return m_frameNo; }
     void PostToTargets();
-    // "results.txt" in the working folder.
+    // "Results.txt" in the working folder.
     static QString ResultsPath();
 
     // One group of rows making a document: its key and rows (with detail groups, the first row of each).

@@ -5,11 +5,24 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
 
 namespace DataPacket {
+
+void RecreateWorkingFile(QFile &file, const QString &name)
+{
+    const QString folder = KorvexIniFolder();
+    file.close();
+    file.setFileName(IniFile::resolveFileName(folder, name));
+    QFile::remove(file.fileName());
+    file.setFileName(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EInOutError(QStringLiteral("Unable to write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
+}
 
 bool WriteLatin1()
 {

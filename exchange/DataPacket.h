@@ -11,6 +11,7 @@
 #include "foundation/CurrentValues.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,12 @@ QString KeyText(double key);
 // A packet key in plain or exponent form ("1234567890123456", "1.234567890123456E15"): false unless it is a whole
 // number of magnitude below 2^53.
 bool ReadKey(const QString &text, RecordId &id);
+
+// The result file of imports and re-posting runs in the working folder.
+inline const QString ResultFileName = QStringLiteral("Results.txt");
+// A file of the working folder made anew and empty (any other spelling of its name removed first), readable by its
+// owner alone; "Unable to write" when it cannot be made.
+void RecreateWorkingFile(QFile &file, const QString &name);
 
 } // namespace DataPacket
 

@@ -7,6 +7,7 @@
 #include "expr/UKorvexEVAL.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/uGeneralFunctions.h"
+#include "foundation/uKorvexIni.h"
 #include "platform/DecimalText.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -30,24 +31,6 @@ public:
     using Exception::Exception;
 };
 
-QString WorkingFolder()
-{
-    const QString folder = Current().ProgramPath;
-    return folder.isEmpty() ? QDir::currentPath() : folder;
-}
-
-// A file of the working folder made empty, new files readable by their owner alone.
-void Recreate(QFile &file, const QString &name)
-{
-    file.close();
-    file.setFileName(IniFile::resolveFileName(WorkingFolder(), name));
-    QFile::remove(file.fileName());
-    file.setFileName(QDir(WorkingFolder()).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw EInOutError(QStringLiteral("Unable to write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
-}
-
 } // namespace
 
 TImport::TImport(QObject *dataModule, const QString &databaseName)
@@ -66,9 +49,9 @@ void TImport::Status(const QString &text)
 
 void TImport::OpenResults()
 {
-    Recreate(m_results, ResultFileName);
+    DataPacket::RecreateWorkingFile(m_results, ResultFileName);
     QFile log;
-    Recreate(log, LogFileName);
+    DataPacket::RecreateWorkingFile(log, LogFileName);
 }
 
 void TImport::WriteResult(const QStringList &lines)
@@ -494,7 +477,7 @@ void TImport::ImportByDefinition(const QString &name)
             QString path = QString(fileName).replace(u'\\', u'/');
             const bool driveLetter = path.size() >= 2 && path[0].isLetter() && path[1] == u':';
             if (!driveLetter && QDir::isRelativePath(path))
-                path = QDir(WorkingFolder()).filePath(path);
+                path = QDir(KorvexIniFolder()).filePath(path);
             if (driveLetter || !QFileInfo(path).isFile()) {
                 ShowMessage(fileName + QStringLiteral(" File not found"));
                 break;

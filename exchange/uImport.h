@@ -25,7 +25,7 @@ struct TFieldDef;
 class TImport
 {
 public:
-    static inline const QString ResultFileName = QStringLiteral("Results.txt");
+    static inline const QString ResultFileName = DataPacket::ResultFileName;
     static inline const QString LogFileName = QStringLiteral("ImpLog.txt");
 
     TImport(QObject *dataModule, const QString &databaseName);

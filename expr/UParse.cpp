@@ -1548,6 +1548,8 @@ void TEVAL::RunScript(int StartLine)
         const bool ok = Evaluate(assign >= 0 ? line.mid(assign + 2) : line);
         if (OnScriptProgress)
             OnScriptProgress(QString());
+        if (!ok && StopScriptOnError)
+            throw Exception(QStringLiteral("Error in line %1 of the script: %2").arg(i + 1).arg(LastError));
         // A line that fails assigns nothing: its target keeps the value it had.
         if (ok && assign >= 0)
             RegisterVariable(target, LastType, Result.toString());

@@ -233,6 +233,9 @@ public:
     // throws ERestrictedFunction instead of running.
     bool Restricted = false;
     TScriptProgressHook OnScriptProgress;
+    // When set, RunScript stops at the first line whose evaluation fails and throws its error with the line's
+    // number (from 1) in the script; otherwise such a line assigns nothing and the block goes on.
+    bool StopScriptOnError = false;
 
 protected:
     // The pass being tokenised, for overrides of LookupVariable: its trimmed text (which an override may

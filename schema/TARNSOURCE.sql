@@ -101,7 +101,12 @@ CREATE TABLE LABELDETAILS (LabelDetailId Double, Transid Text(5), Name Text(50),
   ParentFrameno Integer, System Text(1), CanBeDeleted1 Text(1), CanBeDeleted2 Text(1), CheckSum Integer,
   Labelid Double, pleft Double, ptop Double, pwidth Double, pheight Double, FontColor Text(20), Fontname Text(50),
   Fontsize Integer, FontStrikeout Text(5), fontunderline Text(5), fontitalic Text(5), Fontbold Text(5), GROUPID Text(50));
-CREATE TABLE EXPRSET (EXPRSETID Double, TRANSID Text(5), EXPRESSION Memo, QUERYMASTERID Double, GROUPID Text(50));
+-- A script row belongs to a document type (TRANSID), an IView (QUERYMASTERID) or a utility (UTILNAME).
+CREATE TABLE EXPRSET (EXPRSETID Double, TRANSID Text(5), EXPRESSION Memo, QUERYMASTERID Double, GROUPID Text(50),
+  UTILNAME Text(100));
+-- The tool kit's utilities, listed by OrdNo: the name shown (UtilDesc), its description, "T" in HasParam when its
+-- script (the EXPRSET row of UTILNAME) has a parameter block between "{start parameters}" and "{end parameters}".
+CREATE TABLE utilities (UtilDesc Text(100), Description Memo, HasParam Text(1), OrdNo Integer, utilname Text(100));
 CREATE TABLE PURPOSE (PURPOSEID Double, TRANSID Text(5), DEFID Double, PURPOSE Memo, GROUPID Text(50));
 
 -- Header data of the solution-definition printouts (one row), and the row numbers 1, 2, 3, ... that multiply an

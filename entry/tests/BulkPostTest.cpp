@@ -1,5 +1,5 @@
 // Bulk posting: the rows of the Picked grid posted as sales dockets, grouped into documents and lines, with the
-// failures of single targets written to results.txt.
+// failures of single targets written to Results.txt.
 #include "entry/tests/FillFixture.h"
 
 #include "entry/UTransPost.h"

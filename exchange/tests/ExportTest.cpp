@@ -1,6 +1,7 @@
 #include "exchange/DataPacket.h"
 #include "exchange/tests/ExchangeFixture.h"
 #include "exchange/uExport.h"
+#include "exchange/uRunUtil.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/uGeneralFunctions.h"
 #include "testing/PrintGolden.h"
@@ -271,6 +272,24 @@ TEST_F(ExportTest, BadModesAndSitesAreRefused)
     EXPECT_THROW(Export("exportall", "seven"), EConvertError);
     Export("exportall", {}, "NO SUCH DEFINITION");
     EXPECT_FALSE(QFile::exists(packet));
+}
+
+// Scripts write dpexport(definition, file, mode, site): an empty mode is the incremental export, recorded for
+// site 0.
+TEST(ExportScriptTest, DpExportTakesTheScriptsArgumentOrder)
+{
+    ExchangeFixture f;
+    f.AddThreeOrders();
+    QTemporaryDir dir;
+    const QString packet = dir.filePath(QStringLiteral("orders.pkt"));
+    f.docs->Exec(QStringLiteral("insert into EXPRSET (EXPRSETID, EXPRESSION, UTILNAME) values (1, :e, 'send')"),
+                 {{"e", QStringLiteral("{OnExecute}\ndpexport({ORDERS}, {") + packet + QStringLiteral("}, {}, 0)")}});
+    TRunUtil run(nullptr, f.docs->DatabaseName);
+    run.SetUtilName(QStringLiteral("send"));
+    ASSERT_TRUE(run.FireOnExecute());
+    EXPECT_TRUE(PrintGolden::BytesMatch(ExchangeFixture::ReadBytes(packet),
+                                        Golden("first-export.pkt")));
+    EXPECT_EQ(f.docs->Value(QStringLiteral("select count(*) from OREXPORTMAIN")).toInt(), 1);
 }
 
 } // namespace
