@@ -1,6 +1,7 @@
 // Main block of Korvex.
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "entry/uGenInputForm.h"
+#include "exchange/ui/uToolKitWindow.h"
 #include "foundation/UPDM.h"
 #include "foundation/Version.h"
 #include "platform/Launcher.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     RegisterAccountingHandlers();
     RegisterPrintWindows();
     RegisterQueryHandlers();
+    RegisterToolKitHandlers();
     // The one grid-search dialog, for every plain grid of the program.
     TfrmGridSearch gridSearch;
     RegisterGridSearch(&gridSearch);
