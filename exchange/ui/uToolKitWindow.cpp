@@ -116,7 +116,6 @@ void TfmToolKit::NewParameterArea()
     sbx->setWidgetResizable(false);
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("sbxArea"));
-    area->resize(pnlBase->size() - QSize(4, 4));
     sbx->setWidget(area);
     sbx->hide();
     Results = new QPlainTextEdit(area);
@@ -234,6 +233,7 @@ void TfmToolKit::btnNextClick()
         pnlBase->hide();
         sbx->setGeometry(pnlBase->geometry());
         sbx->show();
+        sbx->widget()->resize(sbx->viewport()->size());
         // The parameter block: from "{start parameters}" up to, not including, "{end parameters}".
         m_paramLines.clear();
         bool inside = false;
