@@ -11,6 +11,7 @@
 #include "platform/ui/ProgramPrinter.h"
 #include "reportdesign/TOpenForm.h"
 #include "reportdesign/TPrintDocSaveForm.h"
+#include "reportdesign/UPrintDocBarCode.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -265,7 +266,12 @@ void TPrintDocFrm::BuildCommands()
                 f.setFontStrikeOut(font.strikeOut());
                 MergeFormat(f);
             }));
-    for (QAction *a : {actSqlField, actSelectField, actBarCode, actPrinterSettings})
+    connect(actBarCode, &QAction::triggered, this, Guarded([this] {
+                TPrintDocBarCodefrm dialog(m_format, this);
+                if (dialog.exec() == QDialog::Accepted)
+                    m_modified = true;
+            }));
+    for (QAction *a : {actSqlField, actSelectField, actPrinterSettings})
         connect(a, &QAction::triggered, this, [a] { Trace(QStringLiteral("Print format designer: ") + a->text() + QStringLiteral(" is not available")); });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/RtfCodec.h"
 #include "platform/ui/ProgramPrinter.h"
 #include "reportdesign/TTextPrintSettings.h"
+#include "reportdesign/UPrintDocBarCode.h"
 #include "reportdesign/UPrintDocFrm.h"
 #include "testing/PrintGolden.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -739,4 +741,129 @@ TEST_F(TextModeTest, ThePopUpColoursAndHidesTheLegendAndTheStripPlacesTheGuide)
     EXPECT_EQ(w.pnlGuide->x(), 120);
     dialogs.answer(mrNo);
     w.close();
+}
+
+namespace {
+// A double click on an entry of the list, after the click that makes it current.
+void DoubleClick(QListWidget *list, const QString &text)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    const QPoint at = list->visualItemRect(found.first()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList Entries(QListWidget *list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return entries;
+}
+} // namespace
+
+TEST_F(PrintDocFrmTest, TheBarCodeDialogWritesItsTemplateAndFolderOnlyWhenTheFolderExists)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.path() + QStringLiteral("/none");
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    AddSql(w.Format(), QStringLiteral("select ITEM, QTY from SDDETAIL"), {QStringLiteral("ITEM"), QStringLiteral("QTY")});
+    const QStringList expectedEntries = w.Format().FieldNames + QStringList{"ITEM", "QTY"};
+
+    OnModal([&](QWidget *d) {
+        auto *bc = qobject_cast<TPrintDocBarCodefrm *>(d);
+        ASSERT_NE(bc, nullptr);
+        EXPECT_EQ(bc->windowTitle(), QStringLiteral("Print Format Designer - Bar Code Specifications"));
+        EXPECT_EQ(QApplication::focusWidget(), bc->Edit1);
+        EXPECT_EQ(Entries(bc->ListBoxFieldName), expectedEntries);
+
+        DoubleClick(bc->ListBoxFieldName, QStringLiteral("DocNo"));
+        EXPECT_EQ(QApplication::focusWidget(), bc->MemoBarCode);
+        QTest::mouseClick(bc->btnTableStart, Qt::LeftButton);
+        DoubleClick(bc->ListBoxFieldName, QStringLiteral("ITEM"));
+        QTest::mouseClick(bc->btnTableEnd, Qt::LeftButton);
+        // Typed in the middle: "Table &Start" goes in at the caret, with its own line end.
+        QTest::keyClick(bc->MemoBarCode, Qt::Key_Up);
+        QTest::keyClick(bc->MemoBarCode, Qt::Key_Up);
+        QTest::keyClick(bc->MemoBarCode, Qt::Key_End);
+        QTest::keyClicks(bc->MemoBarCode, QStringLiteral("'"));
+        EXPECT_EQ(QApplication::focusWidget(), bc->MemoBarCode);
+        EXPECT_EQ(bc->MemoBarCode->toPlainText(), QStringLiteral("{DocNo}\n{TableStart}\n{ITEM}'\n{TableEnd}\n"));
+
+        // At most three characters in the extension; Backspace still works on a full box.
+        bc->Edit2->setFocus();
+        QTest::keyClicks(bc->Edit2, QStringLiteral("prnx"));
+        EXPECT_EQ(bc->Edit2->text(), QStringLiteral("prn"));
+        QTest::keyClick(bc->Edit2, Qt::Key_Backspace);
+        QTest::keyClicks(bc->Edit2, QStringLiteral("tz"));
+        EXPECT_EQ(bc->Edit2->text(), QStringLiteral("prt"));
+
+        // An empty path and a path to no folder are refused, the path box gets the focus back.
+        for (const QString &path : {QString(), missing}) {
+            SCOPED_TRACE(path.toStdString());
+            bc->Edit1->setFocus();
+            bc->Edit1->selectAll();
+            QTest::keyClick(bc->Edit1, Qt::Key_Backspace);
+            QTest::keyClicks(bc->Edit1, path);
+            dialogs.clear();
+            QTest::mouseClick(bc->btnOk, Qt::LeftButton);
+            EXPECT_EQ(dialogs.texts(), QStringList{"Invalid Path ...  Please Check the Path"});
+            EXPECT_TRUE(bc->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), bc->Edit1);
+            EXPECT_TRUE(w.Format().BarCodeLines.isEmpty());
+            EXPECT_EQ(w.Format().BarCodeSavePath, QString());
+        }
+        bc->Edit1->selectAll();
+        QTest::keyClick(bc->Edit1, Qt::Key_Backspace);
+        QTest::keyClicks(bc->Edit1, QStringLiteral(" ") + folder.path() + QStringLiteral(" "));
+        const QImage shot = bc->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("PrintDocBarCode.png"))));
+        dialogs.clear();
+        QTest::mouseClick(bc->btnOk, Qt::LeftButton);
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+    });
+    Click(w, w.actBarCode);
+    EXPECT_EQ(w.Format().BarCodeLines, (QStringList{"{DocNo}", "{TableStart}", "{ITEM}'", "{TableEnd}"}));
+    EXPECT_EQ(w.Format().BarCodeSavePath, folder.path() + QDir::separator());
+    EXPECT_EQ(w.Format().BarCodeFileExt, QStringLiteral("prt"));
+
+    SaveAs(QStringLiteral("Labels"));
+    Click(w, w.actSave);
+    EXPECT_EQ(fx->Rows(QStringLiteral("select BARCODEFORMAT, BARCODEDATASAVEPATH, BARCODEDATASAVEFILEEXT from DOCTABLE")),
+              QStringList{QStringLiteral("{DocNo}\r\n{TableStart}\r\n{ITEM}'\r\n{TableEnd}\r\n|") + folder.path()
+                          + QDir::separator() + QStringLiteral("|prt")});
+
+    // Opened again, the dialog shows what is stored; what Cancel leaves behind changes nothing.
+    OnModal([&](QWidget *d) {
+        auto *bc = qobject_cast<TPrintDocBarCodefrm *>(d);
+        ASSERT_NE(bc, nullptr);
+        EXPECT_EQ(bc->MemoBarCode->toPlainText(), QStringLiteral("{DocNo}\n{TableStart}\n{ITEM}'\n{TableEnd}\n"));
+        EXPECT_EQ(bc->Edit1->text(), folder.path() + QDir::separator());
+        EXPECT_EQ(bc->Edit2->text(), QStringLiteral("prt"));
+        QTest::mouseClick(bc->btnTableEnd, Qt::LeftButton);
+        QTest::keyClick(bc->Edit1, Qt::Key_Backspace);
+        QTest::mouseClick(bc->btnCancel, Qt::LeftButton);
+    });
+    Click(w, w.actBarCode);
+    EXPECT_EQ(w.Format().BarCodeLines.size(), 4);
+    EXPECT_EQ(w.Format().BarCodeSavePath, folder.path() + QDir::separator());
+    EXPECT_FALSE(w.Modified());
+}
+
+TEST_F(PrintDocFrmTest, TheBarCodeDialogOfAFormReportListsTheIViewColumns)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("FormReport"));
+    PickEntry(QStringLiteral("Party"));
+    Click(w, w.actCreateRtf);
+    OnModal([](QWidget *d) {
+        auto *bc = qobject_cast<TPrintDocBarCodefrm *>(d);
+        ASSERT_NE(bc, nullptr);
+        EXPECT_EQ(bc->windowTitle(), QStringLiteral("Form Report Designer - Bar Code Specifications"));
+        EXPECT_EQ(Entries(bc->ListBoxFieldName), (QStringList{"PARTYNAME", "BALANCE", "SINCE"}));
+        QTest::mouseClick(bc->btnCancel, Qt::LeftButton);
+    });
+    Click(w, w.actBarCode);
 }
