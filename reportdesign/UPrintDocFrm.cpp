@@ -489,6 +489,7 @@ void TPrintDocFrm::NewPrintFormat(bool textMode)
         SetFormatCaption();
         if (textMode)
             AddFirstPage();
+        Re->document()->setModified(false);
         ShowModePanels();
         m_modified = false;
     }
@@ -515,6 +516,7 @@ void TPrintDocFrm::OpenFormat()
     ShowModePanels();
     SetFormatCaption();
     reEditor->document()->setModified(false);
+    Re->document()->setModified(false);
     m_modified = false;
     FillFieldPanel();
 }
@@ -562,6 +564,7 @@ bool TPrintDocFrm::Save()
     if (!fileError.isEmpty())
         ShowMessage(fileError);
     reEditor->document()->setModified(false);
+    Re->document()->setModified(false);
     m_modified = false;
     pnlStatus2->clear();
     SetFormatCaption();
@@ -570,7 +573,9 @@ bool TPrintDocFrm::Save()
 
 bool TPrintDocFrm::CheckFileSave()
 {
-    if (!reEditor->document()->isModified())
+    // The page being edited is the text-mode page in text mode, the rich text otherwise.
+    const QTextDocument *page = m_format.TextMode ? Re->document() : reEditor->document();
+    if (!page->isModified())
         return true;
     const int answer = MessageDlg(QStringLiteral("Save changes to %1?").arg(CaptionFileName()),
                                   TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);

@@ -521,6 +521,50 @@ TEST_F(TextModeTest, ANewTextFormatIsABlankPageThatPrintsNothing)
     EXPECT_EQ(dialogs.texts(), QStringList{"Do you want to save the document?"});
 }
 
+TEST_F(TextModeTest, NewOrOpenOverAnEditedPageAsksFirst)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    // The fresh page is not an edit: New goes on without a question.
+    dialogs.answer(mrCancel);
+    PickEntry(QStringLiteral("Sales Docket"));
+    Click(w, w.findChild<QAction *>(QStringLiteral("actCreateText")));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+
+    QTest::keyClicks(w.Re, QStringLiteral("draft"));
+    for (const char *command : {"actCreateRtf", "actOpen"}) {
+        dialogs.clear();
+        dialogs.answer(mrCancel);
+        // A pick list or open dialog coming without the question is the fault: it is closed and reported.
+        QTimer unasked;
+        QObject::connect(&unasked, &QTimer::timeout, [command] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << command << " went on over the edited page without asking";
+                if (auto *d = qobject_cast<QDialog *>(m))
+                    d->reject();
+                else
+                    m->close();
+            }
+        });
+        unasked.start(10);
+        Click(w, w.findChild<QAction *>(QString::fromLatin1(command)));
+        unasked.stop();
+        EXPECT_EQ(dialogs.texts(), QStringList{"Save changes to Untitled?"}) << command;
+        EXPECT_TRUE(w.Re->toPlainText().startsWith(QStringLiteral("draft"))) << command;
+    }
+
+    // Once saved, the page is no longer an edit.
+    dialogs.clear();
+    SaveAs(QStringLiteral("Draft"));
+    Click(w, w.actSave);
+    dialogs.clear();
+    PickEntry(QStringLiteral("Sales Docket"));
+    Click(w, w.findChild<QAction *>(QStringLiteral("actCreateText")));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    dialogs.answer(mrNo);
+    w.close();
+}
+
 TEST_F(TextModeTest, LineModeDrawsBoxPiecesWithTheArrowKeys)
 {
     const struct
