@@ -5,21 +5,25 @@
 void ResultGrid::SetColCount(int count)
 {
     count = std::max(count, 0);
-    m_colCount = count;
+    if (count != m_colCount) {
+        QVector<QString> cells(qsizetype(m_roomRows) * count);
+        const int kept = std::min(count, m_colCount);
+        for (int r = 0; r < m_rowCount; ++r)
+            for (int c = 0; c < kept; ++c)
+                cells[qsizetype(r) * count + c] = std::move(m_cells[at(c, r)]);
+        m_cells = std::move(cells);
+        m_colCount = count;
+    }
     m_widths.resize(count, 64);
-    for (QVector<QString> &row : m_rows)
-        row.resize(count);
     m_col = std::min(m_col, std::max(count - 1, 0));
 }
 
 void ResultGrid::reserveRows(int count)
 {
-    if (count <= m_rows.size())
+    if (count <= m_roomRows)
         return;
-    const int room = std::max<int>(count, int(m_rows.size()) * 2);
-    m_rows.reserve(room);
-    while (m_rows.size() < room)
-        m_rows.append(QVector<QString>(m_colCount));
+    m_roomRows = std::max(count, m_roomRows * 2);
+    m_cells.resize(qsizetype(m_roomRows) * m_colCount);
 }
 
 void ResultGrid::SetRowCount(int count)
@@ -27,8 +31,8 @@ void ResultGrid::SetRowCount(int count)
     count = std::max(count, 0);
     reserveRows(count);
     // Rows given up are emptied, so rows added again later start empty.
-    for (int r = count; r < m_rowCount; ++r)
-        std::fill(m_rows[r].begin(), m_rows[r].end(), QString());
+    if (count < m_rowCount)
+        std::fill(m_cells.begin() + at(0, count), m_cells.begin() + at(0, m_rowCount), QString());
     m_rowCount = count;
     m_fixedRows = std::min(m_fixedRows, count);
     m_row = std::min(m_row, std::max(count - 1, 0));
@@ -43,14 +47,14 @@ QString ResultGrid::Cell(int col, int row) const
 {
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return {};
-    return m_rows[row][col];
+    return m_cells[at(col, row)];
 }
 
 void ResultGrid::SetCell(int col, int row, const QString &text)
 {
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return;
-    m_rows[row][col] = text;
+    m_cells[at(col, row)] = text;
 }
 
 int ResultGrid::ColWidth(int col) const
@@ -73,7 +77,7 @@ void ResultGrid::SetCurrentCell(int col, int row)
 void ResultGrid::ClearRows()
 {
     SetRowCount(m_fixedRows + 1);
-    std::fill(m_rows[m_fixedRows].begin(), m_rows[m_fixedRows].end(), QString());
+    std::fill(m_cells.begin() + at(0, m_fixedRows), m_cells.begin() + at(0, m_fixedRows + 1), QString());
     m_row = std::min(m_row, m_fixedRows);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The IView result grid without widgets: rows of cell texts, column 0 the row mark, the last column the row tag,
-// the first FixedRows rows the headings; a width per column (-1 hidden) and a current cell. Rows grow in steps
-// that double the room, so a fill that adds one row at a time copies each cell a bounded number of times.
+// the first FixedRows rows the headings; a width per column (-1 hidden) and a current cell. The cells lie row after
+// row in one block that grows in steps doubling the room, so a fill that adds one row at a time moves each cell a
+// bounded number of times and makes no allocation per row.
 #include <QString>
 #include <QVector>
 
@@ -57,6 +58,9 @@ private:
     int m_row = 0;
     int m_topRow = 0;
     int m_visibleRows = 0;
-    QVector<QVector<QString>> m_rows; // at least m_rowCount rows of m_colCount cells
+    qsizetype at(int col, int row) const { return qsizetype(row) * m_colCount + col; }
+
+    int m_roomRows = 0;       // rows the block has room for, at least m_rowCount
+    QVector<QString> m_cells; // m_roomRows rows of m_colCount cells
     QVector<int> m_widths;
 };
