@@ -289,7 +289,8 @@ public:
     // The tag codes of a font-column text: "bi" gives "[b][i]", "ubt" "[u][bt]", "cb" "[cb]".
     static QString FontLettersToTags(const QString &text);
     // Writes the text over as many rows from row as the column width needs; answers the rows used.
-    int WriteWrapped(const QString &text, int row, bool useDisplay, int width, int column);
+    // fittedWidth, when given, takes the width of a text that went into its cell as it is.
+    int WriteWrapped(const QString &text, int row, bool useDisplay, int width, int column, qreal *fittedWidth = nullptr);
     void ResetValues();
 
     // ---- Evaluator functions (each also reachable from the evaluator)

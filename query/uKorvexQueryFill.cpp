@@ -347,7 +347,7 @@ int TKorvexQuery::columnOfNo(int columnNo) const
     return -1;
 }
 
-int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, int width, int column)
+int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, int width, int column, qreal *fittedWidth)
 {
     if (!m_grid || column < 1 || column > int(m_columns.size()))
         return 0;
@@ -377,6 +377,8 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
                 return 0;
             ensureRow(row);
             m_grid->SetCell(column, row, rest);
+            if (fittedWidth)
+                *fittedWidth = w;
             return 1;
         }
     }
@@ -741,9 +743,9 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
     if (q.Eof())
         return {};
     const TField field = q.Fields(c.Field);
+    const QVariant v = field.Value();
     // An amount is written from its digits, which are also the number its text reads as.
     if (read) {
-        const QVariant v = field.Value();
         qint64 m = 0;
         int scale = 0;
         if (v.typeId() == QMetaType::Double && ShortDecimal(*static_cast<const double *>(v.constData()), m, scale)) {
@@ -752,8 +754,10 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
             return NumberText(*read);
         }
     }
+    // A text the row holds is its own text; other values read as the field reads them.
+    const QString text = v.typeId() == QMetaType::QString && !v.isNull() ? *static_cast<const QString *>(v.constData())
+                                                                         : field.AsString();
     // A date is shown in the program's short date form, whatever form the row stores it in.
-    const QString text = field.AsString();
     if (c.TypeLetter() == u'd') {
         const QDateTime date = SqlDialect::ParseStoredDateTime(text.trimmed());
         if (date.isValid())
@@ -1143,6 +1147,7 @@ void TKorvexQuery::DisplayRow()
             m_laterCells.push_back(LaterCell{int(i), row, c.ValueExpression});
         const QString &value = CurrentValues[int(i)];
         QString cell;
+        qreal measured = -1; // the width of a text the wrap writer put into its cell as it is
         if (!IsNumberType(c)) {
             if (!(c.NoRepeat && value == PreviousValues.value(int(i)))) {
                 if (!value.isEmpty())
@@ -1151,7 +1156,7 @@ void TKorvexQuery::DisplayRow()
                     if (m_grid)
                         m_grid->SetCell(col, row, value);
                 } else {
-                    const int rows = WriteWrapped(value, row, true, c.Width, col);
+                    const int rows = WriteWrapped(value, row, true, c.Width, col, &measured);
                     extraRows = std::max(extraRows, rows - 1);
                 }
             }
@@ -1185,7 +1190,7 @@ void TKorvexQuery::DisplayRow()
             qsizetype padding = 0;
             if (WrapMode) {
                 const TextMeasurer::Font &font = columnMeasure(col);
-                const qreal w = font.Width(text);
+                const qreal w = measured >= 0 ? measured : font.Width(text);
                 const qreal wide = font.Width(u'W');
                 if (w < c.Width && wide > 0)
                     padding = qsizetype(std::ceil((c.Width - w) / wide));
