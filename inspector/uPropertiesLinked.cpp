@@ -10,6 +10,7 @@
 #include "designer/Terminology.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uSkin.h"
+#include "inspector/uApprovalDefinition.h"
 #include "inspector/uApprovalType.h"
 #include "inspector/uDefineExpressionSet.h"
 #include "inspector/uDefineSequence.h"
@@ -114,6 +115,11 @@ void TfrmProperties::EditLinkedProperty(const QString &key)
     const bool groupMap = IsDoc(o, DesignKind::MatchForm);
     const bool fillGrid = IsDoc(o, DesignKind::FillGrid);
     const bool generatorMap = IsDoc(o, DesignKind::LED);
+    // The document being edited: the text interface's or the designer's, else the selected root.
+    const auto rootDocument = [&] {
+        TDesignerEDoc *document = InspectorMode != QLatin1String("DESIGNER") ? m_ti.Document : m_surface.Document;
+        return document ? document : static_cast<TDesignerEDoc *>(o.Doc);
+    };
 
     if (Is(k, "EXPRESSIONSET") && (root || header)) {
         auto *dialog = new TfrmDefineExpressionSet(this);
@@ -149,12 +155,14 @@ void TfrmProperties::EditLinkedProperty(const QString &key)
         else
             Waits(k, QStringLiteral("balanced view settings"));
     } else if (Is(k, "USERCONTROL") && root) {
-        TDesignerEDoc *document = InspectorMode != QLatin1String("DESIGNER") ? m_ti.Document : m_surface.Document;
-        if (!document)
-            document = static_cast<TDesignerEDoc *>(o.Doc);
-        RunOnce(new TfrmEdocControl(Objects(), DocumentFrames(), &document->FieldControl, m_databaseName, this));
+        RunOnce(new TfrmEdocControl(Objects(), DocumentFrames(), &rootDocument()->FieldControl, m_databaseName, this));
     } else if (Is(k, "APPROVALDEFINITION") && root) {
-        Waits(k, QStringLiteral("approval definition editor"));
+        TApprovalDefinition editor(this);
+        editor.DatabaseName = m_databaseName;
+        editor.Document = rootDocument();
+        editor.AllObjects = Objects();
+        editor.SelectedObjects = SelectedObjects();
+        editor.Run();
     } else if (Is(k, "KORVEXQUERY") && groupMap) {
         openInputSQL(3, QStringLiteral("KORVEXQUERY"));
     } else if (Is(k, "SQLTEXT")) {
