@@ -63,6 +63,7 @@ void TImportFromSql::PostQueryResult()
     m_maximum = rows * int(defs.size()) + int(std::lround(rows / 100.0));
     RowsProcessed = rows;
     DocumentsPosted = 0;
+    DocumentsCommitted = 0;
     ResultQuery->First();
     while (!ResultQuery->Eof()) {
         GatherDocument();
@@ -112,6 +113,7 @@ void TImportFromSql::SaveDocument()
         Document->SaveDocument();
         if (Document->ValidationText.isEmpty()) {
             tx.Commit();
+            ++DocumentsCommitted;
             return;
         }
         text = Document->ValidationText;

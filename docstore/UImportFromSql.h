@@ -48,7 +48,8 @@ public:
     QString TransId;
     std::unique_ptr<TDbCall> Document;
     int RowsProcessed = 0;
-    int DocumentsPosted = 0;
+    int DocumentsPosted = 0;       // documents built, rejected ones included
+    int DocumentsCommitted = 0;    // documents saved
 
     // Of the resolved document: the type as stored and its distinct save tables, the main table first.
     QString DocumentType;

@@ -122,6 +122,7 @@ TEST_F(ImportFromSqlTest, AnInvalidGroupIsSkippedWithItsMessage)
     EXPECT_GT(dialogs.texts()[0].size(), QStringLiteral("Transaction not saved. ").size()) << "with its text";
     EXPECT_EQ(fx.Count(QStringLiteral("DCDTL")), 2);
     EXPECT_EQ(import.DocumentsPosted, 3);
+    EXPECT_EQ(import.DocumentsCommitted, 2) << "the rejected document was built, not saved";
 }
 
 TEST_F(ImportFromSqlTest, IdColumnsGiveTheRecordIdsAndAStoreErrorEndsTheRun)

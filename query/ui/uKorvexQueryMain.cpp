@@ -28,6 +28,7 @@
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/UDataTreeEXCollWindow.h"
 #include "query/ui/uQueryParamsWindow.h"
+#include "query/ui/uQueryReportRunner.h"
 #include "query/ui/KorvexFiltersWindow.h"
 #include "query/ui/uSortCriteria.h"
 #include "shell/UMakeToolBar.h"
@@ -1124,6 +1125,8 @@ void RegisterQueryHandlers()
 {
     RegisterOptionHandler(QStringLiteral("ShowQuery"), [](const QString &name) { TfrmKorvexQuery::ShowQuery(name); });
     RegisterOptionHandler(QStringLiteral("ShowTreeQuery"), [](const QString &name) { TfrmKorvexQuery::ShowTreeQuery(name); });
+    RegisterOptionHandler(QStringLiteral("RunReport"), RunReport);
+    RegisterOptionHandler(QStringLiteral("RunBulkPost"), RunBulkPost);
     EntryHooks &hooks = EntryHooks::Instance();
     hooks.RunDocumentQuery = RunDocumentQuery;
     hooks.ShowQueryModal = [](const QString &caption, QObject *manager, int row) {

@@ -1,5 +1,6 @@
 #include "query/ui/uQueryParamsWindow.h"
 
+#include "docstore/UImportFromSql.h"
 #include "entry/EntryGuard.h"
 #include "entry/KorvexEdit.h"
 #include "entry/UFromListEdit.h"
@@ -11,6 +12,8 @@
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 #include "platform/ui/ProgramPrinter.h"
+#include "query/ResultGrid.h"
+#include "query/UInformationView.h"
 #include "query/uCManager.h"
 #include "query/uKorvexQuery.h"
 #include "query/uTPrinterSettings.h"
@@ -137,7 +140,16 @@ TfrmKorvexQueryParams::TfrmKorvexQueryParams(QWidget *parent)
     for (const char *name : {"Heading1", "Heading2", "Heading3"})
         Panel(this, name)->hide();
 
-    connect(preview, &QToolButton::clicked, this, Guarded([this] { Run(); }));
+    connect(preview, &QToolButton::clicked, this, Guarded([this, preview] {
+        if (ReportMode)
+            ReportOutput(preview->text());
+        else
+            Run();
+    }));
+    connect(print, &QToolButton::clicked, this, Guarded([this, print] { ReportOutput(print->text()); }));
+    connect(bulk, &QToolButton::clicked, this, Guarded([this] { BulkPost(); }));
+    for (QAction *entry : m_options->actions())
+        connect(entry, &QAction::triggered, this, Guarded([this, entry] { ReportOutput(entry->text()); }));
     connect(close, &QToolButton::clicked, this, Guarded([this] { CancelParameters(); }));
     connect(settings, &QToolButton::clicked, this, Guarded([this] { QueryPrintSettings(false); }));
     connect(invert, &QToolButton::clicked, this, Guarded([this] { InvertSelection(); }));
@@ -207,6 +219,7 @@ void TfrmKorvexQueryParams::AcceptParameters(bool rerun, bool valuesFromRow)
         TKorvexQuery &engine;
         ~Reset() { engine.TraceStep(QStringLiteral("#resetlevel#")); }
     } reset{engine};
+    SetBulkPostMode();
 
     for (const QString &line : engine.ScriptLines())
         if (line.trimmed().compare(QLatin1String("{start parameters}"), Qt::CaseInsensitive) == 0) {
@@ -220,8 +233,12 @@ void TfrmKorvexQueryParams::AcceptParameters(bool rerun, bool valuesFromRow)
                 BindScriptParameters();
             return;
         }
-    if (b.Params().empty())
+    if (b.Params().empty()) {
+        // A report run needs the form for its output buttons.
+        if (m_reportEngine && &engine == m_reportEngine)
+            exec();
         return;
+    }
 
     // The controls of this run go on every way out, a failure included.
     struct Free
@@ -245,9 +262,9 @@ void TfrmKorvexQueryParams::AcceptParameters(bool rerun, bool valuesFromRow)
                                        : QString();
             const bool skip = always.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0
                               || (always.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 && !AskForParameters);
-            if (skip) {
-                                return;
-            }
+            // A report run needs the form for its output buttons.
+            if (skip && !ReportMode)
+                return;
         }
         if (Document && NoForm) {
             b.TakeDocumentValues();
@@ -629,12 +646,17 @@ void TfrmKorvexQueryParams::Run()
             m_builderWindow->Exit(*p);
     QueryPrintSettings(true);
     m_engine->Cancel = false;
+    gatherRunValues();
+    accept();
+}
+
+void TfrmKorvexQueryParams::gatherRunValues()
+{
     m_engine->OnRowsCounted = [](int) {};
     CollectControlValues();
     StoreSelectedValues(false);
     m_binding->BindAllParameters();
     m_binding->RecordNonQueryParams();
-    accept();
 }
 
 void TfrmKorvexQueryParams::CancelParameters()
@@ -819,6 +841,9 @@ void TfrmKorvexQueryParams::showEvent(QShowEvent *event)
         if (master.Active() && !master.Eof())
             m_title->setText(master.FieldByName(QStringLiteral("QueryName")).AsString());
     }
+    if (m_reportEngine)
+        m_reportEngine->IndexPage = ReadIndexPageFlag();
+    SetModeButtons();
     ArrangePanels();
     CentreOnScreen(this);
     QDialog::showEvent(event);

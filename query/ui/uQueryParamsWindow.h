@@ -31,7 +31,11 @@ class TFromListEdit;
 class TKorvexEdit;
 class TCManager;
 class TCManagerWindow;
+class TImportFromSql;
+class TInformationView;
 class TKorvexQuery;
+class TKorvexQueryDM;
+class TPrintReport;
 class TPrinterSettings;
 
 class TfrmKorvexQueryParams : public QDialog, public IParameterControls
@@ -105,6 +109,36 @@ public:
     // the picked ones also replace the file.
     void StoreSelectedValues(bool fromFile);
 
+    // ---- Report and bulk-post runs (query/ui/uQueryReportRunner.h): the form stays open through any number of
+    // output actions or posts until "&Close".
+    bool ReportMode = false;
+    bool BulkPostMode = false;
+    // A TInformationView on the data module, writing into no grid (the form's hidden grid gives its font), with the
+    // form's hooks; the caller owns it.
+    std::unique_ptr<TInformationView> CreateReportEngine(TKorvexQueryDM &dm);
+    // The output buttons and entries for report mode (at show); the bulk-post controls (when the parameters are
+    // accepted).
+    void SetModeButtons();
+    void SetBulkPostMode();
+    // QUERYMASTER.PrintIndexPage is "t" (a company without the column prints none).
+    bool ReadIndexPageFlag();
+    // The output action of a button or an options entry, by its caption ("Pre&view", "&Print", "Send To File",
+    // "Print in Dos Mode", "Send To File Dos Mode", "Preview in Dos Mode").
+    void ReportOutput(const QString &caption);
+    // The report as a graphic print or in text mode: "preview", "print" or "sendtofile" (to file).
+    void PrintGraphic(const QString &action, const QString &file);
+    void PrintTextMode(const QString &action, const QString &file);
+    // The index page of the entries the report recorded in "indexPage.txt".
+    void PrintIndexPage(const QString &action, const QString &file);
+    void PrintIndexPageTextMode(const QString &action, const QString &file);
+    // The BULKPOSTDEF row of the definition name (in any case) and the importer of its target type.
+    void OpenBulkPostDefinition(const QString &name);
+    void CreateBulkImporter();
+    TImportFromSql *BulkImporter() const { return m_importer.get(); }
+    // "Bulk &Post": the values gathered and the rows of the first result SQL posted.
+    void BulkPost();
+    void RunBulkImport();
+
     // ---- IParameterControls
     Kind ControlKind(const QString &name) override;
     QString ControlText(const QString &name) override;
@@ -118,6 +152,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The values as a run takes them: selection stored, controls collected, parameters bound and recorded.
+    void gatherRunValues();
+    // The page set-up applied and, when SHOWDIALOG asks for it, the print dialog: false when it was cancelled.
+    bool confirmPrinter(bool nativePrint);
+    void printIndexLines(TPrintReport &engine, bool textMode);
     struct ParamControl
     {
         TQueryParamRow Row;
@@ -165,4 +204,10 @@ private:
     bool m_refilled = false;
     std::optional<QStringList> m_ids;    // the record ids of the items, in item order; none before a fill
     int m_displayColumn = 0;
+
+    // Report and bulk-post runs
+    TInformationView *m_reportEngine = nullptr;
+    std::unique_ptr<ResultGrid> m_hiddenGrid;
+    std::unique_ptr<TImportFromSql> m_importer;
+    QString m_bulkTargetType, m_bulkGroupField;
 };
