@@ -12,6 +12,7 @@
 #include "reportdesign/TOpenForm.h"
 #include "reportdesign/TPrintDocSaveForm.h"
 #include "reportdesign/UPrintDocBarCode.h"
+#include "reportdesign/uPrintDocSQL.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -249,8 +250,6 @@ void TPrintDocFrm::BuildCommands()
                 pnlFields->setVisible(on);
                 PlaceFieldPanel();
             }));
-    // The SQL fields editor, the field picker, the bar-code dialog and the page set-up come with their
-    // own windows; until then their commands only say so in the trace.
     connect(actFont, &QAction::triggered, this, Guarded([this] {
                 bool ok = false;
                 const QFont font = QFontDialog::getFont(&ok, reEditor->currentFont(), this);
@@ -271,7 +270,17 @@ void TPrintDocFrm::BuildCommands()
                 if (dialog.exec() == QDialog::Accepted)
                     m_modified = true;
             }));
-    for (QAction *a : {actSqlField, actSelectField, actPrinterSettings})
+    connect(actSqlField, &QAction::triggered, this, Guarded([this] {
+                TfrmPrintDocSQL dialog(m_format, this);
+                dialog.exec();
+                if (dialog.Changed()) {
+                    m_modified = true;
+                    FillFieldPanel();
+                }
+            }));
+    // The field picker and the page set-up come with their own windows; until then their commands only say so
+    // in the trace.
+    for (QAction *a : {actSelectField, actPrinterSettings})
         connect(a, &QAction::triggered, this, [a] { Trace(QStringLiteral("Print format designer: ") + a->text() + QStringLiteral(" is not available")); });
 }
 

@@ -60,6 +60,25 @@ QStringList ScanParameters(const QString &cleanedSql)
     return names;
 }
 
+void BindSampleValues(TQuery &query, const QStringList &paramTypes)
+{
+    for (const QString &param : query.ParamNames()) {
+        QString letter;
+        for (const QString &entry : paramTypes)
+            if (entry.mid(1).compare(param, Qt::CaseInsensitive) == 0) {
+                letter = entry.left(1);
+                break;
+            }
+        TParam &p = query.ParamByName(param);
+        if (letter == QLatin1String("C"))
+            p.SetAsString(QStringLiteral("1"));
+        else if (letter == QLatin1String("D"))
+            p.SetAsDate(Clock::today());
+        else if (letter == QLatin1String("N"))
+            p.SetAsInteger(200010);
+    }
+}
+
 QString CheckSelectOnly(const QString &sql)
 {
     if (SqlDialect::FirstKeyword(sql) != QLatin1String("SELECT"))
@@ -137,22 +156,7 @@ QString TSQLTester::TestSQL(const QString &sql)
     }
 
     Query->SetSQL(CleanSQL(stripped, false));
-    for (const QString &param : Query->ParamNames()) {
-        // The sample value goes by the parameter's name, so a name used twice gets its value at every use.
-        QString letter;
-        for (const QString &entry : ParamTypes)
-            if (entry.mid(1).compare(param, Qt::CaseInsensitive) == 0) {
-                letter = entry.left(1);
-                break;
-            }
-        TParam &p = Query->ParamByName(param);
-        if (letter == QLatin1String("C"))
-            p.SetAsString(QStringLiteral("1"));
-        else if (letter == QLatin1String("D"))
-            p.SetAsDate(Clock::today());
-        else if (letter == QLatin1String("N"))
-            p.SetAsInteger(200010);
-    }
+    BindSampleValues(*Query, ParamTypes);
     try {
         OpenRolledBack(*Query);
     } catch (const Exception &e) {

@@ -21,6 +21,10 @@ QString CleanSQL(const QString &sql, bool upperCase);
 // "*", "+" or "-"); two parameters separated only by a delimiter are both found.
 QStringList ScanParameters(const QString &cleanedSql);
 
+// Gives each parameter of the query the sample value of the entry naming it (type letter, then name): "C" the text
+// "1", "D" today, "N" 200010. A name used twice gets its value at every use; a parameter no entry names stays empty.
+void BindSampleValues(TQuery &query, const QStringList &paramTypes);
+
 // Empty when the text is one SELECT statement (a trailing ";" allowed); otherwise the refusal message.
 QString CheckSelectOnly(const QString &sql);
 inline const QString SelectOnlyMessage = QStringLiteral("Only a single SELECT statement can be tested or run.");

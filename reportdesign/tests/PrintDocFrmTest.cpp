@@ -1,6 +1,6 @@
 // The print-format designer window as a person uses it: new formats with their owner, typing and formatting,
 // saving through the save dialog, opening again, the field panel, the ruler, the states of the commands and printing.
-#include "reportdesign/tests/PrintFormatFixture.h"
+#include "reportdesign/tests/PrintDocFrmFixture.h"
 
 #include "designer/ui/DesignServices.h"
 #include "designer/ui/DesignerEditors.h"
@@ -39,116 +39,6 @@
 #include <QTreeWidget>
 
 #include <functional>
-
-namespace {
-// Runs the step on the next modal window once it is shown; a step that leaves it open fails and closes it.
-void OnModal(std::function<void(QWidget *)> step)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(w);
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog " << w->objectName().toStdString() << " stayed open";
-            dialog->reject();
-        }
-    });
-    timer->start(10);
-}
-
-// The pick list's answer: the entry typed into its find box, then OK.
-void PickEntry(const QString &typed)
-{
-    OnModal([typed](QWidget *w) {
-        auto *list = qobject_cast<TfrmOpen *>(w);
-        ASSERT_NE(list, nullptr);
-        // The list shows the last choice in its find box: it is typed over.
-        list->edtFind->selectAll();
-        QTest::keyClick(list->edtFind, Qt::Key_Backspace);
-        QTest::keyClicks(list->edtFind, typed);
-        QTest::mouseClick(list->btnOK, Qt::LeftButton);
-    });
-}
-// A double click on a cell, after the click that makes it current.
-void DoubleClick(QTableWidget *grid, QTableWidgetItem *item)
-{
-    grid->scrollToItem(item);
-    const QPoint at = grid->visualItemRect(item).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-}
-} // namespace
-
-class PrintDocFrmTest : public PrintFormatTest
-{
-protected:
-    void SetUp() override
-    {
-        PrintFormatTest::SetUp();
-        BuilderServices().PickFromList = PickFromOpenList;
-    }
-    void TearDown() override
-    {
-        for (QPointer<TPrintDocFrm> &w : windows)
-            delete w.data();
-        BuilderServices().PickFromList = {};
-        PrintFormatTest::TearDown();
-    }
-
-    TPrintDocFrm &Window(const QString &mode)
-    {
-        auto *w = new TPrintDocFrm(Db, mode);
-        windows << w;
-        w->resize(900, 600);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-        return *w;
-    }
-
-    static void Click(TPrintDocFrm &w, QAction *action)
-    {
-        QWidget *button = w.tlbMain->widgetForAction(action);
-        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    static void ClickFormat(TPrintDocFrm &w, QAction *action)
-    {
-        auto *bar = w.findChild<QToolBar *>(QStringLiteral("tlbFormat"));
-        QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
-    }
-
-    // A new RTF format of "Sales Docket" through the tool button and the pick list.
-    void NewSalesDocketFormat(TPrintDocFrm &w)
-    {
-        PickEntry(QStringLiteral("Sales Docket"));
-        Click(w, w.actCreateRtf);
-        ASSERT_TRUE(w.reEditor->isEnabled());
-        w.reEditor->setFocus();
-    }
-
-    // The save dialog's answer: the name typed, then Save.
-    static void SaveAs(const QString &name)
-    {
-        OnModal([name](QWidget *w) {
-            QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("edtName")), name);
-            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
-        });
-    }
-
-    static void OpenFromList(const QString &name)
-    {
-        OnModal([name](QWidget *w) {
-            QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("edtSearch")), name);
-            QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("edtSearch")), Qt::Key_Return);
-        });
-    }
-
-    QList<QPointer<TPrintDocFrm>> windows;
-};
 
 TEST_F(PrintDocFrmTest, AFormReportStartsWithAnIViewAndNeverPadsItsColumns)
 {
@@ -862,9 +752,7 @@ TEST_F(PrintDocFrmTest, TheBarCodeDialogWritesItsTemplateAndFolderOnlyWhenTheFol
         bc->Edit1->selectAll();
         QTest::keyClick(bc->Edit1, Qt::Key_Backspace);
         QTest::keyClicks(bc->Edit1, QStringLiteral(" ") + folder.path() + QStringLiteral(" "));
-        const QImage shot = bc->grab().toImage();
-        EXPECT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("PrintDocBarCode.png"))));
+        SaveShot(bc, QStringLiteral("PrintDocBarCode.png"));
         dialogs.clear();
         QTest::mouseClick(bc->btnOk, Qt::LeftButton);
         EXPECT_TRUE(dialogs.texts().isEmpty());
