@@ -33,6 +33,9 @@ inline void OnModal(std::function<void(QWidget *)> step)
             return;
         timer->stop();
         timer->deleteLater();
+        // The modal window takes keys and focus once it is active; on a busy machine that comes a little later.
+        if (!QTest::qWaitForWindowActive(w))
+            ADD_FAILURE() << "the dialog " << w->objectName().toStdString() << " never became active";
         step(w);
         if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible()) {
             ADD_FAILURE() << "the dialog " << w->objectName().toStdString() << " stayed open";

@@ -81,7 +81,6 @@ protected:
         OnModal([step](QWidget *d) {
             auto *editor = qobject_cast<TfrmPrintDocSQL *>(d);
             ASSERT_NE(editor, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
             step(editor);
             if (editor->isVisible())
                 QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
