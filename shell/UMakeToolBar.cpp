@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QHash>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -301,6 +302,9 @@ QToolButton *TMakeToolBar::AddButton(QWidget *bar, const QString &caption)
     button->setProperty("glyph", glyph);
     button->setIcon(ToolBarPicture(glyph));
     button->setText(caption);
+    // The hidden accelerator button carries the caption's key; the tool button's own would make the key ambiguous.
+    if (!NoHiddenButtons && HiddenButtons && Window)
+        button->setShortcut(QKeySequence());
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QWidget *canvas = Window ? Window : bar->window();

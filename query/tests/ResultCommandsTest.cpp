@@ -27,36 +27,6 @@ protected:
         SetShowChartHook({});
         ResultWindowTest::TearDown();
     }
-    // The IView with one tool button per caption, opened.
-    TfrmKorvexQuery *OpenWithButtons(IViewFixture::IView &v, const QStringList &captions)
-    {
-        fx.Save(v);
-        const QString node = fx.Rows(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE QUERYMASTERID = "
-                                                    "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n)"),
-                                     {{"n", v.Report.Caption.toLower()}})
-                                 .value(0);
-        EXPECT_FALSE(node.isEmpty());
-        int n = 0;
-        for (const QString &caption : captions) {
-            ++n;
-            fx.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, "
-                                   "QUERYMASTERID, FROMLIBRARY) VALUES (:i, :p, :c, '', :o, "
-                                   "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n), 'F')"),
-                    {{"i", 9200 + n}, {"p", node.toDouble()}, {"c", caption}, {"o", QStringLiteral("ZZ%1").arg(n)},
-                     {"n", v.Report.Caption.toLower()}});
-        }
-        TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(v.Report.Caption);
-        if (w)
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        return w;
-    }
-    static QToolButton *Button(TfrmKorvexQuery *w, const QString &caption)
-    {
-        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption)
-                return b;
-        return nullptr;
-    }
     static QStringList Marks(TfrmKorvexQuery *w)
     {
         QStringList marks;

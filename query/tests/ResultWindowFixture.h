@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -61,6 +62,53 @@ protected:
         if (w)
             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
+    }
+    // A row of the IView's menu design: a tool button, or an entry of the drop-down menu of the button before it.
+    struct ButtonRow
+    {
+        QString Caption;
+        QString OptionType;
+        bool Entry = false;
+    };
+    // The IView with the tool buttons and menu entries, opened.
+    TfrmKorvexQuery *OpenWithButtons(IViewFixture::IView &v, const QList<ButtonRow> &rows)
+    {
+        fx.Save(v);
+        const QString node = fx.Rows(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE QUERYMASTERID = "
+                                                    "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n)"),
+                                     {{"n", v.Report.Caption.toLower()}})
+                                 .value(0);
+        EXPECT_FALSE(node.isEmpty());
+        int n = 0, button = 0;
+        for (const ButtonRow &row : rows) {
+            const int id = 9200 + ++n;
+            if (!row.Entry)
+                button = id;
+            fx.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, "
+                                   "QUERYMASTERID, FROMLIBRARY) VALUES (:i, :p, :c, :t, :o, "
+                                   "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n), 'F')"),
+                    {{"i", id}, {"p", row.Entry ? double(button) : node.toDouble()}, {"c", row.Caption}, {"t", row.OptionType},
+                     {"o", QStringLiteral("ZZ%1").arg(n, 3, 10, QLatin1Char('0'))}, {"n", v.Report.Caption.toLower()}});
+        }
+        TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(v.Report.Caption);
+        if (w)
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    TfrmKorvexQuery *OpenWithButtons(IViewFixture::IView &v, const QStringList &captions)
+    {
+        QList<ButtonRow> rows;
+        for (const QString &caption : captions)
+            rows.append({caption, QString()});
+        return OpenWithButtons(v, rows);
+    }
+    // The built tool bar's button of that caption.
+    static QToolButton *Button(TfrmKorvexQuery *w, const QString &caption)
+    {
+        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
+            if (b->text() == caption && b->isVisibleTo(w))
+                return b;
+        return nullptr;
     }
     // The trimmed texts of one grid column as the view shows them (its rows start after the grid's fixed rows),
     // value rows only (rows with a tag "[v]").

@@ -34,6 +34,7 @@
 #include "shell/UMakeToolBar.h"
 #include "shell/uGeneralFunctionsWindow.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -91,23 +92,6 @@ TOpenVoucherHook &OpenVoucherHook()
     return hook;
 }
 
-// The captions of the window's commands; any other caption of the built tool bar drills down.
-bool IsCommandCaption(const QString &caption)
-{
-    static const QStringList commands{
-        QStringLiteral("load transaction"), QStringLiteral("prior"), QStringLiteral("next"),
-        QStringLiteral("change paramvalue"), QStringLiteral("printer settings"), QStringLiteral("mark/unmark"),
-        QStringLiteral("mark all/unmark all"), QStringLiteral("send to excel"), QStringLiteral("send to word"),
-        QStringLiteral("post"), QStringLiteral("set factor"), QStringLiteral("print"), QStringLiteral("print report"),
-        QStringLiteral("preview"), QStringLiteral("preview report"), QStringLiteral("print in dos mode"),
-        QStringLiteral("print document"), QStringLiteral("preview document"), QStringLiteral("close"),
-        QStringLiteral("graph"), QStringLiteral("search"), QStringLiteral("print schedule"),
-        QStringLiteral("preview schedule"), QStringLiteral("preview in dos mode"), QStringLiteral("send to file"),
-        QStringLiteral("send to file dos"), QStringLiteral("filter"), QStringLiteral("group iview"), QStringLiteral("sort"),
-        QStringLiteral("save as html"), QStringLiteral("send to csv")};
-    return commands.contains(caption);
-}
-
 } // namespace
 
 void SetOpenVoucherHook(TOpenVoucherHook hook)
@@ -144,15 +128,6 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     auto *closeButton = m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBClose"));
     closeButton->setText(QStringLiteral("X"));
     closeButton->setToolTip(QStringLiteral("Close"));
-    connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
-    connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("sbGraph")), &QToolButton::clicked, this,
-            [this] { guarded([this] { ShowGraph(); }); });
-    connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBnext")), &QToolButton::clicked, this,
-            [this] { guarded([this] { GoNextLevel(); }); });
-    connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBPrior")), &QToolButton::clicked, this,
-            [this] { guarded([this] { GoPriorLevel(); }); });
-    connect(m_fixedBar->findChild<QToolButton *>(QStringLiteral("SBLoadEntryDoc")), &QToolButton::clicked, this,
-            [this] { guarded([this] { OpenSourceDocument(); }); });
     layout->addWidget(m_fixedBar);
     m_builtBar = new QWidget(this);
     m_builtBar->setObjectName(QStringLiteral("tlb"));
@@ -211,6 +186,8 @@ TfrmKorvexQuery::TfrmKorvexQuery(QWidget *parent)
     layout->addWidget(m_status);
 
     buildEditPanel();
+    buildCommandMenus();
+    buildPanels();
 
     // A child window of its own: it goes with this window, never on its own.
     m_params = std::make_unique<TfrmKorvexQueryParams>(this);
@@ -476,89 +453,14 @@ bool TfrmKorvexQuery::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmKorvexQuery::DispatchCommand(QObject *control)
-{
-    QObject *source = control;
-    // A hidden accelerator button stands for its tool button.
-    if (qobject_cast<QPushButton *>(control))
-        source = control->property("Tag").value<QObject *>();
-    if (!source)
-        return;
-    // A button heading a drop-down only opens its menu.
-    if (auto *menu = qobject_cast<QMenu *>(source->property("Tag").value<QObject *>())) {
-        if (auto *button = qobject_cast<QWidget *>(source))
-            PopupMenuBelow(button, menu);
-        return;
-    }
-    QString caption = source->property("text").toString().trimmed().toLower();
-    const QString name = source->objectName().trimmed().toLower();
-    if (source->objectName().trimmed().startsWith(QLatin1String("A_SEQ"))) {
-        Trace(QStringLiteral("# 1#Numbering ") + caption + QStringLiteral(" is not available"));
-        return;
-    }
-    if (const int amp = int(caption.indexOf(u'&')); amp >= 0)
-        caption.remove(amp, 1);
-    m_engine->LoadRowVariables(m_grid.Row());
-    m_engine->FireEvent(QStringLiteral("onclick"), caption);
-    const QString code = name.left(3);
-    if (code == QLatin1String("e_s"))
-        return;
-    if (code == QLatin1String("o_d") || code == QLatin1String("s_d")) {
-        const bool opening = code == QLatin1String("o_d");
-        const QString file = opening ? Dialogs::instance().OpenFileName(QString(), QString(), QString())
-                                     : Dialogs::instance().SaveFileName(QString(), QString(), QString());
-        if (!file.isEmpty())
-            m_engine->Evaluator().RegisterVariable(opening ? QStringLiteral("open_filename") : QStringLiteral("save_filename"),
-                                                   u'c', file);
-        return;
-    }
-    // Leaving the rows shown starts the all-marked state afresh.
-    if (caption == QLatin1String("load transaction") || caption == QLatin1String("next") || caption == QLatin1String("prior"))
-        m_allMarked = false;
-    if (caption == QLatin1String("load transaction")) {
-        if (RowHasData(caption))
-            OpenSourceDocument();
-    } else if (caption == QLatin1String("prior")) {
-        GoPriorLevel();
-    } else if (caption == QLatin1String("next")) {
-        if (RowHasData(caption))
-            GoNextLevel();
-    } else if (caption == QLatin1String("close")) {
-        close();
-    } else if (caption == QLatin1String("search")) {
-        SearchTree();
-    } else if (caption == QLatin1String("mark/unmark")) {
-        if (RowHasData(caption)) {
-            ToggleMark(m_grid.Row() == 0 ? m_grid.FixedRows() : m_grid.Row());
-            ShowResult();
-        }
-    } else if (caption == QLatin1String("mark all/unmark all")) {
-        m_allMarked = !m_allMarked;
-        MarkAllRows();
-        ShowResult();
-    } else if (caption == QLatin1String("graph")) {
-        ShowGraph();
-    } else if (caption == QLatin1String("send to csv")) {
-        SendToCsv();
-    } else if (caption == QLatin1String("send to excel")) {
-        SendToExcel();
-    } else if (caption == QLatin1String("save as html")) {
-        SaveAsHtml();
-    } else if (IsCommandCaption(caption)) {
-        // The other commands of the result window come with their windows.
-        Trace(QStringLiteral("# 1#Command ") + caption + QStringLiteral(" is not available"));
-    } else if (RowHasData(caption)) {
-        DrillDown(caption);
-    }
-}
-
 bool TfrmKorvexQuery::RowHasData(const QString &caption) const
 {
     const QString plain = StripAmpersands(caption).toLower();
     for (const char *leaving : {"prior", "previous level", "back", "close"})
         if (plain == QLatin1String(leaving))
             return true;
-    const int row = m_grid.Row() == 0 ? m_grid.FixedRows() : m_grid.Row();
+    // A cursor on a heading row stands for the first data row.
+    const int row = std::max(m_grid.Row(), m_grid.FixedRows());
     for (int c = 1; c < m_grid.TagColumn(); ++c)
         if (m_grid.ColWidth(c) != -1 && !m_grid.Cell(c, row).isEmpty())
             return true;

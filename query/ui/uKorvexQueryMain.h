@@ -13,8 +13,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -109,6 +112,50 @@ public:
     void SaveAsHtml();
     // The text in double quotes (inner ones doubled), a comma after it unless it is the last of the line.
     static QString CsvField(const QString &text, bool last);
+    // The grid as a new Word document opened with the desktop's program.
+    void SendToWord();
+
+    // ---- The command table (uKorvexQueryCommands.cpp), shared by the dispatcher, the window's menus and its fixed
+    // tool bar. A row: the caption (lower-cased, without "&"), whether the current row must hold data when a built
+    // tool-bar control chooses it, and the operation; a row without one is traced as not available.
+    struct TCommand
+    {
+        const char *Caption;
+        bool RowCheck;
+        void (TfrmKorvexQuery::*Run)();
+    };
+    static const std::vector<TCommand> &CommandTable();
+    // Runs the command of that caption without its row check; false when no row has the caption.
+    bool RunCommand(const QString &caption);
+    // Called with the command's caption (or "a_seq" for a numbering entry) before it runs; answering true keeps
+    // the operation from running. The tests record with it which command a control reached.
+    std::function<bool(const QString &command)> BeforeCommand;
+    // Whether a built menu entry starts the numbering of the marked rows, and that numbering.
+    bool IsNumberingEntry(QObject *control) const;
+    void NumberMarkedRows(const QString &caption);
+
+    // ---- The operations of the table that are the window's own handlers
+    void SBLoadEntryDocClick();
+    void SBPriorClick();
+    void SBnextClick();
+    void SBCloseClick();
+    void SetparametersClick();
+    void SBPrinterSettingClick();
+    void MarkClick();
+    void Mark_allClick();
+
+    // ---- The panels (uKorvexQueryPanels.cpp)
+    // "Set Factor": the factor panel over the grid, its entry admitting digits only; OK stores the factor in the
+    // IView's definition and fills the grid again, Cancel stores nothing.
+    void SetFactor1Click();
+    void BtnFactorOkClick();
+    void BtnFacorCancelClick();
+    // "Group Iview": the group panel with the visible columns' headings; OK groups the rows by the chosen column.
+    void MIGroupIVClick();
+    void btn_GroupOkClick();
+    void btn_GroupCancelClick();
+    // The progress panel over the grid with the text; an empty text hides it.
+    void ShowProgress(const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -138,6 +185,9 @@ private:
     void rebuildOptions();
     void showGridMenu(const QPoint &at);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The window's menus, the fixed tool bar's handlers and the factor, group and progress panels.
+    void buildCommandMenus();
+    void buildPanels();
 
     std::unique_ptr<TKorvexQueryDM> m_dm;
     std::unique_ptr<TKorvexQuery> m_engine;
@@ -190,6 +240,13 @@ private:
     QWidget *m_editOk = nullptr, *m_editCancel = nullptr;
     QMenu *m_optionsPop = nullptr;           // OptionsPop: the grid's context menu and the scripts' options
     QMenu *m_matchMenu = nullptr;            // MatchQueryMenu: the grid's context menu in match mode
+    QMenu *m_pmOptions = nullptr, *m_pmPrint = nullptr, *m_pmPreview = nullptr, *m_pmGraph = nullptr;
+    QWidget *m_factorPanel = nullptr;        // PnlFactorBase
+    QLineEdit *m_factorEdit = nullptr;       // EdFactor
+    QWidget *m_groupPanel = nullptr;         // pnlgroup
+    QComboBox *m_groupCombo = nullptr;       // combo_columnname
+    QStringList m_groupColumns;              // the column names of the combo's items, in order
+    QLabel *m_progress = nullptr;            // pnlProgress
 };
 
 // ShowQuery with the option dispatcher; ShowQueryModal, RefreshAfterDocument and ShowQueryWindow with the entry
