@@ -610,6 +610,8 @@ void TfrmExpWindow::OkClick()
     if (context != QLatin1String("APPROVALDEF") && m_inspector) {
         if (!context.isEmpty() && context == TermSubForm.toUpper()) {
             m_inspector->ApplyPropertyValue(ContextProperty, text);
+            if (m_inspector->SubFormExpressionAccepted)
+                m_inspector->SubFormExpressionAccepted(ContextProperty, text);
         } else {
             const QString key = m_inspector->CellText(m_inspector->KeyColumn(), m_inspector->CurrentRow());
             m_inspector->ApplyPropertyValue(key, text);

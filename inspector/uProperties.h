@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class FontChooser;
@@ -348,8 +350,10 @@ public:
     void RegisterFieldVariable(TDesignerField *field);
 
     // ---- Sub-editors of the "...." rows (uPropertiesLinked.cpp)
-    // On once the sub-form details dialog asks for its expressions; nothing switches it off.
+    // On while the sub-form details dialog asks for one of its expressions; the expression window then serves
+    // the container's key and hands the text it accepted to SubFormExpressionAccepted (key, text).
     bool SubFormExpressionMode = false;
+    std::function<void(const QString &key, const QString &text)> SubFormExpressionAccepted;
     // The font dialog, kept between uses so it offers the last font again.
     FontChooser *FontDialog = nullptr;
     // Opens the dialog that edits the key's property of the last selected object.

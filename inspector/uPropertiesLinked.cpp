@@ -18,6 +18,7 @@
 #include "inspector/uExpWindow.h"
 #include "inspector/uFontChooser.h"
 #include "inspector/uMapping.h"
+#include "inspector/uSubFormDetails.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
@@ -276,10 +277,15 @@ void TfrmProperties::openExpressionWindow(const QString &key, const InspectedObj
 void TfrmProperties::ShowFrameDetails()
 {
     const QString type = GetPropertyValue(QStringLiteral("FRAMETYPE")).toUpper();
+    const auto details = [this](int mode) {
+        auto *dialog = new TfrmSubFormDetails(this, this);
+        dialog->SetMode(mode);
+        RunOnce(dialog);
+    };
     if (!TermDynamicForm.isEmpty() && type == TermDynamicForm.toUpper())
-        Waits(QStringLiteral("DETAILS"), QStringLiteral("sub form details dialog"));
+        details(TfrmSubFormDetails::Dynamic);
     else if (!TermSubForm.isEmpty() && type == TermSubForm.toUpper())
-        Waits(QStringLiteral("DETAILS"), QStringLiteral("sub form details dialog"));
+        details(TfrmSubFormDetails::SubGrid);
     else if (!TermApproval.isEmpty() && type == TermApproval.toUpper()) {
         // The dialog edits the first selected object, the approval container.
         const QList<DesignObject *> selected = SelectedObjects();

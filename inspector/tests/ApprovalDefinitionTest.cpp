@@ -168,7 +168,7 @@ TEST_F(ApprovalDefinitionTest, UsersNumbersAndTicksMakeTheLevelsOnOk)
         KeyIntoFocus(Qt::Key_Return);
 
         const QImage image = a.Window->grab().toImage();
-        EXPECT_TRUE(image.save(QDir::current().filePath(QStringLiteral("ApprovalDefinition.png"))));
+        EXPECT_TRUE(image.save(BuildFile(QStringLiteral("ApprovalDefinition.png"))));
         QTest::mouseClick(a.btnOk, Qt::LeftButton);
         EXPECT_FALSE(a.Window->isVisible());
     });

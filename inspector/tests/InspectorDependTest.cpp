@@ -33,21 +33,6 @@ protected:
         Pick(list, item);
     }
 
-    // Opens the shown drop-down with a click and clicks the item (the pointer moved onto it first).
-    void Pick(QComboBox *list, const QString &item)
-    {
-        const int index = list->findText(item);
-        ASSERT_GE(index, 0) << "no " << item.toStdString();
-        QTest::mouseClick(list, Qt::LeftButton);
-        QAbstractItemView *view = list->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
-        QTest::mouseMove(view->viewport(), QPoint(1, 1));
-        QTest::mouseMove(view->viewport(), at);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-
-    }
-
     // The rows' values, "KEY=value" each.
     QStringList Rows(std::initializer_list<const char *> keys)
     {

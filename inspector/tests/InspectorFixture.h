@@ -15,8 +15,11 @@
 #include "testing/BoundSql.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
@@ -147,6 +150,27 @@ protected:
         grid->scrollToItem(grid->item(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
         ASSERT_EQ(inspector->CurrentRow(), row);
+    }
+
+    // Opens the shown drop-down with a click and clicks the item (the pointer moved onto it first).
+    static void Pick(QComboBox *list, const QString &item)
+    {
+        const int index = list->findText(item);
+        ASSERT_GE(index, 0) << "no " << item.toStdString();
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView *view = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
+        QTest::mouseMove(view->viewport(), QPoint(1, 1));
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // A file of that name in the build folder, beside the test program (the fixture's installation is the
+    // current folder while a test runs and goes away after it).
+    static QString BuildFile(const QString &name)
+    {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(name);
     }
 
     // The value editor that is shown, by name.

@@ -387,7 +387,7 @@ TEST_F(SubEditorsTest, TheApprovalTypeDialogWritesTheKindLetterAndFlagOnOk)
     }
     Opened("DETAILS", [&](QDialog &d) {
         const QImage image = d.grab().toImage();
-        ASSERT_TRUE(image.save(QDir::current().filePath("ApprovalType.png")));
+        ASSERT_TRUE(image.save(BuildFile("ApprovalType.png")));
         EXPECT_FALSE(image.isNull());
     });
 }
