@@ -213,11 +213,18 @@ void TApprovalDefinition::SwitchOperationRow(int row)
 
 void TApprovalDefinition::rowDeleted(int row)
 {
-    // The marks go with their row.
+    // The marks go with their row; the row that is current after the deletion (the same place, now holding the
+    // next row, or the one above a deleted last row) shows its own ticks.
     storeTicks();
     if (row < m_marks.size())
         m_marks.remove(row);
-    m_shownRow = m_shownRow == row ? -1 : m_shownRow > row ? m_shownRow - 1 : m_shownRow;
+    int current = Grid->Grid->Row();
+    if (current > row || (current == row && row == Grid->RowCount() - 1 && row > Grid->FixedRows()))
+        --current;
+    m_shownRow = current;
+    const QVector<bool> shown = marks(current);
+    for (int i = 0; i < lstOperations->count(); ++i)
+        lstOperations->item(i)->setCheckState(shown.value(i) ? Qt::Checked : Qt::Unchecked);
 }
 
 void TApprovalDefinition::FilterLevelKey(QChar &key)

@@ -209,6 +209,30 @@ TEST_F(ApprovalDefinitionTest, StoredLevelsAreCheckedBeforeTheyAreRebuilt)
     EXPECT_EQ(Levels(), QStringList(before.mid(0, 120)));
 }
 
+// A deleted row takes its ticks along: the rows below keep theirs.
+TEST_F(ApprovalDefinitionTest, ADeletedRowTakesItsTicksAlong)
+{
+    AddLevel(QStringLiteral("71"), QStringLiteral("Ann"), QStringLiteral("1"), {&stock});
+    AddLevel(QStringLiteral("72"), QStringLiteral("Bob"), QStringLiteral("2"), {&match});
+    AddLevel(QStringLiteral("73"), QStringLiteral("Cid"), QStringLiteral("3"));
+    Open([&](TApprovalDefinition &a) {
+        ClickCell(a, TApprovalDefinition::NameCol, 1);
+        EXPECT_EQ(Ticked(a), QStringList({"StockPost"}));
+        KeyIntoFocus(Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(Cell(a, TApprovalDefinition::UserCol, 1), QStringLiteral("Bob"));
+        EXPECT_EQ(Ticked(a), QStringList({"MatchOrders"}));
+        ClickCell(a, TApprovalDefinition::NameCol, 2);
+        EXPECT_EQ(Ticked(a), QStringList());
+        Tick(a, QStringLiteral("MakeInvoice"));
+        ClickCell(a, TApprovalDefinition::NameCol, 2);
+        KeyIntoFocus(Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(a.Grid->RowCount(), 2);
+        EXPECT_EQ(Ticked(a), QStringList({"MatchOrders"})) << "the row above shows its ticks";
+        QTest::mouseClick(a.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(Levels(), QStringList({"72|Bob|L2|2||MatchOrders"}));
+}
+
 TEST_F(ApprovalDefinitionTest, AFailingUsersQueryShowsItsMessageAndTheEditorOpens)
 {
     Exec("DROP TABLE KORVEXUSERS");
