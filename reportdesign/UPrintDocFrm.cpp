@@ -12,6 +12,7 @@
 #include "reportdesign/TOpenForm.h"
 #include "reportdesign/TPrintDocSaveForm.h"
 #include "reportdesign/UPrintDocBarCode.h"
+#include "reportdesign/UPrintDocSelField.h"
 #include "reportdesign/uPrintDocSQL.h"
 
 #include <QAction>
@@ -278,9 +279,14 @@ void TPrintDocFrm::BuildCommands()
                     FillFieldPanel();
                 }
             }));
-    // The field picker and the page set-up come with their own windows; until then their commands only say so
-    // in the trace.
-    for (QAction *a : {actSelectField, actPrinterSettings})
+    connect(actSelectField, &QAction::triggered, this, Guarded([this] {
+                TPrintDocSelFieldFrm dialog(m_format, [this](const QString &text) { InsertIntoEditor(text); },
+                                            MainWindow, this);
+                if (dialog.exec() == QDialog::Accepted)
+                    m_modified = true;
+            }));
+    // The page set-up comes with its own window; until then its command only says so in the trace.
+    for (QAction *a : {actPrinterSettings})
         connect(a, &QAction::triggered, this, [a] { Trace(QStringLiteral("Print format designer: ") + a->text() + QStringLiteral(" is not available")); });
 }
 
@@ -424,10 +430,15 @@ void TPrintDocFrm::SelectionChanged()
     actPaste->setEnabled(m_editing && reEditor->canPaste());
 }
 
+void TPrintDocFrm::InsertIntoEditor(const QString &text)
+{
+    (m_format.TextMode ? Re : reEditor)->textCursor().insertText(text);
+}
+
 void TPrintDocFrm::InsertAtCaret(const QString &text)
 {
-    reEditor->textCursor().insertText(text);
-    reEditor->setFocus();
+    InsertIntoEditor(text);
+    (m_format.TextMode ? Re : reEditor)->setFocus();
 }
 
 QString TPrintDocFrm::CaptionFileName() const
@@ -613,8 +624,12 @@ int TPrintDocFrm::FieldPlaceholderWidth(const QString &name) const
 
 QString TPrintDocFrm::FieldPlaceholder(const QString &name) const
 {
+    return PaddedPlaceholder(name, FieldPlaceholderWidth(name));
+}
+
+QString TPrintDocFrm::PaddedPlaceholder(const QString &name, int width)
+{
     const QString trimmed = name.trimmed();
-    const int width = FieldPlaceholderWidth(name);
     if (trimmed.size() < width)
         return u'{' + trimmed + QString(qMax(0, width - int(trimmed.size()) - 2), u' ') + u'}';
     return u'{' + trimmed + u'}';
@@ -792,6 +807,7 @@ void ShowPrintFormatDesigner(QWidget *mainWindow, const QString &mode)
     TFormwrightDM *dm = TFormwrightDM::Instance();
     const QString database = dm ? dm->FormwrightDB.DatabaseName() : QString::fromLatin1(TFormwrightDM::FormwrightDBName);
     auto *window = new TPrintDocFrm(database, mode);
+    window->MainWindow = mainWindow;
     if (mainWindow) {
         const QScreen *s = mainWindow->screen();
         if (s)

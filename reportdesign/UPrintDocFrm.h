@@ -7,6 +7,7 @@
 #include "reportdesign/TextPage.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QActionGroup;
@@ -32,6 +33,8 @@ public:
     ~TPrintDocFrm() override;
 
     PrintFormat &Format() { return m_format; }
+    // The program's main window, which the window and its field picker are placed below.
+    QPointer<QWidget> MainWindow;
     bool Modified() const { return m_modified; }
 
     // Where the window goes: below the main window, as wide as it and at its left, down to the work area's bottom.
@@ -40,6 +43,7 @@ public:
     int FieldPlaceholderWidth(const QString &name) const;
     // "{" name "}", padded with blanks to the field's width when that exceeds the name by two or more.
     QString FieldPlaceholder(const QString &name) const;
+    static QString PaddedPlaceholder(const QString &name, int width);
 
     void NewPrintFormat(bool textMode);
     void OpenFormat();
@@ -130,6 +134,9 @@ private:
     void MergeFormat(const QTextCharFormat &format);
     void SetBullets(bool on);
     void ApplyIndents(const RulerIndents &indents);
+    // Puts the text at the caret of the editor shown (the text-mode page or the rich text); InsertAtCaret then
+    // gives it the focus.
+    void InsertIntoEditor(const QString &text);
     void InsertAtCaret(const QString &text);
     void PlaceFieldPanel();
     void ShowHint(const QString &hint);
