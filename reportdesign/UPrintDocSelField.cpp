@@ -5,9 +5,9 @@
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
 #include "query/ui/uGridSearchWindow.h"
+#include "reportdesign/OptionGrid.h"
 #include "reportdesign/PrintFormat.h"
 #include "reportdesign/UPrintDocFrm.h"
-#include "shell/GridTotalsBar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -20,19 +20,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-// A pick list of the grid: the texts with an id of 1 each, as the look-up column reads them.
-TQuery *PickList(QObject *owner, const QStringList &texts)
-{
-    auto *query = new TQuery(owner);
-    QVector<QVector<QVariant>> rows;
-    for (const QString &text : texts)
-        rows << QVector<QVariant>{1, text};
-    query->OpenRows({QStringLiteral("ID"), QStringLiteral("TEXT")}, rows);
-    return query;
-}
-} // namespace
 
 TPrintDocSelFieldFrm::TPrintDocSelFieldFrm(PrintFormat &format, std::function<void(const QString &)> insert,
                                            QWidget *mainWindow, QWidget *parent)
@@ -108,36 +95,18 @@ void TPrintDocSelFieldFrm::BuildGrid()
     Grid->setObjectName(QStringLiteral("Grid"));
     TKorvexGrid &g = *Grid;
     g.ShowSerialNo = false;
-    g.AutoAppend = false;
-    g.SetColCount(ColumnCount);
-    g.SetRowCount(2);
-    const QStringList captions{QString(), QStringLiteral("FieldName"), QStringLiteral("Caption"),
-                               QStringLiteral("DC No"), QStringLiteral("AsGrid"), QStringLiteral("DataType"),
-                               QStringLiteral("Width"), QStringLiteral("Decimal"), QStringLiteral("ColumnTotal"),
-                               QStringLiteral("CollateType"), QStringLiteral("SuppressZero")};
-    for (int c = 0; c < ColumnCount; ++c) {
-        g.SetColumnName(c, captions.at(c));
-        g.SetColumnCaption(c, captions.at(c));
-        g.SetColumnDataType(c, QStringLiteral("C"));
-        g.SetColumnWidth(c, 25);
-    }
+    SetUpOptionGrid(g, {QString(), QStringLiteral("FieldName"), QStringLiteral("Caption"), QStringLiteral("DC No"),
+                        QStringLiteral("AsGrid"), QStringLiteral("DataType"), QStringLiteral("Width"),
+                        QStringLiteral("Decimal"), QStringLiteral("ColumnTotal"), QStringLiteral("CollateType"),
+                        QStringLiteral("SuppressZero")});
     // Only the caption and the three options take typing; the other cells show the field.
     for (int c : {OwnerCol, FieldNameCol, FrameCol, AsGridCol, DataTypeCol, WidthCol, DecimalCol})
         g.SetColumnAllowEntry(c, false);
-    g.SetColWidths(OwnerCol, 0);
-    g.SetColumnHidden(OwnerCol, true);
-    m_trueFalse = PickList(this, {QStringLiteral("True"), QStringLiteral("False")});
-    m_collate = PickList(this, {QStringLiteral("Group"), QStringLiteral("Sum")});
+    m_trueFalse = OptionList(this, {QStringLiteral("True"), QStringLiteral("False")});
+    m_collate = OptionList(this, {QStringLiteral("Group"), QStringLiteral("Sum")});
     g.SetColumnDataSet(ColumnTotalCol, m_trueFalse);
     g.SetColumnDataSet(CollateTypeCol, m_collate);
     g.SetColumnDataSet(SuppressZeroCol, m_trueFalse);
-    g.KorvexBar()->hide();
-    // The entry window's row commands have no meaning here.
-    g.InnerGrid()->setContextMenuPolicy(Qt::NoContextMenu);
-    QPalette palette = g.InnerGrid()->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    g.InnerGrid()->setPalette(palette);
-    g.InnerGrid()->setFrameShape(QFrame::NoFrame);
     g.OnDblClick = [this] { InsertField(); };
 }
 

@@ -5,8 +5,8 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
+#include "reportdesign/OptionGrid.h"
 #include "reportdesign/PrintFormat.h"
-#include "shell/GridTotalsBar.h"
 #include "repository/uInputSQL.h"
 
 #include <QGroupBox>
@@ -90,32 +90,12 @@ void TfrmPrintDocSQL::CreateColumnGrid()
     ColumnGrid = new TKorvexGrid(grpSql);
     ColumnGrid->setObjectName(QStringLiteral("ColumnGrid"));
     TKorvexGrid &g = *ColumnGrid;
-    g.AutoAppend = false;
-    g.SetColCount(ColumnCount);
-    g.SetRowCount(2);
-    const QStringList captions{QString(), QStringLiteral("FieldName"), QStringLiteral("DataType"),
-                               QStringLiteral("Width"), QStringLiteral("Decimal")};
-    for (int c = 0; c < ColumnCount; ++c) {
-        g.SetColumnName(c, captions.at(c));
-        g.SetColumnCaption(c, captions.at(c));
-        g.SetColumnDataType(c, QStringLiteral("C"));
-        g.SetColumnWidth(c, 25);
-    }
-    // The row number is hidden; the names come from the result and are not typed over.
-    g.SetColWidths(RowNoCol, 0);
-    g.SetColumnHidden(RowNoCol, true);
+    SetUpOptionGrid(g, {QString(), QStringLiteral("FieldName"), QStringLiteral("DataType"), QStringLiteral("Width"),
+                        QStringLiteral("Decimal")});
+    // The names come from the result and are not typed over.
     g.SetColumnAllowEntry(FieldNameCol, false);
-    m_dataTypes = new TQuery(this);
-    m_dataTypes->OpenRows({QStringLiteral("ID"), QStringLiteral("TEXT")},
-                          {{1, QStringLiteral("Character")}, {1, QStringLiteral("Numeric")}, {1, QStringLiteral("Date/Time")}});
+    m_dataTypes = OptionList(this, {QStringLiteral("Character"), QStringLiteral("Numeric"), QStringLiteral("Date/Time")});
     g.SetColumnDataSet(DataTypeCol, m_dataTypes);
-    g.KorvexBar()->hide();
-    // The entry window's row commands have no meaning here.
-    g.InnerGrid()->setContextMenuPolicy(Qt::NoContextMenu);
-    QPalette palette = g.InnerGrid()->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    g.InnerGrid()->setPalette(palette);
-    g.InnerGrid()->setFrameShape(QFrame::NoFrame);
     g.OnKeyPress = [this](TKorvexGrid *, QChar &key) { ColumnGridKeyPress(key); };
     g.OnSelectCell = [this](int col, int row, bool &) {
         if (col == FieldNameCol)
