@@ -65,6 +65,15 @@ void Choose(TKorvexGrid *grid, int col, int row, const QString &typed)
     QTest::keyClick(grid->CellEditor() ? grid->CellEditor() : static_cast<QWidget *>(grid->InnerGrid()), Qt::Key_Return);
 }
 
+void DoubleClickItem(QListWidget *list, const QString &text)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    const QPoint at = list->visualItemRect(found.first()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
 QStringList Items(const QListWidget *list)
 {
     QStringList items;
@@ -133,11 +142,7 @@ TEST_F(PrintDocSelFieldTest, TheGridListsTheOwnersFieldsThenTheSqlColumnsAndDoub
         DoubleClickCell(g, TPrintDocSelFieldFrm::DataTypeCol, RowOf(g, QStringLiteral("UNITS")));
         DoubleClickCell(g, TPrintDocSelFieldFrm::FieldNameCol, RowOf(g, QStringLiteral("Remark")));
         DoubleClickCell(g, TPrintDocSelFieldFrm::FieldNameCol, g->RowCount() - 1);
-        const QList<QListWidgetItem *> serial = d->ListBoxSNo->findItems(QStringLiteral("S.2"), Qt::MatchExactly);
-        ASSERT_EQ(serial.size(), 1);
-        const QPoint at = d->ListBoxSNo->visualItemRect(serial.first()).center();
-        QTest::mouseClick(d->ListBoxSNo->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(d->ListBoxSNo->viewport(), Qt::LeftButton, {}, at);
+        DoubleClickItem(d->ListBoxSNo, QStringLiteral("S.2"));
         SaveShot(d, QStringLiteral("PrintDocSelField.png"));
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
@@ -234,4 +239,18 @@ TEST_F(PrintDocSelFieldTest, AWidthThatIsNoNumberInsertsNothingAndTheSearchKeysA
         QTest::keyClick(g->InnerGrid(), Qt::Key_F3);
         EXPECT_EQ(dialogs.texts(), QStringList{"Use CTRL-F to search & then F3 to continue search."});
     });
+}
+
+TEST_F(PrintDocSelFieldTest, InATextModeFormatThePlaceholdersGoIntoThePage)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    PickEntry(QStringLiteral("Sales Docket"));
+    Click(w, w.findChild<QAction *>(QStringLiteral("actCreateText")));
+    ASSERT_TRUE(w.Re->isVisible());
+    RunPicker(w, [&](TPrintDocSelFieldFrm *d) {
+        DoubleClickItem(d->ListBoxSNo, QStringLiteral("S.1"));
+        DoubleClickCell(d->Grid, TPrintDocSelFieldFrm::CaptionCol, RowOf(d->Grid, QStringLiteral("Note")));
+    });
+    EXPECT_TRUE(w.Re->toPlainText().startsWith(QStringLiteral("{S.1}Note "))) << w.Re->toPlainText().left(20).toStdString();
+    EXPECT_TRUE(w.reEditor->toPlainText().isEmpty());
 }
