@@ -176,6 +176,7 @@ public:
     int CurrentRow() const override { return CurrentRowNo; }
     QString CellText(int column, int row) const override;
     void SetValueLabel(const QString &text) override;
+    QString EditExpression(const QString &context, const QString &text) override;
     QList<DesignObject *> Objects() const override;
     QList<DesignObject *> SelectedObjects() const override;
     QString EditorName() const override { return InspectorMode; }
@@ -364,6 +365,10 @@ public:
     void ShowMappingEditor(int tag);
     // The balanced view settings of sub-totals (1) or balances (2).
     void ShowSubTotals(int tag);
+    // The IView's page set-up, the option rows of the selected report button and the IView's headings and footers.
+    void EditPrintSettings();
+    void ShowButtonProperties();
+    void EditReportTexts();
     // The (id, text) look-up lists the mapping editor asks for: the match document's fields that are not system
     // fields, and the target document's fields by name. A list that cannot be read is reported and empty.
     QList<std::pair<QString, QString>> BuildMatchFieldList();

@@ -130,10 +130,7 @@ void TfrmProperties::EditLinkedProperty(const QString &key)
                 SetPropertyValue(QStringLiteral("EXPRESSIONSET"), d.Text);
         });
     } else if (Is(k, "HEADINGDETAILS") && header) {
-        if (m_report.EditReportTexts)
-            m_report.EditReportTexts();
-        else
-            Waits(k, QStringLiteral("headings dialog"));
+        EditReportTexts();
     } else if (Is(k, "COLUMNCONDITION") && IsView(o, ReportKind::Column)) {
         // The condition is edited elsewhere.
     } else if (Is(k, "DETAILS") && IsView(o, ReportKind::Button)) {
@@ -141,15 +138,9 @@ void TfrmProperties::EditLinkedProperty(const QString &key)
         const QString caption = button->Caption.trimmed().toLower();
         if (button->SystemButton && caption != QLatin1String("&load transaction") && caption != QLatin1String("&next"))
             return;
-        if (m_report.ShowButtonProperties)
-            m_report.ShowButtonProperties(button);
-        else
-            Waits(k, QStringLiteral("button options dialog"));
+        ShowButtonProperties();
     } else if (Is(k, "PRINTERSETTINGS") && header) {
-        if (m_report.EditPrintSettings)
-            m_report.EditPrintSettings();
-        else
-            Waits(k, QStringLiteral("IView page set-up"));
+        EditPrintSettings();
     } else if (Is(k, "BALANCEDDETAILS") && IsView(o, ReportKind::Block)) {
         if (m_report.ShowBalancedView)
             m_report.ShowBalancedView(static_cast<TReportBlock *>(o.View), m_databaseName);

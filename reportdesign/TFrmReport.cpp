@@ -344,8 +344,7 @@ void TFrmReport::buildMenus()
     });
     command("Font1", QStringLiteral("Font"), [this] { FontClick(); });
     command("Color1", QStringLiteral("Color"), [this] { ColorClick(); });
-    // The column-width dialog is not part of this window; the item waits for it.
-    command("ColumnWidth1", QStringLiteral("Column Width"), [] {});
+    command("ColumnWidth1", QStringLiteral("Column Width"), [this] { ColumnWidthClick(); });
     connect(Pop, &QMenu::aboutToShow, this, Guarded([this] { PopPopup(); }));
 
     // The icon strip's menu.
@@ -517,6 +516,8 @@ void TFrmReport::OpenInspector()
     links.RenameComponent = [this](TReportComponent *, const QString &oldName, const QString &newName) {
         RenameComponent(oldName, newName);
     };
+    links.ShowBalancedView = [this](TReportBlock *, const QString &) { ShowBalancedView(0); };
+    links.ShowSubTotals = [this](int tag) { ShowBalancedView(tag); };
     m_inspector->AttachReportDesigner(links);
 }
 

@@ -35,6 +35,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TPrmField;
 class TReportGrid;
+class TFrmSubTotals;
+class TfrmSlider;
 class TRKorvexQuery;
 class TStoreProperty;
 
@@ -239,6 +241,15 @@ public:
     TSQL *SQLById(qint64 id) const;
     TQuery *SQLQueryById(qint64 id) const;
 
+    // ---- The designer's dialogs (TFrmReportDialogs.cpp)
+    // "Column Width": the slider over the current grid column's width, then the width applied to it.
+    void ColumnWidthClick();
+    // The balanced view settings of the first selected block, modal.
+    void ShowBalancedView(int tag);
+    // The column-width dialog once made, and the balanced view settings while one is open.
+    TfrmSlider *ColumnWidthDialog() const;
+    TFrmSubTotals *BalancedViewDialog() const;
+
     // The design database: the Copy To target in Copy To mode, else the project's.
     QString DesignDatabase() const;
     IInspector *Inspector() const { return m_inspector; }
@@ -315,6 +326,8 @@ private:
     QAction *m_multiselect = nullptr;
     QHash<QString, QAction *> m_gridItems;
     bool m_released = false;
+    QPointer<TfrmSlider> m_slider;
+    QPointer<TFrmSubTotals> m_subTotals;
 };
 
 // The "Order" dialog's tree: one root, children dragged only onto other children, the dragged one inserted before

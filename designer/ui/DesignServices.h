@@ -87,9 +87,10 @@ struct ReportDesignerLinks
     std::function<void(TReportComponent *component, const QString &oldName, const QString &newName)> RenameComponent;
     // The IView designer's dialogs that the inspector's "...." rows open, modal; unset while a dialog does not exist.
     std::function<void(TSQL *sql)> EditSQL;
-    std::function<void()> EditReportTexts;                       // the IView's headings and footers
-    std::function<void()> EditPrintSettings;                     // the IView's page set-up
-    std::function<void(TReportButton *button)> ShowButtonProperties;
+    std::function<void(TReport *report)> EditReportTexts;       // the IView's headings and footers
+    // The option rows of a button; columnChoices are the names its column list offers, an empty one first.
+    std::function<void(TReportButton *button, const QString &ownerCaption, const QStringList &columnChoices,
+                       TReport *report)> ShowButtonProperties;
     std::function<void(TReportBlock *block, const QString &databaseName)> ShowBalancedView;
     std::function<void(int tag)> ShowSubTotals;                  // 1 sub-total details, 2 balance details
 };
@@ -124,6 +125,9 @@ public:
     virtual QString CellText(int column, int row) const = 0;
     // Shows a value in the current row's value label.
     virtual void SetValueLabel(const QString &text) = 0;
+    // The expression window in the given context over the text, modal; answers the window's result text (the text
+    // itself when the inspector has no expression window).
+    virtual QString EditExpression(const QString &context, const QString &text) { (void)context; return text; }
 
     // The open document's design objects, and the selected ones.
     virtual QList<DesignObject *> Objects() const = 0;

@@ -119,8 +119,11 @@ TEST_F(SubEditorsTest, TheIViewKeysOpenTheirContextOrTheDesignersDialog)
     QList<TReportComponent *> selection, all{&report, &column, &parameter, &save, &load, &own};
     QStringList asked;
     ReportDesignerLinks links;
-    links.ShowButtonProperties = [&](TReportButton *b) { asked << "buttons " + b->Caption; };
-    links.EditReportTexts = [&] { asked << "headings"; };
+    // The button's dialog gets its caption and the column names after an empty one.
+    links.ShowButtonProperties = [&](TReportButton *b, const QString &owner, const QStringList &columns, TReport *r) {
+        asked << "buttons " + b->Caption + "|" + owner + "|" + columns.join(',') + "|" + (r == &report ? "header" : "");
+    };
+    links.EditReportTexts = [&](TReport *r) { asked << (r == &report ? "headings" : "other"); };
     links.ShowSubTotals = [&](int tag) { asked << "subtotals " + QString::number(tag); };
     AttachIView(selection, all, report, links);
     const QString expression = "TfrmExpWindow|Expression Window|";
@@ -137,8 +140,8 @@ TEST_F(SubEditorsTest, TheIViewKeysOpenTheirContextOrTheDesignersDialog)
         {&column, "DISPLAYEXPRESSION", {expression + "REPORTCOLDISPLAY|"}, {}},
         {&column, "COLUMNCONDITION", {}, {}},
         {&save, "DETAILS", {}, {}},
-        {&load, "DETAILS", {}, {"buttons &Load Transaction"}},
-        {&own, "DETAILS", {}, {"buttons Print"}},
+        {&load, "DETAILS", {}, {"buttons &Load Transaction|&Load Transaction|,amount|header"}},
+        {&own, "DETAILS", {}, {"buttons Print|Print|,amount|header"}},
         {&own, "BALANCEDETAILS", {}, {"subtotals 2"}},
     };
     for (const Case &c : cases) {
