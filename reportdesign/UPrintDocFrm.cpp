@@ -9,6 +9,7 @@
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/ProgramPrinter.h"
+#include "query/ui/uTPrinterSettingsWindow.h"
 #include "reportdesign/TOpenForm.h"
 #include "reportdesign/TPrintDocSaveForm.h"
 #include "reportdesign/UPrintDocBarCode.h"
@@ -285,9 +286,12 @@ void TPrintDocFrm::BuildCommands()
                 if (dialog.exec() == QDialog::Accepted)
                     m_modified = true;
             }));
-    // The page set-up comes with its own window; until then its command only says so in the trace.
-    for (QAction *a : {actPrinterSettings})
-        connect(a, &QAction::triggered, this, [a] { Trace(QStringLiteral("Print format designer: ") + a->text() + QStringLiteral(" is not available")); });
+    // The format's page set-up, kept with the format and stored at its next save.
+    connect(actPrinterSettings, &QAction::triggered, this, Guarded([this] {
+                m_format.PrinterSettings.Caption = QStringLiteral("Print Settings - ") + m_format.FormatName;
+                if (ShowSettings(m_format.PrinterSettings))
+                    m_modified = true;
+            }));
 }
 
 void TPrintDocFrm::BuildFormatting()

@@ -799,3 +799,44 @@ TEST_F(PrintDocFrmTest, TheBarCodeDialogOfAFormReportListsTheIViewColumns)
     });
     Click(w, w.actBarCode);
 }
+
+TEST_F(PrintDocFrmTest, PrinterSettingsEditTheFormatsPageSetUpUntilItsNextSave)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    QTest::keyClicks(w.reEditor, QStringLiteral("Dear Customer"));
+    SaveAs(QStringLiteral("Letter"));
+    Click(w, w.actSave);
+    ASSERT_FALSE(w.Modified());
+    const QString stored = QStringLiteral(
+        "select ShowPrinterDialog, printf('%.2f', LeftMargin), printf('%.2f', TopMargin), NoOfCopies from DOCTABLE");
+    EXPECT_EQ(fx->Rows(stored), QStringList{"T|0.00|0.00|1"});
+
+    // The dialog as a person fills it: the left margin and the copies typed over, the printer dialog switched off.
+    const auto fill = [](const QString &left, const QString &copies, const char *button) {
+        OnModal([=](QWidget *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Print Settings - Letter.rtf"));
+            for (const auto &[name, text] : {std::pair{"edLeft", left}, std::pair{"edCopies", copies}}) {
+                auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, text);
+            }
+            QTest::mouseClick(d->findChild<QCheckBox *>(QStringLiteral("chkShowDialog")), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        });
+    };
+    fill(QStringLiteral("1.5"), QStringLiteral("3"), "btnCancel");
+    Click(w, w.actPrinterSettings);
+    EXPECT_FALSE(w.Modified());
+    EXPECT_TRUE(w.Format().PrinterSettings.ShowPrinterDialog);
+    EXPECT_EQ(w.Format().PrinterSettings.LeftMargin, 0.0);
+
+    fill(QStringLiteral("1.5"), QStringLiteral("3"), "btnOk");
+    Click(w, w.actPrinterSettings);
+    EXPECT_TRUE(w.Modified());
+    Click(w, w.actSave);
+    EXPECT_EQ(fx->Rows(stored), QStringList{"F|1.50|0.00|3"});
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+}
