@@ -185,6 +185,11 @@ CREATE TABLE KORVEXGRAPHSETTING (QueryMasterID Double PRIMARY KEY, GraphStyle In
 CREATE TABLE INPUTSQL (InputSqlId Double, TransId Text(5), FieldName Text(64), SqlText Memo, BuildSQL Text(1),
   RefreshOnSave Text(1), AutoSelect Text(1), TargetFrame Integer, Options Memo, QUERYMASTERID Double,
   PARAMFIELDS Memo, GROUPID Text(50));
+-- Numbering commands of the result window, found by the menu entry's caption: the document table and column that
+-- get the numbers, the series table's id column (the series table is its name without "id"), and whether the user
+-- picks the series from a list (the INPUTSQL row of transid "a_sq" and the caption) or each row names its own.
+CREATE TABLE NUMBERGENDEF (buttoncaption Text(100), updatetable Text(64), updatefield Text(64), seqidcolumn Text(64),
+  ALLOWSELECTION Text(1));
 CREATE TABLE SEQUENCE (Sequenceid Double PRIMARY KEY, TransType Text(5), Prefix Text(20), FieldName Text(64),
   ActiveSequence Text(1), Description Text(100), LastNo Double, GROUPID Text(50));
 CREATE TABLE TRACKFIELDS (Transid Text(5), FieldName Text(64), GROUPID Text(50));

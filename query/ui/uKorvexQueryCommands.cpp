@@ -11,6 +11,7 @@
 #include "print/UConvSGridToHtml.h"
 #include "print/XlsxGridWriter.h"
 #include "print/uMSWord.h"
+#include "query/UAutoGenSequence.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/ChartHook.h"
 #include "query/ui/uQueryParamsWindow.h"
@@ -41,7 +42,7 @@ const std::vector<TfrmKorvexQuery::TCommand> &TfrmKorvexQuery::CommandTable()
         {"mark all/unmark all", false, &W::Mark_allClick},
         {"send to excel", false, &W::SendToExcel},
         {"send to word", false, &W::SendToWord},
-        {"post", false, nullptr},
+        {"post", false, &W::PostMarkedRows},
         {"set factor", false, &W::SetFactor1Click},
         {"print", false, nullptr},
         {"print report", false, nullptr},
@@ -145,12 +146,9 @@ void TfrmKorvexQuery::DispatchCommand(QObject *control)
 
 bool TfrmKorvexQuery::IsNumberingEntry(QObject *control) const
 {
-    return control->objectName().trimmed().startsWith(QLatin1String("A_SEQ"));
-}
-
-void TfrmKorvexQuery::NumberMarkedRows(const QString &caption)
-{
-    Trace(QStringLiteral("# 1#Numbering ") + caption + QStringLiteral(" is not available"));
+    // An "A_SEQ" entry, or one whose caption has a numbering definition.
+    return control->objectName().trimmed().startsWith(QLatin1String("A_SEQ"))
+           || TAutoGenSequence::HasDefinition(m_engine->DatabaseName, control->property("text").toString());
 }
 
 void TfrmKorvexQuery::SBLoadEntryDocClick()

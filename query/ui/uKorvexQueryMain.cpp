@@ -22,6 +22,7 @@
 #include "query/uKorvexQuery.h"
 #include "query/uPQSortAndGroup.h"
 #include "query/uQueryMatch.h"
+#include "query/uQueryProvideData.h"
 #include "query/uStoreIView.h"
 #include "query/ui/DocumentQueryRunner.h"
 #include "query/ui/ICManagerFields.h"

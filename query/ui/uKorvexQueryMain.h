@@ -31,6 +31,9 @@ class TKorvexQueryDM;
 class TResultGridView;
 class TfrmKorvexQueryParams;
 class TPQSortAndGroupIV;
+class TAutoGenSequence;
+class TQuery;
+class TQueryProvideData;
 
 class TfrmKorvexQuery : public QDialog
 {
@@ -133,6 +136,13 @@ public:
     // Whether a built menu entry starts the numbering of the marked rows, and that numbering.
     bool IsNumberingEntry(QObject *control) const;
     void NumberMarkedRows(const QString &caption);
+    // The numbering command's operations: its series list bound like the IView's SQL; the marked rows numbered.
+    void BindSequenceQuery(TQuery &query);
+    void ApplyNumbering(TAutoGenSequence &sequence);
+    // "Post": the stored document of every marked row posted again, each in its own transaction; every marked
+    // row loses its mark.
+    void PostMarkedRows();
+    TQueryProvideData *Poster() const { return m_poster.get(); }
 
     // ---- The operations of the table that are the window's own handlers
     void SBLoadEntryDocClick();
@@ -215,6 +225,7 @@ private:
     std::unique_ptr<TfrmKorvexQueryParams> m_params;
     std::unique_ptr<TICManagerFields> m_document;
     std::unique_ptr<TPQSortAndGroupIV> m_sorter;
+    std::unique_ptr<TQueryProvideData> m_poster;   // made on the first post
     ResultGrid m_grid;
     QStringList m_levels, m_positions;
     QString m_queryName, m_firstQueryName;
