@@ -3,6 +3,7 @@
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Exception.h"
+#include "platform/SchemaCatalogue.h"
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -56,7 +57,8 @@ bool HoldsValue(const TField &field)
 bool TAutoGenSequence::HasDefinition(const QString &databaseName, const QString &caption)
 {
     const QString name = PlainCaption(caption);
-    if (name.isEmpty())
+    // A company made before numbering commands existed has no definitions.
+    if (name.isEmpty() || !SchemaCatalogue::TableExists(databaseName, QStringLiteral("NUMBERGENDEF")))
         return false;
     TQuery q(nullptr, databaseName);
     q.SetSQL(QStringLiteral("select count(*) as n from numbergendef where lcase(buttoncaption) = :c"));

@@ -1,5 +1,6 @@
 #include "query/ui/UAutoGenSequenceWindow.h"
 
+#include "entry/DialogButtons.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -7,7 +8,6 @@
 #include "platform/TQuery.h"
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -32,16 +32,8 @@ TfrmautoGenSequence::TfrmautoGenSequence(const QString &databaseName, QWidget *p
     sgSequence->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgSequence->horizontalHeader()->setStretchLastSection(false);
     layout->addWidget(sgSequence, 1);
-    auto *buttons = new QHBoxLayout;
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    AddOkCancelButtons(this, layout, btnOk, btnCancel);
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
     resize(420, 260);
     connect(btnOk, &QPushButton::clicked, this, &TfrmautoGenSequence::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
