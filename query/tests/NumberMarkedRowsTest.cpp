@@ -226,7 +226,17 @@ TEST_F(NumberMarkedRowsTest, TheSeriesPickedFromTheListNumbersFromItsStoredCurre
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
-class UnusableList : public NumberMarkedRowsTest, public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+struct ListCase
+{
+    const char *sql, *message;
+};
+
+void PrintTo(const ListCase &c, std::ostream *os)
+{
+    *os << c.sql;
+}
+
+class UnusableList : public NumberMarkedRowsTest, public ::testing::WithParamInterface<ListCase>
 {
 };
 
@@ -247,8 +257,8 @@ TEST_P(UnusableList, NumbersNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, UnusableList,
-    ::testing::Values(std::pair{"select * from NOSUCHBOOK", "Invalid Sql :select * from NOSUCHBOOK"},
-                      std::pair{"select CHQBOOKID, BOOKNAME, LastNo from CHQBOOK", "Column : CurrentNo is not exist"},
-                      std::pair{"select CHQBOOKID, CurrentNo from CHQBOOK", "Column : lastno is not exist"}));
+    ::testing::Values(ListCase{"select * from NOSUCHBOOK", "Invalid Sql :select * from NOSUCHBOOK"},
+                      ListCase{"select CHQBOOKID, BOOKNAME, LastNo from CHQBOOK", "Column : CurrentNo is not exist"},
+                      ListCase{"select CHQBOOKID, CurrentNo from CHQBOOK", "Column : lastno is not exist"}));
 
 } // namespace
