@@ -185,6 +185,21 @@ TEST_F(GridSearchWindowTest, CtrlFThenF3SearchTheResultGrid)
     EXPECT_EQ(dialogs.texts().size(), 1);
 }
 
+// The "Search" button of a plain query opens the grid search as Ctrl+F does.
+TEST_F(GridSearchWindowTest, TheSearchButtonOfAPlainQuerySearchesTheGrid)
+{
+    Item(1, QStringLiteral("B2"), QStringLiteral("beta"), 20);
+    Item(2, QStringLiteral("a1"), QStringLiteral("alphabet"), 300);
+    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Searched")), QStringList{QStringLiteral("Search")});
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    QTableView *grid = w->Grid();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::mouseClick(Button(w, QStringLiteral("Search")), Qt::LeftButton);
+    Find(QStringLiteral("alpha"));
+    EXPECT_EQ(QPoint(grid->currentIndex().column(), grid->currentIndex().row()), QPoint(2, 1));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+}
+
 TEST_F(GridSearchWindowTest, APlainTableIsSearchedAndOtherControlsAreNot)
 {
     QTableWidget table(3, 2);

@@ -2,6 +2,8 @@
 // chart request, the comma-separated file and the workbook opened with the desktop's program.
 #include "ResultWindowFixture.h"
 
+#include <algorithm>
+
 #include "platform/RecordingLauncher.h"
 #include "query/ui/ChartHook.h"
 
@@ -39,40 +41,57 @@ protected:
     RecordingLauncher launcher;
 };
 
+// Marks go on value rows only: a subtotal or total row takes none. "Mark All/UnMark All" flips the state; a double
+// click in the grid starts it afresh, so the next one marks again.
 TEST_F(ResultCommandsTest, MarksGoOnValueRowsOnlyAndMarkAllFlips)
 {
     IViewFixture::IView &v = View(QStringLiteral("Marks"));
     v.Report.GrandTotal = QStringLiteral("True");
     v.Columns[2]->DisplayTotal = QStringLiteral("True");
+    v.AddBlock(QStringLiteral("code"), QStringLiteral("Code {code}"), QStringLiteral("Sub {code}"));
     TfrmKorvexQuery *w = OpenWithButtons(v, {QStringLiteral("Mark/Unmark"), QStringLiteral("Mark All/UnMark All")});
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
     const ResultGrid &g = *w->Engine().Grid();
-    int value = -1, other = -1;
+    int value = -1;
+    QList<int> totals;
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
         if (g.Tag(r).contains(QLatin1String("[v]")) && value < 0)
             value = r;
         if (!g.Tag(r).contains(QLatin1String("[v]")) && !g.Cell(3, r).isEmpty())
-            other = r;
+            totals << r;
     }
     ASSERT_GE(value, 0);
-    ASSERT_GE(other, 0) << "a total row";
+    ASSERT_TRUE(std::any_of(totals.begin(), totals.end(), [&g](int r) { return g.Tag(r).contains(QLatin1String("[ST")); }))
+        << "a subtotal row";
+    ASSERT_TRUE(std::any_of(totals.begin(), totals.end(), [&g](int r) { return g.Tag(r).contains(QLatin1String("[GT]")); }))
+        << "the grand-total row";
+    auto cellOf = [&](int row) {
+        const QModelIndex cell = w->Grid()->model()->index(row - g.FixedRows(), 1);
+        return w->Grid()->visualRect(cell).center();
+    };
     auto markAt = [&](int row) {
         // The row clicked in the grid, then the button.
-        const QModelIndex cell = w->Grid()->model()->index(row - g.FixedRows(), 1);
-        QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, {}, w->Grid()->visualRect(cell).center());
+        QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, {}, cellOf(row));
         EXPECT_EQ(g.Row(), row);
         QTest::mouseClick(Button(w, QStringLiteral("Mark/Unmark")), Qt::LeftButton);
         return g.Mark(row);
     };
     EXPECT_EQ(markAt(value), QStringLiteral("."));
     EXPECT_EQ(markAt(value), QStringLiteral(" "));
-    EXPECT_EQ(markAt(other), QString()) << "a total row takes no mark";
+    for (int t : totals)
+        EXPECT_EQ(markAt(t), QString()) << g.Tag(t).toStdString() << ": a total row takes no mark";
     QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
     const QStringList all = Marks(w);
     EXPECT_EQ(all.filter(QStringLiteral("[v]=.")).size(), 2) << Show(all);
     EXPECT_EQ(all.filter(QStringLiteral("=.")).size(), 2) << Show(all);
     QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
     EXPECT_TRUE(Marks(w).filter(QStringLiteral("=.")).isEmpty()) << Show(Marks(w));
+
+    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    QTest::mouseDClick(w->Grid()->viewport(), Qt::LeftButton, {}, cellOf(totals.first()));
+    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    EXPECT_EQ(Marks(w).filter(QStringLiteral("[v]=.")).size(), 2) << "marked again after the double click: " << Show(Marks(w));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
 TEST_F(ResultCommandsTest, GraphHandsTheGridAndTheFirstHeadingToTheChart)

@@ -174,7 +174,8 @@ void TfrmKorvexQuery::BtnFactorOkClick()
     TQuery &q = *m_dm->Query(QStringLiteral("PQ__Work"));
     q.Close();
     q.SetSQL(QStringLiteral("Update QueryMaster set Factor = :f where QueryMasterId = :Q"));
-    q.ParamByName(QStringLiteral("f")).SetAsFloat(factor);
+    // A whole number: the column is text, and the engine reads it back as an integer ("10", never "10.0").
+    q.ParamByName(QStringLiteral("f")).SetAsInteger(factor);
     q.ParamByName(QStringLiteral("Q")).SetAsFloat(double(m_engine->QueryMasterId()));
     struct ClearText
     {
