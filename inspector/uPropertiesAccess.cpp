@@ -1071,7 +1071,7 @@ void TfrmProperties::setButtonProperty(TReportButton *b, const QString &k, const
 {
     const QString question = QStringLiteral("Do you want to clear multiple entries && set single entry?");
     if (k == QLatin1String("CAPTION")) {
-        traceUnsetWrite(QStringLiteral("TReportButton"), k);
+        b->SetCaption(text);
     } else if (k == QLatin1String("HIDDEN")) {
         b->Hidden = text;
     } else if (k == QLatin1String("OPTIONTYPE")) {

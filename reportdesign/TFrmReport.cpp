@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/ui/Guard.h"
+#include "reportdesign/ReportButton.h"
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/URKorvexQuery.h"
 
@@ -20,6 +21,7 @@
 #include <QFocusEvent>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -224,6 +226,11 @@ void TFrmReport::buildParts()
     TBL->setObjectName(QStringLiteral("TBL"));
     TBL->setGeometry(0, 0, 534, 22);
     Paint(TBL, QColor(212, 208, 200));
+    // The top-level buttons stand in a row from the left, in their order.
+    m_bar = new QHBoxLayout(TBL);
+    m_bar->setContentsMargins(0, 0, 0, 0);
+    m_bar->setSpacing(0);
+    m_bar->addStretch(1);
     ReportName = Memo(pnlHeader, "ReportName", QStringLiteral("Report Name"), true);
     ReportName->setGeometry(0, 22, 534, 17);
     H1 = Memo(pnlHeader, "H1", QStringLiteral("Heading1"), false);
@@ -376,9 +383,12 @@ void TFrmReport::buildMenus()
             Guarded([this] { SaveReportClick(); }));
     connect(Item(OptionPop, "Validate1", QStringLiteral("Validate")), &QAction::triggered, this,
             Guarded([this] { ShowMessage(CheckReferences()); }));
-    Item(OptionPop, "AddButton1", QStringLiteral("Add Button"));
-    Item(OptionPop, "RemoveButton1", QStringLiteral("Remove Button"));
-    Item(OptionPop, "AddDefaultButtons1", QStringLiteral("Add Default Buttons"));
+    connect(Item(OptionPop, "AddButton1", QStringLiteral("Add Button")), &QAction::triggered, this,
+            Guarded([this] { AddButton1Click(); }));
+    connect(Item(OptionPop, "RemoveButton1", QStringLiteral("Remove Button")), &QAction::triggered, this,
+            Guarded([this] { RemoveButtonClick(); }));
+    connect(Item(OptionPop, "AddDefaultButtons1", QStringLiteral("Add Default Buttons")), &QAction::triggered, this,
+            Guarded([this] { AddDefaultButtons(true); }));
     connect(Item(OptionPop, "ButtonOrder1", QStringLiteral("Button Order")), &QAction::triggered, this,
             Guarded([this] { ShowObjectTreeView(); }));
     pnlHeader->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -548,8 +558,12 @@ void TFrmReport::SelectComponent(TReportComponent *object)
 {
     if (!object || (!Selection.isEmpty() && Selection.first() == object))
         return;
-    if (!Selection.isEmpty())
-        Highlight(Selection.first(), false);
+    if (!Selection.isEmpty()) {
+        if (Selection.first()->Kind() == ReportKind::Button)
+            DeselectButton(static_cast<TReportButton *>(Selection.first()), object);
+        else
+            Highlight(Selection.first(), false);
+    }
     Selection = {object};
     Highlight(object, true);
     PlaceHeaderPanel();
@@ -588,11 +602,39 @@ void TFrmReport::Highlight(TReportComponent *c, bool on)
             PgReport->setCurrentWidget(TSReportDefinition);
         }
         break;
-    case ReportKind::Report:
     case ReportKind::Button:
-        // Buttons show their selection in the tool-bar panel of their own.
+        // A selected button turns grey and the panel it stands in is shown.
+        if (TReportButtonView *view = ButtonView(static_cast<TReportButton *>(c))) {
+            view->SetSelected(on);
+            if (on && view->OwnerPanel()) {
+                view->OwnerPanel()->show();
+                view->OwnerPanel()->raise();
+            }
+        }
+        break;
+    case ReportKind::Report:
         break;
     }
+}
+
+void TFrmReport::DeselectButton(TReportButton *button, TReportComponent *next)
+{
+    TReportButtonView *view = ButtonView(button);
+    if (!view)
+        return;
+    view->SetSelected(false);
+    // The drop-down the button lies in closes; a sibling taking the selection shows it again.
+    if (TButtonDropDown *holder = view->OwnerPanel())
+        holder->hide();
+    TButtonDropDown *own = view->SubPanel();
+    if (!own)
+        return;
+    if (next && next->Kind() == ReportKind::Button) {
+        const TReportButtonView *nextView = ButtonView(static_cast<TReportButton *>(next));
+        if (nextView && nextView->parentWidget() == own)
+            return;     // the selection moves into the button's own drop-down
+    }
+    own->hide();
 }
 
 void TFrmReport::ShowStatus(const QString &step, const QString &progress)
@@ -823,6 +865,16 @@ void TFrmReport::releaseAll()
     m_gridViewport = nullptr;
     delete Grid;
     Grid = nullptr;
+    // Drop-down buttons go before the top-level buttons, which take their drop-downs with them.
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        auto *button = dynamic_cast<TReportButtonView *>(it.value());
+        if (button && button->OwnerPanel()) {
+            delete button;
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
     qDeleteAll(m_views);
     m_views.clear();
     Components.clear();

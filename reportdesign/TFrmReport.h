@@ -24,6 +24,7 @@
 #include <vector>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -33,7 +34,9 @@ class QTabWidget;
 class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TButtonDropDown;
 class TPrmField;
+class TReportButtonView;
 class TReportGrid;
 class TFrmSubTotals;
 class TfrmSlider;
@@ -163,6 +166,33 @@ public:
     void AddColumnClick();
     void InsertColumnClick();
 
+    // ---- Tool-bar buttons
+    // A new button: at the right end of the bar, or below the buttons of the drop-down; none in a System IView.
+    TReportButton *NewButton(TButtonDropDown *dropDown = nullptr);
+    void AddButton1Click();
+    void AddSubButton(TButtonDropDown *dropDown);
+    void RemoveButtonClick() { RemoveButton(); }
+    // Removes the selected button: a top-level button with its whole drop-down, a drop-down button alone.
+    void RemoveButton();
+    // The standard tool bar at the right end of the bar; replace first removes the standard buttons there are and
+    // gives "&Load Transaction" and "&Next" the option rows of the header's document type and next IView.
+    void AddDefaultButtons(bool replace);
+    // The description of a document type; the id itself when no document has it.
+    QString DocumentDescription(const QString &id) const;
+    // Numbers the buttons by their places and puts them at the end of Components: the bar's from left to right,
+    // then each drop-down's from top to bottom; a hidden top-level button hides its drop-down and a drop-down whose
+    // buttons are all hidden hides its top-level button.
+    void OrderButtons();
+    // Lines up the buttons of the node's siblings in the tree's order, in the bar or in their drop-down.
+    void RealignButtons(QTreeWidgetItem *node);
+    // The buttons of a stored IView, as the engine made them, take their places: top-level buttons in the bar,
+    // the others in the drop-down of the top-level button they belong to.
+    void PlaceLoadedButtons();
+    // The bar's buttons, left to right; a top-level button's drop-down buttons, top to bottom.
+    QList<TReportButton *> BarButtons() const;
+    QList<TReportButton *> DropDownButtons(const TReportButton *top) const;
+    TReportButtonView *ButtonView(const TReportButton *button) const;
+
     // ---- Names
     QString UniqueName(ReportKind kind, const QString &base);
     bool NameExists(ReportKind kind, const QString &name) const;
@@ -282,6 +312,11 @@ private:
     void buildMenus();
     void bindHeaderMemos();
     void Highlight(TReportComponent *c, bool on);
+    // A button loses the selection to next (none, another kind or another button): its drop-downs are hidden
+    // unless the selection moves into its own drop-down.
+    void DeselectButton(TReportButton *button, TReportComponent *next);
+    void insertInBar(int place, TReportButtonView *view);
+    void moveButtonToRecycle(TReportButtonView *view);
     void PgReportChange();
     void FormActivate();
     void FormDeactivate();
@@ -319,6 +354,7 @@ private:
     std::vector<std::unique_ptr<TReportComponent>> m_owned;
     QHash<TReportComponent *, QObject *> m_views;     // icons and parameter controls, owned by the window
     QPointer<TFrmLoadErrors> m_loadErrors;
+    QHBoxLayout *m_bar = nullptr;                      // the row of top-level buttons in TBL
     QWidget *m_gridViewport = nullptr;                 // the grid's viewport, watched for the placement click
     QString m_oldName;                                 // the name memo's text when it was entered
     QAction *m_delete = nullptr;                       // items of the menus that change with the selection

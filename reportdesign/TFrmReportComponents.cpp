@@ -161,7 +161,10 @@ QString TFrmReport::UniqueName(ReportKind kind, const QString &base)
         if (!NameExists(kind, base + QString::number(k)))
             return base + QString::number(k);
     }
-    return base + QString::number(Components.size());
+    // An object named before it joins Components (a column) takes the next number after those of its kind.
+    while (NameExists(kind, base + QString::number(++k))) {
+    }
+    return base + QString::number(k);
 }
 
 bool TFrmReport::NameExists(ReportKind kind, const QString &name) const
@@ -206,18 +209,8 @@ TReportComponent *TFrmReport::ComponentFactory(const QString &kind, const QStrin
         return NewBlock();
     if (kind == QLatin1String("sql"))
         return NewSQL();
-    if (kind == QLatin1String("reportbutton")) {
-        auto owned = std::make_unique<TReportButton>();
-        TReportButton *button = owned.get();
-        m_owned.push_back(std::move(owned));
-        button->Report = Header;
-        button->IsTopLevel = true;
-        Components << button;
-        CreateComponent(button);
-        if (OnButtonAdded)
-            OnButtonAdded(button, nullptr);
-        return button;
-    }
+    if (kind == QLatin1String("reportbutton"))
+        return NewButton(nullptr);
     if (kind == QLatin1String("paramfield")) {
         if (FindComponent(name, ReportKind::Parameter))
             return nullptr;
@@ -242,7 +235,10 @@ TReport *TFrmReport::NewHeader()
     Header->OnSelect = [this](TReportComponent *, int) { SelectComponent(Header); };
     if (!Loading) {
         // A failing look-up of the stored names is shown; the header then keeps an empty name.
-        RunGuarded([this] { CreateComponent(Header); });
+        RunGuarded([this] {
+            CreateComponent(Header);
+            AddDefaultButtons(false);
+        });
         UsedNames << Header->Caption;
     }
     if (OnHeaderAdded)
@@ -572,8 +568,7 @@ void TFrmReport::CreateComponent(TReportComponent *object, const QString &name)
     }
     case ReportKind::Button: {
         auto *b = static_cast<TReportButton *>(object);
-        b->Caption = UniqueName(ReportKind::Button, QStringLiteral("Button"));
-        b->Name = b->Caption;
+        b->SetCaption(UniqueName(ReportKind::Button, QStringLiteral("Button")));
         b->Hidden = False;
         break;
     }
@@ -912,9 +907,7 @@ void TFrmReport::OrderControls()
     OrderSQLs();
     OrderBlocks();
     OrderParameters();
-    // The tool-bar buttons go to the end, in their order.
-    std::stable_partition(Components.begin(), Components.end(),
-                          [](TReportComponent *c) { return c->Kind() != ReportKind::Button; });
+    OrderButtons();
 }
 
 TOrderTree::TOrderTree(QList<TReportComponent *> &components, QWidget *parent)

@@ -98,6 +98,7 @@ void TFrmReport::OpenIView(const QString &name)
     Engine->LoadComponents = false;
     if (!Header)
         throw Exception(QStringLiteral("IView not found: ") + name);
+    PlaceLoadedButtons();
     OpenInspector();
 
     if (HasParameterizedSQL())

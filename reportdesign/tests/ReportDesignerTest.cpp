@@ -15,7 +15,9 @@ TEST_F(ReportDesignerTest, NewIViewIsNamedAfterTheStoredOnesAndTheSelectionIsHig
     EXPECT_EQ(d->H1->text(), "IView3");
     EXPECT_EQ(d->H2->text(), "");
     EXPECT_EQ(d->UsedNames, QStringList{"IView3"});
-    EXPECT_EQ(d->Components, QList<TReportComponent *>{d->Header});
+    // The header comes first, the standard tool bar after it.
+    EXPECT_EQ(d->Components.value(0), d->Header);
+    EXPECT_EQ(d->Components.size(), 20);
     // The designer stands below the main window, the inspector in the strip to its right.
     EXPECT_EQ(EditorBesideInspector(QRect(0, 0, 1024, 768), 266, 100), QRect(0, 100, 758, 638));
     EXPECT_EQ(ReportInspectorPlace(QRect(0, 100, 758, 638), 266), QRect(758, 100, 266, 638));

@@ -3,7 +3,9 @@
 // keeps or undoes what the trial runs stored. The stored rows are read back as row dumps of the IView tables.
 #include "reportdesign/tests/ReportDesignerFixture.h"
 
+#include "designer/ReportButton.h"
 #include "designer/ui/uOpen.h"
+#include "reportdesign/ReportButton.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -423,4 +425,44 @@ TEST_F(ReportPipelineTest, AFailingStepStoresNothingAndTheStatusBarShowsTheTimeA
     EXPECT_EQ(d->SBPanel1->text(), "");
     EXPECT_TRUE(QDateTime::fromString(d->SBPanel0->text(), QStringLiteral("dd/MM/yyyy hh:mm:ss")).isValid())
         << d->SBPanel0->text().toStdString();
+}
+
+TEST_F(ReportPipelineTest, TheToolBarIsStoredAsAMenuTreeAndOpensInItsDropDownsAgain)
+{
+    ASSERT_TRUE(NewItemIView());
+    // The implementer's own button in the drop-down of "&Options", below the standard ones.
+    TReportButton *options = nullptr;
+    for (TReportButton *b : d->BarButtons())
+        if (b->Caption == "&Options")
+            options = b;
+    ASSERT_NE(options, nullptr);
+    Click(d->ButtonView(options));
+    TButtonDropDown *panel = d->ButtonView(options)->SubPanel();
+    Choose(panel, QPoint(5, panel->height() - 3), panel->Menu(), QStringLiteral("Add Button"));
+    const QString own = d->DropDownButtons(options).last()->Caption;
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    CloseAnswering(mrYes);
+
+    const QStringList tree{"&Load Transaction", "Printer &Settings", "&Options", "&Prior", "&Next",
+                           "Change Paramvalue", "&Graph", "Mark/Unmark", "Mark All/UnMark All", "Send To Excel",
+                           "Set Factor", own, "Previe&w", "Preview Report", "Preview Document", "P&rint",
+                           "&Print Report", "Print in Dos Mode", "Print &Document", "&Close"};
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Caption FROM KORVEXFUNCTIONS WHERE NodeType = 'O' ORDER BY CTreeOrder")),
+              tree);
+
+    // Opened again, each button stands where it stood: in the bar or in its button's drop-down.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    QStringList shown;
+    for (TReportButton *top : d->BarButtons()) {
+        EXPECT_TRUE(top->IsTopLevel);
+        shown << top->Caption;
+        for (TReportButton *b : d->DropDownButtons(top)) {
+            EXPECT_FALSE(b->IsTopLevel);
+            shown << b->Caption;
+        }
+    }
+    EXPECT_EQ(shown, tree);
+    EXPECT_EQ(d->All<TReportButton>(ReportKind::Button).size(), tree.size());
+    CloseAnswering(mrNo);
 }
