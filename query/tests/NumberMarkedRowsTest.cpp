@@ -110,6 +110,30 @@ public:
     std::unique_ptr<TDatabase> m_other;
 };
 
+TEST_F(NumberMarkedRowsTest, ADoubleClickOnASeriesNumbersAndLeavesTheListOpen)
+{
+    Definition(QStringLiteral("EQ Cheques"), QStringLiteral("CHEQUENO"), true);
+    SeriesList(QStringLiteral("EQ Cheques"), QStringLiteral("select CHQBOOKID, BOOKNAME, CurrentNo, LastNo from CHQBOOK"));
+    TfrmKorvexQuery *w = OpenCheques(QStringLiteral("EQ Cheques"), QStringLiteral("sendtodoc"));
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    ClickButton(w, QStringLiteral("Mark All/UnMark All"));
+    bool open = false;
+    WhenModal(QStringLiteral("TfrmautoGenSequence"), [&](QDialog *d) {
+        auto *list = d->findChild<QTableWidget *>(QStringLiteral("sgSequence"));
+        ASSERT_NE(list, nullptr);
+        const QRect main = list->visualRect(list->model()->index(0, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, main.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, main.center());
+        open = d->isVisible();
+        Click(d, "btnCancel");
+    });
+    ClickButton(w, QStringLiteral("EQ Cheques"));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(Stored(), (QStringList{"1|101", "2|102", "3|NULL"})) << "the main book used up";
+    EXPECT_EQ(Column(w, 5), (QStringList{"101", "102", ""}));
+    EXPECT_EQ(Series(1), QStringLiteral("103"));
+}
+
 // A row of the table: the numbering command and what the numbering left.
 struct NumberingCase
 {
