@@ -16,7 +16,7 @@
 #include "print/UPrintReport.h"
 #include "print/UTprovideprintdata.h"
 #include "print/uMSWord.h"
-#include "print/ui/DocTablePageSetup.h"
+#include "print/DocTablePageSetup.h"
 #include "query/ui/uTPrinterSettingsWindow.h"
 
 #include <QListWidget>
@@ -24,65 +24,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
-struct TEntryPrint::Format
-{
-    QString name;
-    double id = 0;
-    QString wordPath, layout, textLayout, barCodeLayout, barCodePath, barCodeExt;
-    bool hasAutoSize = false, autoSize = false, hasAutoGrow = false, autoGrow = false;
-    TPrinterSettings settings;
-
-    bool Word() const { return !wordPath.trimmed().isEmpty(); }
-    bool TextMode() const { return !textLayout.trimmed().isEmpty(); }
-};
-
 namespace {
-
-bool IsTrue(const QString &text)
-{
-    return text.trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
-}
-
-// The current row of the dialog's format list.
-TEntryPrint::Format ReadFormat(TQuery &q)
-{
-    TEntryPrint::Format f;
-    f.name = DocTableText(q, "DocName");
-    f.id = DocTableNumber(q, "DocTableid");
-    f.wordPath = DocTableText(q, "printfilepath");
-    f.layout = DocTableText(q, "PrintDocFormat");
-    f.textLayout = DocTableText(q, "PrintDocFormatText");
-    f.barCodeLayout = DocTableText(q, "BarCodeFormat");
-    f.barCodePath = DocTableText(q, "BarCodeDataSavePath");
-    f.barCodeExt = DocTableText(q, "BarCodeDataSaveFileExt");
-    // The optional columns count only where the company's DOCTABLE has them.
-    f.hasAutoSize = q.HasField(QStringLiteral("AutoSize"));
-    f.autoSize = IsTrue(DocTableText(q, "AutoSize"));
-    f.hasAutoGrow = q.HasField(QStringLiteral("AutoGrow"));
-    f.autoGrow = IsTrue(DocTableText(q, "AutoGrow"));
-    f.settings = ReadDocTablePageSetup(q);
-    return f;
-}
-
-// Finds the format by name (without regard to case) in the dialog's list.
-bool FindFormat(TfrmPrintDocSelection &dialog, const QString &name, TEntryPrint::Format &format)
-{
-    TQuery &q = *dialog.DocTable;
-    for (q.First(); !q.Eof(); q.Next())
-        if (q.FieldByName(QStringLiteral("DocName")).AsString().compare(name, Qt::CaseInsensitive) == 0) {
-            format = ReadFormat(q);
-            return true;
-        }
-    return false;
-}
-
-QStringList Lines(const QString &text)
-{
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // The selection dialog of a run, freed at the run's end.
 std::unique_ptr<TfrmPrintDocSelection> MakeSelection(TFRMGenInputForm *window, const QString &databaseName)
@@ -159,7 +101,7 @@ void TEntryPrint::PrintCurrentDocument(bool print)
     } endRun{this};
     for (const QString &name : chosen) {
         Format format;
-        if (!FindFormat(*dialog, name, format))
+        if (!FindPrintFormatRow(*dialog->DocTable, name, format))
             continue;
         Trace(QStringLiteral("# 1#Printing document ") + name);
         if (format.Word())
@@ -184,14 +126,13 @@ void TEntryPrint::PrintFormat(const Format &format, bool print)
     filler.BarCodeFormat.clear();
     filler.BarCodeFileName.clear();
     if (print && !format.barCodeLayout.trimmed().isEmpty()) {
-        static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
-        if (!extension.match(format.barCodeExt).hasMatch()) {
+        const QString file = format.BarCodeFile(GenerateRecordId(QString(), 1));
+        if (file.isEmpty()) {
             ShowMessage(QStringLiteral("Invalid bar-code file extension: ") + format.barCodeExt);
             return;
         }
-        filler.BarCodeFormat = Lines(format.barCodeLayout);
-        filler.BarCodeFileName =
-            format.barCodePath + QString::number(GenerateRecordId(QString(), 1)) + u'.' + format.barCodeExt;
+        filler.BarCodeFormat = format.BarCodeLines();
+        filler.BarCodeFileName = file;
     }
 
     std::unique_ptr<TPrintReport> engine;
@@ -285,7 +226,7 @@ void TEntryPrint::EditPrintSettings()
     const QStringList chosen = SelectPrintFormats(m_lastPrint, *dialog);
     for (const QString &name : chosen) {
         Format format;
-        if (!FindFormat(*dialog, name, format))
+        if (!FindPrintFormatRow(*dialog->DocTable, name, format))
             continue;
         TPrinterSettings &s = format.settings;
         s.Caption = QStringLiteral("Print Settings - ") + name;

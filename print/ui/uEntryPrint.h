@@ -4,6 +4,8 @@
 // template; and the page settings of formats edited and stored in their rows. Only the window's public state is
 // used, so the entry windows do not depend on the print engines: RegisterPrintWindows plugs these in as the entry
 // hooks.
+#include "print/DocTablePageSetup.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,8 +33,7 @@ public:
     // The chosen format names: "printdocforms", the only format offered, or the user's choice in the dialog.
     QStringList SelectPrintFormats(bool print, TfrmPrintDocSelection &dialog);
 
-    // One DOCTABLE row as a print run reads it.
-    struct Format;
+    using Format = TPrintFormatRow;
 
 private:
     explicit TEntryPrint(TFRMGenInputForm *window);

@@ -11,7 +11,7 @@
 #include "print/UDocObject.h"
 #include "print/UDosPrintDoc.h"
 #include "print/UPrintReport.h"
-#include "print/ui/DocTablePageSetup.h"
+#include "print/DocTablePageSetup.h"
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/ResultGridModel.h"

@@ -2,21 +2,19 @@
 
 #include "foundation/uGeneralFunctions.h"
 #include "platform/TQuery.h"
+#include "print/DocTablePageSetup.h"
 #include "print/UDosPrint.h"
 
 namespace {
 
 QString Text(TQuery &q, const char *field)
 {
-    const QString name = QString::fromLatin1(field);
-    return q.HasField(name) ? q.FieldByName(name).AsString() : QString();
+    return DocTableText(q, field);
 }
 
 double Number(TQuery &q, const char *field)
 {
-    bool ok = false;
-    const double value = Text(q, field).trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return DocTableNumber(q, field);
 }
 
 int Whole(TQuery &q, const char *field)

@@ -167,6 +167,21 @@ public:
     // The progress panel over the grid with the text; an empty text hides it.
     void ShowProgress(const QString &text);
 
+    // ---- Printing
+    // Runs the print command of the caption (lower-cased, without "&"); false when the caption is none of them.
+    bool RunPrintCommand(const QString &caption);
+    // The grid as a graphic report or in text mode: "print", "preview" or "sendtofile" (to file).
+    void PrintGraphic(const QString &mode, const QString &file);
+    void PreviewReport();
+    void PrintTextMode(const QString &mode, const QString &file);
+    // A tree query's schedule: the branch below the current node expanded, as "row,level" entries of its groups.
+    QStringList CollectScheduleRows();
+    void PrintSchedule(bool preview, const QStringList &rows);
+    // The stored documents of the marked rows in the document type's print formats.
+    void PrintMarkedDocuments(bool print);
+    // The longest text the engine kept for a grid column.
+    QString WidestColumnText(int column) const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -226,6 +241,9 @@ private:
     std::unique_ptr<TICManagerFields> m_document;
     std::unique_ptr<TPQSortAndGroupIV> m_sorter;
     std::unique_ptr<TQueryProvideData> m_poster;   // made on the first post
+    // The print state of the window (page set-up, the document filler), made on first use.
+    struct PrintState;
+    std::shared_ptr<PrintState> m_print;
     ResultGrid m_grid;
     QStringList m_levels, m_positions;
     QString m_queryName, m_firstQueryName;

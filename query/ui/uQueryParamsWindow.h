@@ -80,6 +80,9 @@ public:
     bool QueryPrintSettings(bool apply, bool nativePrint = false);
     // The page set-up of the latest call (its margins go to the print engines); null before the first.
     TPrinterSettings *PrinterSettings() const { return m_printerSettings.get(); }
+    // The IView's page set-up applied to the printer and, when its SHOWDIALOG asks for it, the print dialog
+    // PrinterDlg: false when that was cancelled.
+    bool ConfirmPrinter(bool nativePrint);
     bool TreeMode() const { return m_treeMode; }
     // The script's "{start parameters}" block: cut out of the engine's script, its controls built on the form;
     // after the form closes, every control's value bound as the parameter of its name.
@@ -154,8 +157,6 @@ protected:
 private:
     // The values as a run takes them: selection stored, controls collected, parameters bound and recorded.
     void gatherRunValues();
-    // The page set-up applied and, when SHOWDIALOG asks for it, the print dialog: false when it was cancelled.
-    bool confirmPrinter(bool nativePrint);
     void printIndexLines(TPrintReport &engine, bool textMode);
     struct ParamControl
     {

@@ -195,7 +195,7 @@ bool TfrmKorvexQueryParams::ReadIndexPageFlag()
 // ---------------------------------------------------------------------------------------------------------------
 // Output actions
 
-bool TfrmKorvexQueryParams::confirmPrinter(bool nativePrint)
+bool TfrmKorvexQueryParams::ConfirmPrinter(bool nativePrint)
 {
     if (!QueryPrintSettings(true, nativePrint))
         return true;
@@ -214,7 +214,7 @@ void TfrmKorvexQueryParams::ReportOutput(const QString &caption)
         return;
     const QString action = QString::fromLatin1(a->action);
     m_reportEngine->Cancel = false;
-    if (a->setUp && !confirmPrinter(!a->textMode && action == QLatin1String("print")))
+    if (a->setUp && !ConfirmPrinter(!a->textMode && action == QLatin1String("print")))
         return;
     QString file;
     if (a->file) {

@@ -1,6 +1,8 @@
-#include "print/ui/DocTablePageSetup.h"
+#include "print/DocTablePageSetup.h"
 
 #include "platform/TQuery.h"
+
+#include <QRegularExpression>
 
 QString DocTableText(TQuery &q, const char *field)
 {
@@ -54,4 +56,59 @@ void WriteDocTablePageSetup(TQuery &q, const TPrinterSettings &s, double docTabl
     q.ParamByName(QStringLiteral("bottom")).SetAsFloat(s.BottomMargin);
     q.ParamByName(QStringLiteral("id")).SetAsFloat(docTableId);
     q.ExecSQL();
+}
+
+namespace {
+
+bool IsTrue(const QString &text)
+{
+    return text.trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString TPrintFormatRow::BarCodeFile(qint64 recordId) const
+{
+    static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
+    if (!extension.match(barCodeExt).hasMatch())
+        return QString();
+    return barCodePath + QString::number(recordId) + u'.' + barCodeExt;
+}
+
+QStringList TPrintFormatRow::BarCodeLines() const
+{
+    QStringList lines = barCodeLayout.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TPrintFormatRow ReadPrintFormatRow(TQuery &q)
+{
+    TPrintFormatRow f;
+    f.name = DocTableText(q, "DocName");
+    f.id = DocTableNumber(q, "DocTableid");
+    f.wordPath = DocTableText(q, "printfilepath");
+    f.layout = DocTableText(q, "PrintDocFormat");
+    f.textLayout = DocTableText(q, "PrintDocFormatText");
+    f.barCodeLayout = DocTableText(q, "BarCodeFormat");
+    f.barCodePath = DocTableText(q, "BarCodeDataSavePath");
+    f.barCodeExt = DocTableText(q, "BarCodeDataSaveFileExt");
+    // The optional columns count only where the company's DOCTABLE has them.
+    f.hasAutoSize = q.HasField(QStringLiteral("AutoSize"));
+    f.autoSize = IsTrue(DocTableText(q, "AutoSize"));
+    f.hasAutoGrow = q.HasField(QStringLiteral("AutoGrow"));
+    f.autoGrow = IsTrue(DocTableText(q, "AutoGrow"));
+    f.settings = ReadDocTablePageSetup(q);
+    return f;
+}
+
+bool FindPrintFormatRow(TQuery &q, const QString &name, TPrintFormatRow &format)
+{
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("DocName")).AsString().compare(name, Qt::CaseInsensitive) == 0) {
+            format = ReadPrintFormatRow(q);
+            return true;
+        }
+    return false;
 }
