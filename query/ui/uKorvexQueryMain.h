@@ -170,6 +170,18 @@ public:
     // ---- Printing
     // Runs the print command of the caption (lower-cased, without "&"); false when the caption is none of them.
     bool RunPrintCommand(const QString &caption);
+    // The print commands: the report printed and previewed, in text mode to a file and the printer or the preview,
+    // written into a file, a tree node's schedule, the marked rows' documents.
+    void SMPrintClick() { RunPrintCommand(QStringLiteral("print report")); }
+    void PreviewReport1Click() { RunPrintCommand(QStringLiteral("preview report")); }
+    void SMDosPrintClick() { RunPrintCommand(QStringLiteral("print in dos mode")); }
+    void PreviewinDosMode1Click() { RunPrintCommand(QStringLiteral("preview in dos mode")); }
+    void SendToFile1Click() { RunPrintCommand(QStringLiteral("send to file")); }
+    void SendToFileDos1Click() { RunPrintCommand(QStringLiteral("send to file dos")); }
+    void SMprintSchClick() { RunPrintCommand(QStringLiteral("print schedule")); }
+    void SMPreviewSchClick() { RunPrintCommand(QStringLiteral("preview schedule")); }
+    void SMPrintDocClick() { RunPrintCommand(QStringLiteral("print document")); }
+    void SMPreviewdocClick() { RunPrintCommand(QStringLiteral("preview document")); }
     // The grid as a graphic report or in text mode: "print", "preview" or "sendtofile" (to file).
     void PrintGraphic(const QString &mode, const QString &file);
     void PreviewReport();

@@ -259,11 +259,20 @@ void TfrmKorvexQuery::PrintSchedule(bool preview, const QStringList &rows)
     if (!m_print)
         m_print = std::make_shared<PrintState>();
     m_print->scheduleRows = &rows;
+    // The provider makes each group row the current one; the cursor goes back to the node afterwards.
     struct Done
     {
+        TfrmKorvexQuery &window;
         const QStringList *&rows;
-        ~Done() { rows = nullptr; }
-    } done{m_print->scheduleRows};
+        ResultGrid &grid;
+        int col, row;
+        ~Done()
+        {
+            rows = nullptr;
+            grid.SetCurrentCell(col, row);
+            window.ShowResult();
+        }
+    } done{*this, m_print->scheduleRows, m_grid, m_grid.Col(), m_grid.Row()};
     PrintGraphic(preview ? QStringLiteral("preview") : QStringLiteral("print"), QString());
 }
 
