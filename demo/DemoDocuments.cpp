@@ -349,6 +349,9 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
         col->ColumnWidth = c.width;
         col->Decimals = c.decimals;
         col->ColumnNo = qint32(columns.size() + 1);
+        // The font the columns print in (a column without one prints its cells at size 0).
+        col->FontName = QStringLiteral("Arial");
+        col->FontSize = 9;
         if (c.total)
             col->DisplayTotal = QStringLiteral("True");
         if (c.hidden)

@@ -10,8 +10,14 @@
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "query/ui/uQueryParamsWindow.h"
+#include "platform/ui/ProgramPrinter.h"
+#include "print/UPrintReport.h"
+#include "testing/PrintGolden.h"
 
 #include <QDateEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTimer>
 
@@ -218,6 +224,75 @@ TEST_F(DayBook, AScriptOpensADocumentOverTheWindowAndTheResultRunsAgain)
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 4"))
         << "the result ran again";
     EXPECT_TRUE(w->isVisible());
+}
+
+// "Preview Report" of the fixed tool bar's preview menu shows the Day Book's pages with the subtotals and the grand
+// total (the first page rendered to a PNG in the build folder); "&Print Report" prints them to the program's printer.
+TEST_F(DayBook, ThePreviewAndThePrintoutHoldTheSubtotalsAndTheGrandTotal)
+{
+    QTemporaryDir jobs;
+    SetProgramPrinterPdfFolder(jobs.path());
+    ProgramPrinter().setOutputFileName(jobs.filePath(QStringLiteral("unused.pdf")));
+    QStringList pages;
+    QString png;
+    TPrintReport::SetPreviewPresenter([&](TPrintReport &report) {
+        report.SetDrawLog(true);
+        for (int page = 1; page <= report.PageCount(); ++page) {
+            report.ClearDrawLog();
+            QImage image;
+            report.RenderPreviewPage(page, image);
+            if (page == 1) {
+                const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/print-png");
+                QDir().mkpath(folder);
+                png = folder + QStringLiteral("/DayBookPreview.png");
+                EXPECT_TRUE(image.save(png, "PNG"));
+                EXPECT_TRUE(PrintGolden::NotFlat(image));
+            }
+            QStringList words;
+            for (const TPrintReport::Drawn &d : report.DrawLog())
+                if (d.kind == TPrintReport::Drawn::Text && !d.text.trimmed().isEmpty())
+                    words << d.text.trimmed();
+            pages << words.join(u' ');
+        }
+    });
+    struct Reset
+    {
+        ~Reset()
+        {
+            TPrintReport::SetPreviewPresenter(nullptr);
+            SetProgramPrinterPdfFolder(QString());
+        }
+    } reset;
+    TfrmKorvexQuery *w = Open(start, today);
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto choose = [w](const char *button, const char *menuName, const QString &entry) {
+        QTest::mouseClick(w->findChild<QToolButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        auto *menu = w->findChild<QMenu *>(QString::fromLatin1(menuName));
+        ASSERT_TRUE(menu && menu->isVisible()) << menuName;
+        for (QAction *a : menu->actions())
+            if (a->text() == entry) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    };
+    choose("SpPreview", "pmPreview", QStringLiteral("Preview Report"));
+    ASSERT_FALSE(pages.isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_FALSE(png.isEmpty());
+    const QString shown = pages.join(u' ');
+    for (const QString &text : {QStringLiteral("Day Book"), QStringLiteral("SINV000001"), QStringLiteral("SINV000003"),
+                                QStringLiteral("Total"), QStringLiteral("980.00"), QStringLiteral("5520.00")})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " in " << shown.toStdString();
+    if (start != today)
+        EXPECT_TRUE(shown.contains(QStringLiteral("4540.00"))) << "the first date's subtotal";
+
+    choose("SBPrint", "PMPrint", QStringLiteral("&Print Report"));
+    const QString printed = PrintGolden::PdfText(jobs.filePath(QStringLiteral("job1.pdf")));
+    for (const QString &text : {QStringLiteral("SINV000002"), QStringLiteral("Total"), QStringLiteral("980.00"),
+                                QStringLiteral("5520.00")})
+        EXPECT_TRUE(printed.contains(text)) << text.toStdString() << " in " << printed.toStdString();
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 }
 
 } // namespace

@@ -44,37 +44,26 @@ protected:
         ProgramPrinter().setCopyCount(1);
         ResultWindowTest::TearDown();
     }
-    // The IView with one tool button per caption, opened.
-    TfrmKorvexQuery *OpenWithButtons(IViewFixture::IView &v, const QStringList &captions,
-                                     const QString &master = QString())
+    // The IView with one tool button per caption, opened, and its QUERYMASTER row changed by the assignments.
+    TfrmKorvexQuery *OpenWithButtons(IViewFixture::IView &v, const QStringList &captions, const QString &master)
     {
-        fx.Save(v);
-        if (!master.isEmpty())
-            fx.Exec(QStringLiteral("UPDATE QUERYMASTER SET ") + master);
-        const QString node = fx.Rows(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE QUERYMASTERID = "
-                                                    "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n)"),
-                                     {{"n", v.Report.Caption.toLower()}})
-                                 .value(0);
-        int n = 0;
-        for (const QString &caption : captions)
-            fx.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, TreeOrder, "
-                                   "QUERYMASTERID, FROMLIBRARY) VALUES (:i, :p, :c, '', :o, "
-                                   "(SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = :n), 'F')"),
-                    {{"i", 9300 + ++n}, {"p", node.toDouble()}, {"c", caption}, {"o", QStringLiteral("ZZ%1").arg(n)},
-                     {"n", v.Report.Caption.toLower()}});
-        TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(v.Report.Caption);
-        if (w)
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        TfrmKorvexQuery *w = ResultWindowTest::OpenWithButtons(v, captions);
+        if (w && !master.isEmpty())
+            Master(w, master);
         return w;
+    }
+    using ResultWindowTest::OpenWithButtons;
+    void Master(TfrmKorvexQuery *w, const QString &assignments)
+    {
+        fx.Exec(QStringLiteral("UPDATE QUERYMASTER SET ") + assignments);
+        w->Engine().DefinitionQuery(QStringLiteral("QueryMaster"))->Close();
+        w->Engine().DefinitionQuery(QStringLiteral("QueryMaster"))->Open();
     }
     static void Press(TfrmKorvexQuery *w, const QString &caption)
     {
-        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
+        QToolButton *b = Button(w, caption);
+        ASSERT_NE(b, nullptr) << caption.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
     }
     QStringList PdfJobs() const
     {
@@ -152,9 +141,7 @@ TEST_F(ResultPrintTest, ThePageSetUpOfTheIViewReachesThePrintedPage)
     EXPECT_EQ(PageSize(Job(1)).section(u' ', 0, 2), QStringLiteral("1008 x 612")) << "Legal, landscape";
     // The margins move the table: the same report without them starts further left and higher.
     const QPointF withMargins = WordAt(Job(1), QStringLiteral("Washers"));
-    fx.Exec(QStringLiteral("UPDATE QUERYMASTER SET PLeft = 0, Top = 0"));
-    w->Engine().DefinitionQuery(QStringLiteral("QueryMaster"))->Close();
-    w->Engine().DefinitionQuery(QStringLiteral("QueryMaster"))->Open();
+    Master(w, QStringLiteral("PLeft = 0, Top = 0"));
     Press(w, QStringLiteral("Print Report"));
     ASSERT_EQ(PdfJobs().size(), 2);
     const QPointF without = WordAt(Job(2), QStringLiteral("Washers"));
@@ -219,9 +206,7 @@ TEST_F(ResultPrintTest, TextModeReportsGoToTheSpoolAndThePreview)
     ASSERT_EQ(textPreviews.size(), 1);
     EXPECT_TRUE(textPreviews[0].contains(QLatin1String("Washers")));
     const int narrow = pageNumberColumn();
-    fx.Exec(QStringLiteral("UPDATE QUERYMASTER SET PaperSizenew = 'custom 132 column'"));
-    w->Engine().DefinitionQuery(QStringLiteral("QueryMaster"))->Close();
-    w->Engine().DefinitionQuery(QStringLiteral("QueryMaster"))->Open();
+    Master(w, QStringLiteral("PaperSizenew = 'custom 132 column'"));
     dialogs.answerFile(files.filePath(QStringLiteral("wide.txt")));
     Press(w, QStringLiteral("Preview in Dos Mode"));
     ASSERT_EQ(textPreviews.size(), 2);
