@@ -1,6 +1,11 @@
 #include "print/DocTablePageSetup.h"
 
+#include "foundation/uConnection.h"
+#include "platform/Dialogs.h"
 #include "platform/TQuery.h"
+#include "print/UDocObject.h"
+#include "print/UDosPrintDoc.h"
+#include "print/UPrintReport.h"
 
 #include <QRegularExpression>
 
@@ -111,4 +116,51 @@ bool FindPrintFormatRow(TQuery &q, const QString &name, TPrintFormatRow &format)
             return true;
         }
     return false;
+}
+
+bool SetFormatBarCode(const TPrintFormatRow &format, Tprintdocument &filler, bool print)
+{
+    filler.BarCodeFormat.clear();
+    filler.BarCodeFileName.clear();
+    if (!print || format.barCodeLayout.trimmed().isEmpty())
+        return true;
+    const QString file = format.BarCodeFile(GenerateRecordId(QString(), 1));
+    if (file.isEmpty()) {
+        ShowMessage(QStringLiteral("Invalid bar-code file extension: ") + format.barCodeExt);
+        return false;
+    }
+    filler.BarCodeFormat = format.BarCodeLines();
+    filler.BarCodeFileName = file;
+    return true;
+}
+
+std::unique_ptr<TPrintReport> MakeFormatEngine(const TPrintFormatRow &format, Tprintdocument &filler,
+                                               QPagedPaintDevice *device, bool firstPageIsOne)
+{
+    std::unique_ptr<TPrintReport> engine;
+    if (format.TextMode()) {
+        engine = std::make_unique<TDosPrintDoc>();
+        filler.Mode = QStringLiteral("D");
+    } else {
+        engine = std::make_unique<TPrintReport>(device);
+        filler.Mode = QStringLiteral("R");
+    }
+    engine->BeginReport(firstPageIsOne);
+    // The template is the format's PrintDocFormat in both modes, read in memory.
+    filler.TemplateBox = format.layout;
+    if (format.hasAutoSize)
+        filler.AutoSize = format.autoSize;
+    if (format.hasAutoGrow)
+        filler.AutoGrow = format.autoGrow;
+    return engine;
+}
+
+void ApplyFormatMargins(TPrintReport &engine, const TPrinterSettings &settings, bool textMode)
+{
+    engine.SetLeftMargin(float(settings.LeftMargin));
+    engine.SetRightMargin(float(settings.RightMargin));
+    engine.SetTopMargin(float(settings.TopMargin));
+    engine.SetBottomMargin(float(settings.BottomMargin));
+    if (!textMode)
+        engine.InitPage();   // the text printer has no page to measure
 }

@@ -4,10 +4,15 @@
 // values.
 #include "query/uTPrinterSettings.h"
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 
+class QPagedPaintDevice;
+class TPrintReport;
 class TQuery;
+class Tprintdocument;
 
 // A column of the current row as text ("" when the row has no such column) and as a number (0 when it cannot be
 // read).
@@ -41,3 +46,14 @@ TPrintFormatRow ReadPrintFormatRow(TQuery &row);
 bool FindPrintFormatRow(TQuery &docTable, const QString &name, TPrintFormatRow &format);
 // Writes the set-up into the DOCTABLE row of that id, through the query given.
 void WriteDocTablePageSetup(TQuery &query, const TPrinterSettings &settings, double docTableId);
+
+// The printing of one format, in the steps every print path shares:
+// the bar-code data file named in the filler when printing a format with a bar-code layout (false, after the
+// message, when the format's extension is not allowed; nothing of the format prints then);
+bool SetFormatBarCode(const TPrintFormatRow &format, Tprintdocument &filler, bool print);
+// the engine of the format, begun: the document text printer for a text-mode format, else the graphic engine on the
+// device; the filler in the engine's mode, its template and size options the format's;
+std::unique_ptr<TPrintReport> MakeFormatEngine(const TPrintFormatRow &format, Tprintdocument &filler,
+                                               QPagedPaintDevice *device, bool firstPageIsOne);
+// the set-up's margins onto the engine, the graphic engine's page measured again (the printer has the set-up now).
+void ApplyFormatMargins(TPrintReport &engine, const TPrinterSettings &settings, bool textMode);

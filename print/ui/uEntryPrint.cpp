@@ -122,28 +122,9 @@ void TEntryPrint::PrintFormat(const Format &format, bool print)
     filler.DataModule = m_window->DataModule();
     filler.OutputBox.clear();
 
-    // The bar-code data file: the design's folder, a new id and an extension that cannot leave the folder.
-    filler.BarCodeFormat.clear();
-    filler.BarCodeFileName.clear();
-    if (print && !format.barCodeLayout.trimmed().isEmpty()) {
-        const QString file = format.BarCodeFile(GenerateRecordId(QString(), 1));
-        if (file.isEmpty()) {
-            ShowMessage(QStringLiteral("Invalid bar-code file extension: ") + format.barCodeExt);
-            return;
-        }
-        filler.BarCodeFormat = format.BarCodeLines();
-        filler.BarCodeFileName = file;
-    }
-
-    std::unique_ptr<TPrintReport> engine;
-    if (format.TextMode()) {
-        engine = std::make_unique<TDosPrintDoc>();
-        filler.Mode = QStringLiteral("D");
-    } else {
-        engine = std::make_unique<TPrintReport>(&ProgramPrinter());
-        filler.Mode = QStringLiteral("R");
-    }
-    engine->BeginReport(false);
+    if (!SetFormatBarCode(format, filler, print))
+        return;
+    std::unique_ptr<TPrintReport> engine = MakeFormatEngine(format, filler, &ProgramPrinter(), false);
     filler.Engine = engine.get();
     struct Detach
     {
@@ -151,12 +132,7 @@ void TEntryPrint::PrintFormat(const Format &format, bool print)
         ~Detach() { filler.Engine = nullptr; }
     } detach{filler};
 
-    filler.TemplateBox = format.layout;
     filler.SetDocTableId(format.id);
-    if (format.hasAutoSize)
-        filler.AutoSize = format.autoSize;
-    if (format.hasAutoGrow)
-        filler.AutoGrow = format.autoGrow;
     filler.ClearFields();
     TProvidePrintdata &provider = *m_provider;
     provider.PrintDocument = &filler;
@@ -184,12 +160,7 @@ void TEntryPrint::PrintFormat(const Format &format, bool print)
     // ApplyPageSettings: paper, source, orientation and copies onto the printer, the margins onto the engine.
     if (!format.TextMode())
         ApplyToPrinter(settings, ProgramPrinter(), false);
-    engine->SetLeftMargin(float(settings.LeftMargin));
-    engine->SetRightMargin(float(settings.RightMargin));
-    engine->SetTopMargin(float(settings.TopMargin));
-    engine->SetBottomMargin(float(settings.BottomMargin));
-    if (!format.TextMode())
-        engine->InitPage();   // the page of the printer as now set up; the text printer has no page to measure
+    ApplyFormatMargins(*engine, settings, format.TextMode());
 
     if (barCodeOnly)
         return;   // the bar-code data file is the output

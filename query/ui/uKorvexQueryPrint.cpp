@@ -315,20 +315,10 @@ bool PrintRowDocument(DocumentRun &run, Tprintdocument &filler, const TPrintForm
 {
     const bool print = run.print;
     filler.OutputBox.clear();
-    filler.BarCodeFormat.clear();
-    filler.BarCodeFileName.clear();
-    // The template is the format's PrintDocFormat in both modes, read in memory.
     const bool barCode = print && !format.barCodeLayout.trimmed().isEmpty()
                          && format.layout.contains(QLatin1String("{BarCode}"), Qt::CaseInsensitive);
-    if (print && !format.barCodeLayout.trimmed().isEmpty()) {
-        const QString file = format.BarCodeFile(GenerateRecordId(QString(), 1));
-        if (file.isEmpty()) {
-            ShowMessage(QStringLiteral("Invalid bar-code file extension: ") + format.barCodeExt);
-            return true;
-        }
-        filler.BarCodeFormat = format.BarCodeLines();
-        filler.BarCodeFileName = file;
-    }
+    if (!SetFormatBarCode(format, filler, print))
+        return true;
 
     // The print dialog once per command, at the first marked row; Cancel stops before anything prints.
     TPrinterSettings settings = format.settings;
@@ -344,37 +334,18 @@ bool PrintRowDocument(DocumentRun &run, Tprintdocument &filler, const TPrintForm
             settings.Copies = ProgramPrinter().copyCount();
     }
 
-    std::unique_ptr<TPrintReport> engine;
-    if (format.TextMode()) {
-        engine = std::make_unique<TDosPrintDoc>();
-        filler.Mode = QStringLiteral("D");
-    } else {
-        engine = std::make_unique<TPrintReport>(&ProgramPrinter());
-        filler.Mode = QStringLiteral("R");
-    }
-    engine->BeginReport(!print);
+    std::unique_ptr<TPrintReport> engine = MakeFormatEngine(format, filler, &ProgramPrinter(), !print);
     filler.Engine = engine.get();
     struct Detach
     {
         Tprintdocument &filler;
         ~Detach() { filler.Engine = nullptr; }
     } detach{filler};
-    if (format.hasAutoSize)
-        filler.AutoSize = format.autoSize;
-    if (format.hasAutoGrow)
-        filler.AutoGrow = format.autoGrow;
-
     if (!format.TextMode())
         ApplyToPrinter(settings, ProgramPrinter(), print);
-    engine->SetLeftMargin(float(settings.LeftMargin));
-    engine->SetRightMargin(float(settings.RightMargin));
-    engine->SetTopMargin(float(settings.TopMargin));
-    engine->SetBottomMargin(float(settings.BottomMargin));
-    if (!format.TextMode())
-        engine->InitPage();
+    ApplyFormatMargins(*engine, settings, format.TextMode());
 
     filler.SetDocTableId(format.id);
-    filler.TemplateBox = format.layout;
     filler.ClearFields();
     TProvidePrintdata &provider = *run.provider;
     provider.SetDocTableId(format.id);
