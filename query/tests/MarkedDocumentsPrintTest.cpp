@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -197,10 +198,16 @@ TEST_F(MarkedDocumentsPrintTest, EachRowInItsOwnFormat)
     TfrmKorvexQuery *w = Open(QStringLiteral(", case SDMAINid when 1001 then 'First.rtf' when 1002 then 'Slip.txt' "
                                              "else 'Letter.doc' end as printformat"));
     ASSERT_NE(w, nullptr);
-    WhenModalWindow(QStringLiteral("TfrmPrintDocSelection"), [](QWidget *d) {
-        ADD_FAILURE() << "the format dialog";
-        static_cast<QDialog *>(d)->reject();
+    // The format dialog must not show; if it does, it fails the test and goes.
+    QTimer noFormatDialog;
+    QObject::connect(&noFormatDialog, &QTimer::timeout, [] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (d && d->objectName() == QLatin1String("TfrmPrintDocSelection")) {
+            ADD_FAILURE() << "the format dialog";
+            d->reject();
+        }
     });
+    noFormatDialog.start(5);
     Press(w, QStringLiteral("Preview Document"));
     EXPECT_EQ(previews, 1) << "the rich-text format";
     const QStringList texts = dialogs.texts();

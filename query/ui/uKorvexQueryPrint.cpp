@@ -383,6 +383,15 @@ void PrintRowDocumentToWord(DocumentRun &run, TKorvexQuery &engine, const TPrint
     QStringList scriptLines = engine.ScriptLines();
     word.ScriptLines = &scriptLines;
     const QString shortName = format.name.section(u'.', 0, 0);
+    // The scripts' loadprintsql reaches the Word filler while it runs.
+    TKorvexEVAL &eval = engine.Evaluator();
+    struct Hook
+    {
+        TKorvexEVAL &eval;
+        TKorvexEVAL::TText1 previous;
+        ~Hook() { eval.OnLoadPrintSql = previous; }
+    } hook{eval, eval.OnLoadPrintSql};
+    eval.OnLoadPrintSql = [&word](const QString &name) { word.LoadPrintSql(name); };
     engine.LoadRowVariables(row);
     word.FireBeforePrintDoc(provider.DocType(), shortName);
     engine.FireEvent(QStringLiteral("BeforePrintDoc"), shortName);
