@@ -5,6 +5,8 @@
 
 #include "docstore/uDbCall.h"
 #include "docstore/uProvideLink.h"
+#include "foundation/uDebugForm.h"
+#include "foundation/uGeneralFunctions.h"
 #include "platform/Clock.h"
 #include "query/tests/CompanyIView.h"
 #include "query/tests/ResultGridDriver.h"
@@ -198,8 +200,21 @@ TEST_F(PostMarkedRowsTest, ANewTypeBuildsANewDocumentObject)
     EXPECT_EQ(Posted(), QStringList());
     poster.SetTransId(QStringLiteral("SD"));
     ASSERT_NE(poster.DocCall(), nullptr);
+    // The re-post saves without the rights of an entry window: the trace says who posted what.
+    QStringList traced;
+    const QString programPath = Current().ProgramPath;
+    Current().ProgramPath = docs.Installation().BinPath();
+    Current().TraceOn = true;
+    Current().CurUserName = QStringLiteral("tester");
+    TTraceProtocol::Instance().SetVisible(true);
+    TTraceProtocol::Instance().SetLineShown([&](const QString &line) { traced << line; });
     EXPECT_TRUE(poster.PostRecord(ids[1]));
+    TTraceProtocol::Instance().Reset();
+    Current().TraceOn = false;
+    Current().ProgramPath = programPath;
     EXPECT_EQ(Posted(), QStringList{"D-2"});
+    EXPECT_EQ(traced.filter(QStringLiteral("tester re-posts SD record ") + FloatToText(ids[1])).size(), 1)
+        << traced.join(u'\n').toStdString();
     EXPECT_FALSE(poster.DocCall()->LinkPoster->SelectedLinks.has_value());
     poster.LinkIds = QStringList{QStringLiteral("76")};
     poster.SetTransId(QStringLiteral("SD"));
