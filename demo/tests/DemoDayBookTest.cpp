@@ -12,6 +12,7 @@
 #include "query/ui/uQueryParamsWindow.h"
 #include "platform/ui/ProgramPrinter.h"
 #include "print/UPrintReport.h"
+#include "query/tests/PreviewWords.h"
 #include "testing/PrintGolden.h"
 
 #include <QDateEdit>
@@ -236,11 +237,9 @@ TEST_F(DayBook, ThePreviewAndThePrintoutHoldTheSubtotalsAndTheGrandTotal)
     QStringList pages;
     QString png;
     TPrintReport::SetPreviewPresenter([&](TPrintReport &report) {
-        report.SetDrawLog(true);
         for (int page = 1; page <= report.PageCount(); ++page) {
-            report.ClearDrawLog();
             QImage image;
-            report.RenderPreviewPage(page, image);
+            pages << PreviewWords(report, page, &image);
             if (page == 1) {
                 const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/print-png");
                 QDir().mkpath(folder);
@@ -248,11 +247,6 @@ TEST_F(DayBook, ThePreviewAndThePrintoutHoldTheSubtotalsAndTheGrandTotal)
                 EXPECT_TRUE(image.save(png, "PNG"));
                 EXPECT_TRUE(PrintGolden::NotFlat(image));
             }
-            QStringList words;
-            for (const TPrintReport::Drawn &d : report.DrawLog())
-                if (d.kind == TPrintReport::Drawn::Text && !d.text.trimmed().isEmpty())
-                    words << d.text.trimmed();
-            pages << words.join(u' ');
         }
     });
     struct Reset

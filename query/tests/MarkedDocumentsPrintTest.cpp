@@ -232,4 +232,17 @@ TEST_F(MarkedDocumentsPrintTest, EachRowInItsOwnFormat)
     EXPECT_EQ(ProgramPrinter().copyCount(), 1);
 }
 
+// An engine error ends the command with its message: the rows after it are not printed.
+TEST_F(MarkedDocumentsPrintTest, AnEngineErrorStopsTheRemainingRows)
+{
+    AddFormat(1, QStringLiteral("First.rtf"), QStringLiteral("First copy of {DocNo}"));
+    AddFormat(2, QStringLiteral("Broken.rtf"), QStringLiteral("Lines of {DocNo}\n{TableStart}\n{Item}"));
+    TfrmKorvexQuery *w = Open(QStringLiteral(", case SDMAINid when 1002 then 'Broken.rtf' else 'First.rtf' end as printformat"));
+    ASSERT_NE(w, nullptr);
+    Press(w, QStringLiteral("Print Document"));
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("{TableEnd} not found.")});
+    EXPECT_EQ(Printed(), QStringList{QStringLiteral("First copy of SD-1")}) << "SD-3 is not printed";
+    EXPECT_TRUE(w->isVisible());
+}
+
 } // namespace

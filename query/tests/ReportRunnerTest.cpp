@@ -1,6 +1,7 @@
 // The "report" option as a user runs it from the dispatcher: the parameter form with its output buttons, each output
 // action through the real print engines (PDF jobs of the program's printer, the recording print spool and recording
 // previews), the index page, and the form staying open through several outputs until "&Close".
+#include "PreviewWords.h"
 #include "QueryFixture.h"
 
 #include "foundation/uDispatch.h"
@@ -48,16 +49,7 @@ protected:
         SetProgramPrinterPdfFolder(jobs.path());
         // A file name of its own, so that no printer is looked for before the first job names its file.
         ProgramPrinter().setOutputFileName(jobs.filePath(QStringLiteral("unused.pdf")));
-        TPrintReport::SetPreviewPresenter([this](TPrintReport &report) {
-            report.SetDrawLog(true);
-            QImage page;
-            report.RenderPreviewPage(1, page);
-            QStringList words;
-            for (const TPrintReport::Drawn &d : report.DrawLog())
-                if (d.kind == TPrintReport::Drawn::Text)
-                    words << d.text.trimmed();
-            previews << words.join(u' ');
-        });
+        TPrintReport::SetPreviewPresenter([this](TPrintReport &report) { previews << PreviewWords(report); });
         TDosPrint::SetTextPreviewPresenter([this](TDosPrint &engine) { textPreviews << engine.PreviewPageText(); });
         QFile::remove(TInformationView::IndexPageFile());
     }

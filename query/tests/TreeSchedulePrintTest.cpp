@@ -1,5 +1,6 @@
 // The schedule of a tree query: the branch below the current node, fully expanded, previewed and printed group by
 // group.
+#include "PreviewWords.h"
 #include "TreeQueryFixture.h"
 
 #include "platform/ui/ProgramPrinter.h"
@@ -20,16 +21,7 @@ protected:
         TreeQueryTest::SetUp();
         SetProgramPrinterPdfFolder(jobs.path());
         ProgramPrinter().setOutputFileName(jobs.filePath(QStringLiteral("unused.pdf")));
-        TPrintReport::SetPreviewPresenter([this](TPrintReport &report) {
-            report.SetDrawLog(true);
-            QImage page;
-            report.RenderPreviewPage(1, page);
-            QStringList words;
-            for (const TPrintReport::Drawn &d : report.DrawLog())
-                if (d.kind == TPrintReport::Drawn::Text && !d.text.trimmed().isEmpty())
-                    words << d.text.trimmed();
-            previews << words.join(u' ');
-        });
+        TPrintReport::SetPreviewPresenter([this](TPrintReport &report) { previews << PreviewWords(report); });
     }
     void TearDown() override
     {
