@@ -12,6 +12,7 @@
 #include "platform/ui/Guard.h"
 #include "reportdesign/ReportButton.h"
 #include "reportdesign/ReportGridNew.h"
+#include "reportdesign/TfrmRepView.h"
 #include "reportdesign/URKorvexQuery.h"
 
 #include <QAction>
@@ -569,6 +570,8 @@ void TFrmReport::SelectComponent(TReportComponent *object)
     PlaceHeaderPanel();
     if (m_inspector)
         m_inspector->RefreshSelection();
+    if (m_tree && m_tree->isVisible())
+        m_tree->SelectNodeOf(object);
     if (object->Kind() == ReportKind::SQL || object->Kind() == ReportKind::Block)
         edtSetFocus->setFocus();
 }
@@ -593,13 +596,8 @@ void TFrmReport::Highlight(TReportComponent *c, bool on)
         break;
     case ReportKind::Column:
         if (on && ColumnFromList && Grid) {
-            const int col = static_cast<TReportCol *>(c)->ColumnNo;
-            if (col > 0 && col < Grid->Grid().ColCount()) {
-                Grid->Grid().SetCurrentCell(col, Grid->Grid().Row());
-                Grid->SelectCell(col, Grid->Grid().Row());
-            }
+            MoveGridTo(static_cast<TReportCol *>(c));
             ColumnFromList = false;
-            PgReport->setCurrentWidget(TSReportDefinition);
         }
         break;
     case ReportKind::Button:
@@ -615,6 +613,18 @@ void TFrmReport::Highlight(TReportComponent *c, bool on)
     case ReportKind::Report:
         break;
     }
+}
+
+void TFrmReport::MoveGridTo(TReportCol *column)
+{
+    if (!Grid || !column)
+        return;
+    const int col = column->ColumnNo;
+    if (col > 0 && col < Grid->Grid().ColCount()) {
+        Grid->Grid().SetCurrentCell(col, Grid->Grid().Row());
+        Grid->SelectCell(col, Grid->Grid().Row());
+    }
+    PgReport->setCurrentWidget(TSReportDefinition);
 }
 
 void TFrmReport::DeselectButton(TReportButton *button, TReportComponent *next)
@@ -671,7 +681,28 @@ void TFrmReport::PlaceHeaderPanel()
 
 void TFrmReport::ShowObjectTreeView()
 {
-    // The object tree window is a window of its own; until it is part of the designer there is none to show.
+    if (!m_tree) {
+        m_tree = new TfrmRepView(*this);
+        m_tree->OnNodeMoved = [this](QTreeWidgetItem *node) { RealignButtons(node); };
+    }
+    m_tree->show();
+    m_tree->raise();
+}
+
+TfrmRepView *TFrmReport::ObjectTreeView() const
+{
+    return m_tree;
+}
+
+bool TFrmReport::ObjectTreeViewOpen() const
+{
+    return m_tree && m_tree->isVisible();
+}
+
+void TFrmReport::CloseObjectTreeView()
+{
+    if (m_tree)
+        m_tree->close();
 }
 
 void TFrmReport::ResetGridRows()
@@ -859,6 +890,8 @@ void TFrmReport::releaseAll()
     }
     Selection.clear();
     delete m_loadErrors.data();
+    // The tree window lets go of the hooks and the objects' notifications before any object is freed.
+    delete m_tree.data();
     // The grid binds the columns' events and reads the engine: it goes first, the views next, then the objects.
     if (m_gridViewport)
         m_gridViewport->removeEventFilter(this);
@@ -1081,8 +1114,12 @@ public:
     }
     void ShowTabOrder(const QString &kind) override { m_window->ShowTabOrder(kind); }
     void ShowObjectTreeView() override { m_window->ShowObjectTreeView(); }
-    bool ObjectTreeViewOpen() const override { return false; }
-    void CloseObjectTreeView() override {}
+    bool ObjectTreeViewOpen() const override { return m_window && m_window->ObjectTreeViewOpen(); }
+    void CloseObjectTreeView() override
+    {
+        if (m_window)
+            m_window->CloseObjectTreeView();
+    }
     QList<TReportComponent *> Components() override { return m_window->Components; }
 
 private:

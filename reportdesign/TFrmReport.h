@@ -35,6 +35,7 @@ class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TButtonDropDown;
+class TfrmRepView;
 class TPrmField;
 class TReportButtonView;
 class TReportGrid;
@@ -145,7 +146,14 @@ public:
     void SetComponentKind(const QString &kind);
     void ShowHeaderTexts();
     void PlaceHeaderPanel();
+    // The one object tree window while the designer runs: made on first use, its moved nodes realigning the
+    // buttons.
     void ShowObjectTreeView();
+    bool ObjectTreeViewOpen() const;
+    void CloseObjectTreeView();
+    TfrmRepView *ObjectTreeView() const;
+    // The grid's current column becomes the column's place, on the "IView" page.
+    void MoveGridTo(TReportCol *column);
     void ShowLoadErrors();
     void ResetGridRows();
     // The load errors window, while one exists.
@@ -354,6 +362,7 @@ private:
     std::vector<std::unique_ptr<TReportComponent>> m_owned;
     QHash<TReportComponent *, QObject *> m_views;     // icons and parameter controls, owned by the window
     QPointer<TFrmLoadErrors> m_loadErrors;
+    QPointer<TfrmRepView> m_tree;
     QHBoxLayout *m_bar = nullptr;                      // the row of top-level buttons in TBL
     QWidget *m_gridViewport = nullptr;                 // the grid's viewport, watched for the placement click
     QString m_oldName;                                 // the name memo's text when it was entered
