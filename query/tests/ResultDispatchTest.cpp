@@ -5,7 +5,6 @@
 #include "query/uKorvexQuery.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -75,11 +74,6 @@ protected:
     static void ClickItem(QMenu *menu, QAction *a)
     {
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    }
-    static void Render(QWidget *panel, const char *file)
-    {
-        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(file));
-        EXPECT_TRUE(panel->grab().save(path)) << path.toStdString();
     }
 
     QStringList ran;

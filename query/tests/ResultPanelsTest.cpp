@@ -3,6 +3,7 @@
 // exports whose file cannot be written.
 #include "ResultWindowFixture.h"
 
+#include "platform/Archiver.h"
 #include "platform/RecordingLauncher.h"
 #include "query/uKorvexQuery.h"
 
@@ -240,9 +241,9 @@ TEST_F(ResultPanelsTest, SendToWordOpensTheGridAsADocument)
     ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
     const QString opened = launcher.requests().first().target;
     EXPECT_TRUE(opened.endsWith(QStringLiteral(".docx"))) << opened.toStdString();
-    QFile document(opened);
-    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(document.read(2) == "PK");
+    const QString body = QString::fromUtf8(Archiver().ReadEntry(opened, QStringLiteral("word/document.xml")));
+    for (const char *text : {"Item", "Code", "North", "South", "20"})
+        EXPECT_TRUE(body.contains(QStringLiteral(">%1<").arg(QLatin1String(text)))) << text;
     EXPECT_FALSE(Panel(w, "pnlProgress")->isVisible());
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }

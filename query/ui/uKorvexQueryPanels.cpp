@@ -79,50 +79,42 @@ void PanelKeys(QWidget *entry, std::function<void()> ok, std::function<void()> c
     });
 }
 
+// A panel of the window: a caption, the entry below it and the Ok and Cancel buttons, which (and Enter and Escape
+// in the entry) run ok and cancel.
+QFrame *EntryPanel(QWidget *window, const char *name, const QString &caption, QWidget *entry, const char *okName,
+                   const char *cancelName, const std::function<void()> &ok, const std::function<void()> &cancel)
+{
+    QFrame *panel = Panel(window, name);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(caption, panel));
+    entry->setParent(panel);
+    layout->addWidget(entry);
+    auto *row = new QHBoxLayout;
+    QObject::connect(PanelButton(panel, row, okName, QStringLiteral("Ok")), &QPushButton::clicked, panel, ok);
+    QObject::connect(PanelButton(panel, row, cancelName, QStringLiteral("Cancel")), &QPushButton::clicked, panel, cancel);
+    layout->addLayout(row);
+    PanelKeys(entry, ok, cancel);
+    return panel;
+}
+
 } // namespace
 
 void TfrmKorvexQuery::buildPanels()
 {
-    m_factorPanel = Panel(this, "PnlFactorBase");
-    {
-        auto *layout = new QVBoxLayout(m_factorPanel);
-        auto *label = new QLabel(QStringLiteral("Factor"), m_factorPanel);
-        label->setObjectName(QStringLiteral("LblFactor"));
-        layout->addWidget(label);
-        m_factorEdit = new QLineEdit(m_factorPanel);
-        m_factorEdit->setObjectName(QStringLiteral("EdFactor"));
-        // Digits only: no sign, no point; nine of them still make an integer.
-        m_factorEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_factorEdit));
-        layout->addWidget(m_factorEdit);
-        auto *row = new QHBoxLayout;
-        QPushButton *ok = PanelButton(m_factorPanel, row, "BtnFactorOk", QStringLiteral("Ok"));
-        QPushButton *cancel = PanelButton(m_factorPanel, row, "BtnFacorCancel", QStringLiteral("Cancel"));
-        layout->addLayout(row);
-        connect(ok, &QPushButton::clicked, this, [this] { guarded([this] { BtnFactorOkClick(); }); });
-        connect(cancel, &QPushButton::clicked, this, [this] { BtnFacorCancelClick(); });
-        PanelKeys(m_factorEdit, [this] { guarded([this] { BtnFactorOkClick(); }); }, [this] { BtnFacorCancelClick(); });
-    }
+    m_factorEdit = new QLineEdit;
+    m_factorEdit->setObjectName(QStringLiteral("EdFactor"));
+    // Digits only: no sign, no point; nine of them still make an integer.
+    m_factorEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_factorEdit));
+    m_factorPanel = EntryPanel(this, "PnlFactorBase", QStringLiteral("Factor"), m_factorEdit, "BtnFactorOk", "BtnFacorCancel",
+                               [this] { guarded([this] { BtnFactorOkClick(); }); }, [this] { BtnFacorCancelClick(); });
 
-    m_groupPanel = Panel(this, "pnlgroup");
-    {
-        auto *layout = new QVBoxLayout(m_groupPanel);
-        auto *label = new QLabel(QStringLiteral("Group By"), m_groupPanel);
-        label->setObjectName(QStringLiteral("lblGroup"));
-        layout->addWidget(label);
-        m_groupCombo = new QComboBox(m_groupPanel);
-        m_groupCombo->setObjectName(QStringLiteral("combo_columnname"));
-        m_groupCombo->setEditable(true);
-        m_groupCombo->setInsertPolicy(QComboBox::NoInsert);
-        m_groupCombo->setMinimumWidth(180);
-        layout->addWidget(m_groupCombo);
-        auto *row = new QHBoxLayout;
-        QPushButton *ok = PanelButton(m_groupPanel, row, "btn_GroupOk", QStringLiteral("Ok"));
-        QPushButton *cancel = PanelButton(m_groupPanel, row, "btn_GroupCancel", QStringLiteral("Cancel"));
-        layout->addLayout(row);
-        connect(ok, &QPushButton::clicked, this, [this] { guarded([this] { btn_GroupOkClick(); }); });
-        connect(cancel, &QPushButton::clicked, this, [this] { btn_GroupCancelClick(); });
-        PanelKeys(m_groupCombo, [this] { guarded([this] { btn_GroupOkClick(); }); }, [this] { btn_GroupCancelClick(); });
-    }
+    m_groupCombo = new QComboBox;
+    m_groupCombo->setObjectName(QStringLiteral("combo_columnname"));
+    m_groupCombo->setEditable(true);
+    m_groupCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_groupCombo->setMinimumWidth(180);
+    m_groupPanel = EntryPanel(this, "pnlgroup", QStringLiteral("Group By"), m_groupCombo, "btn_GroupOk", "btn_GroupCancel",
+                              [this] { guarded([this] { btn_GroupOkClick(); }); }, [this] { btn_GroupCancelClick(); });
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("pnlProgress"));
