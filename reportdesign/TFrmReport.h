@@ -375,22 +375,37 @@ private:
     QPointer<TFrmSubTotals> m_subTotals;
 };
 
+// A tree whose nodes are dragged within it onto other nodes: over a node the rule accepts, the drop goes to DropOnto;
+// anywhere else it is refused.
+class TDragOrderTree : public QTreeWidget
+{
+public:
+    explicit TDragOrderTree(QWidget *parent = nullptr);
+    // The component a node holds; none for a root or folder node.
+    static TReportComponent *ComponentOf(const QTreeWidgetItem *item);
+    virtual bool AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const = 0;
+    virtual void DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target) = 0;
+
+protected:
+    // Whether the node may be dragged at all.
+    virtual bool MayDrag(const QTreeWidgetItem *item) const = 0;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+};
+
 // The "Order" dialog's tree: one root, children dragged only onto other children, the dragged one inserted before
 // the target and moved in the designer's component list to the target's place.
-class TOrderTree : public QTreeWidget
+class TOrderTree : public TDragOrderTree
 {
     Q_OBJECT
 public:
     TOrderTree(QList<TReportComponent *> &components, QWidget *parent = nullptr);
-    // The component a child node holds; none for the root.
-    static TReportComponent *ComponentOf(const QTreeWidgetItem *item);
-    bool AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const;
-    void DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    bool AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const override;
+    void DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target) override;
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    bool MayDrag(const QTreeWidgetItem *item) const override { return item && item->parent(); }
 
 private:
     QList<TReportComponent *> &m_components;

@@ -250,7 +250,7 @@ void TFrmReport::RealignButtons(QTreeWidgetItem *node)
 {
     if (!node || !node->parent())
         return;
-    TReportComponent *object = TOrderTree::ComponentOf(node);
+    TReportComponent *object = TDragOrderTree::ComponentOf(node);
     if (!object || object->Kind() != ReportKind::Button)
         return;
     TReportButtonView *view = ButtonView(static_cast<TReportButton *>(object));
@@ -259,7 +259,7 @@ void TFrmReport::RealignButtons(QTreeWidgetItem *node)
     QList<TReportButtonView *> siblings;
     QTreeWidgetItem *parent = node->parent();
     for (int i = 0; i < parent->childCount(); ++i) {
-        TReportComponent *c = TOrderTree::ComponentOf(parent->child(i));
+        TReportComponent *c = TDragOrderTree::ComponentOf(parent->child(i));
         if (c && c->Kind() == ReportKind::Button)
             if (TReportButtonView *v = ButtonView(static_cast<TReportButton *>(c)))
                 siblings << v;

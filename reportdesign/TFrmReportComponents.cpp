@@ -910,10 +910,8 @@ void TFrmReport::OrderControls()
     OrderButtons();
 }
 
-TOrderTree::TOrderTree(QList<TReportComponent *> &components, QWidget *parent)
-    : QTreeWidget(parent), m_components(components)
+TDragOrderTree::TDragOrderTree(QWidget *parent) : QTreeWidget(parent)
 {
-    setObjectName(QStringLiteral("OrderTree"));
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
@@ -923,9 +921,44 @@ TOrderTree::TOrderTree(QList<TReportComponent *> &components, QWidget *parent)
     setDefaultDropAction(Qt::MoveAction);
 }
 
-TReportComponent *TOrderTree::ComponentOf(const QTreeWidgetItem *item)
+TReportComponent *TDragOrderTree::ComponentOf(const QTreeWidgetItem *item)
 {
     return item ? static_cast<TReportComponent *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+}
+
+void TDragOrderTree::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == this && MayDrag(currentItem()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDragOrderTree::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->source() == this && AcceptsDrop(currentItem(), itemAt(event->position().toPoint())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDragOrderTree::dropEvent(QDropEvent *event)
+{
+    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    if (event->source() != this || !AcceptsDrop(currentItem(), target)) {
+        event->ignore();
+        return;
+    }
+    RunGuarded([&] { DropOnto(currentItem(), target); });
+    // The tree moved the node itself; the drag must not remove the source as a move would.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+TOrderTree::TOrderTree(QList<TReportComponent *> &components, QWidget *parent)
+    : TDragOrderTree(parent), m_components(components)
+{
+    setObjectName(QStringLiteral("OrderTree"));
 }
 
 bool TOrderTree::AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const
@@ -945,35 +978,6 @@ void TOrderTree::DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
     if (from >= 0 && to >= 0)
         m_components.move(from, to);
     setCurrentItem(dragged);
-}
-
-void TOrderTree::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (event->source() == this && currentItem() && currentItem()->parent())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TOrderTree::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (event->source() == this && AcceptsDrop(currentItem(), itemAt(event->position().toPoint())))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TOrderTree::dropEvent(QDropEvent *event)
-{
-    QTreeWidgetItem *target = itemAt(event->position().toPoint());
-    if (event->source() != this || !AcceptsDrop(currentItem(), target)) {
-        event->ignore();
-        return;
-    }
-    RunGuarded([&] { DropOnto(currentItem(), target); });
-    // The tree moved the node itself; the drag must not remove the source as a move would.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
 }
 
 void TFrmReport::ShowTabOrder(const QString &kind)

@@ -48,25 +48,18 @@ int InspectorHeightAbove(const QRect &inspector, const QRect &tree)
 // ---------------------------------------------------------------------------------------------------------------
 // The tree
 
-TReportTree::TReportTree(QWidget *parent) : QTreeWidget(parent)
+TReportTree::TReportTree(QWidget *parent) : TDragOrderTree(parent)
 {
     setObjectName(QStringLiteral("ReportView"));
-    setHeaderHidden(true);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIndentation(19);
     setRootIsDecorated(false);
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
 }
 
 bool TReportTree::AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const
 {
     if (!dragged || !target || dragged == target || dragged->parent() != target->parent())
         return false;
-    const TReportComponent *object = TOrderTree::ComponentOf(dragged);
+    const TReportComponent *object = TDragOrderTree::ComponentOf(dragged);
     return object && object->Kind() == ReportKind::Button;
 }
 
@@ -80,35 +73,6 @@ void TReportTree::DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
     setCurrentItem(dragged);
     if (OnNodeMoved)
         OnNodeMoved(dragged);
-}
-
-void TReportTree::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (event->source() == this && TOrderTree::ComponentOf(currentItem()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TReportTree::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (event->source() == this && AcceptsDrop(currentItem(), itemAt(event->position().toPoint())))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TReportTree::dropEvent(QDropEvent *event)
-{
-    QTreeWidgetItem *target = itemAt(event->position().toPoint());
-    if (event->source() != this || !AcceptsDrop(currentItem(), target)) {
-        event->ignore();
-        return;
-    }
-    RunGuarded([&] { DropOnto(currentItem(), target); });
-    // The node has been moved already; the drag must not remove it as a move would.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -264,7 +228,7 @@ void TfrmRepView::AddColumnNode(TReportCol *column)
         return;
     int place = -1;
     for (int i = 0; i < ColumnNode->childCount(); ++i) {
-        const auto *other = static_cast<const TReportCol *>(TOrderTree::ComponentOf(ColumnNode->child(i)));
+        const auto *other = static_cast<const TReportCol *>(TDragOrderTree::ComponentOf(ColumnNode->child(i)));
         if (other && other->ColumnNo > column->ColumnNo) {
             place = i;
             break;
@@ -285,7 +249,7 @@ void TfrmRepView::AddParamNode(TPrmField *parameter)
         return;
     int place = -1;
     for (int i = 0; i < ParamNode->childCount(); ++i) {
-        const auto *other = static_cast<const TPrmField *>(TOrderTree::ComponentOf(ParamNode->child(i)));
+        const auto *other = static_cast<const TPrmField *>(TDragOrderTree::ComponentOf(ParamNode->child(i)));
         if (other && other->PrmOrder > parameter->PrmOrder) {
             place = i;
             break;
@@ -330,7 +294,7 @@ void TfrmRepView::RemoveNode(TReportComponent *object)
         for (int c = 0; c < below[i]->childCount(); ++c)
             below << below[i]->child(c);
     for (qsizetype i = 1; i < below.size(); ++i)
-        if (TReportComponent *child = TOrderTree::ComponentOf(below[i]))
+        if (TReportComponent *child = TDragOrderTree::ComponentOf(below[i]))
             releaseNode(child);
     m_syncing = true;
     delete node;
@@ -382,7 +346,7 @@ void TfrmRepView::nodeChosen(QTreeWidgetItem *node)
 {
     if (m_syncing)
         return;
-    TReportComponent *object = TOrderTree::ComponentOf(node);
+    TReportComponent *object = TDragOrderTree::ComponentOf(node);
     if (!object)
         return;
     if (!m_designer.Selection.isEmpty() && m_designer.Selection.first() == object)
@@ -394,7 +358,7 @@ void TfrmRepView::nodeChosen(QTreeWidgetItem *node)
 
 void TfrmRepView::nodeClicked(QTreeWidgetItem *node)
 {
-    TReportComponent *object = TOrderTree::ComponentOf(node);
+    TReportComponent *object = TDragOrderTree::ComponentOf(node);
     if (!object)
         return;
     TReportButtonView *owner = nullptr;
@@ -418,13 +382,13 @@ void TfrmRepView::rightPress(const QPoint &at)
     QTreeWidgetItem *node = ReportView->itemAt(at);
     if (!node)
         return;
-    if (TReportComponent *object = TOrderTree::ComponentOf(node);
+    if (TReportComponent *object = TDragOrderTree::ComponentOf(node);
         object && (m_designer.Selection.isEmpty() || m_designer.Selection.first() != object)) {
         if (object->Kind() == ReportKind::Column)
             m_designer.ColumnFromList = true;
         m_designer.SelectComponent(object);
     }
-    TReportComponent *chosen = TOrderTree::ComponentOf(ReportView->currentItem());
+    TReportComponent *chosen = TDragOrderTree::ComponentOf(ReportView->currentItem());
     if (!chosen)
         return;
     switch (chosen->Kind()) {

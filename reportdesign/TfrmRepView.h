@@ -4,6 +4,8 @@
 // designer's selection selects its node; the right button offers the designer's menu of the object's kind; tool-bar
 // buttons are dragged among their siblings to reorder them. While it exists the window mirrors the designer's
 // components through the designer's tree hooks.
+#include "reportdesign/TFrmReport.h"
+
 #include <QHash>
 #include <QRect>
 #include <QSet>
@@ -13,7 +15,6 @@
 #include <functional>
 
 class QMenu;
-class TFrmReport;
 class TPrmField;
 class TReport;
 class TReportBlock;
@@ -34,21 +35,19 @@ TTreeDock DockUnderInspector(const QRect &inspector, int treeHeight);
 // same left; otherwise the inspector keeps its height.
 int InspectorHeightAbove(const QRect &inspector, const QRect &tree);
 
-// The tree of the window: a node is dragged only onto a sibling, and only a tool-bar button's node.
-class TReportTree : public QTreeWidget
+// The tree of the window: only a tool-bar button's node is dragged, and only onto a sibling.
+class TReportTree : public TDragOrderTree
 {
     Q_OBJECT
 public:
     explicit TReportTree(QWidget *parent = nullptr);
-    bool AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const;
+    bool AcceptsDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const override;
     // Puts the dragged node before the target and tells OnNodeMoved; a drop the rule refuses changes nothing.
-    void DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    void DropOnto(QTreeWidgetItem *dragged, QTreeWidgetItem *target) override;
     std::function<void(QTreeWidgetItem *node)> OnNodeMoved;
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    bool MayDrag(const QTreeWidgetItem *item) const override { return ComponentOf(item) != nullptr; }
 };
 
 class TfrmRepView : public QWidget
