@@ -323,26 +323,6 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
-// A column of the current row as the driver read it; NULL is a null text.
-QVariant columnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    default: {
-        // The file holds UTF-8: decoded here, in one pass, rather than converted by SQLite first.
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
-    }
-    }
-}
 
 // Finalizes a statement unless it goes back to its database's kept statements.
 struct StatementHolder
@@ -444,12 +424,43 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
             m_fieldDeclTypes << (declared ? QString(declared) : QString());
         }
         fieldsChanged();
-        m_rows.clear();
+        clearRows();
+        m_rowWidth = columns;
+        // Each value kept as the file holds it: numbers as numbers, texts as their UTF-8 bytes (a NULL as a null
+        // text), copied into the blocks without a conversion or an allocation of its own.
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            QVector<QVariant> row(columns);
-            for (int i = 0; i < columns; ++i)
-                row[i] = columnValue(st, i);
-            m_rows.append(std::move(row));
+            for (int i = 0; i < columns; ++i) {
+                StoredCell c;
+                c.size = 0;
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER:
+                    c.kind = StoredCell::Integer;
+                    c.integer = sqlite3_column_int64(st, i);
+                    break;
+                case SQLITE_FLOAT:
+                    c.kind = StoredCell::Real;
+                    c.real = sqlite3_column_double(st, i);
+                    break;
+                case SQLITE_NULL:
+                    c.kind = StoredCell::NullText;
+                    c.integer = 0;
+                    break;
+                default: {
+                    const bool blob = sqlite3_column_type(st, i) == SQLITE_BLOB;
+                    const char *bytes = blob ? static_cast<const char *>(sqlite3_column_blob(st, i))
+                                             : reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                    const int size = sqlite3_column_bytes(st, i);
+                    c.kind = blob ? StoredCell::Blob : StoredCell::Text;
+                    c.at = qsizetype(m_bytes.size());
+                    c.size = quint32(size);
+                    if (size > 0)
+                        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+                    break;
+                }
+                }
+                m_cells.push_back(c);
+            }
+            ++m_rowCount;
         }
         if (rc != SQLITE_DONE)
             failOnDatabase(rc);
@@ -488,9 +499,12 @@ void TQuery::OpenRows(const QStringList &fieldNames, const QVector<QVector<QVari
     Close();
     m_fieldNames = fieldNames;
     fieldsChanged();
-    m_rows = rows;
-    for (QVector<QVariant> &row : m_rows)
-        row.resize(fieldNames.size());
+    m_rowWidth = int(fieldNames.size());
+    for (const QVector<QVariant> &row : rows) {
+        QVector<QVariant> values = row;
+        values.resize(fieldNames.size());
+        appendRow(values);
+    }
     m_state = State::Browse;
     rebuildVisible();
     First();
@@ -507,7 +521,7 @@ void TQuery::Close()
     m_fieldNames.clear();
     m_fieldDeclTypes.clear();
     fieldsChanged();
-    m_rows.clear();
+    clearRows();
     m_visible.clear();
     m_pos = 0;
     m_bof = m_eof = true;
@@ -555,9 +569,9 @@ void TQuery::requireBrowse(const char *op) const
 void TQuery::rebuildVisible()
 {
     m_visible.clear();
-    for (int i = 0; i < m_rows.size(); ++i)
+    for (int i = 0; i < m_rowCount; ++i)
         if (m_filterColumn < 0 || std::any_of(m_filterValues.cbegin(), m_filterValues.cend(), [&](const QVariant &v) {
-                return sameValue(m_rows[i][m_filterColumn], v, m_filterCaseInsensitive, false);
+                return matches(i, m_filterColumn, v, m_filterCaseInsensitive, false);
             }))
             m_visible.append(i);
     if (m_pos >= m_visible.size())
@@ -678,14 +692,115 @@ TField TQuery::Fields(int index)
     return TField(this, index);
 }
 
-const QVariant &TQuery::cell(int column) const
+QVariant TQuery::cell(int column) const
 {
-    static const QVariant null;
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer[column];
     if (m_visible.isEmpty())
-        return null;
-    return m_rows[m_visible[m_pos]][column];
+        return QVariant();
+    return value(m_visible[m_pos], column);
+}
+
+TQuery::StoredCell TQuery::store(const QVariant &v)
+{
+    StoredCell c;
+    c.size = 0;
+    c.integer = 0;
+    // Only values that read back exactly as they were given are kept typed; a null text is the NULL the file
+    // gives, a QString that is null inside a valid variant is kept as it is.
+    switch (v.isNull() && v.typeId() != QMetaType::QString ? QMetaType::UnknownType : v.typeId()) {
+    case QMetaType::LongLong:
+        c.kind = StoredCell::Integer;
+        c.integer = *static_cast<const qlonglong *>(v.constData());
+        return c;
+    case QMetaType::Double:
+        c.kind = StoredCell::Real;
+        c.real = *static_cast<const double *>(v.constData());
+        return c;
+    case QMetaType::QString: {
+        if (v.isNull()) {
+            c.kind = StoredCell::NullText;
+            return c;
+        }
+        const auto *s = static_cast<const QString *>(v.constData());
+        if (s->isNull())
+            break;
+        const QByteArray utf8 = s->toUtf8();
+        c.kind = StoredCell::Text;
+        c.at = qsizetype(m_bytes.size());
+        c.size = quint32(utf8.size());
+        m_bytes.insert(m_bytes.end(), utf8.cbegin(), utf8.cend());
+        // A text that does not read back as itself (a lone surrogate) is kept as it is.
+        if (QString::fromUtf8(utf8) == *s)
+            return c;
+        m_bytes.resize(size_t(c.at));
+        c.size = 0;
+        c.integer = 0;
+        break;
+    }
+    default:
+        break;
+    }
+    c.kind = StoredCell::Other;
+    c.at = m_others.size();
+    m_others.append(v);
+    return c;
+}
+
+QVariant TQuery::valueOf(const StoredCell &c) const
+{
+    switch (c.kind) {
+    case StoredCell::NullText:
+        return QVariant(QMetaType::fromType<QString>());
+    case StoredCell::Integer:
+        return QVariant(qlonglong(c.integer));
+    case StoredCell::Real:
+        return QVariant(c.real);
+    case StoredCell::Text:
+        return QVariant(QString::fromUtf8(textOf(c), qsizetype(c.size)));
+    case StoredCell::Blob:
+        return QVariant(c.size ? QByteArray(textOf(c), qsizetype(c.size)) : QByteArray());
+    default:
+        return m_others[c.at];
+    }
+}
+
+QVector<QVariant> TQuery::rowValues(int row) const
+{
+    QVector<QVariant> values(m_rowWidth);
+    for (int i = 0; i < m_rowWidth; ++i)
+        values[i] = value(row, i);
+    return values;
+}
+
+void TQuery::appendRow(const QVector<QVariant> &values)
+{
+    for (int i = 0; i < m_rowWidth; ++i)
+        m_cells.push_back(store(values.value(i)));
+    ++m_rowCount;
+}
+
+void TQuery::setRow(int row, const QVector<QVariant> &values)
+{
+    for (int i = 0; i < m_rowWidth; ++i)
+        m_cells[size_t(row) * size_t(m_rowWidth) + size_t(i)] = store(values.value(i));
+}
+
+void TQuery::clearRows()
+{
+    m_cells.clear();
+    m_bytes.clear();
+    m_others.clear();
+    m_rowCount = 0;
+}
+
+bool TQuery::matches(int row, int column, const QVariant &want, bool caseInsensitive, bool partial) const
+{
+    const StoredCell &c = m_cells[size_t(row) * size_t(m_rowWidth) + size_t(column)];
+    if (!partial && (c.kind == StoredCell::Integer || c.kind == StoredCell::Real) && !want.isNull()
+        && isNumeric(want))
+        return (c.kind == StoredCell::Integer ? double(c.integer) : c.real) == want.toDouble();
+    return sameValue(valueOf(c), want, caseInsensitive, partial);
 }
 
 void TQuery::setCell(int column, const QVariant &v)
@@ -704,7 +819,7 @@ bool TQuery::LocateKey(const QString &fieldName, const QVariant &value)
     const qsizetype start = n == 0 ? 0 : std::clamp<qsizetype>(m_pos, 0, n - 1);
     for (qsizetype k = 0; k < n; ++k) {
         const qsizetype i = (start + k) % n;
-        if (sameValue(m_rows[m_visible[i]][col], value, false, false)) {
+        if (matches(m_visible[i], col, value, false, false)) {
             m_pos = int(i);
             m_bof = m_eof = false;
             return true;
@@ -728,10 +843,15 @@ bool TQuery::Locate(const QString &fieldNames, const QVariantList &values, int o
         const bool wantNumber = !(options & PartialKey) && number(want);
         const double wanted = wantNumber ? want.toDouble() : 0;
         for (int i = 0; i < m_visible.size(); ++i) {
-            const QVariant &cell = m_rows[m_visible[i]][col];
-            const bool match = wantNumber && number(cell)
-                ? cell.toDouble() == wanted
-                : sameValue(cell, want, options & CaseInsensitive, options & PartialKey);
+            const StoredCell &c = m_cells[size_t(m_visible[i]) * size_t(m_rowWidth) + size_t(col)];
+            bool match;
+            if (wantNumber && (c.kind == StoredCell::Integer || c.kind == StoredCell::Real)) {
+                match = (c.kind == StoredCell::Integer ? double(c.integer) : c.real) == wanted;
+            } else {
+                const QVariant cell = valueOf(c);
+                match = wantNumber && number(cell) ? cell.toDouble() == wanted
+                                                   : sameValue(cell, want, options & CaseInsensitive, options & PartialKey);
+            }
             if (match) {
                 m_pos = i;
                 m_bof = m_eof = false;
@@ -747,10 +867,9 @@ bool TQuery::Locate(const QString &fieldNames, const QVariantList &values, int o
     for (const QString &n : names)
         cols << requireField(n.trimmed());
     for (int i = 0; i < m_visible.size(); ++i) {
-        const QVector<QVariant> &row = m_rows[m_visible[i]];
         bool match = true;
         for (int k = 0; k < cols.size() && match; ++k)
-            match = sameValue(row[cols[k]], values[k], options & CaseInsensitive, options & PartialKey);
+            match = matches(m_visible[i], cols[k], values[k], options & CaseInsensitive, options & PartialKey);
         if (match) {
             m_pos = i;
             m_bof = m_eof = false;
@@ -879,7 +998,7 @@ void TQuery::Edit()
     if (m_visible.isEmpty())
         raise(QStringLiteral("Edit: the dataset has no current row"));
     prepareLive(true);
-    m_buffer = m_rows[m_visible[m_pos]];
+    m_buffer = rowValues(m_visible[m_pos]);
     m_assigned.fill(false, m_fieldNames.size());
     m_state = State::Edit;
 }
@@ -933,23 +1052,23 @@ void TQuery::Post()
             if (key >= 0 && m_buffer[key].isNull())
                 m_buffer[key] = m_lastInsertId;
         }
-        m_rows.append(std::move(m_buffer));
+        appendRow(m_buffer);
         m_state = State::Browse;
         // Unfiltered, every row is visible in order: the new row is the last.
         int at;
-        if (m_filterColumn < 0 && m_visible.size() == m_rows.size() - 1) {
-            m_visible.append(int(m_rows.size()) - 1);
+        if (m_filterColumn < 0 && m_visible.size() == m_rowCount - 1) {
+            m_visible.append(m_rowCount - 1);
             at = int(m_visible.size()) - 1;
         } else {
             rebuildVisible();
-            at = int(m_visible.indexOf(int(m_rows.size()) - 1));
+            at = int(m_visible.indexOf(m_rowCount - 1));
         }
         if (at >= 0) {
             m_pos = at;
             m_bof = m_eof = false;
         }
     } else {
-        QVector<QVariant> &row = m_rows[m_visible[m_pos]];
+        const int row = m_visible[m_pos];
         for (int i = 0; i < m_fieldNames.size(); ++i) {
             if (!m_assigned[i])
                 continue;
@@ -962,7 +1081,7 @@ void TQuery::Post()
             for (const QString &k : m_keyColumns) {
                 if (!sameStatement)
                     where << quoteName(k) + QStringLiteral(" IS ?");
-                values << row[fieldIndex(k)];
+                values << value(row, fieldIndex(k));
             }
             if (!sameStatement) {
                 m_postSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(targetText(), cols.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
@@ -972,7 +1091,7 @@ void TQuery::Post()
             run(m_postSql, values, false, liveOnTemplate());
             if (m_rowsAffected == 0)
                 raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
-            row = std::move(m_buffer);
+            setRow(row, m_buffer);
         }
         m_state = State::Browse;
         // Unfiltered, the visible rows stay the same.
@@ -990,18 +1109,19 @@ void TQuery::Delete()
         raise(QStringLiteral("Delete: the dataset has no current row"));
     prepareLive(true);
     const QString target = (m_liveSchema.isEmpty() ? QString() : quoteName(m_liveSchema) + u'.') + quoteName(m_liveTable);
-    const QVector<QVariant> &row = m_rows[m_visible[m_pos]];
+    const int row = m_visible[m_pos];
     QStringList where;
     QVariantList values;
     for (const QString &k : m_keyColumns) {
         where << quoteName(k) + QStringLiteral(" IS ?");
-        values << row[fieldIndex(k)];
+        values << value(row, fieldIndex(k));
     }
     run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where.join(QStringLiteral(" AND "))), values, false,
         liveOnTemplate());
     if (m_rowsAffected == 0)
         raise(QStringLiteral("The row to delete was not found: another user changed or deleted it"));
-    m_rows.removeAt(m_visible[m_pos]);
+    m_cells.erase(m_cells.begin() + qsizetype(row) * m_rowWidth, m_cells.begin() + qsizetype(row + 1) * m_rowWidth);
+    --m_rowCount;
     rebuildVisible();
     m_eof = m_visible.isEmpty();
 }

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <vector>
 
 class TDatabase;
 class TQuery;
@@ -120,6 +121,36 @@ public:
     TField FieldByName(const QString &name);
     TField Fields(int index);
 
+    // A field of the current row as the query keeps it, for readers of many rows that want no QVariant: NULL, a
+    // whole number, a real or a text as its UTF-8 bytes (valid while the rows stay as they are). Other for anything
+    // else (a blob, another type, an edit buffer, no current row, an index out of range): Fields(index) reads it.
+    struct StoredValue
+    {
+        enum Kind { Null, Integer, Real, Text, Other };
+        Kind kind = Other;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView text;
+    };
+    StoredValue ValueAt(int index) const
+    {
+        if (m_state != State::Browse || m_visible.isEmpty() || index < 0 || index >= m_rowWidth)
+            return {};
+        const StoredCell &c = m_cells[size_t(m_visible[m_pos]) * size_t(m_rowWidth) + size_t(index)];
+        switch (c.kind) {
+        case StoredCell::NullText:
+            return {StoredValue::Null, 0, 0, {}};
+        case StoredCell::Integer:
+            return {StoredValue::Integer, c.integer, 0, {}};
+        case StoredCell::Real:
+            return {StoredValue::Real, 0, c.real, {}};
+        case StoredCell::Text:
+            return {StoredValue::Text, 0, 0, QByteArrayView(textOf(c), c.size)};
+        default:
+            return {};
+        }
+    }
+
     // Moves to the first visible row whose fields (names separated by ";") hold the values.
     bool Locate(const QString &fieldNames, const QVariantList &values, int options = NoOptions);
     bool Locate(const QString &fieldName, const QVariant &value, int options = NoOptions)
@@ -152,7 +183,35 @@ private:
     int fieldIndex(const QString &name) const;
     int paramIndex(const QString &name) const;
     int requireField(const QString &name) const;
-    const QVariant &cell(int column) const;
+    // The kept rows: each value typed in one block of cells, row after row, texts and blobs as bytes in one
+    // block of their own; any other value (as OpenRows or an edit may give) as itself beside them.
+    struct StoredCell
+    {
+        enum Kind : quint8 { NullText, Integer, Real, Text, Blob, Other };
+        union {
+            qint64 integer;
+            double real;
+            qsizetype at; // into m_bytes (Text, Blob) or m_others (Other)
+        };
+        quint32 size;     // of a text or blob, in bytes
+        Kind kind;
+    };
+    const char *textOf(const StoredCell &c) const { return c.size ? m_bytes.data() + c.at : ""; }
+    StoredCell store(const QVariant &v);
+    QVariant valueOf(const StoredCell &c) const;
+    QVariant value(int row, int column) const
+    {
+        return valueOf(m_cells[size_t(row) * size_t(m_rowWidth) + size_t(column)]);
+    }
+    QVector<QVariant> rowValues(int row) const;
+    void appendRow(const QVector<QVariant> &values);
+    void setRow(int row, const QVector<QVariant> &values);
+    void clearRows();
+    // Whether the value at that row and column equals the wanted one as sameValue compares them; numbers without
+    // a QVariant.
+    bool matches(int row, int column, const QVariant &want, bool caseInsensitive, bool partial) const;
+
+    QVariant cell(int column) const;
     void setCell(int column, const QVariant &v);
     void rebuildVisible();
     void requireActive() const;
@@ -182,7 +241,11 @@ private:
 
     QStringList m_fieldNames;
     QStringList m_fieldDeclTypes;
-    QVector<QVector<QVariant>> m_rows;
+    std::vector<StoredCell> m_cells; // m_rowCount rows of m_rowWidth cells
+    std::vector<char> m_bytes;
+    QVector<QVariant> m_others;
+    int m_rowCount = 0;
+    int m_rowWidth = 0;
     QVector<int> m_visible; // indexes into m_rows
     int m_pos = 0;          // index into m_visible
     bool m_bof = true;

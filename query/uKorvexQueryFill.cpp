@@ -742,21 +742,24 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
     TQuery &q = *m_resultSets[set];
     if (q.Eof())
         return {};
-    const TField field = q.Fields(c.Field);
-    const QVariant v = field.Value();
+    // The value as the set keeps it, by the field index resolved for the run.
+    const TQuery::StoredValue v = q.ValueAt(c.Field);
     // An amount is written from its digits, which are also the number its text reads as.
-    if (read) {
+    if (read && v.kind == TQuery::StoredValue::Real) {
         qint64 m = 0;
         int scale = 0;
-        if (v.typeId() == QMetaType::Double && ShortDecimal(*static_cast<const double *>(v.constData()), m, scale)) {
+        if (ShortDecimal(v.real, m, scale)) {
             *read = Number{m, qint8(scale), true, 0};
             *wasRead = true;
             return NumberText(*read);
         }
     }
-    // A text the row holds is its own text; other values read as the field reads them.
-    const QString text = v.typeId() == QMetaType::QString && !v.isNull() ? *static_cast<const QString *>(v.constData())
-                                                                         : field.AsString();
+    // A text the row holds is its own text, NULL the empty one; other values read as the field reads them.
+    QString text;
+    if (v.kind == TQuery::StoredValue::Text)
+        text = QString::fromUtf8(v.text);
+    else if (v.kind != TQuery::StoredValue::Null)
+        text = q.Fields(c.Field).AsString();
     // A date is shown in the program's short date form, whatever form the row stores it in.
     if (c.TypeLetter() == u'd') {
         const QDateTime date = SqlDialect::ParseStoredDateTime(text.trimmed());

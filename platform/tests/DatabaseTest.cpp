@@ -827,6 +827,80 @@ TEST_F(CompanyDb, ValuesAreStoredAndReadWithTheirTypes)
     EXPECT_EQ(sel.FieldNames(), QStringList{"quoted"});
 }
 
+// The rows a query keeps give back every value as it was fetched or given: its type, its nullness and its value,
+// through edits, appends and deletes; ValueAt reads the same values without a QVariant.
+TEST_F(CompanyDb, KeptRowsReadBackEveryValueAsItCame)
+{
+    const QVector<QVariant> given = {
+        QVariant(qint64(-7)), QVariant(2.25), QVariant(QString("text")), QVariant(QString("")),
+        QVariant(QString()), QVariant(QMetaType::fromType<QString>()), QVariant(), QVariant(3), QVariant(true),
+        QVariant(QDate(2024, 2, 29)), QVariant(QByteArray("AB", 2)), QVariant(QString::fromUtf8("Grüße € 𝄞")),
+        QVariant(QString(QChar(0xD800))),
+    };
+    QStringList names;
+    for (int i = 0; i < given.size(); ++i)
+        names << QStringLiteral("f%1").arg(i);
+    TQuery rows;
+    rows.OpenRows(names, {given, given});
+    rows.Next();
+    for (int i = 0; i < given.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariant back = rows.Fields(i).Value();
+        EXPECT_EQ(back.typeId(), given[i].typeId());
+        EXPECT_EQ(back.isNull(), given[i].isNull());
+        EXPECT_EQ(back, given[i]);
+        if (given[i].typeId() == QMetaType::QString)
+            EXPECT_EQ(back.toString().isNull(), given[i].toString().isNull());
+    }
+
+    db->ExecSQL("CREATE TABLE K (id INTEGER PRIMARY KEY, t Text(20), n Double, b LONGBINARY)");
+    db->ExecSQL("INSERT INTO K VALUES (1, 'één', 1.5, x'0102'), (2, NULL, NULL, NULL), (3, '', 3, x''), "
+                "(4, 'four', 4.25, NULL)");
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM K ORDER BY id");
+    q.Open();
+    using K = TQuery::StoredValue;
+    EXPECT_EQ(q.ValueAt(0).kind, K::Integer);
+    EXPECT_EQ(q.ValueAt(0).integer, 1);
+    EXPECT_EQ(q.ValueAt(1).kind, K::Text);
+    EXPECT_EQ(QString::fromUtf8(q.ValueAt(1).text), QString::fromUtf8("één"));
+    EXPECT_EQ(q.ValueAt(2).kind, K::Real);
+    EXPECT_EQ(q.ValueAt(2).real, 1.5);
+    EXPECT_EQ(q.ValueAt(3).kind, K::Other) << "a blob is read as a field";
+    EXPECT_EQ(q.Fields(3).Value().toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(q.ValueAt(4).kind, K::Other) << "out of range";
+    q.Next();
+    EXPECT_EQ(q.ValueAt(1).kind, K::Null);
+    EXPECT_TRUE(q.Fields(1).Value().isNull());
+    EXPECT_EQ(q.Fields(1).Value().typeId(), QMetaType::QString);
+    q.Next();
+    EXPECT_EQ(q.ValueAt(1).kind, K::Text);
+    EXPECT_FALSE(q.Fields(1).Value().toString().isNull()) << "an empty text is no NULL";
+    EXPECT_EQ(q.Fields(2).Value().typeId(), QMetaType::Double) << "a whole number in a real column";
+
+    // An edit writes its values into the kept row; while editing, ValueAt leaves the buffer to the fields.
+    q.First();
+    q.Edit();
+    q.FieldByName("t").SetAsString(QString::fromUtf8("één en twee"));
+    EXPECT_EQ(q.ValueAt(1).kind, K::Other);
+    q.Post();
+    EXPECT_EQ(QString::fromUtf8(q.ValueAt(1).text), QString::fromUtf8("één en twee"));
+    // A row deleted between others leaves them whole, and a row appended reads back.
+    q.Next();
+    q.Delete();
+    q.Append();
+    q.FieldByName("id").SetAsInteger(5);
+    q.FieldByName("t").SetAsString("five");
+    q.Post();
+    QStringList texts;
+    for (q.First(); !q.Eof(); q.Next())
+        texts << q.FieldByName("id").AsString() + u'=' + q.FieldByName("t").AsString() + u'/' + q.FieldByName("n").AsString();
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("1=één en twee/1.5"), "3=/3", "4=four/4.25", "5=five/"}));
+    EXPECT_TRUE(q.Locate("t", "four"));
+    EXPECT_TRUE(q.Locate("n", 3));
+    EXPECT_EQ(q.FieldByName("id").AsInteger(), 3);
+}
+
 TEST_F(CompanyDb, FieldOfANameIsTheFirstOfItInAnyCaseWhateverWasAskedBefore)
 {
     TQuery q(nullptr, "KorvexPDM");
