@@ -426,8 +426,13 @@ Decimal Add(const Decimal &a, const Decimal &b)
 {
     if (!a.exact || !b.exact)
         return FromDouble(a.ToDouble() + b.ToDouble());
-    if (a.scale == b.scale)
+    if (a.scale == b.scale) {
+        // The usual sum of amounts, within 15 digits, is what Normalise keeps as it is.
+        qint64 sum = 0;
+        if (!__builtin_add_overflow(a.m, b.m, &sum) && sum > -Digits15 && sum < Digits15 && a.scale <= MaxScale)
+            return Decimal{sum, a.scale, true, 0};
         return Normalise(Wide(a.m) + b.m, a.scale);
+    }
     Wide x, y;
     int scale;
     Align(a, b, x, y, scale);

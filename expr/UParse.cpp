@@ -475,6 +475,24 @@ void TEVAL::AssignNumberAt(int Index, const EvalNumbers::Decimal &Value)
     cache.pendingNumber = Value;
 }
 
+void TEVAL::AssignNumberTextAt(int Index, const QString &Text, const EvalNumbers::Decimal &Value)
+{
+    if (Index < 0 || Index >= int(m_vars.size()))
+        return;
+    // A text that would be cleaned is assigned as any other.
+    if (Text.isEmpty() || !IsCleanNumber(Text)) {
+        AssignVariableAt(Index, u'n', Text);
+        return;
+    }
+    TVariable &var = m_vars[size_t(Index)];
+    AssignText(var.value, Text);
+    var.setFlag = u'T';
+    VariableCache &cache = m_varCache[size_t(Index)];
+    cache = {};
+    cache.state = 1;
+    cache.number = Value;
+}
+
 void TEVAL::WritePending(int index) const
 {
     VariableCache &cache = m_varCache[size_t(index)];

@@ -182,6 +182,9 @@ public:
     // read, into the variable's own buffer when that is not shared and has room: for totals set on every row
     // and mostly read only at a break.
     void AssignNumberAt(int Index, const EvalNumbers::Decimal &Value);
+    // AssignVariableAt(Index, "n", Text) for a text written from Value, so that it reads as Value: the number is
+    // kept with the text and reading the variable parses nothing.
+    void AssignNumberTextAt(int Index, const QString &Text, const EvalNumbers::Decimal &Value);
     // Index of the variable (case-insensitive), or -1.
     int VariableIndex(QStringView Name) const;
     const TVariable &VariableAt(int Index) const

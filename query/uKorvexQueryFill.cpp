@@ -201,6 +201,12 @@ QString CutNumber(const Number &x, int decimals, bool comma, const QString *same
     return text.toString();
 }
 
+// Nothing but white space (or nothing), as trimmed() would leave it empty.
+bool IsBlankText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 bool ContainsNoCase(const QString &tag, QLatin1String code)
 {
     return tag.contains(code, Qt::CaseInsensitive);
@@ -373,7 +379,7 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
             w += font.Width(ch);
         }
         if (plain && w < limit) {
-            if (rest.trimmed().isEmpty())
+            if (IsBlankText(rest))
                 return 0;
             ensureRow(row);
             m_grid->SetCell(column, row, rest);
@@ -383,7 +389,7 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
         }
     }
     int rows = 0;
-    while (!rest.trimmed().isEmpty()) {
+    while (!IsBlankText(rest)) {
         // The longest prefix narrower than the column; 10 characters when not even one fits.
         qsizetype fit = 0;
         qreal w = 0;
@@ -950,7 +956,7 @@ void TKorvexQuery::EvaluateRow()
         const bool number = IsNumberType(c);
         QString value;
         Number n;
-        bool read = false;
+        bool read = false; // n is the number the text reads as, found without reading it
         if (c.ValueExpression < 0 || c.SqlNumber > 0) {
             value = number ? fieldText(c, &n, &read) : fieldText(c);
         } else if (!c.ComputeLater) {
@@ -965,6 +971,7 @@ void TKorvexQuery::EvaluateRow()
         if (c.RunningTotal && number) {
             n = EvalNumbers::Add(n, NumberOf(PreviousValues.value(int(i))));
             value = NumberText(n);
+            read = false;
         }
         if (c.SqlNumber > 0 && c.ValueExpression >= 0) {
             m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
@@ -977,7 +984,10 @@ void TKorvexQuery::EvaluateRow()
         CurrentValues[int(i)] = value;
         if (number)
             m_currentNumbers[i] = n;
-        m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
+        if (number && read)
+            m_eval->AssignNumberTextAt(c.Variable, value, n);
+        else
+            m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
         if (tracing)
             TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral(" = ") + value);
     }

@@ -60,6 +60,41 @@ TEST_F(EvalTest, PreparedRunsUseCurrentValues)
     EXPECT_EQ(eval.Result.toString(), QStringLiteral("11"));
 }
 
+// A number assigned with its text reads as the text assigned alone: in prepared runs, as a text, and when its text
+// needs cleaning (digit groups) or is empty, as AssignVariableAt leaves it.
+TEST_F(EvalTest, NumberAssignedWithItsTextReadsAsTheTextAlone)
+{
+    const struct
+    {
+        const char *text;
+        EvalNumbers::Decimal number;
+    } cases[] = {
+        {"12.5", {125, 1, true, 0}}, {"-0.25", {-25, 2, true, 0}}, {"7", {7, 0, true, 0}},
+        {"12.50", {1250, 2, true, 0}}, {"0", {}, }, {"1,234.5", {12345, 1, true, 0}}, {"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TestEval alone, with;
+        const int a = alone.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
+        const int w = with.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
+        const int aid = alone.Prepare(QStringLiteral("x * 3 + x / 4"));
+        const int wid = with.Prepare(QStringLiteral("x * 3 + x / 4"));
+        // Read once before, so that a number kept from the earlier value would show.
+        ASSERT_TRUE(alone.RunPrepared(aid));
+        ASSERT_TRUE(with.RunPrepared(wid));
+        alone.AssignVariableAt(a, u'n', QString::fromLatin1(c.text));
+        with.AssignNumberTextAt(w, QString::fromLatin1(c.text), c.number);
+        ASSERT_TRUE(alone.RunPrepared(aid));
+        ASSERT_TRUE(with.RunPrepared(wid));
+        EXPECT_EQ(with.Result.toString(), alone.Result.toString());
+        EXPECT_EQ(with.GetVariable(QStringLiteral("x")), alone.GetVariable(QStringLiteral("x")));
+        EXPECT_EQ(with.VariableAt(w).setFlag, alone.VariableAt(a).setFlag);
+        ASSERT_TRUE(alone.Evaluate(QStringLiteral("x + 1")));
+        ASSERT_TRUE(with.Evaluate(QStringLiteral("x + 1")));
+        EXPECT_EQ(with.Result.toString(), alone.Result.toString());
+    }
+}
+
 TEST_F(EvalTest, PreparedEvalStopsAndEvaluatesAgain)
 {
     eval.RegisterVariable(QStringLiteral("formula"), u'c', QStringLiteral("2*a"));
