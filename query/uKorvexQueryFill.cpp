@@ -924,8 +924,13 @@ void TKorvexQuery::keepPreviousValues()
         PreviousValues = CurrentValues;
         return;
     }
-    for (qsizetype i = 0; i < CurrentValues.size(); ++i)
-        PreviousValues[i] = CurrentValues[i];
+    for (qsizetype i = 0; i < CurrentValues.size(); ++i) {
+        QString &previous = PreviousValues[i];
+        const QString &current = CurrentValues.at(i);
+        if (!(previous.isSharedWith(current) && previous.constData() == current.constData()
+              && previous.size() == current.size()))
+            previous = current;
+    }
 }
 
 void TKorvexQuery::ensureRow(int row)
@@ -1161,16 +1166,21 @@ void TKorvexQuery::DisplayRow()
         const QString &value = CurrentValues[int(i)];
         QString cell;
         qreal measured = -1; // the width of a text the wrap writer put into its cell as it is
+        const QString *written = nullptr; // the text put into the cell, when it is known without reading it
         if (!IsNumberType(c)) {
             if (!(c.NoRepeat && value == PreviousValues.value(int(i)))) {
                 if (!value.isEmpty())
                     content = true;
                 if (c.Hidden || !WrapMode) {
-                    if (m_grid)
+                    if (m_grid) {
                         m_grid->SetCell(col, row, value);
+                        written = &value;
+                    }
                 } else {
                     const int rows = WriteWrapped(value, row, true, c.Width, col, &measured);
                     extraRows = std::max(extraRows, rows - 1);
+                    if (measured >= 0 && c.DisplayExpression < 0)
+                        written = &value;
                 }
             }
             if (PageSkipColumn > 0 && m_grid)
@@ -1192,14 +1202,20 @@ void TKorvexQuery::DisplayRow()
                     cell = m_eval->Result.toString();
                 }
             }
-            if (m_grid)
+            if (m_grid) {
                 m_grid->SetCell(col, row, cell);
+                written = &cell;
+            }
         }
         // The longest text of the column, in wrap mode padded with "W" up to the column's width.
         if (m_grid) {
-            QString text = m_grid->Cell(col, row);
-            if (text.isEmpty())
-                text = QStringLiteral("W");
+            static const QString Wide = QStringLiteral("W");
+            QString read;
+            if (!written || row >= m_grid->RowCount()) {
+                read = m_grid->Cell(col, row);
+                written = &read;
+            }
+            const QString &text = written->isEmpty() ? Wide : *written;
             qsizetype padding = 0;
             if (WrapMode) {
                 const TextMeasurer::Font &font = columnMeasure(col);
