@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -308,6 +309,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+
+    // The result window runs in a program whose font database was loaded when its first window showed: it is
+    // loaded here, before the timed runs, and not inside the first of them.
+    benchmark::DoNotOptimize(QFontMetricsF(QFont(QStringLiteral("DejaVu Sans"), 9)).horizontalAdvance(u'W'));
 
     IViewFixture fx;
     g_fx = &fx;
