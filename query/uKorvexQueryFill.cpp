@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -91,19 +92,32 @@ struct Digits
 
 Digits SplitDigits(qint64 m, int scale)
 {
+    // Two digits at a time, from the last.
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
     Digits d;
     quint64 a = m < 0 ? 0 - quint64(m) : quint64(m);
-    char16_t reversed[24];
-    int n = 0;
-    do {
-        reversed[n++] = char16_t(u'0' + a % 10);
-        a /= 10;
-    } while (a != 0);
+    char16_t digits[24];
+    int at = 24;
+    while (a >= 100) {
+        const unsigned r = unsigned(a % 100);
+        a /= 100;
+        digits[--at] = char16_t(Pairs[2 * r + 1]);
+        digits[--at] = char16_t(Pairs[2 * r]);
+    }
+    if (a >= 10) {
+        digits[--at] = char16_t(Pairs[2 * a + 1]);
+        digits[--at] = char16_t(Pairs[2 * a]);
+    } else {
+        digits[--at] = char16_t(u'0' + a);
+    }
+    const int n = 24 - at;
     const int pad = scale > 0 && n <= scale ? scale - n + 1 : 0;
     for (int i = 0; i < pad; ++i)
         d.Text[d.Size++] = u'0';
-    while (n > 0)
-        d.Text[d.Size++] = reversed[--n];
+    std::copy(digits + at, digits + 24, d.Text + d.Size);
+    d.Size += n;
     d.Whole = d.Size - std::max(scale, 0);
     return d;
 }
@@ -199,6 +213,18 @@ QString CutNumber(const Number &x, int decimals, bool comma, const QString *same
     if (same && *same == text)
         return *same;
     return text.toString();
+}
+
+// Whether the UTF-8 bytes are ASCII and the very characters of the text.
+bool SameAscii(const QString &text, QByteArrayView bytes)
+{
+    if (text.size() != bytes.size())
+        return false;
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (uchar(bytes[i]) >= 0x80 || t[i] != char16_t(uchar(bytes[i])))
+            return false;
+    return true;
 }
 
 // Nothing but white space (or nothing), as trimmed() would leave it empty.
@@ -334,6 +360,10 @@ QFont TKorvexQuery::measureFont(int column, bool withStyle) const
 
 const TextMeasurer::Font &TKorvexQuery::columnMeasure(int column)
 {
+    // Asked for every cell: the font found before is answered first.
+    if (m_columnMeasures.size() == m_columns.size()) [[likely]]
+        if (const TextMeasurer::Font *font = m_columnMeasures[size_t(column - 1)]) [[likely]]
+            return *font;
     // The grid is measured at the screen's 96 dots per inch.
     if (!m_measurer)
         m_measurer = std::make_unique<TextMeasurer>(96);
@@ -762,9 +792,17 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
     }
     // A text the row holds is its own text, NULL the empty one; other values read as the field reads them.
     QString text;
-    if (v.kind == TQuery::StoredValue::Text)
-        text = QString::fromUtf8(v.text);
-    else if (v.kind != TQuery::StoredValue::Null)
+    if (v.kind == TQuery::StoredValue::Text) {
+        // A text the column held just before (a group, a name repeated row after row) is shared, not decoded again.
+        const TColData *first = m_columns.data(), *end = first + m_columns.size();
+        const bool own = !std::less<>()(&c, first) && std::less<>()(&c, end);
+        const qsizetype column = own ? qsizetype(&c - first) : -1;
+        const QString *before = own && column < CurrentValues.size() ? &CurrentValues.at(column) : nullptr;
+        if (before && !before->isNull() && SameAscii(*before, v.text))
+            text = *before;
+        else
+            text = QString::fromUtf8(v.text);
+    } else if (v.kind != TQuery::StoredValue::Null)
         text = q.Fields(c.Field).AsString();
     // A date is shown in the program's short date form, whatever form the row stores it in.
     if (c.TypeLetter() == u'd') {
@@ -1163,7 +1201,7 @@ void TKorvexQuery::DisplayRow()
             TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral("- evaluating dDisplay expression"));
         if (c.ComputeLater)
             m_laterCells.push_back(LaterCell{int(i), row, c.ValueExpression});
-        const QString &value = CurrentValues[int(i)];
+        const QString &value = CurrentValues.at(int(i));
         QString cell;
         qreal measured = -1; // the width of a text the wrap writer put into its cell as it is
         const QString *written = nullptr; // the text put into the cell, when it is known without reading it
