@@ -529,6 +529,9 @@ void TFrmReport::OpenInspector()
     };
     links.ShowBalancedView = [this](TReportBlock *, const QString &) { ShowBalancedView(0); };
     links.ShowSubTotals = [this](int tag) { ShowBalancedView(tag); };
+    links.ShowButtonProperties = [this](TReportButton *button, const QString &owner, const QStringList &columns,
+                                        TReport *report) { ShowButtonProperties(button, owner, columns, report); };
+    links.EditReportTexts = [this](TReport *report) { EditReportTexts(report); };
     m_inspector->AttachReportDesigner(links);
 }
 

@@ -284,6 +284,10 @@ public:
     void ColumnWidthClick();
     // The balanced view settings of the first selected block, modal.
     void ShowBalancedView(int tag);
+    // The option rows of a button and the IView's headings and footers, in the "Report Button Properties" dialog.
+    void ShowButtonProperties(TReportButton *button, const QString &ownerCaption, const QStringList &columnChoices,
+                              TReport *report);
+    void EditReportTexts(TReport *report);
     // The column-width dialog once made, and the balanced view settings while one is open.
     TfrmSlider *ColumnWidthDialog() const;
     TFrmSubTotals *BalancedViewDialog() const;

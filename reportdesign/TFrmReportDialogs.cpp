@@ -5,6 +5,7 @@
 #include "designer/ui/DesignServices.h"
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/TFrmSubTotals.h"
+#include "reportdesign/TfrmRepBtnProperties.h"
 #include "reportdesign/TfrmSlider.h"
 
 #include <QLabel>
@@ -49,4 +50,24 @@ void TFrmReport::ShowBalancedView(int tag)
     m_subTotals = new TFrmSubTotals(Selection, Components, m_inspector, [this] { GatherAndShow(); }, this);
     m_subTotals->Tag = tag;
     m_subTotals->exec();
+}
+
+void TFrmReport::ShowButtonProperties(TReportButton *button, const QString &ownerCaption,
+                                      const QStringList &columnChoices, TReport *report)
+{
+    QPointer<TfrmRepBtnProperties> dialog(new TfrmRepBtnProperties(m_databaseName, this));
+    dialog->SetButton(button);
+    dialog->OwnerCaption = ownerCaption;
+    dialog->ColumnChoices = columnChoices;
+    dialog->Report = report;
+    dialog->exec();
+    delete dialog.data();
+}
+
+void TFrmReport::EditReportTexts(TReport *report)
+{
+    QPointer<TfrmRepBtnProperties> dialog(new TfrmRepBtnProperties(m_databaseName, this));
+    dialog->SetHeadings(report);
+    dialog->exec();
+    delete dialog.data();
 }

@@ -18,57 +18,6 @@ namespace {
 class DesignerDialogsTest : public ReportDesignerTest
 {
 protected:
-    // A new IView in folder 7 over ITEM, run once so that its three columns are in the grid.
-    bool NewItemIView()
-    {
-        if (!Start())
-            return false;
-        d->Header->Folder = QStringLiteral("7");
-        AddSQL(QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM"));
-        IconMenu(QStringLiteral("Show Report"));
-        EXPECT_EQ(Messages(), QStringList());
-        return d->All<TReportCol>(ReportKind::Column).size() == 3;
-    }
-    // The inspector's "...." of the key's row, clicked; the dialog it opens is worked by the drive.
-    template <class Dialog>
-    void PressLink(const QString &key, std::function<void(Dialog *)> drive)
-    {
-        TfrmProperties &p = Inspector();
-        const int row = p.FindPropertyRow(key);
-        ASSERT_GE(row, 0) << key.toStdString();
-        QTableWidget *grid = p.sgdProperties;
-        grid->scrollToItem(grid->item(row, 0));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
-        ASSERT_EQ(p.CurrentRow(), row);
-        ASSERT_TRUE(p.btnLink->isVisible() && p.btnLink->isEnabled()) << key.toStdString();
-        bool ran = false;
-        WhenModal<Dialog>([&ran, drive](Dialog *dlg) {
-            ran = true;
-            drive(dlg);
-        });
-        QTest::mouseClick(p.btnLink, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return !QApplication::activeModalWidget(); }));
-        EXPECT_TRUE(ran) << key.toStdString();
-    }
-    // Rows of the company as "a|b|c" texts, read on a connection of their own.
-    QStringList Rows(const QString &sql)
-    {
-        auto db = m_inst.Connect(QStringLiteral("DialogsRead"), m_file);
-        QStringList rows;
-        {
-            TQuery q(nullptr, QStringLiteral("DialogsRead"));
-            q.SetSQL(sql);
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                QStringList cells;
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    cells << q.Fields(i).AsString();
-                rows << cells.join(u'|');
-            }
-        }
-        db->Close();
-        return rows;
-    }
     static void Type(QWidget *w, const QString &text)
     {
         Click(w);
@@ -99,7 +48,7 @@ void ClickCell(QTableWidget *grid, int row, int col)
 
 TEST_F(DesignerDialogsTest, ColumnWidthStandsAtMostAtTheEndAndOnlyOkChangesIt)
 {
-    ASSERT_TRUE(NewItemIView());
+    ASSERT_TRUE(RunItemIView());
     TReportCol *code = d->Grid->ColumnModel(2);
     ASSERT_NE(code, nullptr);
     code->SetColumnWidth(1200);
@@ -150,7 +99,7 @@ TEST_F(DesignerDialogsTest, ColumnWidthStandsAtMostAtTheEndAndOnlyOkChangesIt)
 
 TEST_F(DesignerDialogsTest, BalancedViewEditsTheBlocksDefinitionsAndOkRunsTheIViewAgain)
 {
-    ASSERT_TRUE(NewItemIView());
+    ASSERT_TRUE(RunItemIView());
     IconMenu(QStringLiteral("Add Block"));
     const QList<TReportBlock *> blocks = d->All<TReportBlock>(ReportKind::Block);
     ASSERT_EQ(blocks.size(), 1);

@@ -222,6 +222,63 @@ protected:
     }
 
     TfrmProperties &Inspector() { return *dynamic_cast<TfrmProperties *>(d->Inspector()); }
+    // The inspector's "...." of the key's row, clicked; the modal dialog of that class it opens is worked by the
+    // drive once it is the active window (keys go to the focused widget).
+    template <class Dialog>
+    void PressLink(const QString &key, const std::function<void(Dialog *)> &drive)
+    {
+        TfrmProperties &p = Inspector();
+        const int row = p.FindPropertyRow(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        QTableWidget *grid = p.sgdProperties;
+        grid->scrollToItem(grid->item(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
+        ASSERT_EQ(p.CurrentRow(), row);
+        ASSERT_TRUE(p.btnLink->isVisible() && p.btnLink->isEnabled()) << key.toStdString();
+        bool ran = false;
+        WhenModal<Dialog>([&ran, drive](Dialog *dlg) {
+            ran = true;
+            EXPECT_TRUE(Until([dlg] {
+                if (QApplication::activeWindow() != dlg)
+                    dlg->activateWindow();
+                return QApplication::activeWindow() == dlg;
+            }));
+            drive(dlg);
+        });
+        QTest::mouseClick(p.btnLink, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(ran) << key.toStdString();
+    }
+    // A new IView in folder 7 over ITEM, run once: its three columns are in the grid and it is stored with its SQL.
+    bool RunItemIView()
+    {
+        if (!Start())
+            return false;
+        d->Header->Folder = QStringLiteral("7");
+        AddSQL(QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM"));
+        IconMenu(QStringLiteral("Show Report"));
+        EXPECT_EQ(Messages(), QStringList());
+        return d->All<TReportCol>(ReportKind::Column).size() == 3;
+    }
+    // Rows of the company as "a|b|c" texts, read on a connection of their own.
+    QStringList Rows(const QString &sql)
+    {
+        auto db = m_inst.Connect(QStringLiteral("FixtureRead"), m_file);
+        QStringList rows;
+        {
+            TQuery q(nullptr, QStringLiteral("FixtureRead"));
+            q.SetSQL(sql);
+            q.Open();
+            for (; !q.Eof(); q.Next()) {
+                QStringList cells;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    cells << q.Fields(i).AsString();
+                rows << cells.join(u'|');
+            }
+        }
+        db->Close();
+        return rows;
+    }
     QString PickerText() { return Inspector().cmbPropertiesList->currentText(); }
     QString CurrentKey() { return Inspector().CellText(Inspector().KeyColumn(), Inspector().CurrentRow()); }
 

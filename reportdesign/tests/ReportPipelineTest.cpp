@@ -15,25 +15,6 @@ namespace {
 class ReportPipelineTest : public ReportDesignerTest
 {
 protected:
-    // Rows of the company as "a|b|c" texts, read on a connection of their own.
-    QStringList Rows(const QString &sql)
-    {
-        auto db = m_inst.Connect(QStringLiteral("PipelineRead"), m_file);
-        QStringList rows;
-        {
-            TQuery q(nullptr, QStringLiteral("PipelineRead"));
-            q.SetSQL(sql);
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                QStringList cells;
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    cells << q.Fields(i).AsString();
-                rows << cells.join(u'|');
-            }
-        }
-        db->Close();
-        return rows;
-    }
     // The IView tables as the designer's writer leaves them.
     QStringList Dump()
     {
