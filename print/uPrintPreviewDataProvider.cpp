@@ -153,6 +153,9 @@ void TPrintPreviewDataProvider::CollectColumns()
             c.hidden = IsYesFlag(text("Hidden"));
             c.fontName = text("FontName");
             c.fontSize = text("FontSize");
+            // A size of 0 would print the column invisibly small: it prints at the size its width is measured at.
+            if (!c.fontSize.isEmpty() && c.fontSize.toDouble() <= 0)
+                c.fontSize = QStringLiteral("8");
             c.fontColor = text("FontColor");
             c.alignment = text("Alignment").toLower();
             c.separator = IsYesFlag(text("ColSeparator"));

@@ -48,6 +48,7 @@ struct ColumnDef
     QString alignment = QStringLiteral("l");
     QString separator = QStringLiteral("T");
     QString bold = QStringLiteral("F");
+    int fontSize = 8;
 };
 
 const QList<ColumnDef> ItemAndAmount{{"item", "Item", "c"}, {"amt", "Amount", "n", 2, "F", "r", "F"}};
@@ -95,9 +96,10 @@ protected:
             Exec(QStringLiteral("INSERT INTO QUERYCOLS (QueryColsid, QueryMasterid, ColumnName, ColumnNo, DataType, "
                                 "ColumnHeading, Decimals, APPLYCOMMA, Hidden, FontName, FontSize, FontColor, FontBold, "
                                 "FontItalic, FontUnderLine, FontStrikeOut, colseparator, ALIGNMENT) VALUES (:id, 1, :n, :no, "
-                                ":t, :h, :d, 'T', :hid, 'Arial', 8, 'clBlack', :b, 'F', 'F', 'F', :sep, :a)"),
+                                ":t, :h, :d, 'T', :hid, 'Arial', :fs, 'clBlack', :b, 'F', 'F', 'F', :sep, :a)"),
                  {{"id", c + 1}, {"n", d.name}, {"no", c + 1}, {"t", d.type}, {"h", d.heading}, {"d", d.decimals},
-                  {"hid", d.hidden}, {"b", d.bold}, {"sep", d.separator}, {"a", d.alignment}});
+                  {"hid", d.hidden}, {"b", d.bold}, {"sep", d.separator}, {"a", d.alignment},
+                  {"fs", d.fontSize}});
         }
         masterRow = std::make_unique<TQuery>(nullptr, QStringLiteral("KorvexPDM"));
         masterRow->SetSQL(QStringLiteral("SELECT * FROM QUERYMASTER"));
@@ -291,6 +293,20 @@ TEST_F(GridMarkupTest, HeadersFootersAndColumnDefinitions)
               QStringList({"{/PHSTART}", "{/BoldStart}" + text("center", "Sales").replace("{/NewLine}", "{/BoldEnd}{/NewLine}"),
                            "{/BoldStart}{/BoldStart}" + text("center", "March").replace("{/NewLine}", "{/BoldEnd}{/NewLine}"),
                            "{/BoldStart}{/BoldStart}" + text("center", "Branch 2").replace("{/NewLine}", "{/BoldEnd}{/NewLine}")}));
+}
+
+TEST_F(GridMarkupTest, AColumnWithoutAFontSizePrintsAtTheSizeItIsMeasuredAt)
+{
+    QList<ColumnDef> columns = ItemAndAmount;
+    columns[0].fontSize = 0;
+    columns[1].fontSize = 11;
+    Define(columns, {"Item|Amount|[b][l]", "Pen|1|[v]"});
+    RecordingEngine engine;
+    Run(engine);
+    const QString all = engine.lines.join('\n');
+    EXPECT_TRUE(all.contains("FontSize = 8; FontStyle = []; FontColor = clBlack; value =Item}")) << all.toStdString();
+    EXPECT_TRUE(all.contains("FontSize = 11; FontStyle = []; FontColor = clBlack; value =Amount}")) << all.toStdString();
+    EXPECT_FALSE(all.contains("FontSize = 0")) << all.toStdString();
 }
 
 TEST_F(GridMarkupTest, HiddenColumnsAreAbsentFromHeaderRowsAndTotals)
