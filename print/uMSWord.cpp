@@ -930,14 +930,14 @@ void TMSWord::FireBeforePrintDoc(const QString &documentType, const QString &for
     q.SetSQL(QStringLiteral("Select * from exprset where transid = :t"));
     q.ParamByName(QStringLiteral("t")).SetAsString(documentType);
     q.Open();
-    if (!q.IsEmpty() && ScriptLines) {
-        q.First();
-        QStringList lines = q.FieldByName(QStringLiteral("expression")).AsString().split(QRegularExpression(QStringLiteral("\r?\n")));
-        for (QString &line : lines) {
+    // A type's script can be kept in several rows: the section is looked for in all of them.
+    QStringList lines;
+    for (q.First(); ScriptLines && !q.Eof(); q.Next())
+        for (QString line : q.FieldByName(QStringLiteral("expression")).AsString().split(QRegularExpression(QStringLiteral("\r?\n")))) {
             line = line.trimmed();
-            if (line.startsWith(u'{'))
-                line = line.toLower();
+            lines << (line.startsWith(u'{') ? line.toLower() : line);
         }
+    if (ScriptLines) {
         const QString label = (QStringLiteral("{beforeprintdoc ") + formatName + QLatin1Char('}')).toLower();
         bool keeping = false;
         for (const QString &line : lines) {

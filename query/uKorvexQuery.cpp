@@ -519,11 +519,32 @@ QStringList TKorvexQuery::TakeScriptBlock(const QString &start, const QString &e
     const QStringList block = m_scriptLines.mid(first, stop - first);
     m_scriptLines.remove(first, std::min(stop + 1, int(m_scriptLines.size())) - first);
     // The labels after the block moved up.
+    indexLabels();
+    return block;
+}
+
+void TKorvexQuery::indexLabels()
+{
     m_labels.clear();
     for (int i = 0; i < int(m_scriptLines.size()); ++i)
         if (m_scriptLines[i].startsWith(u'{') && !m_labels.contains(m_scriptLines[i]))
             m_labels.insert(m_scriptLines[i], i);
-    return block;
+}
+
+int TKorvexQuery::AppendScriptLines(const QStringList &lines)
+{
+    const int size = int(m_scriptLines.size());
+    m_scriptLines << lines;
+    indexLabels();
+    return size;
+}
+
+void TKorvexQuery::TruncateScriptLines(int size)
+{
+    if (size < 0 || size >= int(m_scriptLines.size()))
+        return;
+    m_scriptLines.resize(size);
+    indexLabels();
 }
 
 void TKorvexQuery::FireEvent(const QString &name, const QString &argument)

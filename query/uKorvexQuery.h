@@ -200,6 +200,10 @@ public:
     // Cuts the block from its start line through its end line (both compared trimmed, in any case) out of the
     // script and answers its lines from the start line up to the line before the end; none without the block.
     QStringList TakeScriptBlock(const QString &start, const QString &end);
+    // Lines joining the script for one run (a document type's print lines), their labels indexed after the IView's
+    // own; answers the script's size before them, which TruncateScriptLines takes to remove them again.
+    int AppendScriptLines(const QStringList &lines);
+    void TruncateScriptLines(int size);
     // Runs the block of "{name}" or "{name argument}" when the IView's script has that label line.
     void FireEvent(const QString &name, const QString &argument = QString());
     QString RememberedValue(const QString &name) const;
@@ -497,6 +501,7 @@ private:
 
     QStringList m_scriptLines;
     QHash<QString, int> m_labels;  // label line -> its first line index
+    void indexLabels();
     QStringList m_remembered;
 
     QList<TTempTableRecord> m_tempTables;

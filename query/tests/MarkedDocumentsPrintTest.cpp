@@ -4,10 +4,13 @@
 #include "foundation/CurrentValues.h"
 #include "foundation/OpenWindows.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/RecordingLauncher.h"
 #include "platform/RecordingPrintSpool.h"
 #include "platform/ui/ProgramPrinter.h"
 #include "print/UPrintReport.h"
+#include "print/tests/WordPackage.h"
 #include "query/tests/CompanyIView.h"
+#include "query/uKorvexQuery.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "testing/DataModuleSession.h"
 #include "testing/ModalWindow.h"
@@ -246,3 +249,28 @@ TEST_F(MarkedDocumentsPrintTest, AnEngineErrorStopsTheRemainingRows)
 }
 
 } // namespace
+
+// A Word format runs the document type's print lines of that format for each document; the lines leave the IView's
+// script again afterwards.
+TEST_F(MarkedDocumentsPrintTest, AWordFormatRunsTheDocumentTypesPrintLinesForEachDocumentAndDropsThemAfter)
+{
+    RecordingLauncher launcher;
+    launcher.installAsService();
+    QTemporaryDir templates;
+    WordPackage::Write(templates.filePath(QStringLiteral("Letter.docx")), WordPackage::P(QStringLiteral("Dear ~DocNo")));
+    AddFormat(3, QStringLiteral("Letter.docx"), QString(), QStringLiteral("printfilepath = '") + templates.path() + QStringLiteral("/'"));
+    // The type's print lines in a script row of their own, after the rows the type has already.
+    docs.Exec(QStringLiteral("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION) VALUES (9977, 'SD', :e)"),
+              {{"e", QStringLiteral("\n{beforeprintdoc other}\ntyped := {wrong}\n{BeforePrintDoc Letter}\n"
+                                    "typed := {from the type}\nruns := runs + 1\n")}});
+    TfrmKorvexQuery *w = Open(QStringLiteral(", 'Letter.docx' as printformat"));
+    ASSERT_NE(w, nullptr);
+    w->Engine().Evaluator().RegisterVariable(QStringLiteral("runs"), u'n', QStringLiteral("0"));
+    const QStringList script = w->Engine().ScriptLines();
+    Press(w, QStringLiteral("Preview Document"));
+    EXPECT_EQ(dialogs.texts(), QStringList(3, QStringLiteral("Close the document and click on OK to view next")));
+    EXPECT_EQ(launcher.requests().size(), 3);
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("typed")), QStringLiteral("from the type"));
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("runs")).toDouble(), 3);
+    EXPECT_EQ(w->Engine().ScriptLines(), script);
+}

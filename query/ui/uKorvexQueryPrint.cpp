@@ -4,6 +4,7 @@
 // Tprintdocument from the data of TProvidePrintdata.
 #include "query/ui/uKorvexQueryMain.h"
 
+#include "docstore/uStoreData.h"
 #include "entry/uPrintDocSelection.h"
 #include "foundation/TKorvexQueryDM.h"
 #include "foundation/uConnection.h"
@@ -379,9 +380,9 @@ void PrintRowDocumentToWord(DocumentRun &run, TKorvexQuery &engine, const TPrint
     word.Evaluator = &engine.Evaluator();
     word.SequenceFlag = true;
     word.Trace = [](const QString &line) { Trace(line); };
-    // The document type's lines are read into a list of the run's own, so the engine's script stays as it was.
-    QStringList scriptLines = engine.ScriptLines();
-    word.ScriptLines = &scriptLines;
+    // The document type's print lines join the engine's script for this document only.
+    QStringList typeLines;
+    word.ScriptLines = &typeLines;
     const QString shortName = format.name.section(u'.', 0, 0);
     // The scripts' loadprintsql reaches the Word filler while it runs.
     TKorvexEVAL &eval = engine.Evaluator();
@@ -393,7 +394,13 @@ void PrintRowDocumentToWord(DocumentRun &run, TKorvexQuery &engine, const TPrint
     } hook{eval, eval.OnLoadPrintSql};
     eval.OnLoadPrintSql = [&word](const QString &name) { word.LoadPrintSql(name); };
     engine.LoadRowVariables(row);
-    word.FireBeforePrintDoc(provider.DocType(), shortName);
+    word.FireBeforePrintDoc(provider.Store ? provider.Store->TransId : run.type, shortName);
+    struct Added
+    {
+        TKorvexQuery &engine;
+        int size;
+        ~Added() { engine.TruncateScriptLines(size); }
+    } added{engine, engine.AppendScriptLines(typeLines)};
     engine.FireEvent(QStringLiteral("BeforePrintDoc"), shortName);
     word.PrintDocument(format.wordPath + format.name, run.print);
 }
