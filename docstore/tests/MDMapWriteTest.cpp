@@ -489,3 +489,18 @@ TEST_F(MDMapScriptTest, ScriptFormatRules)
 }
 
 } // namespace
+
+// A master row found by a date: the document's date reaches the stored date of the row.
+TEST_F(MDMapWriteTest, ADateKeyFindsItsMasterRow)
+{
+    fx.Exec("Create Table [DAYCNT] (DAYCNTid Double, day Date, docs Double, Constraint QPKDAYCNTid Primary Key(DAYCNTid))");
+    fx.Exec("insert into DAYCNT (DAYCNTid, day, docs) values (1, '2026-05-02', 0)");
+    Rule("DAYCNT", "day", "docdate", "docs", "", "4");
+    auto s = Store();
+    s->StoreFieldByName(QStringLiteral("docdate"), 1, QStringLiteral("02/05/2026"));
+    s->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Acme"), QString(), 501, 0, 0);
+    Line(*s, 1, "A", "2", "10");
+    Run(*s, [&] { s->Save(); });
+    EXPECT_EQ(fx.Value("select docs from DAYCNT where DAYCNTid = 1").toInt(), 1);
+    EXPECT_EQ(fx.Value("select count(*) from DAYCNT").toInt(), 1);
+}
