@@ -432,7 +432,8 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
             for (int i = 0; i < columns; ++i) {
                 StoredCell c;
                 c.size = 0;
-                switch (sqlite3_column_type(st, i)) {
+                const int type = sqlite3_column_type(st, i);
+                switch (type) {
                 case SQLITE_INTEGER:
                     c.kind = StoredCell::Integer;
                     c.integer = sqlite3_column_int64(st, i);
@@ -446,7 +447,7 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
                     c.integer = 0;
                     break;
                 default: {
-                    const bool blob = sqlite3_column_type(st, i) == SQLITE_BLOB;
+                    const bool blob = type == SQLITE_BLOB;
                     const char *bytes = blob ? static_cast<const char *>(sqlite3_column_blob(st, i))
                                              : reinterpret_cast<const char *>(sqlite3_column_text(st, i));
                     const int size = sqlite3_column_bytes(st, i);

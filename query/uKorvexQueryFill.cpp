@@ -612,7 +612,7 @@ void TKorvexQuery::resetNumbers()
 TKorvexQuery::Number &TKorvexQuery::grandNumber(int i)
 {
     Number &n = m_grandNumbers[size_t(i)];
-    const QString &text = GrandTotals[i];
+    const QString &text = GrandTotals.at(i);
     if (text.constData() != m_grandWritten[size_t(i)].constData()) {
         n = NumberOf(text);
         m_grandStale[size_t(i)] = 0;
@@ -623,7 +623,7 @@ TKorvexQuery::Number &TKorvexQuery::grandNumber(int i)
 TKorvexQuery::Number &TKorvexQuery::levelNumber(int k, int i)
 {
     Number &n = m_levelNumbers[size_t(k)][size_t(i)];
-    const QString &text = SubTotals[k][i];
+    const QString &text = SubTotals.at(k).at(i);
     if (text.constData() != m_levelWritten[size_t(k)][size_t(i)].constData()) {
         n = NumberOf(text);
         m_levelStale[size_t(k)][size_t(i)] = 0;
