@@ -77,6 +77,15 @@ QStringList ScriptedDialogs::texts() const
     return list;
 }
 
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList list;
+    for (const Shown &s : m_shown)
+        if (s.kind == Kind::Message)
+            list << s.text;
+    return list;
+}
+
 void ScriptedDialogs::clear()
 {
     m_shown.clear();

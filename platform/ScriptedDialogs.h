@@ -41,6 +41,7 @@ public:
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;                         // the text of every dialog shown, in order
+    QStringList messages() const;                      // the text of every message shown, in order
     int beeps() const { return m_beeps; }
     void clear();
 

@@ -120,15 +120,6 @@ protected:
             return label->text();
         return m_window->findChild<QLineEdit *>(name)->text();
     }
-    // The messages shown (the file dialogs left out).
-    QStringList Messages() const
-    {
-        QStringList out;
-        for (const auto &shown : m_dialogs.shown())
-            if (shown.kind == ScriptedDialogs::Kind::Message)
-                out << shown.text;
-        return out;
-    }
     bool Enabled(const char *name) const { return m_window->findChild<QWidget *>(name)->isEnabled(); }
     QStringList Jobs() const { return QDir(m_pdfs.path()).entryList({"job*.pdf"}, QDir::Files, QDir::Name); }
 
@@ -180,12 +171,12 @@ TEST_F(PrintFromFileTest, FilesAreKnownByTheirTrailers)
         const QString before = Text("Label1");
         Choose(c.file);
         if (!c.valid) {
-            EXPECT_EQ(Messages(), QStringList{"Selected File not Valid..."});
+            EXPECT_EQ(m_dialogs.messages(), QStringList{"Selected File not Valid..."});
             EXPECT_EQ(Text("Label1"), before);
             EXPECT_TRUE(Enabled("PrintBtn"));
             continue;
         }
-        EXPECT_TRUE(Messages().isEmpty());
+        EXPECT_TRUE(m_dialogs.messages().isEmpty());
         const SavedReportFile &f = m_window->ChosenFile();
         EXPECT_EQ(f.FileKind(), c.kind);
         EXPECT_EQ(f.PageCount(), c.pages);
@@ -213,8 +204,8 @@ TEST_F(PrintFromFileTest, AFreshWindowWaitsForAFile)
 
     // A file that cannot be read says so and leaves the window waiting.
     Choose(Path("missing.txt"));
-    ASSERT_EQ(Messages().size(), 1);
-    EXPECT_TRUE(Messages()[0].startsWith("Unable to read the print file"));
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.messages()[0].startsWith("Unable to read the print file"));
     EXPECT_FALSE(Enabled("PrintBtn"));
 }
 
@@ -241,9 +232,9 @@ TEST_F(PrintFromFileTest, PageRangesAreCheckedBeforeAnyPrint)
         Type("ToEdt", c.to);
         Click("PrintBtn");
         if (c.message) {
-            EXPECT_EQ(Messages(), QStringList{c.message});
+            EXPECT_EQ(m_dialogs.messages(), QStringList{c.message});
         } else {
-            EXPECT_TRUE(Messages().isEmpty()) << Messages().join('|').toStdString();
+            EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.messages().join('|').toStdString();
             ++jobs;
         }
         EXPECT_EQ(Jobs().size(), jobs);
@@ -350,7 +341,7 @@ TEST_F(PrintFromFileTest, AWindows1252FileIsRecognisedAndPrints)
     Type("FromEdt", "2");
     Type("ToEdt", "3");
     Click("PrintBtn");
-    ASSERT_EQ(Jobs(), QStringList{"job1.pdf"}) << Messages().join('|').toStdString();
+    ASSERT_EQ(Jobs(), QStringList{"job1.pdf"}) << m_dialogs.messages().join('|').toStdString();
     const QString printed = PrintGolden::PdfText(QDir(m_pdfs.path()).filePath("job1.pdf"));
     EXPECT_TRUE(printed.contains("Page : 2 of 5")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("I016") && printed.contains(Logo().left(14)));
@@ -368,8 +359,8 @@ TEST_F(PrintFromFileTest, FailuresShowTheirMessagesAndTheWindowStays)
     values.ProgramPath = Path("blocked") + "/";
     SetCurrent(values);
     Click("PrintBtn");
-    ASSERT_EQ(Messages().size(), 1);
-    EXPECT_TRUE(Messages()[0].startsWith("Unable to create the print spool in"));
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.messages()[0].startsWith("Unable to create the print spool in"));
     EXPECT_TRUE(m_spool.jobs().isEmpty());
     values.ProgramPath = folder;
     SetCurrent(values);
@@ -382,7 +373,7 @@ TEST_F(PrintFromFileTest, FailuresShowTheirMessagesAndTheWindowStays)
     Click("PrintBtn");
     KORVEX_TRY_VERIFY(process.Running() == 0);
     PrintSpool::install(&m_spool);
-    EXPECT_EQ(Messages(), QStringList{"The print command false failed: "});
+    EXPECT_EQ(m_dialogs.messages(), QStringList{"The print command false failed: "});
     EXPECT_TRUE(m_window->isVisible());
 }
 

@@ -194,7 +194,7 @@ TEST_F(GridSearchWindowTest, TheSearchButtonOfAPlainQuerySearchesTheGrid)
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
     QTableView *grid = w->Grid();
     grid->setCurrentIndex(grid->model()->index(0, 0));
-    QTest::mouseClick(Button(w, QStringLiteral("Search")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Search")), Qt::LeftButton);
     Find(QStringLiteral("alpha"));
     EXPECT_EQ(QPoint(grid->currentIndex().column(), grid->currentIndex().row()), QPoint(2, 1));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());

@@ -10,6 +10,7 @@
 #include "print/UPrintReport.h"
 #include "print/tests/WordPackage.h"
 #include "query/tests/CompanyIView.h"
+#include "query/tests/ResultToolBar.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "testing/DataModuleSession.h"
@@ -98,17 +99,8 @@ protected:
         if (!w)
             return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        Press(w, QStringLiteral("Mark All/UnMark All"));
+        PressToolBarButton(w, QStringLiteral("Mark All/UnMark All"));
         return w;
-    }
-    static void Press(TfrmKorvexQuery *w, const QString &caption)
-    {
-        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
     }
     // The format dialog, counted: the formats of those names checked with the space bar, then Ok.
     void ChooseFormats(const QStringList &names)
@@ -154,7 +146,7 @@ TEST_F(MarkedDocumentsPrintTest, WithoutTheRecordIdColumnNothingPrints)
     AddFormat(1, QStringLiteral("First.rtf"), QStringLiteral("First copy of {DocNo}"));
     TfrmKorvexQuery *w = Open({}, QStringLiteral("nosuchcolumn"));
     ASSERT_NE(w, nullptr);
-    Press(w, QStringLiteral("Print Document"));
+    PressToolBarButton(w, QStringLiteral("Print Document"));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Id field not found")});
     EXPECT_EQ(Printed(), QStringList());
 }
@@ -170,14 +162,14 @@ TEST_F(MarkedDocumentsPrintTest, EveryMarkedRowPrintsInEveryChosenFormat)
     ASSERT_NE(w, nullptr);
     ChooseFormats({QStringLiteral("First.rtf"), QStringLiteral("Second.rtf")});
     AnswerPrintDialog(false);
-    Press(w, QStringLiteral("Print Document"));
+    PressToolBarButton(w, QStringLiteral("Print Document"));
     EXPECT_EQ(formatDialogs, 1);
     EXPECT_EQ(printDialogs, 1);
     EXPECT_EQ(Printed(), QStringList()) << "Cancel stops before anything prints";
 
     ChooseFormats({QStringLiteral("First.rtf"), QStringLiteral("Second.rtf")});
     AnswerPrintDialog(true);
-    Press(w, QStringLiteral("Print Document"));
+    PressToolBarButton(w, QStringLiteral("Print Document"));
     EXPECT_EQ(formatDialogs, 2);
     EXPECT_EQ(printDialogs, 2);
     EXPECT_EQ(Printed(), (QStringList{"First copy of SD-1", "Second copy of SD-1", "First copy of SD-2",
@@ -211,7 +203,7 @@ TEST_F(MarkedDocumentsPrintTest, EachRowInItsOwnFormat)
         }
     });
     noFormatDialog.start(5);
-    Press(w, QStringLiteral("Preview Document"));
+    PressToolBarButton(w, QStringLiteral("Preview Document"));
     EXPECT_EQ(previews, 1) << "the rich-text format";
     const QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
@@ -227,7 +219,7 @@ TEST_F(MarkedDocumentsPrintTest, EachRowInItsOwnFormat)
     docs.Exec(QStringLiteral("DELETE FROM QUERYMASTER"));
     w = Open(QStringLiteral(", case SDMAINid when 1001 then 'Label.rtf' else 'Odd.rtf' end as printformat"));
     ASSERT_NE(w, nullptr);
-    Press(w, QStringLiteral("Print Document"));
+    PressToolBarButton(w, QStringLiteral("Print Document"));
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Unable to save bar-code file /nonexistent/folder/")));
     EXPECT_TRUE(dialogs.texts()[0].endsWith(QStringLiteral(".txt")));
@@ -242,7 +234,7 @@ TEST_F(MarkedDocumentsPrintTest, AnEngineErrorStopsTheRemainingRows)
     AddFormat(2, QStringLiteral("Broken.rtf"), QStringLiteral("Lines of {DocNo}\n{TableStart}\n{Item}"));
     TfrmKorvexQuery *w = Open(QStringLiteral(", case SDMAINid when 1002 then 'Broken.rtf' else 'First.rtf' end as printformat"));
     ASSERT_NE(w, nullptr);
-    Press(w, QStringLiteral("Print Document"));
+    PressToolBarButton(w, QStringLiteral("Print Document"));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("{TableEnd} not found.")});
     EXPECT_EQ(Printed(), QStringList{QStringLiteral("First copy of SD-1")}) << "SD-3 is not printed";
     EXPECT_TRUE(w->isVisible());
@@ -267,7 +259,7 @@ TEST_F(MarkedDocumentsPrintTest, AWordFormatRunsTheDocumentTypesPrintLinesForEac
     ASSERT_NE(w, nullptr);
     w->Engine().Evaluator().RegisterVariable(QStringLiteral("runs"), u'n', QStringLiteral("0"));
     const QStringList script = w->Engine().ScriptLines();
-    Press(w, QStringLiteral("Preview Document"));
+    PressToolBarButton(w, QStringLiteral("Preview Document"));
     EXPECT_EQ(dialogs.texts(), QStringList(3, QStringLiteral("Close the document and click on OK to view next")));
     EXPECT_EQ(launcher.requests().size(), 3);
     EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("typed")), QStringLiteral("from the type"));

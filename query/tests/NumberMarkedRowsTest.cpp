@@ -81,15 +81,6 @@ public:
             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
     }
-    static void ClickButton(TfrmKorvexQuery *w, const QString &caption)
-    {
-        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
-    }
     void Exec(const QString &sql) { fx.Exec(sql); }
     // Another workstation on the same company file.
     QString Other()
@@ -116,7 +107,7 @@ TEST_F(NumberMarkedRowsTest, ADoubleClickOnASeriesNumbersAndLeavesTheListOpen)
     SeriesList(QStringLiteral("EQ Cheques"), QStringLiteral("select CHQBOOKID, BOOKNAME, CurrentNo, LastNo from CHQBOOK"));
     TfrmKorvexQuery *w = OpenCheques(QStringLiteral("EQ Cheques"), QStringLiteral("sendtodoc"));
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    ClickButton(w, QStringLiteral("Mark All/UnMark All"));
+    PressToolBarButton(w, QStringLiteral("Mark All/UnMark All"));
     bool open = false;
     WhenModal(QStringLiteral("TfrmautoGenSequence"), [&](QDialog *d) {
         auto *list = d->findChild<QTableWidget *>(QStringLiteral("sgSequence"));
@@ -127,7 +118,7 @@ TEST_F(NumberMarkedRowsTest, ADoubleClickOnASeriesNumbersAndLeavesTheListOpen)
         open = d->isVisible();
         Click(d, "btnCancel");
     });
-    ClickButton(w, QStringLiteral("EQ Cheques"));
+    PressToolBarButton(w, QStringLiteral("EQ Cheques"));
     EXPECT_TRUE(open);
     EXPECT_EQ(Stored(), (QStringList{"1|101", "2|102", "3|NULL"})) << "the main book used up";
     EXPECT_EQ(Column(w, 5), (QStringList{"101", "102", ""}));
@@ -200,8 +191,8 @@ TEST_P(NumberingTable, EachMarkedRowTakesTheSeriesNextNumberUntilSomethingStopsI
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
     if (c.arrange)
         c.arrange(*this);
-    ClickButton(w, QStringLiteral("Mark All/UnMark All"));
-    ClickButton(w, c.caption);
+    PressToolBarButton(w, QStringLiteral("Mark All/UnMark All"));
+    PressToolBarButton(w, c.caption);
     EXPECT_EQ(Column(w, 5), c.cells);
     EXPECT_EQ(Stored(), c.stored);
     EXPECT_EQ(Series(1), c.series);
@@ -220,7 +211,7 @@ TEST_F(NumberMarkedRowsTest, TheSeriesPickedFromTheListNumbersFromItsStoredCurre
                QStringLiteral("select CHQBOOKID, BOOKNAME, CurrentNo, LastNo from CHQBOOK order by CHQBOOKID"));
     TfrmKorvexQuery *w = OpenCheques(QStringLiteral("EQ Cheques"), QStringLiteral("sendtodoc"));
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    ClickButton(w, QStringLiteral("Mark All/UnMark All"));
+    PressToolBarButton(w, QStringLiteral("Mark All/UnMark All"));
     QStringList shown;
     bool hidden = false;
     WhenModal(QStringLiteral("TfrmautoGenSequence"), [&](QDialog *d) {
@@ -240,7 +231,7 @@ TEST_F(NumberMarkedRowsTest, TheSeriesPickedFromTheListNumbersFromItsStoredCurre
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
         Click(d, "btnOk");
     });
-    ClickButton(w, QStringLiteral("EQ Cheques"));
+    PressToolBarButton(w, QStringLiteral("EQ Cheques"));
     EXPECT_TRUE(hidden) << "the id column is not shown";
     EXPECT_EQ(shown, (QStringList{"1|Main|101|102", "2|Spare|500|900", "|||"})) << "one spare row";
     EXPECT_EQ(Column(w, 5), (QStringList{"600", "601", "602"})) << "the stored number, not the one the list showed";
@@ -271,8 +262,8 @@ TEST_P(UnusableList, NumbersNothing)
     SeriesList(QStringLiteral("EQ Cheques"), QString::fromLatin1(sql));
     TfrmKorvexQuery *w = OpenCheques(QStringLiteral("EQ Cheques"), QStringLiteral("sendtodoc"));
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    ClickButton(w, QStringLiteral("Mark All/UnMark All"));
-    ClickButton(w, QStringLiteral("EQ Cheques"));
+    PressToolBarButton(w, QStringLiteral("Mark All/UnMark All"));
+    PressToolBarButton(w, QStringLiteral("EQ Cheques"));
     EXPECT_EQ(dialogs.texts(), QStringList{QString::fromLatin1(message)});
     EXPECT_EQ(Stored(), NoneStored);
     EXPECT_EQ(Series(1), QStringLiteral("101"));

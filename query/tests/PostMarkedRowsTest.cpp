@@ -9,6 +9,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Clock.h"
 #include "query/tests/CompanyIView.h"
+#include "query/tests/ResultToolBar.h"
 #include "query/tests/ResultGridDriver.h"
 #include "query/uQueryProvideData.h"
 
@@ -71,15 +72,6 @@ protected:
         ASSERT_NE(window, nullptr) << m_dialogs.texts().join(u'|').toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    void Press(const QString &caption)
-    {
-        for (auto *b : window->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
-    }
     // The grid row showing the docket number.
     int RowOf(const QString &docNo)
     {
@@ -94,7 +86,7 @@ protected:
     {
         for (const QString &no : docNos) {
             ClickCell(window, RowOf(no), 2);
-            Press(QStringLiteral("Mark/Unmark"));
+            PressToolBarButton(window, QStringLiteral("Mark/Unmark"));
         }
     }
     QStringList Marks()
@@ -121,7 +113,7 @@ TEST_F(PostMarkedRowsTest, MarkedDocumentsArePostedAgainAndEveryMarkGoes)
     OpenDockets(QStringLiteral("sdmainid"));
     Mark({QStringLiteral("D-1"), QStringLiteral("D-3"), QStringLiteral("Z")});
     ASSERT_EQ(Marks(), (QStringList{"D-1", "D-3", "Z"}));
-    Press(QStringLiteral("Post"));
+    PressToolBarButton(window, QStringLiteral("Post"));
     EXPECT_EQ(m_dialogs.texts(), QStringList());
     EXPECT_EQ(Posted(), (QStringList{"D-1", "D-3"})) << "the row without a record id posts nothing";
     EXPECT_EQ(Marks(), QStringList());
@@ -146,7 +138,7 @@ TEST_F(PostMarkedRowsTest, AFailingDocumentIsRolledBackAloneAndLosesItsMarkToo)
               SQLITE_OK);
     OpenDockets(QStringLiteral("SDMAINID"));
     Mark({QStringLiteral("D-1"), QStringLiteral("D-2"), QStringLiteral("D-3")});
-    Press(QStringLiteral("Post"));
+    PressToolBarButton(window, QStringLiteral("Post"));
     ASSERT_EQ(m_dialogs.texts().size(), 1);
     EXPECT_TRUE(m_dialogs.texts().first().contains(QLatin1String("docket D-2 is closed"))) << m_dialogs.texts().first().toStdString();
     EXPECT_EQ(Posted(), (QStringList{"D-1", "D-3"}));
@@ -159,7 +151,7 @@ TEST_F(PostMarkedRowsTest, WithoutTheRecordIdColumnNothingIsPosted)
 {
     OpenDockets(QStringLiteral("docid"));
     Mark({QStringLiteral("D-1")});
-    Press(QStringLiteral("Post"));
+    PressToolBarButton(window, QStringLiteral("Post"));
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Id field not found"});
     EXPECT_EQ(Posted(), QStringList());
     EXPECT_EQ(Marks(), QStringList{"D-1"}) << "the marks stay for another try";
@@ -170,7 +162,7 @@ TEST_F(PostMarkedRowsTest, TheIViewsLinkDefinitionLimitsTheLinkedPosting)
     docs.Exec("ALTER TABLE QUERYMASTER ADD LinkEntryDocid Text(20)");
     OpenDockets(QStringLiteral("sdmainid"), QStringLiteral("76"));
     Mark({QStringLiteral("D-1")});
-    Press(QStringLiteral("Post"));
+    PressToolBarButton(window, QStringLiteral("Post"));
     EXPECT_EQ(m_dialogs.texts(), QStringList());
     EXPECT_EQ(Posted(), QStringList{"D-1"});
     TQueryProvideData *poster = window->Poster();

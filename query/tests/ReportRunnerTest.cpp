@@ -129,16 +129,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // The messages shown (the file dialogs left out).
-    QStringList Messages() const
-    {
-        QStringList texts;
-        for (const ScriptedDialogs::Shown &d : dialogs.shown())
-            if (d.kind == ScriptedDialogs::Kind::Message)
-                texts << d.text;
-        return texts;
-    }
-
     ScriptedDialogs dialogs;
     RecordingPrintSpool spool;
     QTemporaryDir jobs, files;
@@ -213,7 +203,7 @@ TEST_F(ReportRunnerTest, EachOutputActionWithItsSetUpAndFileSteps)
         EXPECT_EQ(previews.size(), c.graphicPreviews);
         EXPECT_EQ(int(spool.jobs().size()) - jobsBefore, c.spoolJobs);
         EXPECT_EQ(textPreviews.size(), c.textPreviews);
-        EXPECT_EQ(Messages(), c.saved ? QStringList{QString::fromLatin1(c.saved) + file} : QStringList());
+        EXPECT_EQ(dialogs.messages(), c.saved ? QStringList{QString::fromLatin1(c.saved) + file} : QStringList());
         for (const QString &shown : previews + textPreviews)
             EXPECT_TRUE(shown.contains(QLatin1String("washer"))) << shown.toStdString();
         if (c.pdfs)
@@ -243,7 +233,7 @@ TEST_F(ReportRunnerTest, ACancelledDialogProducesNothingAndKeepsTheForm)
     EXPECT_EQ(PdfJobs(), QStringList());
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(previews.size(), 1) << "the preview after both cancels";
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(dialogs.messages(), QStringList());
 }
 
 // A second "Pre&view" from the same form shows the same report.
@@ -295,7 +285,7 @@ TEST_F(ReportRunnerTest, TheIndexPageFollowsTheReport)
         Option(form, QStringLiteral("Send To File Dos Mode"));
         Click(&form, "SBPreview");
     });
-    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("File Saved at ") + File(QStringLiteral("out.txt")),
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("File Saved at ") + File(QStringLiteral("out.txt")),
                                             QStringLiteral("File Saved at ") + File(QStringLiteral("dos.txt"))}));
     EXPECT_TRUE(Bytes(File(QStringLiteral("out.txt"))).contains("washer"));
     const QString golden = QStringLiteral(KORVEX_TEST_SOURCE_DIR);

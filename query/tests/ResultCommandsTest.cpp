@@ -73,23 +73,23 @@ TEST_F(ResultCommandsTest, MarksGoOnValueRowsOnlyAndMarkAllFlips)
         // The row clicked in the grid, then the button.
         QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, {}, cellOf(row));
         EXPECT_EQ(g.Row(), row);
-        QTest::mouseClick(Button(w, QStringLiteral("Mark/Unmark")), Qt::LeftButton);
+        QTest::mouseClick(ToolBarButton(w, QStringLiteral("Mark/Unmark")), Qt::LeftButton);
         return g.Mark(row);
     };
     EXPECT_EQ(markAt(value), QStringLiteral("."));
     EXPECT_EQ(markAt(value), QStringLiteral(" "));
     for (int t : totals)
         EXPECT_EQ(markAt(t), QString()) << g.Tag(t).toStdString() << ": a total row takes no mark";
-    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
     const QStringList all = Marks(w);
     EXPECT_EQ(all.filter(QStringLiteral("[v]=.")).size(), 2) << Show(all);
     EXPECT_EQ(all.filter(QStringLiteral("=.")).size(), 2) << Show(all);
-    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
     EXPECT_TRUE(Marks(w).filter(QStringLiteral("=.")).isEmpty()) << Show(Marks(w));
 
-    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
     QTest::mouseDClick(w->Grid()->viewport(), Qt::LeftButton, {}, cellOf(totals.first()));
-    QTest::mouseClick(Button(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Mark All/UnMark All")), Qt::LeftButton);
     EXPECT_EQ(Marks(w).filter(QStringLiteral("[v]=.")).size(), 2) << "marked again after the double click: " << Show(Marks(w));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
@@ -100,7 +100,7 @@ TEST_F(ResultCommandsTest, GraphHandsTheGridAndTheFirstHeadingToTheChart)
     SetShowChartHook([&](const TChartRequest &r) { requests.push_back(r); });
     TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Charted")), {QStringLiteral("&Graph")});
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    QTest::mouseClick(Button(w, QStringLiteral("&Graph")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("&Graph")), Qt::LeftButton);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Owner, w);
     EXPECT_EQ(requests[0].Grid, w->Engine().Grid());
@@ -121,7 +121,7 @@ TEST_F(ResultCommandsTest, SendToCsvQuotesEveryCellAndEndsALineWhoseLastColumnIs
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
     QTemporaryDir dir;
     dialogs.answerFile(dir.filePath(QStringLiteral("report")));
-    QTest::mouseClick(Button(w, QStringLiteral("Send To Csv")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Csv")), Qt::LeftButton);
     const QString file = dir.filePath(QStringLiteral("report.csv"));
     EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), QStringLiteral("File saved at \r") + file);
     QFile in(file);
@@ -139,7 +139,7 @@ TEST_F(ResultCommandsTest, SendToExcelOpensAWorkbookNamedAfterTheIViewInTheTempo
 {
     TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("../Sales/x")), {QStringLiteral("Send To Excel")});
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    QTest::mouseClick(Button(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
     ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
     const QString opened = launcher.requests().first().target;
     EXPECT_EQ(QFileInfo(opened).fileName(), QStringLiteral("Salesx.xlsx"));
@@ -156,7 +156,7 @@ TEST_F(ResultCommandsTest, SaveAsHtmlWritesThePageNamedAfterTheIView)
 {
     TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Paged")), {QStringLiteral("Save As HTML")});
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    QTest::mouseClick(Button(w, QStringLiteral("Save As HTML")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Save As HTML")), Qt::LeftButton);
     ASSERT_EQ(dialogs.texts().size(), 1);
     const QString said = dialogs.texts().first();
     EXPECT_TRUE(said.startsWith(QStringLiteral("Paged.htm File created in \""))) << said.toStdString();

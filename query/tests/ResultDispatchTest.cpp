@@ -103,7 +103,7 @@ TEST_F(ResultDispatchTest, EveryCaptionReachesItsCommandAfterItsClickEventAndThe
             SCOPED_TRACE(caption.toStdString() + (empty ? " on an empty row" : ""));
             ran.clear();
             Clear(w);
-            QToolButton *b = Button(w, u'&' + caption.toUpper());
+            QToolButton *b = ToolBarButton(w, u'&' + caption.toUpper());
             ASSERT_NE(b, nullptr);
             QTest::mouseClick(b, Qt::LeftButton);
             EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("clicked")), caption) << "the click event ran";
@@ -196,12 +196,12 @@ TEST_F(ResultDispatchTest, ACaptionThatIsNoCommandDrillsDownFromARowWithData)
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
     Record(w);
     EmptyResult(w);
-    QTest::mouseClick(Button(w, QStringLiteral("Ledger")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Ledger")), Qt::LeftButton);
     EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("clicked")), QStringLiteral("ledger"));
     EXPECT_EQ(w->Engine().QueryName().toLower(), QStringLiteral("summary")) << "an empty row goes nowhere";
     Item(3, QStringLiteral("C3"), QStringLiteral("Third"), 30);
     w->RefreshAfterDocument(true);
-    QTest::mouseClick(Button(w, QStringLiteral("Ledger")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Ledger")), Qt::LeftButton);
     EXPECT_EQ(w->Engine().QueryName(), QStringLiteral("detail"));
     EXPECT_TRUE(ran.isEmpty()) << Show(ran);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());

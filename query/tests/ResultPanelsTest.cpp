@@ -77,7 +77,7 @@ TEST_F(ResultPanelsTest, TheFactorEntryTakesDigitsOnlyAndTheAmountsDivideAfterTh
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.keys);
-        QTest::mouseClick(Button(w, QStringLiteral("Set Factor")), Qt::LeftButton);
+        QTest::mouseClick(ToolBarButton(w, QStringLiteral("Set Factor")), Qt::LeftButton);
         ASSERT_TRUE(panel->isVisible());
         auto *entry = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_NE(entry, nullptr);
@@ -98,13 +98,13 @@ TEST_F(ResultPanelsTest, TheFactorEntryTakesDigitsOnlyAndTheAmountsDivideAfterTh
         EXPECT_EQ(Column(w, 3), s.amounts);
     }
     // Enter in the entry is OK, Escape Cancel; the window stays.
-    QTest::mouseClick(Button(w, QStringLiteral("Set Factor")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Set Factor")), Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(StoredFactor(), QStringLiteral("4"));
-    QTest::mouseClick(Button(w, QStringLiteral("Set Factor")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Set Factor")), Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(StoredFactor(), QStringLiteral("2"));
@@ -122,7 +122,7 @@ TEST_F(ResultPanelsTest, AFactorTheDatabaseRefusesChangesNothing)
     ASSERT_TRUE(QSqlQuery(fx.Db().Connection())
                     .exec(QStringLiteral("CREATE TRIGGER NoFactor BEFORE UPDATE OF Factor ON QUERYMASTER "
                                          "BEGIN SELECT RAISE(ABORT, 'factor refused'); END")));
-    QTest::mouseClick(Button(w, QStringLiteral("Set Factor")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Set Factor")), Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
     Click(Panel(w, "PnlFactorBase"), "BtnFactorOk");
     ASSERT_EQ(dialogs.texts().size(), 1);
@@ -132,13 +132,13 @@ TEST_F(ResultPanelsTest, AFactorTheDatabaseRefusesChangesNothing)
     EXPECT_EQ(w->Engine().Factor, 1);
 
     fx.Exec(QStringLiteral("DROP TRIGGER NoFactor"));
-    QTest::mouseClick(Button(w, QStringLiteral("Set Factor")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Set Factor")), Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
     Click(Panel(w, "PnlFactorBase"), "BtnFactorOk");
     EXPECT_EQ(StoredFactor(), QStringLiteral("10"));
     EXPECT_EQ(Column(w, 3), (QStringList{"1.00", "2.00", "0.50"}));
     // The IView has no parameters: the run goes straight through, with the stored factor.
-    QTest::mouseClick(Button(w, QStringLiteral("Change Paramvalue")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Change Paramvalue")), Qt::LeftButton);
     EXPECT_EQ(Column(w, 3), (QStringList{"1.00", "2.00", "0.50"}));
     EXPECT_EQ(dialogs.texts().size(), 1) << Show(dialogs.texts());
 }
@@ -162,7 +162,7 @@ TEST_F(ResultPanelsTest, TheGroupPanelGroupsByTheChosenHeading)
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(std::string(s.typed) + " " + s.button);
-        QTest::mouseClick(Button(w, QStringLiteral("Group Iview")), Qt::LeftButton);
+        QTest::mouseClick(ToolBarButton(w, QStringLiteral("Group Iview")), Qt::LeftButton);
         ASSERT_TRUE(panel->isVisible());
         auto *combo = panel->findChild<QComboBox *>(QStringLiteral("combo_columnname"));
         QStringList listed;
@@ -202,7 +202,7 @@ TEST_F(ResultPanelsTest, ChangeParamvalueAsksAgainAndRunsWithTheNewValues)
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
     EXPECT_EQ(Column(w, 1), (QStringList{"C2", "C3"}));
     answer("C3");
-    QTest::mouseClick(Button(w, QStringLiteral("Change Paramvalue")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Change Paramvalue")), Qt::LeftButton);
     EXPECT_EQ(Column(w, 1), QStringList{"C3"});
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 1"));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
@@ -224,7 +224,7 @@ TEST_F(ResultPanelsTest, SortFilterAndPrinterSettingsOpenTheirDialogs)
             shown = true;
             d->reject();
         });
-        QTest::mouseClick(Button(w, QString::fromLatin1(c.caption)), Qt::LeftButton);
+        QTest::mouseClick(ToolBarButton(w, QString::fromLatin1(c.caption)), Qt::LeftButton);
         EXPECT_TRUE(shown);
     }
     EXPECT_EQ(Column(w, 1), (QStringList{"C1", "C2", "C3"})) << "cancelled: nothing sorted or filtered";
@@ -237,7 +237,7 @@ TEST_F(ResultPanelsTest, SendToWordOpensTheGridAsADocument)
 {
     TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Worded")), QStringList{QStringLiteral("Send To Word")});
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    QTest::mouseClick(Button(w, QStringLiteral("Send To Word")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Word")), Qt::LeftButton);
     ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
     const QString opened = launcher.requests().first().target;
     EXPECT_TRUE(opened.endsWith(QStringLiteral(".docx"))) << opened.toStdString();
@@ -256,7 +256,7 @@ TEST_F(ResultPanelsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/report"));
     dialogs.answerFile(missing);
-    QTest::mouseClick(Button(w, QStringLiteral("Send To Csv")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Csv")), Qt::LeftButton);
     EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), QStringLiteral("Unable to write ") + missing + QStringLiteral(".csv"));
     EXPECT_FALSE(QFile::exists(missing + QStringLiteral(".csv")));
 
@@ -265,7 +265,7 @@ TEST_F(ResultPanelsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(dir.path()));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Blocked.xlsx")));
-    QTest::mouseClick(Button(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
     if (tmp.isNull())
         qunsetenv("TMPDIR");
     else

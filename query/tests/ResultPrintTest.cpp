@@ -61,7 +61,7 @@ protected:
     }
     static void Press(TfrmKorvexQuery *w, const QString &caption)
     {
-        QToolButton *b = Button(w, caption);
+        QToolButton *b = ToolBarButton(w, caption);
         ASSERT_NE(b, nullptr) << caption.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -70,15 +70,6 @@ protected:
         return QDir(jobs.path()).entryList({QStringLiteral("job*.pdf")}, QDir::Files, QDir::Name);
     }
     QString Job(int n) const { return jobs.filePath(QStringLiteral("job%1.pdf").arg(n)); }
-    // The messages shown (the file dialogs left out).
-    QStringList Messages() const
-    {
-        QStringList texts;
-        for (const ScriptedDialogs::Shown &d : dialogs.shown())
-            if (d.kind == ScriptedDialogs::Kind::Message)
-                texts << d.text;
-        return texts;
-    }
     // pdfinfo's "Page size" line of the PDF, e.g. "612 x 792 pts (letter)".
     static QString PageSize(const QString &pdf)
     {
@@ -126,7 +117,7 @@ TEST_F(ResultPrintTest, ThePrintDialogComesFirstAndItsCancelPrintsNothing)
         EXPECT_EQ(PdfJobs().size(), accept ? 1 : 0) << accept;
     }
     EXPECT_TRUE(PrintGolden::PdfText(Job(1)).contains(QLatin1String("Washers")));
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(dialogs.messages(), QStringList());
 }
 
 // QUERYMASTER's paper, orientation and margins reach the printed page.
@@ -170,7 +161,7 @@ TEST_F(ResultPrintTest, TheFileCommandsNameTheirFiles)
         dialogs.answerFile(files.filePath(QString::fromLatin1(c.chosen)));
         Press(w, QString::fromLatin1(c.button));
         const QString written = files.filePath(QString::fromLatin1(c.written));
-        EXPECT_EQ(Messages(), QStringList{QStringLiteral("File Saved at ") + written});
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("File Saved at ") + written});
         QFile f(written);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().contains("Washers"));
@@ -179,7 +170,7 @@ TEST_F(ResultPrintTest, TheFileCommandsNameTheirFiles)
     dialogs.clear();
     dialogs.answerFile(QString());
     Press(w, QStringLiteral("Send To File"));
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(dialogs.messages(), QStringList());
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(w->isVisible());
 }
@@ -211,7 +202,7 @@ TEST_F(ResultPrintTest, TextModeReportsGoToTheSpoolAndThePreview)
     Press(w, QStringLiteral("Preview in Dos Mode"));
     ASSERT_EQ(textPreviews.size(), 2);
     EXPECT_EQ(pageNumberColumn() - narrow, (132 - 80) / 2);
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(dialogs.messages(), QStringList());
 }
 
 // "Preview Report" shows the report; "print schedule" on a plain query does nothing.

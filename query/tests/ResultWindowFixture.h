@@ -7,6 +7,7 @@
 #include "foundation/OpenWindows.h"
 #include "platform/ScriptedDialogs.h"
 #include "query/ui/ResultGridModel.h"
+#include "query/tests/ResultToolBar.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "testing/ModalWindow.h"
 
@@ -101,14 +102,6 @@ protected:
         for (const QString &caption : captions)
             rows.append({caption, QString()});
         return OpenWithButtons(v, rows);
-    }
-    // The built tool bar's button of that caption.
-    static QToolButton *Button(TfrmKorvexQuery *w, const QString &caption)
-    {
-        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption && b->isVisibleTo(w))
-                return b;
-        return nullptr;
     }
     // The trimmed texts of one grid column as the view shows them (its rows start after the grid's fixed rows),
     // value rows only (rows with a tag "[v]").

@@ -5,6 +5,7 @@
 
 #include "platform/ui/ProgramPrinter.h"
 #include "print/UPrintReport.h"
+#include "query/tests/ResultToolBar.h"
 #include "testing/PrintGolden.h"
 
 #include <QDir>
@@ -50,15 +51,6 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
     }
-    static void Press(TfrmKorvexQuery *w, const QString &caption)
-    {
-        for (auto *b : w->findChild<QWidget *>(QStringLiteral("tlb"))->findChildren<QToolButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
-    }
 
     QTemporaryDir jobs;
     QStringList previews;
@@ -70,7 +62,7 @@ TEST_F(TreeSchedulePrintTest, TheBranchOfTheCurrentNodeIsExpandedAndPrintedGroup
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(Names(w), (QStringList{"Assets", "Other", "Capital"})) << "the first level";
     ClickRow(w, QStringLiteral("Assets"));
-    Press(w, QStringLiteral("Preview Schedule"));
+    PressToolBarButton(w, QStringLiteral("Preview Schedule"));
     EXPECT_EQ(Names(w), (QStringList{"Assets", "Current", "Cash", "Bank", "Other", "Deposit", "Other", "Capital"}))
         << "the branch below Assets is expanded; the other top nodes stay closed";
     EXPECT_EQ(CurrentName(w), QStringLiteral("Assets")) << "the cursor goes back to the node";
@@ -82,7 +74,7 @@ TEST_F(TreeSchedulePrintTest, TheBranchOfTheCurrentNodeIsExpandedAndPrintedGroup
     EXPECT_FALSE(shown.contains(QLatin1String("Capital")));
     EXPECT_LT(shown.indexOf(QLatin1String("Cash")), shown.indexOf(QLatin1String("Deposit"))) << "group after group";
 
-    Press(w, QStringLiteral("Print Schedule"));
+    PressToolBarButton(w, QStringLiteral("Print Schedule"));
     const QString printed = PrintGolden::PdfText(jobs.filePath(QStringLiteral("job1.pdf")));
     EXPECT_TRUE(printed.contains(QLatin1String("Deposit"))) << printed.toStdString();
     EXPECT_EQ(dialogs.texts(), QStringList());
