@@ -452,10 +452,8 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
                                              : reinterpret_cast<const char *>(sqlite3_column_text(st, i));
                     const int size = sqlite3_column_bytes(st, i);
                     c.kind = blob ? StoredCell::Blob : StoredCell::Text;
-                    c.at = qsizetype(m_bytes.size());
                     c.size = quint32(size);
-                    if (size > 0)
-                        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+                    c.at = size > 0 ? m_bytes.append(bytes, size_t(size)) : 0;
                     break;
                 }
                 }
@@ -728,13 +726,13 @@ TQuery::StoredCell TQuery::store(const QVariant &v)
             break;
         const QByteArray utf8 = s->toUtf8();
         c.kind = StoredCell::Text;
-        c.at = qsizetype(m_bytes.size());
         c.size = quint32(utf8.size());
-        m_bytes.insert(m_bytes.end(), utf8.cbegin(), utf8.cend());
+        c.at = utf8.isEmpty() ? 0 : m_bytes.append(utf8.constData(), size_t(utf8.size()));
         // A text that does not read back as itself (a lone surrogate) is kept as it is.
         if (QString::fromUtf8(utf8) == *s)
             return c;
-        m_bytes.resize(size_t(c.at));
+        if (!utf8.isEmpty())
+            m_bytes.takeBack(c.at);
         c.size = 0;
         c.integer = 0;
         break;
@@ -1121,7 +1119,7 @@ void TQuery::Delete()
         liveOnTemplate());
     if (m_rowsAffected == 0)
         raise(QStringLiteral("The row to delete was not found: another user changed or deleted it"));
-    m_cells.erase(m_cells.begin() + qsizetype(row) * m_rowWidth, m_cells.begin() + qsizetype(row + 1) * m_rowWidth);
+    m_cells.erase(size_t(row) * size_t(m_rowWidth), size_t(m_rowWidth));
     --m_rowCount;
     rebuildVisible();
     m_eof = m_visible.isEmpty();

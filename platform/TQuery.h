@@ -15,6 +15,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 class TDatabase;
@@ -196,7 +199,69 @@ private:
         quint32 size;     // of a text or blob, in bytes
         Kind kind;
     };
-    const char *textOf(const StoredCell &c) const { return c.size ? m_bytes.data() + c.at : ""; }
+    // Cells in blocks that never move, so that fetching many rows copies no cell a second time.
+    class CellBlocks
+    {
+    public:
+        StoredCell &operator[](size_t i) { return m_blocks[i >> Shift][i & Mask]; }
+        const StoredCell &operator[](size_t i) const { return m_blocks[i >> Shift][i & Mask]; }
+        size_t size() const { return m_size; }
+        void push_back(const StoredCell &c)
+        {
+            if ((m_size & Mask) == 0 && (m_size >> Shift) == m_blocks.size())
+                m_blocks.push_back(std::make_unique_for_overwrite<StoredCell[]>(size_t(1) << Shift));
+            (*this)[m_size++] = c;
+        }
+        // Removes count cells from first on, moving the cells after them forward.
+        void erase(size_t first, size_t count)
+        {
+            for (size_t i = first; i + count < m_size; ++i)
+                (*this)[i] = (*this)[i + count];
+            m_size -= count;
+        }
+        void clear()
+        {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr size_t Shift = 12;
+        static constexpr size_t Mask = (size_t(1) << Shift) - 1;
+        std::vector<std::unique_ptr<StoredCell[]>> m_blocks;
+        size_t m_size = 0;
+    };
+    // Text and blob bytes in blocks that never move; a value's bytes lie in one block, at block << 32 | offset.
+    class ByteBlocks
+    {
+    public:
+        const char *at(qsizetype at) const { return m_blocks[size_t(at >> 32)].get() + (at & 0xFFFFFFFF); }
+        qsizetype append(const char *bytes, size_t size)
+        {
+            if (m_blocks.empty() || m_used + size > m_room) {
+                m_room = std::max(size, BlockBytes);
+                m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_room));
+                m_used = 0;
+            }
+            const qsizetype where = qsizetype(m_blocks.size() - 1) << 32 | qsizetype(m_used);
+            std::memcpy(m_blocks.back().get() + m_used, bytes, size);
+            m_used += size;
+            return where;
+        }
+        // Gives back the bytes last appended from where on.
+        void takeBack(qsizetype where) { m_used = size_t(where & 0xFFFFFFFF); }
+        void clear()
+        {
+            m_blocks.clear();
+            m_used = m_room = 0;
+        }
+
+    private:
+        static constexpr size_t BlockBytes = size_t(1) << 16;
+        std::vector<std::unique_ptr<char[]>> m_blocks;
+        size_t m_used = 0, m_room = 0;
+    };
+    const char *textOf(const StoredCell &c) const { return c.size ? m_bytes.at(c.at) : ""; }
     StoredCell store(const QVariant &v);
     QVariant valueOf(const StoredCell &c) const;
     QVariant value(int row, int column) const
@@ -241,8 +306,8 @@ private:
 
     QStringList m_fieldNames;
     QStringList m_fieldDeclTypes;
-    std::vector<StoredCell> m_cells; // m_rowCount rows of m_rowWidth cells
-    std::vector<char> m_bytes;
+    CellBlocks m_cells; // m_rowCount rows of m_rowWidth cells
+    ByteBlocks m_bytes;
     QVector<QVariant> m_others;
     int m_rowCount = 0;
     int m_rowWidth = 0;

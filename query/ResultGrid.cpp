@@ -1,16 +1,41 @@
 #include "query/ResultGrid.h"
 
 #include <algorithm>
+#include <cstring>
+
+ResultGrid::ResultGrid(const ResultGrid &other)
+    : m_colCount(other.m_colCount), m_rowCount(other.m_rowCount), m_fixedRows(other.m_fixedRows),
+      m_col(other.m_col), m_row(other.m_row), m_topRow(other.m_topRow), m_visibleRows(other.m_visibleRows),
+      m_cells(other.m_cells), m_widths(other.m_widths), m_blockUsed(other.m_blockUsed),
+      m_liveChars(other.m_liveChars), m_deadChars(other.m_deadChars), m_shared(other.m_shared),
+      m_sharedIndex(other.m_sharedIndex), m_long(other.m_long), m_freeLong(other.m_freeLong)
+{
+    m_blocks.reserve(other.m_blocks.size());
+    for (const auto &block : other.m_blocks) {
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(BlockChars)));
+        std::memcpy(m_blocks.back().get(), block.get(), size_t(BlockChars) * sizeof(char16_t));
+    }
+}
+
+ResultGrid &ResultGrid::operator=(const ResultGrid &other)
+{
+    if (this != &other)
+        *this = ResultGrid(other);
+    return *this;
+}
 
 void ResultGrid::SetColCount(int count)
 {
     count = std::max(count, 0);
     if (count != m_colCount) {
-        QVector<QString> cells(qsizetype(m_roomRows) * count);
+        std::vector<Slot> cells(size_t(m_rowCount) * size_t(count));
         const int kept = std::min(count, m_colCount);
-        for (int r = 0; r < m_rowCount; ++r)
+        for (int r = 0; r < m_rowCount; ++r) {
             for (int c = 0; c < kept; ++c)
-                cells[qsizetype(r) * count + c] = std::move(m_cells[at(c, r)]);
+                cells[size_t(r) * size_t(count) + size_t(c)] = m_cells[size_t(at(c, r))];
+            for (int c = kept; c < m_colCount; ++c)
+                release(m_cells[size_t(at(c, r))]);
+        }
         m_cells = std::move(cells);
         m_colCount = count;
     }
@@ -20,22 +45,25 @@ void ResultGrid::SetColCount(int count)
 
 void ResultGrid::reserveRows(int count)
 {
-    if (count <= m_roomRows)
-        return;
-    m_roomRows = std::max(count, m_roomRows * 2);
-    m_cells.resize(qsizetype(m_roomRows) * m_colCount);
+    const size_t cells = size_t(count) * size_t(m_colCount);
+    if (cells > m_cells.capacity())
+        m_cells.reserve(std::max(cells, m_cells.capacity() * 2));
 }
 
 void ResultGrid::SetRowCount(int count)
 {
     count = std::max(count, 0);
-    reserveRows(count);
     // Rows given up are emptied, so rows added again later start empty.
-    if (count < m_rowCount)
-        std::fill(m_cells.begin() + at(0, count), m_cells.begin() + at(0, m_rowCount), QString());
+    for (int r = count; r < m_rowCount; ++r)
+        for (int c = 0; c < m_colCount; ++c)
+            release(m_cells[size_t(at(c, r))]);
+    reserveRows(count);
+    m_cells.resize(size_t(count) * size_t(m_colCount));
     m_rowCount = count;
     m_fixedRows = std::min(m_fixedRows, count);
     m_row = std::min(m_row, std::max(count - 1, 0));
+    if (m_deadChars > std::max(m_liveChars, BlockChars * 4))
+        compact();
 }
 
 void ResultGrid::SetFixedRows(int count)
@@ -47,14 +75,126 @@ QString ResultGrid::Cell(int col, int row) const
 {
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return {};
-    return m_cells[at(col, row)];
+    const Slot &s = m_cells[size_t(at(col, row))];
+    switch (s.kind) {
+    case Slot::Shared:
+        return m_shared[s.at];
+    case Slot::Long:
+        return m_long[s.at];
+    default:
+        if (s.size == 0)
+            return {};
+        return QString(reinterpret_cast<const QChar *>(m_blocks[s.at / BlockChars].get() + s.at % BlockChars),
+                       qsizetype(s.size));
+    }
+}
+
+void ResultGrid::release(Slot &slot)
+{
+    if (slot.kind == Slot::Blocks) {
+        m_liveChars -= slot.size;
+        m_deadChars += slot.size;
+    } else if (slot.kind == Slot::Long) {
+        m_long[slot.at] = QString();
+        m_freeLong.push_back(slot.at);
+    }
+    slot = Slot{};
+}
+
+ResultGrid::Slot ResultGrid::place(QStringView text)
+{
+    const qsizetype size = text.size();
+    if (size == 0)
+        return {};
+    // A long text, or one that a block index of 32 bits could not name, is kept as a string of its own.
+    if (size > LongChars || qsizetype(m_blocks.size() + 1) * BlockChars > qsizetype(0xFFFFFFFFu)) {
+        Slot s;
+        s.kind = Slot::Long;
+        s.size = 0;
+        if (!m_freeLong.empty()) {
+            s.at = m_freeLong.back();
+            m_freeLong.pop_back();
+            m_long[s.at] = text.toString();
+        } else {
+            s.at = quint32(m_long.size());
+            m_long.append(text.toString());
+        }
+        return s;
+    }
+    if (m_blockUsed + size > BlockChars) {
+        // The rest of the last block is given up.
+        if (!m_blocks.empty())
+            m_deadChars += BlockChars - m_blockUsed;
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(BlockChars)));
+        m_blockUsed = 0;
+    }
+    Slot s;
+    s.at = quint32(qsizetype(m_blocks.size() - 1) * BlockChars + m_blockUsed);
+    s.size = quint32(size);
+    std::memcpy(m_blocks.back().get() + m_blockUsed, text.utf16(), size_t(size) * sizeof(char16_t));
+    m_blockUsed += size;
+    m_liveChars += size;
+    return s;
+}
+
+ResultGrid::Slot ResultGrid::share(const QString &text)
+{
+    const auto found = m_sharedIndex.constFind(text);
+    Slot s;
+    s.kind = Slot::Shared;
+    s.size = 0;
+    if (found != m_sharedIndex.cend()) {
+        s.at = *found;
+        return s;
+    }
+    if (m_shared.size() >= MaxShared)
+        return place(text);
+    s.at = quint32(m_shared.size());
+    m_shared.append(text);
+    m_sharedIndex.insert(text, s.at);
+    return s;
 }
 
 void ResultGrid::SetCell(int col, int row, const QString &text)
 {
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return;
-    m_cells[at(col, row)] = text;
+    Slot &slot = m_cells[size_t(at(col, row))];
+    if (col == TagColumn() && !text.isEmpty()) {
+        release(slot);
+        slot = share(text);
+        return;
+    }
+    // A text no longer than the one it replaces is written over it.
+    const qsizetype size = text.size();
+    if (slot.kind == Slot::Blocks && size > 0 && size <= qsizetype(slot.size)) {
+        std::memcpy(m_blocks[slot.at / BlockChars].get() + slot.at % BlockChars, text.utf16(),
+                    size_t(size) * sizeof(char16_t));
+        m_liveChars -= qsizetype(slot.size) - size;
+        m_deadChars += qsizetype(slot.size) - size;
+        slot.size = quint32(size);
+        return;
+    }
+    release(slot);
+    slot = place(text);
+    if (m_deadChars > std::max(m_liveChars, BlockChars * 4))
+        compact();
+}
+
+// The texts in use copied into new blocks, in the order of the cells; the old blocks are dropped.
+void ResultGrid::compact()
+{
+    std::vector<std::unique_ptr<char16_t[]>> old = std::move(m_blocks);
+    m_blocks.clear();
+    m_blockUsed = BlockChars;
+    m_liveChars = 0;
+    m_deadChars = 0;
+    for (Slot &s : m_cells) {
+        if (s.kind != Slot::Blocks || s.size == 0)
+            continue;
+        const QStringView text(old[s.at / BlockChars].get() + s.at % BlockChars, qsizetype(s.size));
+        s = place(text);
+    }
 }
 
 int ResultGrid::ColWidth(int col) const
@@ -77,8 +217,10 @@ void ResultGrid::SetCurrentCell(int col, int row)
 void ResultGrid::ClearRows()
 {
     SetRowCount(m_fixedRows + 1);
-    std::fill(m_cells.begin() + at(0, m_fixedRows), m_cells.begin() + at(0, m_fixedRows + 1), QString());
+    for (int c = 0; c < m_colCount; ++c)
+        release(m_cells[size_t(at(c, m_fixedRows))]);
     m_row = std::min(m_row, m_fixedRows);
+    compact();
 }
 
 int ResultGrid::AddRow()

@@ -1,14 +1,28 @@
 #pragma once
 // The IView result grid without widgets: rows of cell texts, column 0 the row mark, the last column the row tag,
-// the first FixedRows rows the headings; a width per column (-1 hidden) and a current cell. The cells lie row after
-// row in one block that grows in steps doubling the room, so a fill that adds one row at a time moves each cell a
-// bounded number of times and makes no allocation per row.
+// the first FixedRows rows the headings; a width per column (-1 hidden) and a current cell.
+//
+// A fill writes hundreds of thousands of cells, so the grid keeps their characters compactly: each cell is eight
+// bytes naming where its text lies, the texts lie one after another in blocks of characters that never move, and
+// a row tag (a few distinct texts over all rows) is kept once and shared by every row that has it. Writing a cell
+// copies its characters and makes no allocation of its own; reading one gives a new QString, a tag a shared one.
+// Room given up by texts written over is taken back once it outgrows the texts in use.
+#include <QHash>
 #include <QString>
 #include <QVector>
+
+#include <memory>
+#include <vector>
 
 class ResultGrid
 {
 public:
+    ResultGrid() = default;
+    ResultGrid(const ResultGrid &other);
+    ResultGrid &operator=(const ResultGrid &other);
+    ResultGrid(ResultGrid &&) noexcept = default;
+    ResultGrid &operator=(ResultGrid &&) noexcept = default;
+
     int ColCount() const { return m_colCount; }
     int RowCount() const { return m_rowCount; }
     int FixedRows() const { return m_fixedRows; }
@@ -48,8 +62,29 @@ public:
     // One more row at the end; answers its index.
     int AddRow();
 
+    // Characters the blocks hold, in use or given up (for tests of the room taken back).
+    qsizetype HeldCharacters() const { return qsizetype(m_blocks.size()) * BlockChars; }
+
 private:
+    // Where a cell's text lies: in the blocks (at is a character index over all blocks), among the shared texts
+    // (at their index) or among the long texts (at their index); empty when size is 0 in the blocks.
+    struct Slot
+    {
+        enum Kind : quint32 { Blocks = 0, Shared = 1, Long = 2 };
+        quint32 at = 0;
+        quint32 size : 30 = 0;
+        quint32 kind : 2 = Blocks;
+    };
+    static constexpr qsizetype BlockChars = qsizetype(1) << 15;
+    static constexpr qsizetype LongChars = 2048; // longer texts are kept as QStrings of their own
+    static constexpr int MaxShared = 4096;       // distinct tags kept shared; more go into the blocks
+
     void reserveRows(int count);
+    void release(Slot &slot);
+    Slot place(QStringView text);
+    Slot share(const QString &text);
+    void compact();
+
 
     int m_colCount = 0;
     int m_rowCount = 0;
@@ -60,7 +95,15 @@ private:
     int m_visibleRows = 0;
     qsizetype at(int col, int row) const { return qsizetype(row) * m_colCount + col; }
 
-    int m_roomRows = 0;       // rows the block has room for, at least m_rowCount
-    QVector<QString> m_cells; // m_roomRows rows of m_colCount cells
+    std::vector<Slot> m_cells; // m_rowCount rows of m_colCount cells
     QVector<int> m_widths;
+
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_blockUsed = BlockChars; // characters used in the last block
+    qsizetype m_liveChars = 0;          // characters of the cells in the blocks
+    qsizetype m_deadChars = 0;          // characters given up in the blocks
+    QVector<QString> m_shared;
+    QHash<QString, quint32> m_sharedIndex;
+    QVector<QString> m_long;
+    std::vector<quint32> m_freeLong; // long slots given up
 };

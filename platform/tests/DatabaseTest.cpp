@@ -901,6 +901,47 @@ TEST_F(CompanyDb, KeptRowsReadBackEveryValueAsItCame)
     EXPECT_EQ(q.FieldByName("id").AsInteger(), 3);
 }
 
+// Many rows and long texts: every value reads back after the rows outgrew the first blocks, a text longer than a
+// block and texts that end a block whole, and a row deleted early moves every later row forward.
+TEST_F(CompanyDb, ManyKeptRowsAndLongTextsReadBackWhole)
+{
+    db->ExecSQL("CREATE TABLE M (id INTEGER PRIMARY KEY, t Text(255), n Double)");
+    db->ExecSQL("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 9000) "
+                "INSERT INTO M SELECT x, printf('row %d ', x) || substr(hex(zeroblob(40)), 1, x % 70), x / 8.0 FROM c");
+    const QString longText = QString(100000, u'x') + QStringLiteral("end");
+    TQuery put(nullptr, "KorvexPDM");
+    put.SetSQL("UPDATE M SET t = :t WHERE id = 4500");
+    put.ParamByName("t").SetAsString(longText);
+    put.ExecSQL();
+
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT id, t, n FROM M ORDER BY id");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 9000);
+    auto expected = [&](int x) {
+        return x == 4500 ? longText : QStringLiteral("row %1 ").arg(x) + QString(x % 70, u'0');
+    };
+    int x = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++x;
+        ASSERT_EQ(q.FieldByName("id").AsInteger(), x);
+        ASSERT_EQ(q.FieldByName("t").AsString(), expected(x)) << x;
+        ASSERT_EQ(q.ValueAt(2).real, x / 8.0) << x;
+    }
+    EXPECT_EQ(x, 9000);
+
+    q.First();
+    q.Next();
+    q.Delete();
+    for (q.First(), x = 0; !q.Eof(); q.Next()) {
+        ++x;
+        const int id = x == 1 ? 1 : x + 1;
+        ASSERT_EQ(q.FieldByName("id").AsInteger(), id);
+        ASSERT_EQ(q.FieldByName("t").AsString(), expected(id)) << id;
+    }
+    EXPECT_EQ(x, 8999);
+}
+
 TEST_F(CompanyDb, FieldOfANameIsTheFirstOfItInAnyCaseWhateverWasAskedBefore)
 {
     TQuery q(nullptr, "KorvexPDM");

@@ -96,3 +96,52 @@ TEST(ResultGrid, EvaluatorSeesTheIViewColumnsOnly)
     EXPECT_EQ(none.RowCount(), 0);
     EXPECT_EQ(none.Cell(0, 0), QString());
 }
+
+// Texts written over again and again: each cell reads its last text, and the room of the texts given up is taken
+// back, so a cell rewritten a million times holds no more than a few blocks. Long texts, shared tags and copies.
+TEST(ResultGrid, TextsWrittenOverGiveTheirRoomBack)
+{
+    ResultGrid g;
+    g.SetColCount(4);
+    g.SetRowCount(200);
+    for (int round = 0; round < 5000; ++round)
+        for (int r = 0; r < 200; ++r)
+            g.SetCell(1 + r % 2, r, QStringLiteral("round %1 row %2").arg(round).arg(r) + QString(round % 7, u'.'));
+    for (int r = 0; r < 200; ++r)
+        ASSERT_EQ(g.Cell(1 + r % 2, r), QStringLiteral("round 4999 row %1").arg(r) + QString(4999 % 7, u'.'));
+    EXPECT_LE(g.HeldCharacters(), 8 * 32768) << "the room given up is taken back";
+
+    // A shorter text over a longer one, an empty one, a long one and back.
+    g.SetCell(1, 0, QStringLiteral("a much longer text"));
+    g.SetCell(1, 0, QStringLiteral("short"));
+    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("short"));
+    g.SetCell(1, 0, QString());
+    EXPECT_EQ(g.Cell(1, 0), QString());
+    const QString big(50000, u'y');
+    g.SetCell(1, 0, big);
+    g.SetCell(2, 0, big + u'!');
+    EXPECT_EQ(g.Cell(1, 0), big);
+    g.SetCell(1, 0, QStringLiteral("small again"));
+    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("small again"));
+    EXPECT_EQ(g.Cell(2, 0), big + u'!');
+
+    // Tags are shared among the rows; other columns take them as any text when the columns change.
+    for (int r = 0; r < 200; ++r)
+        g.SetTag(r, r % 2 ? QStringLiteral("[v]") : QStringLiteral("[b][ST1]"));
+    EXPECT_EQ(g.Tag(7), QStringLiteral("[v]"));
+    EXPECT_EQ(g.Tag(8), QStringLiteral("[b][ST1]"));
+    g.SetColCount(5);
+    EXPECT_EQ(g.Cell(3, 7), QStringLiteral("[v]")) << "the old tag column keeps its texts";
+    EXPECT_EQ(g.Tag(7), QString());
+
+    // A copy holds its own texts.
+    ResultGrid copy = g;
+    g.SetCell(2, 0, QStringLiteral("changed"));
+    g.SetFixedRows(1);
+    g.ClearRows();
+    EXPECT_EQ(copy.Cell(2, 0), big + u'!');
+    EXPECT_EQ(copy.Cell(2, 199), QStringLiteral("round 4999 row 199") + QString(4999 % 7, u'.'));
+    EXPECT_EQ(copy.Cell(3, 8), QStringLiteral("[b][ST1]"));
+    EXPECT_EQ(g.Cell(2, 0), QStringLiteral("changed")) << "the heading row stays";
+    EXPECT_EQ(g.RowCount(), 2);
+}
