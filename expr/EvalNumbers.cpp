@@ -529,6 +529,28 @@ int WriteDecimal(const Decimal &x, char *out)
     return WriteGeneral(x.m < 0, magnitude, x.scale, out);
 }
 
+int WriteFixed(const Decimal &x, int decimals, char *out)
+{
+    char digits[24];
+    const quint64 magnitude = x.m < 0 ? 0 - quint64(x.m) : quint64(x.m);
+    const int n = int(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const int whole = n - x.scale;
+    char *p = out;
+    if (x.m < 0)
+        *p++ = '-';
+    if (whole <= 0)
+        *p++ = '0';
+    else
+        p = std::copy(digits, digits + whole, p);
+    if (decimals > 0) {
+        *p++ = '.';
+        p = std::fill_n(p, std::max(-whole, 0), '0');
+        p = std::copy(digits + std::max(whole, 0), digits + n, p);
+        p = std::fill_n(p, decimals - x.scale, '0');
+    }
+    return int(p - out);
+}
+
 QString DecimalText(const Decimal &x)
 {
     char buffer[48];

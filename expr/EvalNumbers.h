@@ -78,5 +78,8 @@ int Compare(const Decimal &a, const Decimal &b);
 QString DecimalText(const Decimal &x);
 // Writes the general-form text into out (at least 40 characters) and answers its length.
 int WriteDecimal(const Decimal &x, char *out);
+// Writes an exact x of scale at most decimals (at most 18) in fixed notation with exactly that many decimals into
+// out (at least 44 characters) and answers its length.
+int WriteFixed(const Decimal &x, int decimals, char *out);
 
 } // namespace EvalNumbers

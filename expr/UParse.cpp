@@ -475,6 +475,20 @@ void TEVAL::AssignNumberAt(int Index, const EvalNumbers::Decimal &Value)
     cache.pendingNumber = Value;
 }
 
+void TEVAL::AssignExactNumberAt(int Index, const EvalNumbers::Decimal &Value, int Decimals)
+{
+    if (Index < 0 || Index >= int(m_vars.size()))
+        return;
+    m_vars[size_t(Index)].setFlag = u'T';
+    VariableCache &cache = m_varCache[size_t(Index)];
+    cache = {};
+    cache.state = 1;
+    cache.number = Value;
+    cache.pending = 1;
+    cache.pendingDecimals = qint8(Value.exact && Decimals >= Value.scale && Decimals <= 18 ? Decimals : -1);
+    cache.pendingNumber = Value;
+}
+
 void TEVAL::AssignNumberTextAt(int Index, const QString &Text, const EvalNumbers::Decimal &Value)
 {
     if (Index < 0 || Index >= int(m_vars.size()))
@@ -499,7 +513,8 @@ void TEVAL::WritePending(int index) const
     cache.pending = 0;
     TVariable &var = m_vars[size_t(index)];
     char text[48];
-    const int length = EvalNumbers::WriteDecimal(cache.pendingNumber, text);
+    const int length = cache.pendingDecimals >= 0 ? EvalNumbers::WriteFixed(cache.pendingNumber, cache.pendingDecimals, text)
+                                                  : EvalNumbers::WriteDecimal(cache.pendingNumber, text);
     const bool clean = length > 0 && std::all_of(text, text + length, [](char c) {
         return (c >= '0' && c <= '9') || c == '-' || c == '.';
     });

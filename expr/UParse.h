@@ -185,6 +185,11 @@ public:
     // AssignVariableAt(Index, "n", Text) for a text written from Value, so that it reads as Value: the number is
     // kept with the text and reading the variable parses nothing.
     void AssignNumberTextAt(int Index, const QString &Text, const EvalNumbers::Decimal &Value);
+    // AssignNumberTextAt(Index, text, Value) for the text of Value (its general text, or with Decimals >= 0 its
+    // text with exactly that many decimals), which the caller knows to read as Value: the number is kept and its
+    // text written only when the variable's text is first read. With Decimals, Value is exact and of no greater
+    // scale.
+    void AssignExactNumberAt(int Index, const EvalNumbers::Decimal &Value, int Decimals = -1);
     // Index of the variable (case-insensitive), or -1.
     int VariableIndex(QStringView Name) const;
     const TVariable &VariableAt(int Index) const
@@ -271,6 +276,7 @@ private:
         qint8 state = 0;        // 0 not read yet, 1 number, 2 no number
         qint8 empty = 0;        // 1 when the value is empty after trimming
         qint8 pending = 0;      // 1 when the value is the text of pendingNumber, not written yet
+        qint8 pendingDecimals = -1; // the decimals of that text; -1 for the general text
         EvalNumbers::Decimal pendingNumber;
     };
     // Writes the text of a number that AssignNumberAt left pending.

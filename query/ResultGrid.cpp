@@ -157,12 +157,23 @@ ResultGrid::Slot ResultGrid::share(const QString &text)
 
 void ResultGrid::SetCell(int col, int row, const QString &text)
 {
+    if (col == TagColumn() && !text.isEmpty() && row >= 0 && row < m_rowCount) {
+        Slot &slot = m_cells[size_t(at(col, row))];
+        release(slot);
+        slot = share(text);
+        return;
+    }
+    SetCell(col, row, QStringView(text));
+}
+
+void ResultGrid::SetCell(int col, int row, QStringView text)
+{
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return;
     Slot &slot = m_cells[size_t(at(col, row))];
     if (col == TagColumn() && !text.isEmpty()) {
         release(slot);
-        slot = share(text);
+        slot = share(text.toString());
         return;
     }
     // A text no longer than the one it replaces is written over it.

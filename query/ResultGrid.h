@@ -36,6 +36,7 @@ public:
     QString Cell(int col, int row) const;
     // Ignored outside the grid.
     void SetCell(int col, int row, const QString &text);
+    void SetCell(int col, int row, QStringView text);
 
     int TagColumn() const { return m_colCount - 1; }
     QString Tag(int row) const { return Cell(TagColumn(), row); }

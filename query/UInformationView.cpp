@@ -683,6 +683,7 @@ void TInformationView::PrintGroupHeadings()
 {
     if (m_levels.empty())
         return;
+    syncValueTexts();
     setColumnVariables(CurrentValues);
     for (size_t k = 0; k < m_levels.size(); ++k) {
         const SubtotalLevel &l = m_levels[k];

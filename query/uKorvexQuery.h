@@ -373,11 +373,14 @@ protected:
     bool rowPasses();
     void advanceRecords();
     using Number = EvalNumbers::Decimal;
-    // The text of the column's field; for read, an amount also gives its number (and wasRead is set).
-    QString fieldText(const TColData &c, Number *read = nullptr, bool *wasRead = nullptr);
+    // The text of the column's field; for read, an amount also gives its number (and wasRead is set). With
+    // textLater, a number read from the row gives no text: textLater is set and the text is NumberText(*read).
+    QString fieldText(const TColData &c, Number *read = nullptr, bool *wasRead = nullptr, bool *textLater = nullptr);
     // read, when given, is set to the number the text reads as.
     QString evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read = nullptr) const;
     void setCurrent(int i, const QString &text);
+    // Writes the texts of current and previous values that were left to their numbers.
+    void syncValueTexts();
 
 private:
     // The IView print writer replaces the grid output by markup and works on the fill state below.
@@ -457,7 +460,7 @@ private:
     void syncTotalTexts();
     void setCurrent(int i, const Number &value);
     QString formatTotal(const TColData &c, const Number &value);
-    void clearedValue(QStringList &list, int i) const;
+    void clearedValue(QStringList &list, int i);
     void setColumnVariables(const QStringList &values);
     const TColData *columnById(qint64 id) const;
     // One balance written into its column's cell of the balance row: answers the column's index, with the value
@@ -533,6 +536,16 @@ private:
     // Totals whose text is behind their number: the texts are written when something reads them, not per row.
     std::vector<char> m_grandStale;
     std::vector<std::vector<char>> m_levelStale;
+    // A number column's value read or computed on a row keeps its text in CurrentValues unwritten: the number is
+    // the value and the text (its general text, PendingGeneral, or with the column's decimals, PendingFixed) is
+    // written when read. keepPreviousValues passes the number on to PreviousValues the same way.
+    enum PendingText : quint8 { NoPending = 0, PendingGeneral = 1, PendingFixed = 2 };
+    std::vector<quint8> m_currentPending, m_previousPending;
+    std::vector<Number> m_previousNumbers;
+    QString pendingText(quint8 kind, const Number &n, int column) const;
+    const QString &currentText(int i);
+    const QString &previousText(int i);
+    Number previousNumber(int i) const;
     bool m_lineSpace = false;
     std::vector<QString> m_lastKeys;   // per result set: the relation key of its previous record
     QString m_copyTableNames;

@@ -161,18 +161,36 @@ QString FixedText(const Number &x, int d, Number *read = nullptr)
     return out;
 }
 
+// The number FixedText(x, d) reads as, when it is found without writing the text: x exact and the rounded
+// digits at most 15. False when only the text tells.
+bool FixedNumber(const Number &x, int d, Number &read)
+{
+    d = std::max(d, 0);
+    if (!x.exact || d > 18)
+        return false;
+    const Number r = Rounded(x, d);
+    constexpr qint64 Digits15 = 1000000000000000;
+    const qint64 p = Pow10(d - r.scale);
+    const qint64 a = r.m < 0 ? -r.m : r.m;
+    if (p <= 0 || a >= Digits15 / p)
+        return false;
+    read = Number{r.m * p, qint8(d), true, 0};
+    return true;
+}
+
 Number Divided(const Number &x, int factor)
 {
     return EvalNumbers::Divide(x, Number::Whole(factor));
 }
 
-// FormatNumber of the number's text, written from the number itself: cut (never rounded) to the decimals. When the
-// text is that of same, same is answered (sharing its characters).
-QString CutNumber(const Number &x, int decimals, bool comma, const QString *same = nullptr)
+// FormatNumber of the number's text, written from the number itself into out: cut (never rounded) to the decimals.
+// False (out untouched) for a number only its text can be cut from.
+using CutText = QVarLengthArray<char16_t, 64>;
+bool CutDigits(const Number &x, int decimals, bool comma, CutText &out)
 {
     constexpr qint64 Exact = qint64(1) << 53;
     if (!x.exact || x.m >= Exact || x.m <= -Exact)
-        return TKorvexQuery::FormatNumber(NumberText(x), decimals, comma);
+        return false;
     const Digits digits = SplitDigits(x.m, x.scale);
     const char16_t *fraction = digits.Text + digits.Whole;
     // The general text drops trailing zeros of the fraction; a whole number has no point.
@@ -188,7 +206,7 @@ QString CutNumber(const Number &x, int decimals, bool comma, const QString *same
     const int rest = whole - 3;
     const int commas = grouped ? (rest + group - 1) / group : 0;
     const bool negative = x.m < 0;
-    QVarLengthArray<char16_t, 64> out(qsizetype(negative) + whole + commas + (shown > 0 ? 1 + shown : 0));
+    out.resize(qsizetype(negative) + whole + commas + (shown > 0 ? 1 + shown : 0));
     char16_t *o = out.data();
     if (negative)
         *o++ = u'-';
@@ -209,6 +227,15 @@ QString CutNumber(const Number &x, int decimals, bool comma, const QString *same
         o = std::copy(fraction, fraction + copied, o);
         std::fill(o, o + (shown - copied), u'0');
     }
+    return true;
+}
+
+// CutDigits as a text. When the text is that of same, same is answered (sharing its characters).
+QString CutNumber(const Number &x, int decimals, bool comma, const QString *same = nullptr)
+{
+    CutText out;
+    if (!CutDigits(x, decimals, comma, out))
+        return TKorvexQuery::FormatNumber(NumberText(x), decimals, comma);
     const QStringView text(out.data(), out.size());
     if (same && *same == text)
         return *same;
@@ -304,7 +331,7 @@ QString TKorvexQuery::ExpandCaption(const QString &kind, const QString &text)
         } else if (kind.compare(QLatin1String("footercaption"), Qt::CaseInsensitive) == 0 && column > 0) {
             value = PreviousValues.value(column - 1).trimmed();
         } else if (kind.compare(QLatin1String("headercaption"), Qt::CaseInsensitive) == 0 && column > 0) {
-            value = CurrentValues.value(column - 1).trimmed();
+            value = column >= 1 && column <= CurrentValues.size() ? currentText(column - 1).trimmed() : QString();
         } else if (!name.trimmed().isEmpty()) {
             value = m_eval->Evaluate(name) ? m_eval->Result.toString().trimmed() : QString();
         }
@@ -596,9 +623,53 @@ const TColData *TKorvexQuery::columnById(qint64 id) const
 // ---------------------------------------------------------------------------------------------------------------
 // Values
 
-void TKorvexQuery::clearedValue(QStringList &list, int i) const
+void TKorvexQuery::clearedValue(QStringList &list, int i)
 {
     list[i] = IsNumberType(m_columns[size_t(i)]) ? QStringLiteral("0") : QString();
+    if (&list == &CurrentValues && size_t(i) < m_currentPending.size())
+        m_currentPending[size_t(i)] = NoPending;
+    else if (&list == &PreviousValues && size_t(i) < m_previousPending.size())
+        m_previousPending[size_t(i)] = NoPending;
+}
+
+QString TKorvexQuery::pendingText(quint8 kind, const Number &n, int column) const
+{
+    return kind == PendingFixed ? FixedText(n, m_columns[size_t(column)].Decimals) : NumberText(n);
+}
+
+const QString &TKorvexQuery::currentText(int i)
+{
+    if (size_t(i) < m_currentPending.size() && m_currentPending[size_t(i)] && i < CurrentValues.size()) {
+        CurrentValues[i] = pendingText(m_currentPending[size_t(i)], m_currentNumbers[size_t(i)], i);
+        m_currentPending[size_t(i)] = NoPending;
+    }
+    return CurrentValues.at(i);
+}
+
+const QString &TKorvexQuery::previousText(int i)
+{
+    if (size_t(i) < m_previousPending.size() && m_previousPending[size_t(i)] && i < PreviousValues.size()) {
+        PreviousValues[i] = pendingText(m_previousPending[size_t(i)], m_previousNumbers[size_t(i)], i);
+        m_previousPending[size_t(i)] = NoPending;
+    }
+    return PreviousValues.at(i);
+}
+
+TKorvexQuery::Number TKorvexQuery::previousNumber(int i) const
+{
+    if (size_t(i) < m_previousPending.size() && m_previousPending[size_t(i)])
+        return m_previousNumbers[size_t(i)];
+    return NumberOf(PreviousValues.value(i));
+}
+
+void TKorvexQuery::syncValueTexts()
+{
+    for (size_t i = 0; i < m_currentPending.size(); ++i)
+        if (m_currentPending[i])
+            currentText(int(i));
+    for (size_t i = 0; i < m_previousPending.size(); ++i)
+        if (m_previousPending[i])
+            previousText(int(i));
 }
 
 void TKorvexQuery::resetNumbers()
@@ -651,6 +722,7 @@ void TKorvexQuery::clearLevel(int k, int i)
 
 void TKorvexQuery::syncTotalTexts()
 {
+    syncValueTexts();
     for (size_t i = 0; i < m_grandStale.size(); ++i)
         if (m_grandStale[i]) {
             GrandTotals[int(i)] = NumberText(m_grandNumbers[i]);
@@ -686,6 +758,9 @@ void TKorvexQuery::ResetValues()
     m_levelWritten.assign(m_levels.size(), m_grandWritten);
     m_grandStale.assign(size_t(n), 0);
     m_levelStale.assign(m_levels.size(), m_grandStale);
+    m_currentPending.assign(size_t(n), NoPending);
+    m_previousPending.assign(size_t(n), NoPending);
+    m_previousNumbers.assign(size_t(n), Number{});
     FirstRow = true;
     GroupBreak = false;
     GroupValue.clear();
@@ -695,6 +770,8 @@ void TKorvexQuery::ResetValues()
 void TKorvexQuery::setCurrent(int i, const QString &text)
 {
     CurrentValues[i] = text;
+    if (size_t(i) < m_currentPending.size())
+        m_currentPending[size_t(i)] = NoPending;
     if (IsNumberType(m_columns[size_t(i)]))
         m_currentNumbers[size_t(i)] = NumberOf(text);
 }
@@ -703,6 +780,8 @@ void TKorvexQuery::setCurrent(int i, const Number &value)
 {
     m_currentNumbers[size_t(i)] = value;
     CurrentValues[i] = NumberText(value);
+    if (size_t(i) < m_currentPending.size())
+        m_currentPending[size_t(i)] = NoPending;
 }
 
 void TKorvexQuery::setColumnVariables(const QStringList &values)
@@ -768,7 +847,7 @@ void TKorvexQuery::resolveFields()
     }
 }
 
-QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
+QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead, bool *textLater)
 {
     if (c.Field < 0)
         return {};
@@ -787,8 +866,20 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead)
         if (ShortDecimal(v.real, m, scale)) {
             *read = Number{m, qint8(scale), true, 0};
             *wasRead = true;
+            if (textLater) {
+                *textLater = true;
+                return {};
+            }
             return NumberText(*read);
         }
+    }
+    // A whole number reads as its digits.
+    if (read && textLater && v.kind == TQuery::StoredValue::Integer && c.TypeLetter() == u'n'
+        && v.integer < 1000000000000000 && v.integer > -1000000000000000) {
+        *read = Number::Whole(v.integer);
+        *wasRead = true;
+        *textLater = true;
+        return {};
     }
     // A text the row holds is its own text, NULL the empty one; other values read as the field reads them.
     QString text;
@@ -957,12 +1048,21 @@ void TKorvexQuery::setDbRow()
 
 void TKorvexQuery::keepPreviousValues()
 {
-    // Text by text, so that the list itself is not copied again when the next row writes its values.
-    if (PreviousValues.size() != CurrentValues.size()) {
+    // Text by text, so that the list itself is not copied again when the next row writes its values; a number
+    // whose text is not written yet passes on as its number.
+    if (PreviousValues.size() != CurrentValues.size() || m_previousPending.size() != m_currentPending.size()) {
+        syncValueTexts();
         PreviousValues = CurrentValues;
+        m_previousPending.assign(m_currentPending.size(), NoPending);
         return;
     }
     for (qsizetype i = 0; i < CurrentValues.size(); ++i) {
+        if (const quint8 pending = m_currentPending[size_t(i)]) {
+            m_previousPending[size_t(i)] = pending;
+            m_previousNumbers[size_t(i)] = m_currentNumbers[size_t(i)];
+            continue;
+        }
+        m_previousPending[size_t(i)] = NoPending;
         QString &previous = PreviousValues[i];
         const QString &current = CurrentValues.at(i);
         if (!(previous.isSharedWith(current) && previous.constData() == current.constData()
@@ -990,6 +1090,7 @@ void TKorvexQuery::EvaluateRow()
     const bool tracing = Tracing();
     if (tracing)
         TraceLine(QStringLiteral("# 3#Evaluating column values"));
+    m_currentPending.resize(m_columns.size(), NoPending);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColData &c = m_columns[i];
         if (!m_labels.isEmpty())
@@ -1000,39 +1101,61 @@ void TKorvexQuery::EvaluateRow()
         QString value;
         Number n;
         bool read = false; // n is the number the text reads as, found without reading it
+        // A number whose text is left unwritten: the text is that of n (general or with the column's decimals).
+        quint8 pending = NoPending;
         if (c.ValueExpression < 0 || c.SqlNumber > 0) {
-            value = number ? fieldText(c, &n, &read) : fieldText(c);
+            bool later = false;
+            value = number ? fieldText(c, &n, &read, &later) : fieldText(c);
+            if (later)
+                pending = PendingGeneral;
         } else if (!c.ComputeLater) {
             if (tracing)
                 TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral(" - evaluating expression"));
             m_eval->RunPrepared(c.ValueExpression);
-            value = number ? evaluatedNumber(c, m_eval->Result, &n) : m_eval->Result.toString();
+            if (number) {
+                const Number *result = m_eval->Result.Number();
+                if (result && result->exact && FixedNumber(*result, c.Decimals, n))
+                    pending = PendingFixed;
+                else
+                    value = evaluatedNumber(c, m_eval->Result, &n);
+            } else {
+                value = m_eval->Result.toString();
+            }
             read = number;
         }
         if (number && !read)
             n = NumberOf(value);
         if (c.RunningTotal && number) {
-            n = EvalNumbers::Add(n, NumberOf(PreviousValues.value(int(i))));
+            n = EvalNumbers::Add(n, previousNumber(int(i)));
             value = NumberText(n);
             read = false;
+            pending = NoPending;
         }
         if (c.SqlNumber > 0 && c.ValueExpression >= 0) {
-            m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
+            if (pending)
+                m_eval->AssignExactNumberAt(c.Variable, n, pending == PendingFixed ? c.Decimals : -1);
+            else
+                m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
             m_eval->RunPrepared(c.ValueExpression);
             if (m_eval->Result.toString().compare(QLatin1String("f"), Qt::CaseInsensitive) == 0) {
                 value = number ? QStringLiteral("0") : QString();
                 n = Number{};
+                pending = NoPending;
             }
         }
-        CurrentValues[int(i)] = value;
+        if (!pending)
+            CurrentValues[int(i)] = value;
+        m_currentPending[i] = pending;
         if (number)
             m_currentNumbers[i] = n;
-        if (number && read)
+        if (pending)
+            m_eval->AssignExactNumberAt(c.Variable, n, pending == PendingFixed ? c.Decimals : -1);
+        else if (number && read)
             m_eval->AssignNumberTextAt(c.Variable, value, n);
         else
             m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
         if (tracing)
-            TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral(" = ") + value);
+            TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral(" = ") + currentText(int(i)));
     }
 }
 
@@ -1174,7 +1297,7 @@ void TKorvexQuery::restartRunningTotals()
         const TColData &c = m_columns[size_t(i)];
         if (!IsNumberType(c))
             continue;
-        setCurrent(i, EvalNumbers::Subtract(m_currentNumbers[size_t(i)], NumberOf(PreviousValues.value(i))));
+        setCurrent(i, EvalNumbers::Subtract(m_currentNumbers[size_t(i)], previousNumber(i)));
         m_eval->AssignVariableAt(c.Variable, u'n', CurrentValues[i]);
     }
 }
@@ -1203,8 +1326,10 @@ void TKorvexQuery::DisplayRow()
             m_laterCells.push_back(LaterCell{int(i), row, c.ValueExpression});
         const QString &value = CurrentValues.at(int(i));
         QString cell;
+        CutText digits;
         qreal measured = -1; // the width of a text the wrap writer put into its cell as it is
-        const QString *written = nullptr; // the text put into the cell, when it is known without reading it
+        QStringView written; // the text put into the cell, when it is known without reading it
+        bool known = false;
         if (!IsNumberType(c)) {
             if (!(c.NoRepeat && value == PreviousValues.value(int(i)))) {
                 if (!value.isEmpty())
@@ -1212,48 +1337,51 @@ void TKorvexQuery::DisplayRow()
                 if (c.Hidden || !WrapMode) {
                     if (m_grid) {
                         m_grid->SetCell(col, row, value);
-                        written = &value;
+                        written = value;
+                        known = true;
                     }
                 } else {
                     const int rows = WriteWrapped(value, row, true, c.Width, col, &measured);
                     extraRows = std::max(extraRows, rows - 1);
-                    if (measured >= 0 && c.DisplayExpression < 0)
-                        written = &value;
+                    if (measured >= 0 && c.DisplayExpression < 0) {
+                        written = value;
+                        known = true;
+                    }
                 }
             }
             if (PageSkipColumn > 0 && m_grid)
                 tag += u'[' + m_grid->Cell(PageSkipColumn, row) + u']';
         } else {
             Number x = m_currentNumbers[i];
-            if (c.ZeroOff && IsZero(x)) {
-                cell.clear();
-            } else {
+            if (!(c.ZeroOff && IsZero(x))) {
                 if (!IsZero(x))
                     content = true;
                 if (c.ApplyFactor)
                     x = Divided(x, Factor);
-                // Mostly the value's own text: the cell then shares it.
-                cell = CutNumber(x, c.Decimals, c.ApplyComma, &value);
+                // The digits go into the cell from the stack; a display expression reads them as its value.
+                if (CutDigits(x, c.Decimals, c.ApplyComma, digits))
+                    written = QStringView(digits.data(), digits.size());
+                else
+                    written = cell = TKorvexQuery::FormatNumber(NumberText(x), c.Decimals, c.ApplyComma);
                 if (c.DisplayExpression >= 0) {
-                    m_eval->AssignVariableAt(c.Variable, u'n', cell);
+                    m_eval->AssignVariableAt(c.Variable, u'n', written.toString());
                     m_eval->RunPrepared(c.DisplayExpression);
-                    cell = m_eval->Result.toString();
+                    written = cell = m_eval->Result.toString();
                 }
             }
             if (m_grid) {
-                m_grid->SetCell(col, row, cell);
-                written = &cell;
+                m_grid->SetCell(col, row, written);
+                known = true;
             }
         }
         // The longest text of the column, in wrap mode padded with "W" up to the column's width.
         if (m_grid) {
-            static const QString Wide = QStringLiteral("W");
             QString read;
-            if (!written || row >= m_grid->RowCount()) {
+            if (!known || row >= m_grid->RowCount()) {
                 read = m_grid->Cell(col, row);
-                written = &read;
+                written = read;
             }
-            const QString &text = written->isEmpty() ? Wide : *written;
+            const QStringView text = written.isEmpty() ? QStringView(u"W") : written;
             qsizetype padding = 0;
             if (WrapMode) {
                 const TextMeasurer::Font &font = columnMeasure(col);
@@ -1263,7 +1391,7 @@ void TKorvexQuery::DisplayRow()
                     padding = qsizetype(std::ceil((c.Width - w) / wide));
             }
             if (text.size() + padding > LongestTexts[int(i)].size())
-                LongestTexts[int(i)] = text + QString(padding, u'W');
+                LongestTexts[int(i)] = text.toString() + QString(padding, u'W');
         }
     }
     if (m_grid)
@@ -1506,6 +1634,7 @@ void TKorvexQuery::PrintGroupHeadings()
 {
     if (m_levels.empty())
         return;
+    syncValueTexts();
     setColumnVariables(CurrentValues);
     for (size_t k = 0; k < m_levels.size(); ++k) {
         const SubtotalLevel &l = m_levels[k];
@@ -1534,13 +1663,14 @@ void TKorvexQuery::detectGroupBreaks()
     for (const SubtotalLevel &l : m_levels) {
         if (l.Column <= 0)
             throw Exception(QStringLiteral("Invalid Column Name :  ") + l.TotalColumn);
-        changed = changed || PreviousValues[l.Column - 1] != CurrentValues[l.Column - 1];
+        changed = changed || previousText(l.Column - 1) != currentText(l.Column - 1);
     }
     if (!changed) {
         GroupBreak = false;
         FirstRow = false;
         return;
     }
+    syncValueTexts();
     setColumnVariables(PreviousValues);
     for (int k = 0; k < n; ++k) {
         const SubtotalLevel &l = m_levels[size_t(k)];
@@ -1852,6 +1982,7 @@ void TKorvexQuery::executeSorted()
             EvaluateRow();
         if (rowPasses()) {
             accumulateTotals();
+            syncValueTexts();
             rows.push_back(Buffered{CurrentValues, m_currentNumbers});
             keepPreviousValues();
         }
