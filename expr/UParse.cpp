@@ -1270,6 +1270,8 @@ QString TEVAL::RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number)
                 } else if (run.kind == u'v') {
                     const TVariable &var = m_vars[size_t(run.ref)];
                     const VariableCache &cache = NumberOfVariable(run.ref);
+                    // The text goes along with the number: a number assigned without it is written now.
+                    WritePendingText(run.ref);
                     if (cache.empty)
                         cell.Borrow(marker);
                     else if (cache.state == 1)

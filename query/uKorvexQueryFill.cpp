@@ -1299,6 +1299,13 @@ void TKorvexQuery::restartRunningTotals()
             continue;
         setCurrent(i, EvalNumbers::Subtract(m_currentNumbers[size_t(i)], previousNumber(i)));
         m_eval->AssignVariableAt(c.Variable, u'n', CurrentValues[i]);
+        // The grand total of a running total is the row's running total, which the restart has just changed.
+        if (c.RunningTotal) {
+            grandNumber(i) = m_currentNumbers[size_t(i)];
+            writeGrand(i);
+            if (!GroupMode)
+                m_eval->AssignNumberAt(c.TotalVariable, m_grandNumbers[size_t(i)]);
+        }
     }
 }
 

@@ -95,6 +95,47 @@ TEST_F(EvalTest, NumberAssignedWithItsTextReadsAsTheTextAlone)
     }
 }
 
+// A number assigned without its text reads as its text assigned alone: the general text, or with decimals the
+// text with exactly that many, in arithmetic, alone as a text, in a plain evaluation and through GetVariable.
+TEST_F(EvalTest, NumberAssignedWithoutItsTextReadsAsItsText)
+{
+    const struct
+    {
+        EvalNumbers::Decimal number;
+        int decimals;
+        const char *text;
+    } cases[] = {
+        {{125, 1, true, 0}, -1, "12.5"},   {{1250, 2, true, 0}, -1, "12.5"},  {{1250, 2, true, 0}, 2, "12.50"},
+        {{5, 0, true, 0}, 2, "5.00"},      {{-5, 2, true, 0}, 2, "-0.05"},    {{7, 1, true, 0}, 3, "0.700"},
+        {{-123456, 3, true, 0}, 3, "-123.456"}, {{0, 0, true, 0}, 0, "0"},  {{42, 0, true, 0}, -1, "42"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TestEval alone, with;
+        const int a = alone.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
+        const int w = with.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
+        const int aid = alone.Prepare(QStringLiteral("x * 3 + x / 4"));
+        const int wid = with.Prepare(QStringLiteral("x * 3 + x / 4"));
+        const int atext = alone.Prepare(QStringLiteral("x"));
+        const int wtext = with.Prepare(QStringLiteral("x"));
+        ASSERT_TRUE(alone.RunPrepared(aid));
+        ASSERT_TRUE(with.RunPrepared(wid));
+        alone.AssignVariableAt(a, u'n', QString::fromLatin1(c.text));
+        with.AssignExactNumberAt(w, c.number, c.decimals);
+        ASSERT_TRUE(alone.RunPrepared(aid));
+        ASSERT_TRUE(with.RunPrepared(wid));
+        EXPECT_EQ(with.Result.toString(), alone.Result.toString()) << "arithmetic";
+        ASSERT_TRUE(alone.RunPrepared(atext));
+        ASSERT_TRUE(with.RunPrepared(wtext));
+        EXPECT_EQ(with.Result.toString(), alone.Result.toString()) << "the variable alone";
+        ASSERT_TRUE(alone.Evaluate(QStringLiteral("x + 1")));
+        ASSERT_TRUE(with.Evaluate(QStringLiteral("x + 1")));
+        EXPECT_EQ(with.Result.toString(), alone.Result.toString());
+        EXPECT_EQ(with.GetVariable(QStringLiteral("x")), QString::fromLatin1(c.text));
+        EXPECT_EQ(with.VariableAt(w).setFlag, alone.VariableAt(a).setFlag);
+    }
+}
+
 TEST_F(EvalTest, PreparedEvalStopsAndEvaluatesAgain)
 {
     eval.RegisterVariable(QStringLiteral("formula"), u'c', QStringLiteral("2*a"));

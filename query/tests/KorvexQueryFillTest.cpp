@@ -450,6 +450,51 @@ TEST_F(FillTest, RunningTotalGrandTotalIsTheLastRunningTotal)
     EXPECT_EQ(Table(), (QStringList{"x|1 [v]", "y|3 [v]", "z|7 [v]", "Grand Total|7 [b][GT]"}));
 }
 
+// Numbers read from the rows or computed keep their texts unwritten while rows are filled: every reader sees the
+// text all the same. A group on a number column breaks where the numbers change, captions show the numbers' texts
+// (a computed one with its decimals), a text column whose expression is a number column takes its text, and the
+// values and totals left after the fill are texts.
+TEST_F(FillTest, NumberTextsReadAsTheyWouldBeWritten)
+{
+    Item(1, "A", "x", 1.5);
+    Item(2, "A", "y", 1.5);
+    Item(3, "B", "z", 2.25);
+    Item(4, "B", "w", 10);
+    IViewFixture::IView &v = View(QStringLiteral("Number group"));
+    v.Report.GrandTotal = QStringLiteral("True");
+    v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), Items(v));
+    TReportCol &amount = v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), Items(v));
+    amount.DisplayTotal = QStringLiteral("True");
+    TReportCol &half = v.AddColumn(QStringLiteral("half"), QStringLiteral("Numeric"), nullptr);
+    half.Expression = QStringLiteral("amount / 2");
+    half.Decimals = 2;
+    half.DisplayTotal = QStringLiteral("True");
+    v.AddColumn(QStringLiteral("halftext"), QStringLiteral("Character"), nullptr).Expression = QStringLiteral("half");
+    TReportCol &running = v.AddColumn(QStringLiteral("running"), QStringLiteral("Numeric"), nullptr);
+    running.Expression = QStringLiteral("amount");
+    running.RunningTotal = QStringLiteral("True");
+    v.AddBlock(QStringLiteral("amount"), QStringLiteral("Head {amount} {half}"), QStringLiteral("Foot {amount} {half}"));
+    Run(v);
+    EXPECT_EQ(Table(), (QStringList{
+                           "Head  1.5   0.75 |||| [b][u][TP][ST]",
+                           "x|1.5|0.75|0.75|2 [v]",
+                           "y|1.5|0.75|0.75|4 [v]",
+                           "Foot  1.5   0.75 |3|1.50|| [b][u][T][ST]",
+                           "Head  2.25   1.13 |||| [b][u][TP][ST]",
+                           "z|2.25|1.13|1.13|2 [v]",
+                           "Foot  2.25   1.13 |2.25|1.13|| [b][u][T][ST]",
+                           "Head  10   5.00 |||| [b][u][TP][ST]",
+                           "w|10|5.00|5.00|10 [v]",
+                           "Foot  10   5.00 |10|5.00|| [b][u][T][ST]",
+                           "Grand Total|15.25|7.63|| [b][GT]",
+                       }))
+        << Show(Table());
+    EXPECT_EQ(engine.CurrentValues, (QStringList{"", "0", "0", "", "0"})) << "cleared after the last row";
+    EXPECT_EQ(engine.PreviousValues, (QStringList{"w", "10", "5.00", "5.00", "10"}));
+    EXPECT_EQ(engine.GrandTotals, (QStringList{"", "15.25", "7.63", "", "10"}))
+        << "the running total restarted with the last group, and its grand total with it";
+}
+
 // ---- Sorted mode
 
 TEST_F(FillTest, SortedModeSortsTextsAndNumbers)
