@@ -5,8 +5,10 @@
 // The IView: 10 columns over a table of N rows, 7 read from the SQL (a group text, three texts, three numbers) and
 // 3 computed by value expressions, one subtotal level on the group with a footer, and a grand total. The run is
 // the engine's whole run: the SQL opened and fetched, every row evaluated, written into the grid with its wrap
-// writer, the footers and the grand total. For 10k, 100k and 1M rows each side runs once; the line after each
-// size gives the ratio of their times and the process's peak memory so far.
+// writer, the footers and the grand total. For 10k, 100k and 1M rows each side runs twice: the first run, in a
+// process that has not run it yet (its memory still to be taken from the system, its statements still to be
+// prepared), is reported apart; the second is timed, as the result window runs an IView in a program that has been
+// at work. The line after each size gives the ratio of the timed runs and the process's peak memory so far.
 //
 // SortGrid and GroupGrid: grids of 10k and 100k value rows in 100 blocks (each closed by a subtotal row), keyed by a
 // text, a number (two decimals, digit groups) or a date column. SortGrid sorts every block by the key; GroupGrid
@@ -43,7 +45,7 @@
 namespace {
 
 IViewFixture *g_fx = nullptr;
-std::map<int, double> g_ours, g_bare;
+std::map<int, double> g_ours, g_bare, g_oursFirst, g_bareFirst;
 std::map<int, long> g_oursRows, g_bareRows, g_peak;
 
 QString Table(int n)
@@ -109,24 +111,60 @@ long PeakMegabytes()
     return u.ru_maxrss / 1024;
 }
 
+// One run of the IView into a new grid; answers its time.
+double RunOurs(int n)
+{
+    ResultGrid grid;
+    TKorvexQuery engine;
+    engine.DatabaseName = IViewFixture::DatabaseName;
+    engine.GridFont = QFont(QStringLiteral("DejaVu Sans"), 9);
+    engine.SetGrid(&grid);
+    engine.SetQueryName(QStringLiteral("bench ") + QString::number(n));
+    const auto start = std::chrono::steady_clock::now();
+    engine.RunQuery();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_oursRows[n] = engine.ValueRowCount;
+    if (!grid.Tag(grid.RowCount() - 1).contains(QLatin1String("[GT]")))
+        throw std::runtime_error("the run wrote no grand total");
+    return seconds;
+}
+
 void Ours(benchmark::State &state)
 {
     const int n = int(state.range(0));
+    g_oursFirst[n] = RunOurs(n);
     for (auto _ : state) {
-        ResultGrid grid;
-        TKorvexQuery engine;
-        engine.DatabaseName = IViewFixture::DatabaseName;
-        engine.GridFont = QFont(QStringLiteral("DejaVu Sans"), 9);
-        engine.SetGrid(&grid);
-        engine.SetQueryName(QStringLiteral("bench ") + QString::number(n));
-        const auto start = std::chrono::steady_clock::now();
-        engine.RunQuery();
-        g_ours[n] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_oursRows[n] = engine.ValueRowCount;
+        g_ours[n] = RunOurs(n);
         g_peak[n] = PeakMegabytes();
-        if (!grid.Tag(grid.RowCount() - 1).contains(QLatin1String("[GT]")))
-            throw std::runtime_error("the run wrote no grand total");
     }
+}
+
+// One pass of the bare loop over the SELECT; answers its time.
+double RunBare(sqlite3 *db, int n)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt *s = nullptr;
+    const QByteArray sql = Select(n).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    long rows = 0;
+    double sum = 0;
+    size_t bytes = 0;
+    const int columns = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                bytes += size_t(sqlite3_column_bytes(s, c)) + (sqlite3_column_text(s, c) ? 1 : 0);
+            else
+                sum += sqlite3_column_double(s, c);
+        }
+    }
+    sqlite3_finalize(s);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+    g_bareRows[n] = rows;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Bare(benchmark::State &state)
@@ -136,31 +174,9 @@ void Bare(benchmark::State &state)
     if (sqlite3_open_v2(QFile::encodeName(g_fx->Db().FilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
         != SQLITE_OK)
         throw std::runtime_error("bare open");
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        sqlite3_stmt *s = nullptr;
-        const QByteArray sql = Select(n).toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        long rows = 0;
-        double sum = 0;
-        size_t bytes = 0;
-        const int columns = sqlite3_column_count(s);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    bytes += size_t(sqlite3_column_bytes(s, c)) + (sqlite3_column_text(s, c) ? 1 : 0);
-                else
-                    sum += sqlite3_column_double(s, c);
-            }
-        }
-        sqlite3_finalize(s);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(bytes);
-        g_bare[n] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_bareRows[n] = rows;
-    }
+    g_bareFirst[n] = RunBare(db, n);
+    for (auto _ : state)
+        g_bare[n] = RunBare(db, n);
     sqlite3_close_v2(db);
 }
 
@@ -359,8 +375,9 @@ int main(int argc, char **argv)
     for (int n : sizes) {
         if (!g_ours.count(n) || !g_bare.count(n))
             continue;
-        std::printf("\n%d rows: ours %.3f s (%ld value rows), reference %.3f s (%ld rows), peak memory %ld MB\n", n,
-                    g_ours[n], g_oursRows[n], g_bare[n], g_bareRows[n], g_peak[n]);
+        std::printf("\n%d rows: ours %.3f s (%ld value rows), reference %.3f s (%ld rows), peak memory %ld MB; "
+                    "first runs: ours %.3f s, reference %.3f s\n",
+                    n, g_ours[n], g_oursRows[n], g_bare[n], g_bareRows[n], g_peak[n], g_oursFirst[n], g_bareFirst[n]);
         std::printf("Ours / Reference = %.1f\n", g_ours[n] / g_bare[n]);
     }
     for (const char *what : {"SortGrid", "GroupGrid"})
