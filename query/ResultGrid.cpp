@@ -6,10 +6,16 @@
 ResultGrid::ResultGrid(const ResultGrid &other)
     : m_colCount(other.m_colCount), m_rowCount(other.m_rowCount), m_fixedRows(other.m_fixedRows),
       m_col(other.m_col), m_row(other.m_row), m_topRow(other.m_topRow), m_visibleRows(other.m_visibleRows),
-      m_cells(other.m_cells), m_widths(other.m_widths), m_blockUsed(other.m_blockUsed),
+      m_widths(other.m_widths), m_blockUsed(other.m_blockUsed),
       m_liveChars(other.m_liveChars), m_deadChars(other.m_deadChars), m_shared(other.m_shared),
       m_sharedIndex(other.m_sharedIndex), m_long(other.m_long), m_freeLong(other.m_freeLong)
 {
+    const size_t chunkSlots = size_t(ChunkRows) * size_t(m_colCount);
+    m_chunks.reserve(other.m_chunks.size());
+    for (const auto &chunk : other.m_chunks) {
+        m_chunks.push_back(std::make_unique_for_overwrite<Slot[]>(chunkSlots));
+        std::copy(chunk.get(), chunk.get() + chunkSlots, m_chunks.back().get());
+    }
     m_blocks.reserve(other.m_blocks.size());
     for (const auto &block : other.m_blocks) {
         m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(BlockChars)));
@@ -28,15 +34,18 @@ void ResultGrid::SetColCount(int count)
 {
     count = std::max(count, 0);
     if (count != m_colCount) {
-        std::vector<Slot> cells(size_t(m_rowCount) * size_t(count));
+        std::vector<std::unique_ptr<Slot[]>> chunks(m_chunks.size());
+        for (auto &chunk : chunks)
+            chunk = std::make_unique<Slot[]>(size_t(ChunkRows) * size_t(count));
         const int kept = std::min(count, m_colCount);
         for (int r = 0; r < m_rowCount; ++r) {
+            Slot *to = chunks[size_t(r / ChunkRows)].get() + size_t(r % ChunkRows) * size_t(count);
             for (int c = 0; c < kept; ++c)
-                cells[size_t(r) * size_t(count) + size_t(c)] = m_cells[size_t(at(c, r))];
+                to[c] = slotAt(c, r);
             for (int c = kept; c < m_colCount; ++c)
-                release(m_cells[size_t(at(c, r))]);
+                release(slotAt(c, r));
         }
-        m_cells = std::move(cells);
+        m_chunks = std::move(chunks);
         m_colCount = count;
     }
     m_widths.resize(count, 64);
@@ -45,9 +54,9 @@ void ResultGrid::SetColCount(int count)
 
 void ResultGrid::reserveRows(int count)
 {
-    const size_t cells = size_t(count) * size_t(m_colCount);
-    if (cells > m_cells.capacity())
-        m_cells.reserve(std::max(cells, m_cells.capacity() * 2));
+    const size_t chunks = (size_t(count) + ChunkRows - 1) / ChunkRows;
+    while (m_chunks.size() < chunks)
+        m_chunks.push_back(std::make_unique<Slot[]>(size_t(ChunkRows) * size_t(m_colCount)));
 }
 
 void ResultGrid::SetRowCount(int count)
@@ -56,9 +65,10 @@ void ResultGrid::SetRowCount(int count)
     // Rows given up are emptied, so rows added again later start empty.
     for (int r = count; r < m_rowCount; ++r)
         for (int c = 0; c < m_colCount; ++c)
-            release(m_cells[size_t(at(c, r))]);
+            release(slotAt(c, r));
     reserveRows(count);
-    m_cells.resize(size_t(count) * size_t(m_colCount));
+    // Chunks no row reaches any more are dropped.
+    m_chunks.resize(std::min(m_chunks.size(), (size_t(count) + ChunkRows - 1) / ChunkRows));
     m_rowCount = count;
     m_fixedRows = std::min(m_fixedRows, count);
     m_row = std::min(m_row, std::max(count - 1, 0));
@@ -75,7 +85,7 @@ QString ResultGrid::Cell(int col, int row) const
 {
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return {};
-    const Slot &s = m_cells[size_t(at(col, row))];
+    const Slot &s = slotAt(col, row);
     switch (s.kind) {
     case Slot::Shared:
         return m_shared[s.at];
@@ -158,7 +168,7 @@ ResultGrid::Slot ResultGrid::share(const QString &text)
 void ResultGrid::SetCell(int col, int row, const QString &text)
 {
     if (col == TagColumn() && !text.isEmpty() && row >= 0 && row < m_rowCount) {
-        Slot &slot = m_cells[size_t(at(col, row))];
+        Slot &slot = slotAt(col, row);
         release(slot);
         slot = share(text);
         return;
@@ -170,7 +180,7 @@ void ResultGrid::SetCell(int col, int row, QStringView text)
 {
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return;
-    Slot &slot = m_cells[size_t(at(col, row))];
+    Slot &slot = slotAt(col, row);
     if (col == TagColumn() && !text.isEmpty()) {
         release(slot);
         slot = share(text.toString());
@@ -200,12 +210,14 @@ void ResultGrid::compact()
     m_blockUsed = BlockChars;
     m_liveChars = 0;
     m_deadChars = 0;
-    for (Slot &s : m_cells) {
-        if (s.kind != Slot::Blocks || s.size == 0)
-            continue;
-        const QStringView text(old[s.at / BlockChars].get() + s.at % BlockChars, qsizetype(s.size));
-        s = place(text);
-    }
+    for (int r = 0; r < m_rowCount; ++r)
+        for (int c = 0; c < m_colCount; ++c) {
+            Slot &s = slotAt(c, r);
+            if (s.kind != Slot::Blocks || s.size == 0)
+                continue;
+            const QStringView text(old[s.at / BlockChars].get() + s.at % BlockChars, qsizetype(s.size));
+            s = place(text);
+        }
 }
 
 int ResultGrid::ColWidth(int col) const
@@ -229,7 +241,7 @@ void ResultGrid::ClearRows()
 {
     SetRowCount(m_fixedRows + 1);
     for (int c = 0; c < m_colCount; ++c)
-        release(m_cells[size_t(at(c, m_fixedRows))]);
+        release(slotAt(c, m_fixedRows));
     m_row = std::min(m_row, m_fixedRows);
     compact();
 }

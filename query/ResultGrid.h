@@ -94,9 +94,19 @@ private:
     int m_row = 0;
     int m_topRow = 0;
     int m_visibleRows = 0;
-    qsizetype at(int col, int row) const { return qsizetype(row) * m_colCount + col; }
+    // The cells lie in chunks of ChunkRows rows that never move, so a grid that grows a row at a time copies no
+    // cell; cells of rows at or past m_rowCount are empty.
+    static constexpr int ChunkRows = 1024;
+    Slot &slotAt(int col, int row)
+    {
+        return m_chunks[size_t(row / ChunkRows)][size_t(row % ChunkRows) * size_t(m_colCount) + size_t(col)];
+    }
+    const Slot &slotAt(int col, int row) const
+    {
+        return m_chunks[size_t(row / ChunkRows)][size_t(row % ChunkRows) * size_t(m_colCount) + size_t(col)];
+    }
 
-    std::vector<Slot> m_cells; // m_rowCount rows of m_colCount cells
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
     QVector<int> m_widths;
 
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
