@@ -466,26 +466,28 @@ void TEVAL::AssignVariableAt(int Index, QChar TypeLetter, const QString &Value)
 
 void TEVAL::AssignNumberAt(int Index, const EvalNumbers::Decimal &Value)
 {
-    if (Index < 0 || Index >= int(m_vars.size()))
-        return;
-    m_vars[size_t(Index)].setFlag = u'T';
-    VariableCache &cache = m_varCache[size_t(Index)];
-    cache = {};
-    cache.pending = 1;
-    cache.pendingNumber = Value;
+    AssignPendingNumber(Index, Value, -1, false);
 }
 
 void TEVAL::AssignExactNumberAt(int Index, const EvalNumbers::Decimal &Value, int Decimals)
+{
+    AssignPendingNumber(Index, Value, Decimals, true);
+}
+
+void TEVAL::AssignPendingNumber(int Index, const EvalNumbers::Decimal &Value, int Decimals, bool Exact)
 {
     if (Index < 0 || Index >= int(m_vars.size()))
         return;
     m_vars[size_t(Index)].setFlag = u'T';
     VariableCache &cache = m_varCache[size_t(Index)];
     cache = {};
-    cache.state = 1;
-    cache.number = Value;
+    if (Exact) {
+        // The caller knows the text to read as Value: the number is read without the text.
+        cache.state = 1;
+        cache.number = Value;
+        cache.pendingDecimals = qint8(Value.exact && Decimals >= Value.scale && Decimals <= 18 ? Decimals : -1);
+    }
     cache.pending = 1;
-    cache.pendingDecimals = qint8(Value.exact && Decimals >= Value.scale && Decimals <= 18 ? Decimals : -1);
     cache.pendingNumber = Value;
 }
 

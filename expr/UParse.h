@@ -286,6 +286,8 @@ private:
             WritePending(index);
     }
     void WritePending(int index) const;
+    // A number whose text is written when first read; Exact: the number is kept for reading too.
+    void AssignPendingNumber(int Index, const EvalNumbers::Decimal &Value, int Decimals, bool Exact);
 
     // Parse passes are pooled by nesting depth, so repeated evaluations reuse their lists.
     Pass &BeginPass(QChar mode);

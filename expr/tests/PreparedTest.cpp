@@ -60,6 +60,22 @@ TEST_F(EvalTest, PreparedRunsUseCurrentValues)
     EXPECT_EQ(eval.Result.toString(), QStringLiteral("11"));
 }
 
+// Two evaluators with x at 99 and "x * 3 + x / 4" prepared in each, run once so that a number kept from the
+// earlier value would show: one to assign a text alone, one to assign a number with or without its text.
+struct AloneAndWith
+{
+    TestEval alone, with;
+    int a = alone.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
+    int w = with.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
+    int aid = alone.Prepare(QStringLiteral("x * 3 + x / 4"));
+    int wid = with.Prepare(QStringLiteral("x * 3 + x / 4"));
+    AloneAndWith()
+    {
+        EXPECT_TRUE(alone.RunPrepared(aid));
+        EXPECT_TRUE(with.RunPrepared(wid));
+    }
+};
+
 // A number assigned with its text reads as the text assigned alone: in prepared runs, as a text, and when its text
 // needs cleaning (digit groups) or is empty, as AssignVariableAt leaves it.
 TEST_F(EvalTest, NumberAssignedWithItsTextReadsAsTheTextAlone)
@@ -74,14 +90,8 @@ TEST_F(EvalTest, NumberAssignedWithItsTextReadsAsTheTextAlone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        TestEval alone, with;
-        const int a = alone.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
-        const int w = with.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
-        const int aid = alone.Prepare(QStringLiteral("x * 3 + x / 4"));
-        const int wid = with.Prepare(QStringLiteral("x * 3 + x / 4"));
-        // Read once before, so that a number kept from the earlier value would show.
-        ASSERT_TRUE(alone.RunPrepared(aid));
-        ASSERT_TRUE(with.RunPrepared(wid));
+        AloneAndWith p;
+        auto &[alone, with, a, w, aid, wid] = p;
         alone.AssignVariableAt(a, u'n', QString::fromLatin1(c.text));
         with.AssignNumberTextAt(w, QString::fromLatin1(c.text), c.number);
         ASSERT_TRUE(alone.RunPrepared(aid));
@@ -111,15 +121,10 @@ TEST_F(EvalTest, NumberAssignedWithoutItsTextReadsAsItsText)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        TestEval alone, with;
-        const int a = alone.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
-        const int w = with.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("99"));
-        const int aid = alone.Prepare(QStringLiteral("x * 3 + x / 4"));
-        const int wid = with.Prepare(QStringLiteral("x * 3 + x / 4"));
+        AloneAndWith p;
+        auto &[alone, with, a, w, aid, wid] = p;
         const int atext = alone.Prepare(QStringLiteral("x"));
         const int wtext = with.Prepare(QStringLiteral("x"));
-        ASSERT_TRUE(alone.RunPrepared(aid));
-        ASSERT_TRUE(with.RunPrepared(wid));
         alone.AssignVariableAt(a, u'n', QString::fromLatin1(c.text));
         with.AssignExactNumberAt(w, c.number, c.decimals);
         ASSERT_TRUE(alone.RunPrepared(aid));
