@@ -5,10 +5,12 @@
 // The IView: 10 columns over a table of N rows, 7 read from the SQL (a group text, three texts, three numbers) and
 // 3 computed by value expressions, one subtotal level on the group with a footer, and a grand total. The run is
 // the engine's whole run: the SQL opened and fetched, every row evaluated, written into the grid with its wrap
-// writer, the footers and the grand total. For 10k, 100k and 1M rows each side runs twice: the first run, in a
-// process that has not run it yet (its memory still to be taken from the system, its statements still to be
-// prepared), is reported apart; the second is timed, as the result window runs an IView in a program that has been
-// at work. The line after each size gives the ratio of the timed runs and the process's peak memory so far.
+// writer, the footers and the grand total. For 10k, 100k and 1M rows each side first runs once, in a process that
+// has not run it yet (its memory still to be taken from the system, its statements still to be prepared): that run
+// is reported apart. Then the two sides run in turn, seven times at 10k rows, five at 100k and three at 1M, as the
+// result window runs an IView in a program that has been at work: each pair of runs sees the machine as it is then,
+// so the ratio given is the median of the pairs' ratios, beside each side's fastest run and the process's peak
+// memory so far.
 //
 // SortGrid and GroupGrid: grids of 10k and 100k value rows in 100 blocks (each closed by a subtotal row), keyed by a
 // text, a number (two decimals, digit groups) or a date column. SortGrid sorts every block by the key; GroupGrid
@@ -45,7 +47,7 @@
 namespace {
 
 IViewFixture *g_fx = nullptr;
-std::map<int, double> g_ours, g_bare, g_oursFirst, g_bareFirst;
+std::map<int, double> g_ours, g_bare, g_oursFirst, g_bareFirst, g_ratio;
 std::map<int, long> g_oursRows, g_bareRows, g_peak;
 
 QString Table(int n)
@@ -129,16 +131,6 @@ double RunOurs(int n)
     return seconds;
 }
 
-void Ours(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    g_oursFirst[n] = RunOurs(n);
-    for (auto _ : state) {
-        g_ours[n] = RunOurs(n);
-        g_peak[n] = PeakMegabytes();
-    }
-}
-
 // One pass of the bare loop over the SELECT; answers its time.
 double RunBare(sqlite3 *db, int n)
 {
@@ -167,17 +159,30 @@ double RunBare(sqlite3 *db, int n)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Bare(benchmark::State &state)
+// The two sides in turn: the first run of each apart, then pairs of runs.
+void Pairs(benchmark::State &state)
 {
     const int n = int(state.range(0));
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(g_fx->Db().FilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
         != SQLITE_OK)
         throw std::runtime_error("bare open");
+    g_oursFirst[n] = RunOurs(n);
     g_bareFirst[n] = RunBare(db, n);
-    for (auto _ : state)
-        g_bare[n] = RunBare(db, n);
+    g_ours[n] = g_bare[n] = 1e300;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double ours = RunOurs(n);
+        g_peak[n] = PeakMegabytes();
+        const double bare = RunBare(db, n);
+        g_ours[n] = std::min(g_ours[n], ours);
+        g_bare[n] = std::min(g_bare[n], bare);
+        ratios.push_back(ours / bare);
+    }
     sqlite3_close_v2(db);
+    std::sort(ratios.begin(), ratios.end());
+    const size_t k = ratios.size();
+    g_ratio[n] = k % 2 ? ratios[k / 2] : (ratios[k / 2 - 1] + ratios[k / 2]) / 2;
 }
 
 // ---- Sort and group
@@ -347,8 +352,11 @@ int main(int argc, char **argv)
     fx.Db().Checkpoint();
 
     for (int n : sizes) {
-        benchmark::RegisterBenchmark("Ours/IViewRun", Ours)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Reference/SelectLoop", Bare)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+        const int runs = n >= 1000000 ? 3 : (n >= 100000 ? 5 : 7);
+        benchmark::RegisterBenchmark("OursAndReference/IViewRunAndSelectLoop", Pairs)
+            ->Arg(n)
+            ->Iterations(runs)
+            ->Unit(benchmark::kMillisecond);
     }
 
     DefineSortIView();
@@ -373,12 +381,12 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     for (int n : sizes) {
-        if (!g_ours.count(n) || !g_bare.count(n))
+        if (!g_ratio.count(n))
             continue;
-        std::printf("\n%d rows: ours %.3f s (%ld value rows), reference %.3f s (%ld rows), peak memory %ld MB; "
-                    "first runs: ours %.3f s, reference %.3f s\n",
+        std::printf("\n%d rows, fastest runs: ours %.3f s (%ld value rows), reference %.3f s (%ld rows), peak memory "
+                    "%ld MB; first runs: ours %.3f s, reference %.3f s\n",
                     n, g_ours[n], g_oursRows[n], g_bare[n], g_bareRows[n], g_peak[n], g_oursFirst[n], g_bareFirst[n]);
-        std::printf("Ours / Reference = %.1f\n", g_ours[n] / g_bare[n]);
+        std::printf("Ours / Reference = %.1f\n", g_ratio[n]);
     }
     for (const char *what : {"SortGrid", "GroupGrid"})
         for (int kind = 0; kind < 3; ++kind) {
