@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 ResultGrid::ResultGrid(const ResultGrid &other)
     : m_colCount(other.m_colCount), m_rowCount(other.m_rowCount), m_fixedRows(other.m_fixedRows),
@@ -235,6 +236,43 @@ void ResultGrid::SetCurrentCell(int col, int row)
 {
     m_col = std::clamp(col, 0, std::max(m_colCount - 1, 0));
     m_row = std::clamp(row, 0, std::max(m_rowCount - 1, 0));
+}
+
+void ResultGrid::ReorderRows(int first, int last, const std::vector<int> &sources)
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_rowCount - 1);
+    if (first > last)
+        return;
+    const int rows = last - first + 1;
+    const size_t width = size_t(m_colCount);
+    std::vector<Slot> held(size_t(rows) * width);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < m_colCount; ++c)
+            held[size_t(r) * width + size_t(c)] = std::exchange(slotAt(c, first + r), Slot{});
+    std::vector<char> taken(size_t(rows), 0);
+    for (int t = 0; t < rows; ++t) {
+        const int source = t < int(sources.size()) ? sources[size_t(t)] : -1;
+        if (source < first || source > last)
+            continue;
+        const size_t from = size_t(source - first);
+        for (int c = 0; c < m_colCount; ++c) {
+            const Slot &s = held[from * width + size_t(c)];
+            // A row taken twice gives its second target copies of its texts.
+            if (!taken[from] || s.kind == Slot::Shared)
+                slotAt(c, first + t) = s;
+            else if (s.kind == Slot::Long)
+                slotAt(c, first + t) = place(m_long[s.at]);
+            else if (s.size > 0)
+                slotAt(c, first + t) =
+                    place(QStringView(m_blocks[s.at / BlockChars].get() + s.at % BlockChars, qsizetype(s.size)));
+        }
+        taken[from] = 1;
+    }
+    for (int r = 0; r < rows; ++r)
+        if (!taken[size_t(r)])
+            for (int c = 0; c < m_colCount; ++c)
+                release(held[size_t(r) * width + size_t(c)]);
 }
 
 void ResultGrid::ClearRows()

@@ -58,6 +58,10 @@ public:
     int VisibleRowCount() const { return m_visibleRows; }
     void SetVisibleRowCount(int count) { m_visibleRows = count; }
 
+    // Puts rows first..last in a new order: target row first + i takes the cells of row sources[i] of the block, or
+    // none for -1; a row no target takes is emptied. The texts move with their rows and are not copied.
+    void ReorderRows(int first, int last, const std::vector<int> &sources);
+
     // Empties every cell of the rows below the heading rows and keeps one of them.
     void ClearRows();
     // One more row at the end; answers its index.

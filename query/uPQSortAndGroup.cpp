@@ -98,7 +98,6 @@ void TPQSortAndGroupIV::sortRows(std::vector<Entry> &entries, QChar type) const
 void TPQSortAndGroupIV::sortBlock(ResultGrid &grid, int first, int last, QChar type)
 {
     last = std::min(last, grid.RowCount() - 1);
-    const int cols = grid.ColCount();
     std::vector<Entry> entries;
     for (int r = first; r <= last; ++r) {
         if (isBlankRow(grid, r))
@@ -106,39 +105,30 @@ void TPQSortAndGroupIV::sortBlock(ResultGrid &grid, int first, int last, QChar t
         if (grid.Tag(r).contains(QLatin1String("[v]"))) {
             Entry e;
             e.Key = grid.Cell(SortColumn, r);
-            for (int c = 0; c < cols; ++c)
-                e.Cells << grid.Cell(c, r);
+            e.Rows.push_back(r);
             entries.push_back(std::move(e));
         } else if (!entries.empty()) {
             // A continuation row moves with the row it continues.
-            for (int c = 0; c < cols; ++c)
-                entries.back().Cells[c] += u'~' + grid.Cell(c, r);
+            entries.back().Rows.push_back(r);
         }
     }
     sortRows(entries, type);
     if (Descending)
         std::reverse(entries.begin(), entries.end());
-    int row = first;
+    // The rows move whole; blank rows go, a spacing row follows each entry with LineSpacing, and the rows the
+    // entries no longer take are emptied, so no stale row stays behind.
+    const size_t rows = size_t(std::max(last - first + 1, 0));
+    std::vector<int> order;
+    order.reserve(rows);
     for (const Entry &e : entries) {
-        int pieces = 1;
-        std::vector<QStringList> split;
-        for (const QString &cell : e.Cells) {
-            split.push_back(cell.split(u'~'));
-            pieces = std::max(pieces, int(split.back().size()));
-        }
-        for (int p = 0; p < pieces && row <= last; ++p, ++row)
-            for (int c = 0; c < cols; ++c)
-                grid.SetCell(c, row, split[size_t(c)].value(p));
-        if (LineSpacing && row <= last) {
-            for (int c = 0; c < cols; ++c)
-                grid.SetCell(c, row, QString());
-            ++row;
-        }
+        for (const int r : e.Rows)
+            if (order.size() < rows)
+                order.push_back(r);
+        if (LineSpacing && order.size() < rows)
+            order.push_back(-1);
     }
-    // The rows the entries no longer take are emptied, so no stale row stays behind.
-    for (; row <= last; ++row)
-        for (int c = 0; c < cols; ++c)
-            grid.SetCell(c, row, QString());
+    order.resize(rows, -1);
+    grid.ReorderRows(first, last, order);
 }
 
 void TPQSortAndGroupIV::SortGrid(ResultGrid &grid)

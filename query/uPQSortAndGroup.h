@@ -31,7 +31,8 @@ private:
     struct Entry
     {
         QString Key;
-        QStringList Cells;
+        QStringList Cells;     // for grouping
+        std::vector<int> Rows; // for sorting: the row and the rows continuing it
     };
     void sortRows(std::vector<Entry> &entries, QChar type) const;
     void sortBlock(ResultGrid &grid, int first, int last, QChar type);

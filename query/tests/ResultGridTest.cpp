@@ -145,3 +145,38 @@ TEST(ResultGrid, TextsWrittenOverGiveTheirRoomBack)
     EXPECT_EQ(g.Cell(2, 0), QStringLiteral("changed")) << "the heading row stays";
     EXPECT_EQ(g.RowCount(), 2);
 }
+
+// Rows put in a new order keep their texts, long ones and tags included; a row taken twice gives two rows of the same
+// texts that change apart; a row no target takes is emptied; rows outside the block stay.
+TEST(ResultGrid, ReorderedRowsCarryTheirTexts)
+{
+    ResultGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(6);
+    const QString longText(5000, u'L');
+    for (int r = 0; r < 6; ++r) {
+        g.SetCell(1, r, QStringLiteral("row %1").arg(r));
+        g.SetTag(r, r % 2 ? QStringLiteral("[v]") : QStringLiteral("[b][ST1]"));
+    }
+    g.SetCell(1, 3, longText);
+    g.ReorderRows(1, 4, {3, -1, 1, 1});
+    auto column = [&g] {
+        QStringList out;
+        for (int r = 0; r < g.RowCount(); ++r)
+            out << g.Cell(1, r).left(6) + u'/' + g.Tag(r);
+        return out;
+    };
+    EXPECT_EQ(column(), (QStringList{"row 0/[b][ST1]", "LLLLLL/[v]", "/", "row 1/[v]", "row 1/[v]", "row 5/[v]"}));
+    EXPECT_EQ(g.Cell(1, 1), longText);
+    g.SetCell(1, 3, QStringLiteral("one"));
+    g.SetCell(1, 4, QStringLiteral("two"));
+    EXPECT_EQ(g.Cell(1, 3), QStringLiteral("one"));
+    EXPECT_EQ(g.Cell(1, 4), QStringLiteral("two"));
+
+    // Reordered again and again (an odd number of times), the grid holds no more room than its texts need.
+    for (int round = 0; round < 20001; ++round)
+        g.ReorderRows(1, 4, {4, 3, 2, 1});
+    EXPECT_EQ(g.Cell(1, 1), QStringLiteral("two"));
+    EXPECT_EQ(g.Cell(1, 4), longText);
+    EXPECT_LE(g.HeldCharacters(), 4 * 32768);
+}
