@@ -81,6 +81,8 @@ TEST_F(SortGroupTest, SortByBlocks)
          {"|z||bad|[v]", "|y||15/01/2024|[v]", "|x||01/02/2024|[v]", t}},
         {"rows the entries no longer take are emptied", {"|b|||[v]", "||||", "|a|||[v]", t}, 1, false, false,
          {"|a|||[v]", "|b|||[v]", "||||", t}},
+        {"a cell holding ~ moves whole, its text kept", {"|b~x|2||[v]", "|a|1||[v]", t}, 1, false, false,
+         {"|a|1||[v]", "|b~x|2||[v]", t}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
