@@ -279,7 +279,7 @@ private:
         qint8 pendingDecimals = -1; // the decimals of that text; -1 for the general text
         EvalNumbers::Decimal pendingNumber;
     };
-    // Writes the text of a number that AssignNumberAt left pending.
+    // Writes the text of a number that AssignNumberAt or AssignExactNumberAt left pending.
     void WritePendingText(int index) const
     {
         if (m_varCache[size_t(index)].pending) [[unlikely]]

@@ -48,17 +48,7 @@ void WriteDocTablePageSetup(TQuery &q, const TPrinterSettings &s, double docTabl
                             "CustomPaperLength = :length, ShowPrinterDialog = :dialog, LeftMargin = :left, "
                             "RightMargin = :right, TopMargin = :top, BottomMargin = :bottom "
                             "WHERE DOCTABLEID = :id"));
-    q.ParamByName(QStringLiteral("paper")).SetAsString(s.PaperSize);
-    q.ParamByName(QStringLiteral("source")).SetAsString(s.PaperSource);
-    q.ParamByName(QStringLiteral("orientation")).SetAsString(s.Orientation);
-    q.ParamByName(QStringLiteral("copies")).SetAsInteger(s.Copies);
-    q.ParamByName(QStringLiteral("width")).SetAsFloat(s.CustomWidth);
-    q.ParamByName(QStringLiteral("length")).SetAsFloat(s.CustomLength);
-    q.ParamByName(QStringLiteral("dialog")).SetAsString(s.ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
-    q.ParamByName(QStringLiteral("left")).SetAsFloat(s.LeftMargin);
-    q.ParamByName(QStringLiteral("right")).SetAsFloat(s.RightMargin);
-    q.ParamByName(QStringLiteral("top")).SetAsFloat(s.TopMargin);
-    q.ParamByName(QStringLiteral("bottom")).SetAsFloat(s.BottomMargin);
+    s.BindParams(q);
     q.ParamByName(QStringLiteral("id")).SetAsFloat(docTableId);
     q.ExecSQL();
 }

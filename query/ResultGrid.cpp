@@ -73,8 +73,7 @@ void ResultGrid::SetRowCount(int count)
     m_rowCount = count;
     m_fixedRows = std::min(m_fixedRows, count);
     m_row = std::min(m_row, std::max(count - 1, 0));
-    if (m_deadChars > std::max(m_liveChars, BlockChars * 4))
-        compact();
+    compactIfWasteful();
 }
 
 void ResultGrid::SetFixedRows(int count)
@@ -95,8 +94,7 @@ QString ResultGrid::Cell(int col, int row) const
     default:
         if (s.size == 0)
             return {};
-        return QString(reinterpret_cast<const QChar *>(m_blocks[s.at / BlockChars].get() + s.at % BlockChars),
-                       qsizetype(s.size));
+        return QString(reinterpret_cast<const QChar *>(blockText(s.at)), qsizetype(s.size));
     }
 }
 
@@ -190,8 +188,7 @@ void ResultGrid::SetCell(int col, int row, QStringView text)
     // A text no longer than the one it replaces is written over it.
     const qsizetype size = text.size();
     if (slot.kind == Slot::Blocks && size > 0 && size <= qsizetype(slot.size)) {
-        std::memcpy(m_blocks[slot.at / BlockChars].get() + slot.at % BlockChars, text.utf16(),
-                    size_t(size) * sizeof(char16_t));
+        std::memcpy(blockText(slot.at), text.utf16(), size_t(size) * sizeof(char16_t));
         m_liveChars -= qsizetype(slot.size) - size;
         m_deadChars += qsizetype(slot.size) - size;
         slot.size = quint32(size);
@@ -199,8 +196,7 @@ void ResultGrid::SetCell(int col, int row, QStringView text)
     }
     release(slot);
     slot = place(text);
-    if (m_deadChars > std::max(m_liveChars, BlockChars * 4))
-        compact();
+    compactIfWasteful();
 }
 
 // The texts in use copied into new blocks, in the order of the cells; the old blocks are dropped.
@@ -264,8 +260,7 @@ void ResultGrid::ReorderRows(int first, int last, const std::vector<int> &source
             else if (s.kind == Slot::Long)
                 slotAt(c, first + t) = place(m_long[s.at]);
             else if (s.size > 0)
-                slotAt(c, first + t) =
-                    place(QStringView(m_blocks[s.at / BlockChars].get() + s.at % BlockChars, qsizetype(s.size)));
+                slotAt(c, first + t) = place(QStringView(blockText(s.at), qsizetype(s.size)));
         }
         taken[from] = 1;
     }

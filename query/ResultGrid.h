@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -88,8 +89,15 @@ private:
     void release(Slot &slot);
     Slot place(QStringView text);
     Slot share(const QString &text);
+    // The characters of a text in the blocks, at its character index.
+    char16_t *blockText(quint32 at) const { return m_blocks[at / BlockChars].get() + at % BlockChars; }
     void compact();
-
+    // Compacts once the room given up outgrows the texts in use (and a few blocks).
+    void compactIfWasteful()
+    {
+        if (m_deadChars > std::max(m_liveChars, BlockChars * 4))
+            compact();
+    }
 
     int m_colCount = 0;
     int m_rowCount = 0;

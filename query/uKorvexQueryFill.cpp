@@ -230,16 +230,13 @@ bool CutDigits(const Number &x, int decimals, bool comma, CutText &out)
     return true;
 }
 
-// CutDigits as a text. When the text is that of same, same is answered (sharing its characters).
-QString CutNumber(const Number &x, int decimals, bool comma, const QString *same = nullptr)
+// CutDigits as a text.
+QString CutNumber(const Number &x, int decimals, bool comma)
 {
     CutText out;
     if (!CutDigits(x, decimals, comma, out))
         return TKorvexQuery::FormatNumber(NumberText(x), decimals, comma);
-    const QStringView text(out.data(), out.size());
-    if (same && *same == text)
-        return *same;
-    return text.toString();
+    return QStringView(out.data(), out.size()).toString();
 }
 
 // Whether the UTF-8 bytes are ASCII and the very characters of the text.
@@ -1369,7 +1366,7 @@ void TKorvexQuery::DisplayRow()
                 if (CutDigits(x, c.Decimals, c.ApplyComma, digits))
                     written = QStringView(digits.data(), digits.size());
                 else
-                    written = cell = TKorvexQuery::FormatNumber(NumberText(x), c.Decimals, c.ApplyComma);
+                    written = cell = CutNumber(x, c.Decimals, c.ApplyComma);
                 if (c.DisplayExpression >= 0) {
                     m_eval->AssignVariableAt(c.Variable, u'n', written.toString());
                     m_eval->RunPrepared(c.DisplayExpression);

@@ -1,5 +1,7 @@
 #include "query/uTPrinterSettings.h"
 
+#include "platform/TQuery.h"
+
 #include <QSizeF>
 
 namespace {
@@ -163,4 +165,19 @@ QString TPrinterSettings::CheckCustomWidth(double inches)
 QString TPrinterSettings::CheckCustomLength(double inches)
 {
     return inches < 0.5 || inches > 22 ? QStringLiteral("Value for Length should be between 0.5 and 22") : QString();
+}
+
+void TPrinterSettings::BindParams(TQuery &q) const
+{
+    q.ParamByName(QStringLiteral("paper")).SetAsString(PaperSize);
+    q.ParamByName(QStringLiteral("source")).SetAsString(PaperSource);
+    q.ParamByName(QStringLiteral("orientation")).SetAsString(Orientation);
+    q.ParamByName(QStringLiteral("copies")).SetAsInteger(Copies);
+    q.ParamByName(QStringLiteral("width")).SetAsFloat(CustomWidth);
+    q.ParamByName(QStringLiteral("length")).SetAsFloat(CustomLength);
+    q.ParamByName(QStringLiteral("dialog")).SetAsString(ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
+    q.ParamByName(QStringLiteral("left")).SetAsFloat(LeftMargin);
+    q.ParamByName(QStringLiteral("right")).SetAsFloat(RightMargin);
+    q.ParamByName(QStringLiteral("top")).SetAsFloat(TopMargin);
+    q.ParamByName(QStringLiteral("bottom")).SetAsFloat(BottomMargin);
 }

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class TQuery;
+
 class TPrinterSettings
 {
 public:
@@ -48,6 +50,10 @@ public:
     bool ManualFeed() const;
     // The orientation as the dialog shows it: landscape when the trimmed text is "LANDSCAPE" in any case.
     bool ShownAsLandscape() const;
+
+    // The fields as the parameters of the caller's UPDATE: :paper, :source, :orientation, :copies, :width,
+    // :length, :dialog ("T" or "F"), :left, :right, :top and :bottom.
+    void BindParams(TQuery &q) const;
 
     // The checks of an accepted custom size: the message to show, or "" when the value is allowed.
     static QString CheckCustomWidth(double inches);

@@ -708,20 +708,10 @@ bool TfrmKorvexQueryParams::QueryPrintSettings(bool apply, bool nativePrint)
     if (!ShowSettings(s))
         return showDialog;
     q.SetSQL(QStringLiteral("UPDATE QUERYMASTER SET PAPERSIZENEW = :paper, OrientationNEW = :orientation, "
-                            "PWIDTH = :width, PHEIGHT = :height, SHOWDIALOG = :dialog, SOURCE = :source, [TOP] = :top, "
+                            "PWIDTH = :width, PHEIGHT = :length, SHOWDIALOG = :dialog, SOURCE = :source, [TOP] = :top, "
                             "PLEFT = :left, PRIGHT = :right, BOTTOM = :bottom, NOOFCOPIES = :copies "
                             "WHERE QUERYMASTERID = :id"));
-    q.ParamByName(QStringLiteral("paper")).SetAsString(s.PaperSize);
-    q.ParamByName(QStringLiteral("orientation")).SetAsString(s.Orientation);
-    q.ParamByName(QStringLiteral("width")).SetAsFloat(s.CustomWidth);
-    q.ParamByName(QStringLiteral("height")).SetAsFloat(s.CustomLength);
-    q.ParamByName(QStringLiteral("dialog")).SetAsString(s.ShowPrinterDialog ? QStringLiteral("T") : QStringLiteral("F"));
-    q.ParamByName(QStringLiteral("source")).SetAsString(s.PaperSource);
-    q.ParamByName(QStringLiteral("top")).SetAsFloat(s.TopMargin);
-    q.ParamByName(QStringLiteral("left")).SetAsFloat(s.LeftMargin);
-    q.ParamByName(QStringLiteral("right")).SetAsFloat(s.RightMargin);
-    q.ParamByName(QStringLiteral("bottom")).SetAsFloat(s.BottomMargin);
-    q.ParamByName(QStringLiteral("copies")).SetAsInteger(s.Copies);
+    s.BindParams(q);
     q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
     q.ExecSQL();
     return showDialog;
