@@ -3,6 +3,7 @@
 #include "docstore/uDbCall.h"
 #include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
+#include "docstore/uStoreTree.h"
 #include "docstore/uValidate.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/CurrentValues.h"
@@ -33,6 +34,12 @@ public:
 };
 
 const QString PacketCutText = QStringLiteral("Packet ends without [End]; the last document was not imported");
+
+// A tree row whose status is anything but "a" is a group.
+bool IsTreeGroupStatus(const QString &status)
+{
+    return status.trimmed().compare(QLatin1String("a"), Qt::CaseInsensitive) != 0;
+}
 
 } // namespace
 
@@ -252,8 +259,14 @@ void TImport::FillDocument(const QList<QStringList> &lines, double existingId)
     for (int frame : std::as_const(carriedFrames))
         store.UnplaceFrameRows(frame);
 
-    const bool treeGroup = Column(first, QStringLiteral("groupelement")).trimmed().compare(QLatin1String("t"),
-                                                                                           Qt::CaseInsensitive) == 0;
+    // A group of a tree takes no update-parents value from the packet: the store's roll-up of its leaves gives it,
+    // on the first import and on every repeat (the sender's total saved and then the leaves added would count twice).
+    const QString status = HasColumn(QStringLiteral("mstatus")) ? Column(first, QStringLiteral("mstatus"))
+                                                                : store.GetFieldValue(QStringLiteral("mstatus"), 1);
+    const bool treeGroup = dynamic_cast<TStoreTree *>(&store)
+                           && (IsTreeGroupStatus(status)
+                               || Column(first, QStringLiteral("groupelement")).trimmed().compare(QLatin1String("t"),
+                                                                                                  Qt::CaseInsensitive) == 0);
     QHash<QString, int> rowOf; // record id text -> row
     struct Parent
     {
@@ -378,6 +391,7 @@ void TImport::StoreInTransaction()
     if (!db)
         throw EDatabaseError(QStringLiteral("No database ") + m_databaseName);
     const double existingId = m_document->Store->MainRecordId;
+    const QStringList recomputed = KeepGroupTotals();
     QString validation, header;
     try {
         TransactionGuard tx(*db);
@@ -395,6 +409,14 @@ void TImport::StoreInTransaction()
             }
             tx.Commit();
             ++Saved;
+            if (!recomputed.isEmpty()) {
+                m_document->HeaderText.clear();
+                m_document->ListHeaderValues();
+                WriteResult({QStringLiteral("Transaction Details : ") + m_transId, m_document->HeaderText,
+                             QStringLiteral("Group values recomputed from the rows below the group: ")
+                                 + recomputed.join(QStringLiteral(", ")),
+                             QStringLiteral(" ")});
+            }
             m_document->ResetDocument();
             return;
         }
@@ -411,6 +433,25 @@ void TImport::StoreInTransaction()
                  QStringLiteral(" ")});
     ++Failed;
     m_document->ResetDocument();
+}
+
+QStringList TImport::KeepGroupTotals()
+{
+    auto *tree = dynamic_cast<TStoreTree *>(m_document->Store.get());
+    if (!tree || tree->SumFields.isEmpty() || !IsTreeGroupStatus(tree->GetFieldValue(tree->StatusField, 1)))
+        return {};
+    QStringList kept;
+    for (const QString &field : std::as_const(tree->SumFields)) {
+        const int i = tree->IndexOfField(field, 1);
+        if (i < 0)
+            continue;
+        TFieldRec &r = *tree->Fields[size_t(i)];
+        if (r.Value.trimmed() == r.OldValue.trimmed() || SameNumberText(r.Value.trimmed(), r.OldValue.trimmed()))
+            continue;
+        r.Value = r.OldValue;
+        kept << field;
+    }
+    return kept;
 }
 
 QString TImport::GetQuotedValue(const QString &line, int n)

@@ -366,6 +366,32 @@ TEST_F(VoucherWindow, AVoucherSavesItsContraAccountsAndReloadsItsMarkers)
     EXPECT_EQ(ChequeFields(w), "111111") << "the bank line shows the cheque fields";
 }
 
+// The amount columns' access follows the line the cursor is on: after the debit line's amount is changed, the
+// credit line's amount is typed straight into its cell, and the voucher saves as typed.
+TEST_F(VoucherWindow, ACreditAmountTypedRightAfterEditingADebitLineIsTaken)
+{
+    TfrmVoucher *w = Dispatch();
+    ASSERT_NE(w, nullptr);
+    TypeBalancedLines(w, QStringLiteral("Cash"), QStringLiteral("1000"), QStringLiteral("Sales"));
+    ASSERT_EQ(Cell(w, "NCrAmount", 2), "1,000.00");
+
+    ClickCell(w, "NDbAmount", 1);
+    Keys(w, QStringLiteral("1234.5"));
+    ClickCell(w, "NCrAmount", 2);
+    Keys(w, QStringLiteral("1234.5"));
+    Key(w, Qt::Key_Tab);
+    EXPECT_EQ(Cell(w, "NDbAmount", 1), "1,234.50");
+    EXPECT_EQ(Cell(w, "NCrAmount", 2), "1,234.50") << "the typed credit amount is not dropped";
+    // Back on the debit line its credit column is shut again.
+    ClickCell(w, "NCrAmount", 1);
+    EXPECT_NE(CurrentColumn(w), "NCrAmount");
+
+    TypeField(w, "Narration", QStringLiteral("sale"));
+    Click(w, QStringLiteral("&Save"));
+    EXPECT_EQ(docs.Rows("SELECT NDbAmount, NCrAmount FROM TRANS2 ORDER BY TRANS2Row"), (QStringList{"1234.5|0", "0|1234.5"}))
+        << m_dialogs.texts().join(u'|').toStdString();
+}
+
 TEST_F(VoucherWindow, AGridWithoutAVoucherColumnWorksAsAPlainEntryWindow)
 {
     docs.Exec("DELETE FROM [PARAMETERS] WHERE Transid = 'VO' AND Name = 'NCrAmount'");
