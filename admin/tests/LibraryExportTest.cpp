@@ -5,10 +5,13 @@
 
 #include "admin/LibraryTables.h"
 #include "admin/UImportLib.h"
+#include "admin/UserRights.h"
 #include "admin/uKorvexDependencies.h"
 #include "admin/uKorvexExport.h"
 #include "designer/DesignerKeys.h"
 #include "designer/Terminology.h"
+#include "foundation/MenuRights.h"
+#include "foundation/uMakeMainMenu.h"
 #include "platform/SchemaCatalogue.h"
 #include "repository/URetriveProperty.h"
 #include "testing/BoundSql.h"
@@ -301,4 +304,82 @@ TEST_F(LibraryExportTest, ATargetThatIsNoUserAndAStagedTableThatIsNoNameAreRefus
     }
     const QString after = TargetDump();
     EXPECT_EQ(after, before) << DumpDifference(before, after);
+}
+
+// Menu rows written into a project by an export are the project's own: under a folder of their own (or one of the
+// same caption the project has), in tree order after its other nodes, granted as new nodes are, and loaded by
+// Access Control and the runtime's menu. Exporting again with Overwrite replaces them: no row is added, and a
+// right withdrawn in the project meanwhile stays withdrawn.
+TEST_F(LibraryExportTest, ExportedMenuRowsAreTheProjectsOwnAndOverwriteReplacesThem)
+{
+    // The library's folder of SI has a caption the target lacks.
+    const QString caption = QStringLiteral("Stock; {issues} 'n' \"more\"");
+    Exec(QStringLiteral("UPDATE KORVEXFUNCTIONS SET Caption = :c WHERE NodeType = 'F'"), {{"c", caption}});
+    ExecOn(billsFile, QStringLiteral("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, Enabled, NodeLevel, Position, ParentUserName) "
+                                     "VALUES (50, 'Dept', 'T', 1, 1, 'Korvex'), (51, 'Clerks', 'T', 2, 2, 'Dept')"));
+    const auto exportSI = [&](bool overwrite) {
+        target.reset();
+        Walk({QStringLiteral("SI~TRANSID")});
+        TKorvexExporter exporter;
+        Configure(exporter);
+        const bool clean = exporter.PrepareExport();
+        EXPECT_EQ(clean, !overwrite);
+        for (TDuplicateIds &d : exporter.Duplicates)
+            d.Action = u'O';
+        EXPECT_TRUE(exporter.ApplyChanges());
+        dialogs.clear();
+        dialogs.answer(mrYes);
+        EXPECT_TRUE(CommitExportAsked(exporter, QString::fromLatin1(LibraryDB))) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs.texts().value(1), "Exported Successfully");
+    };
+    const QString menu = QStringLiteral("SELECT f.Caption, f.NodeType, COALESCE(f.FROMLIBRARY, 'NULL'), p.Caption, f.CTreeOrder = f.TreeOrder, "
+                                        "Length(f.CTreeOrder), f.UserPermissions = :t FROM KORVEXFUNCTIONS f LEFT JOIN KORVEXFUNCTIONS p "
+                                        "ON p.KorvexFunctionsId = f.ParentId ORDER BY f.TreeOrder");
+    const QString granted(PermissionPositions, u'T');
+    exportSI(false);
+    if (!target)
+        target = inst.Connect(Target, billsFile);
+    const QStringList first = BoundTexts(Target, menu, {{"t", granted}});
+    // (The project's own folder, made by the fixture, has no strings.)
+    EXPECT_EQ(first, (QStringList{"Documents|F|NULL|NULL|NULL|2|NULL", "Bill|E|NULL|Documents|1|3|1",
+                                  caption + "|F|NULL|NULL|1|1|1", "Stock issue|E|NULL|" + caption + "|1|2|1"}));
+    // After the project's top-level folder: the next top-level node.
+    EXPECT_GT(Held(QStringLiteral("SELECT CTreeOrder FROM KORVEXFUNCTIONS WHERE Caption = 'Stock issue'")).value(0),
+              Held(QStringLiteral("SELECT CTreeOrder FROM KORVEXFUNCTIONS WHERE Caption = 'Bill'")).value(0));
+
+    // Access Control loads the rows and withdraws the document from the category; the runtime follows.
+    const qint64 entry = Held(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE Caption = 'Stock issue'")).value(0).toLongLong();
+    {
+        AccessControl::TUserRights rights;
+        rights.Load(Target);
+        AccessControl::TFunctionNodeRec *node = rights.FindMenuNode(entry);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(rights.ShowNodeState(rights.FindUser(QStringLiteral("Clerks")), node), AccessControl::Allowed);
+        ASSERT_TRUE(rights.ToggleRight(rights.FindUser(QStringLiteral("Clerks")), node));
+        rights.SaveAll(*target);
+    }
+    const auto runtimeMenu = [&](const QString &user, int position) {
+        TMakeMainMenu m;
+        m.DatabaseName = Target;
+        m.UserName = user;
+        m.Position = position;
+        m.LoadMenuRows();
+        QStringList captions;
+        for (const TFunctionNodeRec &n : m.Nodes)
+            captions << n.Caption;
+        return captions;
+    };
+    EXPECT_EQ(runtimeMenu(QStringLiteral("korvex"), 0), (QStringList{"Documents", "Bill", caption, "Stock issue"}));
+    EXPECT_EQ(runtimeMenu(QStringLiteral("Clerk"), 2), (QStringList{"Bill", caption}));
+    EXPECT_EQ(runtimeMenu(QStringLiteral("Head"), 1), (QStringList{"Bill", caption, "Stock issue"}));
+
+    // Again with Overwrite: the same rows, the withdrawal kept.
+    exportSI(true);
+    if (!target)
+        target = inst.Connect(Target, billsFile);
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS")), QStringList{"4"});
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Transid = 'SI'")), QStringList{"1"});
+    EXPECT_EQ(runtimeMenu(QStringLiteral("korvex"), 0), (QStringList{"Documents", "Bill", caption, "Stock issue"}));
+    EXPECT_EQ(runtimeMenu(QStringLiteral("Clerk"), 2), (QStringList{"Bill", caption}));
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM TRANSDEFMASTER WHERE Transid = 'SI'")), QStringList{"1"});
 }
