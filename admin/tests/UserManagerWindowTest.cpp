@@ -5,7 +5,18 @@
 #include "admin/ui/uFrmSetPassword.h"
 #include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
+#include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
+#include "foundation/uConnection.h"
+#include "foundation/uDispatch.h"
+#include "foundation/uReadRes.h"
+#include "platform/RecordingLauncher.h"
+#include "shell/ShellGlobals.h"
+#include "shell/UPassWordWindow.h"
+#include "shell/pMain.h"
+#include "shell/uBackground.h"
+#include "testing/DataModuleSession.h"
+#include "testing/TryVerify.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,7 +75,7 @@ protected:
     }
     QTreeWidgetItem *MenuItem(qint64 key)
     {
-        TFunctionNodeRec *rec = key == 0 ? m_window->Model().MenuRoot() : m_window->Model().FindMenuNode(key);
+        AccessControl::TFunctionNodeRec *rec = key == 0 ? m_window->Model().MenuRoot() : m_window->Model().FindMenuNode(key);
         EXPECT_NE(rec, nullptr) << key;
         return m_window->MenuItem(rec);
     }
@@ -216,7 +227,7 @@ TEST_F(UserManagerWindowTest, DisablingTheMenuRootDisablesTheCategory)
     Choose(w.pmnuFunction, w.Enable1);
     EXPECT_EQ(w.Model().FindUser("Clerks")->Rec.Enabled, "F");
     EXPECT_EQ(MenuItem(0)->data(0, StateRole).toInt(), NotAllowed);
-    for (TFunctionNodeRec *rec : w.Model().MenuNodes()) {
+    for (AccessControl::TFunctionNodeRec *rec : w.Model().MenuNodes()) {
         const int state = w.MenuItem(rec)->data(0, StateRole).toInt();
         EXPECT_TRUE(state == AllowedLocked || state == NotAllowedLocked) << rec->Caption.toStdString();
     }
@@ -269,7 +280,7 @@ TEST_F(UserManagerWindowTest, DraggingMenuNodesMovesThem)
 
     Click(w.tvwFunction, MenuItem(21));
     EXPECT_TRUE(DropOn(w.tvwFunction, MenuItem(11)));
-    TFunctionNodeRec *receipt = w.Model().FindMenuNode(21);
+    AccessControl::TFunctionNodeRec *receipt = w.Model().FindMenuNode(21);
     EXPECT_EQ(receipt->Parent, w.Model().FindMenuNode(10));
     EXPECT_EQ(MenuItem(10)->child(0), MenuItem(21)) << "in front of Invoice";
     EXPECT_EQ(w.Model().ShowNodeState(w.Model().FindUser("Clerks"), receipt), AllowedLocked);
@@ -387,6 +398,121 @@ TEST_F(UserManagerWindowTest, ClosingAsksWhetherToSave)
     again.close();
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(BoundValue(Db, "SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'New Folder'").toInt(), 1);
+}
+
+// Access Control and the runtime on one company: the runtime's main bar started in the installation, signed in
+// through its login form as a person types.
+class AccessControlRoadTest : public UserManagerWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        UserManagerWindowTest::SetUp();
+        m_savedFolder = QDir::currentPath();
+        QDir::setCurrent(m_inst.BinPath());
+        QImage logo(96, 22, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        WriteBrandingFile(m_inst.BinPath() + QStringLiteral("Korvex.Res"), QStringLiteral("Korvex"), logo, logo.scaled(360, 80));
+        m_launcher.installAsService();
+        SetTerminateHook([this] { ++m_terminated; });
+        ClearOptionHandlers();
+        m_pdm = std::make_unique<TPDM>();
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        delete m_window.data();
+        EndDataModule(m_pdm);
+        ClearOptionHandlers();
+        SetTerminateHook({});
+        QDir::setCurrent(m_savedFolder);
+        UserManagerWindowTest::TearDown();
+    }
+
+    // A new main bar, its login filled in by keys; answers the messages shown and whether the menu came. The bar
+    // is closed again, so that the next sign-in starts afresh.
+    QStringList SignIn(const char *user, const char *password, QStringList *menu)
+    {
+        m_dialogs.clear();
+        m_form = std::make_unique<TKorvexForm>();
+        m_form->show();
+        if (!QTest::qWaitFor([this] { return m_form->LoginForm() && QApplication::activeModalWidget() == m_form->LoginForm(); }, 5000)) {
+            ADD_FAILURE() << "no login form";
+            return {};
+        }
+        TFPassWord *login = m_form->LoginForm();
+        const std::pair<const char *, QString> boxes[] = {
+            {"editProject", QStringLiteral("ACME")}, {"EditUserName", QString::fromLatin1(user)}, {"EditUserPassword", QString::fromLatin1(password)}};
+        for (const auto &[name, text] : boxes) {
+            auto *box = login->findChild<QLineEdit *>(QString::fromLatin1(name));
+            EXPECT_NE(box, nullptr) << name;
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, text);
+        }
+        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("PassWordOkBtn")), Qt::LeftButton);
+        const bool signedIn = QTest::qWaitFor([this] { return m_form->Explorer() && m_form->Explorer()->isVisible(); }, 1000);
+        menu->clear();
+        if (signedIn) {
+            auto *tree = m_form->Explorer()->findChild<QTreeWidget *>(QStringLiteral("tvwFunction"));
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                *menu << (*it)->text(0);
+        } else {
+            EXPECT_TRUE(login->isVisible()) << "a refusal keeps the login open";
+        }
+        const QStringList texts = m_dialogs.texts();
+        m_form.reset();
+        return texts;
+    }
+
+    // "Disable" or "Enable" on the menu root for an organisation node, then "Save".
+    void ToggleGroup(const char *node, const char *expected)
+    {
+        Click(m_window->tvwUser, UserItem(node));
+        Click(m_window->tvwFunction, MenuItem(0), Qt::RightButton);
+        EXPECT_EQ(m_window->Enable1->text(), QString::fromLatin1(expected));
+        Choose(m_window->pmnuFunction, m_window->Enable1);
+        Click(m_window->tvwUser, UserItem(node), Qt::RightButton);
+        Choose(m_window->pmnuUser, m_window->Save1);
+    }
+
+    std::unique_ptr<TPDM> m_pdm;
+    std::unique_ptr<TKorvexForm> m_form;
+    RecordingLauncher m_launcher;
+    int m_terminated = 0;
+    QString m_savedFolder;
+};
+
+// A category, then a department, disabled in Access Control: their users are refused at the runtime's sign-in,
+// and nothing of the tables changes by the refusal; enabled again, the user signs in to the menu granted.
+TEST_F(AccessControlRoadTest, ADisabledCategoryOrDepartmentKeepsItsUsersOut)
+{
+    Open();
+    QStringList menu;
+    EXPECT_TRUE(SignIn("User1", "old1", &menu).isEmpty());
+    const QStringList granted{"Sales", "Invoice", "Day Book", "Stock", "Receipt"};
+    EXPECT_EQ(menu, granted);
+
+    const QString rows = QStringLiteral("SELECT * FROM KORVEXUSERS UNION ALL SELECT KorvexFunctionsId, UserPermissions, DisableParent, "
+                                        "Hidden, MenuItem, TreeOrder, Caption FROM KORVEXFUNCTIONS ORDER BY 1");
+    for (const char *group : {"Clerks", "Sales Dept"}) {
+        ToggleGroup(group, "Disable");
+        EXPECT_EQ(StoredUser(group, "Enabled"), "F");
+        const QStringList before = BoundTexts(Db, rows);
+        EXPECT_EQ(SignIn("User1", "old1", &menu), QStringList{GroupDisabledMessage}) << group;
+        EXPECT_TRUE(menu.isEmpty());
+        EXPECT_EQ(BoundTexts(Db, rows), before);
+        // A wrong password still says only that.
+        EXPECT_EQ(SignIn("User1", "wrong", &menu), QStringList{"Invalid Username or Password"});
+        // The other department's users are not touched.
+        EXPECT_TRUE(SignIn("User2", "two2", &menu).isEmpty());
+        EXPECT_EQ(menu, granted);
+        ToggleGroup(group, "Enable");
+        EXPECT_TRUE(SignIn("User1", "old1", &menu).isEmpty()) << group;
+        EXPECT_EQ(menu, granted);
+    }
+    EXPECT_EQ(m_terminated, 0);
 }
 
 } // namespace
