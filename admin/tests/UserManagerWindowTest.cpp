@@ -1,22 +1,12 @@
 // The Access Control window on a real company, driven as a person drives it: clicks on tree items and state
 // images, the pop-up menus, renaming with F2, drops, the Set Password dialog and closing.
 #include "RightsFixture.h"
+#include "RuntimeRoad.h"
 
 #include "admin/ui/uFrmSetPassword.h"
 #include "admin/ui/ufrmUserManager.h"
 #include "designer/UFormwrightDM.h"
-#include "foundation/UPDM.h"
 #include "foundation/UPassWord.h"
-#include "foundation/uConnection.h"
-#include "foundation/uDispatch.h"
-#include "foundation/uReadRes.h"
-#include "platform/RecordingLauncher.h"
-#include "shell/ShellGlobals.h"
-#include "shell/UPassWordWindow.h"
-#include "shell/pMain.h"
-#include "shell/uBackground.h"
-#include "testing/DataModuleSession.h"
-#include "testing/TryVerify.h"
 
 #include <QAction>
 #include <QApplication>
@@ -400,70 +390,25 @@ TEST_F(UserManagerWindowTest, ClosingAsksWhetherToSave)
     EXPECT_EQ(BoundValue(Db, "SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'New Folder'").toInt(), 1);
 }
 
-// Access Control and the runtime on one company: the runtime's main bar started in the installation, signed in
-// through its login form as a person types.
+// Access Control and the runtime on one company.
 class AccessControlRoadTest : public UserManagerWindowTest
 {
 protected:
     void SetUp() override
     {
         UserManagerWindowTest::SetUp();
-        m_savedFolder = QDir::currentPath();
-        QDir::setCurrent(m_inst.BinPath());
-        QImage logo(96, 22, QImage::Format_RGB32);
-        logo.fill(Qt::darkBlue);
-        WriteBrandingFile(m_inst.BinPath() + QStringLiteral("Korvex.Res"), QStringLiteral("Korvex"), logo, logo.scaled(360, 80));
-        m_launcher.installAsService();
-        SetTerminateHook([this] { ++m_terminated; });
-        ClearOptionHandlers();
-        m_pdm = std::make_unique<TPDM>();
+        m_runtime = std::make_unique<RuntimeRoad>(m_inst.BinPath());
     }
 
     void TearDown() override
     {
-        m_form.reset();
-        delete m_window.data();
-        EndDataModule(m_pdm);
-        ClearOptionHandlers();
-        SetTerminateHook({});
-        QDir::setCurrent(m_savedFolder);
+        m_runtime.reset();
         UserManagerWindowTest::TearDown();
     }
 
-    // A new main bar, its login filled in by keys; answers the messages shown and whether the menu came. The bar
-    // is closed again, so that the next sign-in starts afresh.
     QStringList SignIn(const char *user, const char *password, QStringList *menu)
     {
-        m_dialogs.clear();
-        m_form = std::make_unique<TKorvexForm>();
-        m_form->show();
-        if (!QTest::qWaitFor([this] { return m_form->LoginForm() && QApplication::activeModalWidget() == m_form->LoginForm(); }, 5000)) {
-            ADD_FAILURE() << "no login form";
-            return {};
-        }
-        TFPassWord *login = m_form->LoginForm();
-        const std::pair<const char *, QString> boxes[] = {
-            {"editProject", QStringLiteral("ACME")}, {"EditUserName", QString::fromLatin1(user)}, {"EditUserPassword", QString::fromLatin1(password)}};
-        for (const auto &[name, text] : boxes) {
-            auto *box = login->findChild<QLineEdit *>(QString::fromLatin1(name));
-            EXPECT_NE(box, nullptr) << name;
-            QTest::mouseClick(box, Qt::LeftButton);
-            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, text);
-        }
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("PassWordOkBtn")), Qt::LeftButton);
-        const bool signedIn = QTest::qWaitFor([this] { return m_form->Explorer() && m_form->Explorer()->isVisible(); }, 1000);
-        menu->clear();
-        if (signedIn) {
-            auto *tree = m_form->Explorer()->findChild<QTreeWidget *>(QStringLiteral("tvwFunction"));
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                *menu << (*it)->text(0);
-        } else {
-            EXPECT_TRUE(login->isVisible()) << "a refusal keeps the login open";
-        }
-        const QStringList texts = m_dialogs.texts();
-        m_form.reset();
-        return texts;
+        return m_runtime->SignIn(m_dialogs, QStringLiteral("ACME"), QString::fromLatin1(user), QString::fromLatin1(password), menu);
     }
 
     // "Disable" or "Enable" on the menu root for an organisation node, then "Save".
@@ -477,11 +422,7 @@ protected:
         Choose(m_window->pmnuUser, m_window->Save1);
     }
 
-    std::unique_ptr<TPDM> m_pdm;
-    std::unique_ptr<TKorvexForm> m_form;
-    RecordingLauncher m_launcher;
-    int m_terminated = 0;
-    QString m_savedFolder;
+    std::unique_ptr<RuntimeRoad> m_runtime;
 };
 
 // A category, then a department, disabled in Access Control: their users are refused at the runtime's sign-in,
@@ -512,7 +453,7 @@ TEST_F(AccessControlRoadTest, ADisabledCategoryOrDepartmentKeepsItsUsersOut)
         EXPECT_TRUE(SignIn("User1", "old1", &menu).isEmpty()) << group;
         EXPECT_EQ(menu, granted);
     }
-    EXPECT_EQ(m_terminated, 0);
+    EXPECT_EQ(m_runtime->Terminated, 0);
 }
 
 } // namespace
