@@ -198,6 +198,9 @@ QString TVaultEngine::RestoreCompanyId(const QString &file, const QStringList &i
 QString TVaultEngine::Backup(const QString &id, const QString &folder) const
 {
     const QString companyFile = CompanyFilePath(m_root, id);
+    // A connect would not say which file it missed.
+    if (!QFileInfo(companyFile).isFile())
+        throw Exception(QStringLiteral("The database file of company %1 is missing: %2").arg(id, shown(companyFile)));
     const QString target = QFileInfo(BackupFile(folder, id, Clock::now())).absoluteFilePath();
     if (QFileInfo::exists(target))
         throw Exception(QStringLiteral("%1 already exists.").arg(shown(target)));
