@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/RtfCodec.h"
 #include "platform/SchemaCatalogue.h"
+#include "print/MarkupTag.h"
 #include "print/UDosPrintDoc.h"
 #include "platform/TQuery.h"
 
@@ -891,6 +892,8 @@ void Tprintdocument::FillPass()
             value = value.trimmed().size() > l ? QString(l, u'*') : PadLeft(value.trimmed(), l);
         else
             value = PadRight(value, l);
+        // A value is data: its braces, "<" and "|" must not read as placeholders, tags or column marks.
+        value = MarkupTag::Literal(value, MarkupTag::Within::Template);
         if (!m_formats.empty()) {
             // The value takes the format of its "{", in bold on a totals row; the text after it keeps its own.
             const int format = FormatBefore(line, open);

@@ -304,6 +304,42 @@ TEST_F(EntryPrintTest, APreviewOfAChangedStoredDocumentShowsTheChanges)
     EXPECT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")}) << "the preview printed nothing";
 }
 
+// Typed texts are data: braces, ";", "|" and tags in a value print as typed, in the graphic format (PDF) and in the
+// text format (the spool), and neither change the page nor end the printout.
+TEST_F(EntryPrintTest, TypedBracesSemicolonsAndTagsPrintAsTyped)
+{
+    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+    const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
+    AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("Docket.rtf,Slip.txt"));
+    const QString texts[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("a {x} b"),
+                             QStringLiteral("{/NEWPAGE} z"), QStringLiteral("</NEWPAGE> q"),
+                             QStringLiteral("{/ENDOFFILE}|{/TD v=1}")};
+    int n = 0;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ++n;
+        const QString docNo = QStringLiteral("SD-3%1").arg(n);
+        TypeAndPrint(w, docNo, text);
+        EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(Saved(docNo), text);
+        const QString pdf = QStringLiteral("job%1.pdf").arg(n);
+        ASSERT_TRUE(Jobs().contains(pdf));
+        const QStringList pages = JobText(pdf).split(QChar(0x0C), Qt::SkipEmptyParts);
+        EXPECT_EQ(pages.size(), 1) << JobText(pdf).toStdString();
+        EXPECT_TRUE(pages.value(0).contains(QStringLiteral("Sales Docket ") + docNo)) << JobText(pdf).toStdString();
+        EXPECT_TRUE(pages.value(0).contains(QStringLiteral("Remarks: ") + text)) << JobText(pdf).toStdString();
+        ASSERT_EQ(m_spool.jobs().size(), n);
+        const QString printed = QString::fromLatin1(m_spool.jobs().last().bytes);
+        EXPECT_TRUE(printed.contains(QStringLiteral("SLIP ") + docNo)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Note ") + text.leftJustified(23) + QStringLiteral(" end")))
+            << printed.toStdString();
+        EXPECT_EQ(printed.count(QChar(0x0C)), 1) << printed.toStdString();
+    }
+}
+
 TEST_F(EntryPrintTest, ABarCodeFormatWritesItsDataFileUnderACheckedNameAndPrintsNothing)
 {
     const QString folder = m_dir.filePath(QStringLiteral("codes")) + QLatin1Char('/');
