@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/RtfCodec.h"
 #include "platform/SchemaCatalogue.h"
+#include "print/MarkupTag.h"
 #include "print/UDosPrintDoc.h"
 #include "platform/TQuery.h"
 
@@ -514,9 +515,11 @@ int Tprintdocument::HighestRow(const QString &name) const
 
 void Tprintdocument::ExpandTables()
 {
+    int table = 0;
     for (int t = 0; t < m_work.size(); ++t) {
         if (!m_work[t].contains(QLatin1String("{TABLESTART"), Qt::CaseInsensitive) || t + 1 >= m_work.size())
             continue;
+        ++table;
         QString row = m_work[t + 1];
         if (!TextMode())
             row.prepend(QStringLiteral("</TRStart>"));
@@ -551,6 +554,10 @@ void Tprintdocument::ExpandTables()
                 rows << row;
         } else {
             for (int k = t + 1; k < e; ++k)
+                rows << row;
+            // A table of one line would spend it on the B/D row and never print its next row: that row gets a
+            // line of its own.
+            if (rows.size() == 1 && BringsTotalsDown(table))
                 rows << row;
         }
         const QString marker = AutoGrow ? QStringLiteral("{TableEnd}") : QStringLiteral("{tableend}");
@@ -759,6 +766,12 @@ bool Tprintdocument::AllRowsPrinted(int table) const
     return true;
 }
 
+bool Tprintdocument::BringsTotalsDown(int table) const
+{
+    return !m_firstBodyPass && !m_grandTotalPrinted.contains(table) && table >= 1 && table <= m_totalsText.size()
+           && m_totalsText[table - 1] == u'T';
+}
+
 int Tprintdocument::RowsPrinted() const
 {
     int n = 0;
@@ -797,11 +810,7 @@ void Tprintdocument::FillPass()
                 ++m_tableNo;
             line.replace(open, close - open + 1,
                          m_tableBroken ? QString() : QStringLiteral("</") + line.mid(open + 1, close - open - 1) + u'>');
-            if (m_firstBodyPass)
-                m_state = m_tableBroken ? Totals::PrintBDTotal : Totals::PrintTable;
-            else
-                m_state = (!m_grandTotalPrinted.contains(m_tableNo) || m_tableBroken) ? Totals::PrintBDTotal
-                                                                                      : Totals::PrintTable;
+            m_state = m_tableBroken || BringsTotalsDown(m_tableNo) ? Totals::PrintBDTotal : Totals::PrintTable;
             m_captionToFirst = true;
             // A table met for the first time gets its "F"; a later pass keeps what the table printed before.
             while (m_totalsText.size() < m_tableNo)
@@ -883,6 +892,8 @@ void Tprintdocument::FillPass()
             value = value.trimmed().size() > l ? QString(l, u'*') : PadLeft(value.trimmed(), l);
         else
             value = PadRight(value, l);
+        // A value is data: its braces, "<" and "|" must not read as placeholders, tags or column marks.
+        value = MarkupTag::Literal(value, MarkupTag::Within::Template);
         if (!m_formats.empty()) {
             // The value takes the format of its "{", in bold on a totals row; the text after it keeps its own.
             const int format = FormatBefore(line, open);

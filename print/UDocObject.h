@@ -106,6 +106,9 @@ private:
     QString LookupValue(const QString &name, bool &number);
     QString TotalFor(const QString &name, const QString &caption, bool &isCaption, bool &number);
     bool AllRowsPrinted(int table) const;
+    // A later pass of the table (1 for the first) opens with a B/D row: its grand total is still to come and a
+    // column total has printed in it. Without one, the B/D row would print empty in place of a value row.
+    bool BringsTotalsDown(int table) const;
     int HighestRow(const QString &name) const;
     const Tfieldrec *FirstOf(const QString &name) const;
     int RowsPrinted() const;

@@ -254,7 +254,7 @@ QByteArray TDosPrint::Prefix() const
 
 void TDosPrint::AppendText(QStringView text)
 {
-    m_line += Cp437::EncodeBytes(text);
+    m_line += Cp437::EncodeBytes(MarkupTag::Drawn(text.toString()));
     m_lineColumns += int(text.size());
 }
 

@@ -95,9 +95,11 @@ const TextMeasurer::Font &TPrintReport::Measured(const PrintFont &font)
 
 QString TPrintReport::Shown(const PrintFont &font, const QString &text) const
 {
+    // The user's "{", "}", ";" travel through the markup as stand-ins; the page shows the characters.
+    const QString drawn = MarkupTag::Drawn(text);
     if (font.name.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0)
-        return Cp437::DecodeHighBytes(text);
-    return text;
+        return Cp437::DecodeHighBytes(drawn);
+    return drawn;
 }
 
 int TPrintReport::TextWidth(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "platform/DecimalText.h"
 #include "platform/TQuery.h"
+#include "print/MarkupTag.h"
 #include "print/UDosPrint.h"
 #include "print/UPrintReport.h"
 
@@ -221,6 +222,11 @@ void TPrintPreviewDataProvider::Run(const QString &mode, const QString &fileName
         Engine->Print();
 }
 
+QString TPrintPreviewDataProvider::CellText(int column, int row) const
+{
+    return MarkupTag::Literal(Grid->Cell(column, row));
+}
+
 // ---- Headers and footers
 
 QString TPrintPreviewDataProvider::TextLine(const QString &text, const QString &align, bool extraBold)
@@ -231,7 +237,7 @@ QString TPrintPreviewDataProvider::TextLine(const QString &text, const QString &
     if (extraBold)
         line += QStringLiteral("{/BoldStart}");
     line += QStringLiteral("{/Fontstart fontname = ") + m_fontName + QStringLiteral("; fontcolor = clblack ; fontsize = ") +
-            m_fontSize + QStringLiteral("}{/Align = ") + align + QStringLiteral("; Value = ") + text +
+            m_fontSize + QStringLiteral("}{/Align = ") + align + QStringLiteral("; Value = ") + MarkupTag::Literal(text) +
             QStringLiteral("}{/FontEnd}");
     if (m_fontBold)
         line += QStringLiteral("{/BoldEnd}");
@@ -326,7 +332,7 @@ void TPrintPreviewDataProvider::WriteTableHeader()
                    QStringLiteral(" ; VLine = ") + separator + QStringLiteral("; FontName = ") + c.fontName +
                    QStringLiteral(" ; FontSize = ") + c.fontSize + QStringLiteral("; FontStyle = ") +
                    (m_reportStyle ? StyleList(c.style) : QString()) + QStringLiteral("; FontColor = ") + c.fontColor +
-                   QStringLiteral("; value =") + Grid->Cell(s.gridColumn, 0) + QLatin1Char('}');
+                   QStringLiteral("; value =") + CellText(s.gridColumn, 0) + QLatin1Char('}');
     }
     m_totals.clear();
     for (const Shown &s : m_shown) {
@@ -453,7 +459,7 @@ QString TPrintPreviewDataProvider::BuildRow(int r, Kind kind, bool totalFollows)
         default:
             break;
         }
-        cells += QStringLiteral("{/TD ") + style + QStringLiteral(" Value =") + cell + QLatin1Char('}');
+        cells += QStringLiteral("{/TD ") + style + QStringLiteral(" Value =") + MarkupTag::Literal(cell) + QLatin1Char('}');
     }
     if ((kind == Kind::Value || kind == Kind::TotalHeading) && (anyText || r < Grid->RowCount() - 2))
         m_printedRow = true;
@@ -599,7 +605,7 @@ void TPrintPreviewDataProvider::WriteTreeSchedules()
     const auto heading = [&](int groupRow) {
         QString line = QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];");
         for (const Shown &s : m_shown)
-            line += s.row->name == primary ? QStringLiteral("value =") + Grid->Cell(s.gridColumn, groupRow) + QLatin1Char('}')
+            line += s.row->name == primary ? QStringLiteral("value =") + CellText(s.gridColumn, groupRow) + QLatin1Char('}')
                                            : QStringLiteral("{TD value= }");
         ResetPageTotals();
         return line + QStringLiteral("{/TREND LINE = FALSE}");
@@ -681,13 +687,13 @@ void TPrintPreviewDataProvider::WriteAccountsSchedules()
         t.added = true;
     };
     const auto heading = [&](int groupRow) {
-        return QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];value =") + Grid->Cell(nameColumn, groupRow) +
+        return QStringLiteral("{/TRSTART }{/TD  FONTSTYLE = [fsBold,fsUnderLine];value =") + CellText(nameColumn, groupRow) +
                QStringLiteral("}{TD value= }{TD value=}{/TREND LINE = FALSE}");
     };
     const auto child = [&](int r) {
         const Number amount = Amount(Grid->Cell(closingColumn, r));
-        QString line = QStringLiteral("{/TRSTART}{/TD FONTSTYLE = [];value =") + Grid->Cell(nameColumn, r) +
-                       QStringLiteral("}{/TD value = ") + Grid->Cell(statusColumn, r) + QLatin1Char('}');
+        QString line = QStringLiteral("{/TRSTART}{/TD FONTSTYLE = [];value =") + CellText(nameColumn, r) +
+                       QStringLiteral("}{/TD value = ") + CellText(statusColumn, r) + QLatin1Char('}');
         if (Positive(amount)) {
             line += QStringLiteral("{/TD value= ") + AmountText(amount) + QStringLiteral("}{/TD value= }{/TREND LINE = FALSE}");
             add(debit, amount);

@@ -98,6 +98,8 @@ private:
     bool MasterFlag(const char *field) { return IsYesFlag(Master(field)); }
     void Write(const QString &line);
     bool Pending() const;
+    // A grid cell as a tag's value: its characters whole (MarkupTag::Literal).
+    QString CellText(int column, int row) const;
 
     void CollectColumns();
     QString TextLine(const QString &text, const QString &align, bool extraBold);

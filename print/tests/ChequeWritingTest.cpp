@@ -26,6 +26,13 @@ TEST(ChequeFigures, FiguresAndWordLines)
         {"12500", "*******12500/-"},
         {"12,500.50", "***12,500.50"},
         {"1,23,45,678.00", "*1,23,45,678/-"},
+        // Short amounts: a zero fraction goes with its point, any other stays and takes no "/-".
+        {"1.5", "*********1.5"},
+        {"0.5", "*********0.5"},
+        {"1.0", "***********1/-"},
+        {"9.50", "********9.50"},
+        {"5.00", "***********5/-"},
+        {"1234.00", "********1234/-"},
     };
     for (const auto &c : figures)
         EXPECT_EQ(TFrmChequePrinting::Figures(QString::fromLatin1(c.shown)), QString::fromLatin1(c.figures)) << c.shown;

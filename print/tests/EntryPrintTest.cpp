@@ -18,6 +18,7 @@
 #include "print/UPrintReport.h"
 #include "print/ui/PrintPreviewWindow.h"
 #include "print/ui/RegisterPrintWindows.h"
+#include "query/tests/PreviewWords.h"
 #include "testing/ModalWindow.h"
 #include "testing/PrintGolden.h"
 #include "testing/docs/DocumentTypeFixture.h"
@@ -53,7 +54,7 @@ protected:
         docs.Install();
         // The tool bar's print actions under the document's own function row.
         int id = 100, order = 0;
-        for (const char *caption : {"Print", "Preview", "Dos Print", "Print Settings"})
+        for (const char *caption : {"Print", "Preview", "Dos Print", "Print Settings", "Prior"})
             docs.Exec(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, OptionType, "
                                      "TreeOrder, Transid) SELECT :id, KorvexFunctionsId, :caption, '', TreeOrder || :o, "
                                      "'SD' FROM KORVEXFUNCTIONS WHERE Transid = 'SD' AND NodeType = 'E'"),
@@ -228,8 +229,14 @@ TEST_F(EntryPrintTest, PreviewOffersNoTextFormatsAndPrintingSendsThemToTheTextPr
     TFRMGenInputForm *w = OpenShown();
     ASSERT_NE(w, nullptr);
     Type(w, QStringLiteral("DocNo"), QStringLiteral("SD-9"));
+    Type(w, QStringLiteral("Remarks"), QStringLiteral("typed, not saved"));
 
-    // Previewing: the one rich-text format is shown at once, nothing printed.
+    // Previewing: the one rich-text format is shown at once, with the values on the screen; nothing printed.
+    QString shown;
+    TPrintReport::SetPreviewPresenter([&shown](TPrintReport &report) {
+        shown = PreviewWords(report);
+        PrintPreviewWindow::Present(report);
+    });
     bool previewed = false;
     m_modal.When([&](QDialog *d) {
         previewed = qobject_cast<PrintPreviewWindow *>(d) != nullptr;
@@ -243,8 +250,11 @@ TEST_F(EntryPrintTest, PreviewOffersNoTextFormatsAndPrintingSendsThemToTheTextPr
     });
     Click(w, "ASBPreview");
     EXPECT_TRUE(previewed) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(shown, QStringLiteral("Sales Docket SD-9 Remarks: typed, not saved"));
     EXPECT_TRUE(Jobs().isEmpty());
     EXPECT_TRUE(m_spool.jobs().isEmpty());
+    EXPECT_EQ(Saved(QStringLiteral("SD-9")), QStringLiteral("<none>"));
+    EXPECT_TRUE(w->IsNew);
 
     // Printing offers both; the ticked text format goes to the text printer whatever caption printed.
     QStringList offered;
@@ -269,6 +279,65 @@ TEST_F(EntryPrintTest, PreviewOffersNoTextFormatsAndPrintingSendsThemToTheTextPr
     EXPECT_EQ(m_spool.jobs()[0].command, QStringLiteral("lp -d Counter"));
     EXPECT_TRUE(PrintGolden::BytesMatch(m_spool.jobs()[0].bytes,
                                         PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/entry-slip.txt")));
+}
+
+// A stored document changed on the screen previews with its changes, which stay on the screen unsaved.
+TEST_F(EntryPrintTest, APreviewOfAChangedStoredDocumentShowsTheChanges)
+{
+    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    TypeAndPrint(w, QStringLiteral("SD-21"), QStringLiteral("as saved"));
+    ASSERT_EQ(Saved(QStringLiteral("SD-21")), QStringLiteral("as saved")) << m_dialogs.texts().join('|').toStdString();
+    Click(w, "ASBPrior");
+    ASSERT_EQ(w->Manager()->GetFieldValue(QStringLiteral("DocNo"), 0), QStringLiteral("SD-21"));
+    Type(w, QStringLiteral("Remarks"), QStringLiteral("now "));
+
+    QStringList shown;
+    TPrintReport::SetPreviewPresenter([&shown](TPrintReport &report) { shown << PreviewWords(report); });
+    Click(w, "ASBPreview");
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Sales Docket SD-21 Remarks: now as saved")});
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(Saved(QStringLiteral("SD-21")), QStringLiteral("as saved"));
+    EXPECT_EQ(w->Manager()->GetFieldValue(QStringLiteral("Remarks"), 0), QStringLiteral("now as saved"));
+    EXPECT_TRUE(w->Manager()->IsEntryChanged());
+    EXPECT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")}) << "the preview printed nothing";
+}
+
+// Typed texts are data: braces, ";", "|" and tags in a value print as typed, in the graphic format (PDF) and in the
+// text format (the spool), and neither change the page nor end the printout.
+TEST_F(EntryPrintTest, TypedBracesSemicolonsAndTagsPrintAsTyped)
+{
+    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+    const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
+    AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
+    TFRMGenInputForm *w = OpenShown();
+    ASSERT_NE(w, nullptr);
+    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("Docket.rtf,Slip.txt"));
+    const QString texts[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("a {x} b"),
+                             QStringLiteral("{/NEWPAGE} z"), QStringLiteral("</NEWPAGE> q"),
+                             QStringLiteral("{/ENDOFFILE}|{/TD v=1}")};
+    int n = 0;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ++n;
+        const QString docNo = QStringLiteral("SD-3%1").arg(n);
+        TypeAndPrint(w, docNo, text);
+        EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(Saved(docNo), text);
+        const QString pdf = QStringLiteral("job%1.pdf").arg(n);
+        ASSERT_TRUE(Jobs().contains(pdf));
+        const QStringList pages = JobText(pdf).split(QChar(0x0C), Qt::SkipEmptyParts);
+        EXPECT_EQ(pages.size(), 1) << JobText(pdf).toStdString();
+        EXPECT_TRUE(pages.value(0).contains(QStringLiteral("Sales Docket ") + docNo)) << JobText(pdf).toStdString();
+        EXPECT_TRUE(pages.value(0).contains(QStringLiteral("Remarks: ") + text)) << JobText(pdf).toStdString();
+        ASSERT_EQ(m_spool.jobs().size(), n);
+        const QString printed = QString::fromLatin1(m_spool.jobs().last().bytes);
+        EXPECT_TRUE(printed.contains(QStringLiteral("SLIP ") + docNo)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Note ") + text.leftJustified(23) + QStringLiteral(" end")))
+            << printed.toStdString();
+        EXPECT_EQ(printed.count(QChar(0x0C)), 1) << printed.toStdString();
+    }
 }
 
 TEST_F(EntryPrintTest, ABarCodeFormatWritesItsDataFileUnderACheckedNameAndPrintsNothing)

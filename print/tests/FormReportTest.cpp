@@ -207,6 +207,31 @@ TEST_F(FormReportTest, RowsCountFromTheFormsFirstRowAndSectionsTakeItsValues)
     EXPECT_TRUE(PrintGolden::PngNotFlat(PrintGolden::PagePng(Job("job1.pdf"), 1, QStringLiteral("form-report"))));
 }
 
+// A grouped IView's result opens with a heading row and has a subtotal row after each group; neither belongs to a
+// form, so the first form has its header values, its section and its lines from the table's top, as the second.
+TEST_F(FormReportTest, OverAGroupedIViewTheFirstFormIsLikeTheSecond)
+{
+    Rows({{1, "Asha", "Bolt", 2}, {2, "Asha", "Nut", 3}, {3, "Ravi", "Pin", 4}, {4, "Ravi", "Cap", 6}});
+    IViewFixture::IView &v = fx.NewIView(QStringLiteral("grouped sales"));
+    TSQL &sql = v.AddSql(QStringLiteral("Sales"), QStringLiteral("select party, item, qty from SALE order by SALEID"));
+    v.AddColumn(QStringLiteral("party"), QStringLiteral("Character"), &sql, 80);
+    v.AddColumn(QStringLiteral("item"), QStringLiteral("Character"), &sql, 80);
+    v.AddColumn(QStringLiteral("qty"), QStringLiteral("Numeric"), &sql, 40).DisplayTotal = QStringLiteral("True");
+    v.AddBlock(QStringLiteral("party"), QStringLiteral("Party {party}"), QStringLiteral("Total {party}"));
+    fx.Save(v);
+    const qint64 id = fx.Rows(QStringLiteral("SELECT QUERYMASTERID FROM QUERYMASTER WHERE QUERYNAME = 'grouped sales'"))
+                          .value(0).toLongLong();
+    Format(id, QStringLiteral("Form of {party     } {city      }\n{TableStart}\n[{item      } {qty  }]\n\n{TableEnd}\n{NewPage}"),
+           QStringLiteral("party"));
+    Section(id, 501, QStringLiteral("select CITY from PARTY where NAME = :party"), {"CITY"});
+    EXPECT_EQ(Run(Print), QString());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+    const QList<QStringList> pages = Pages();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0], QStringList({"Form of Asha Pune", "[Bolt 2]", "[Nut 3]", "[ ]"}));
+    EXPECT_EQ(pages[1], QStringList({"Form of Ravi Agra", "[Pin 4]", "[Cap 6]", "[ ]"}));
+}
+
 TEST_F(FormReportTest, ATextFormatPrintsOnTheTextPrinterAndSuppressNewPageDropsItsFormFeeds)
 {
     Rows({{1, "Asha", "Bolt", 2}, {2, "Ravi", "Nut", 3}});

@@ -103,3 +103,24 @@ TEST(MarkupTag, ValuesThatDoNotConvertNameValueKeyAndTag)
     EXPECT_EQ(MarkupTag(u"{/LeftMargin VALUE = 0.75}").Inches(u"VALUE"), 0.75);
     EXPECT_THROW(MarkupTag(u"{/LeftMargin VALUE = 0,75}").Inches(u"VALUE"), EConvertError);
 }
+
+// The user's text in a tag's value: read back whole through the tag and the drawing, the same text when it holds
+// none of the characters that end a tag or a value.
+TEST(MarkupTag, LiteralTextIsReadBackWhole)
+{
+    const QString texts[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("{/NEWPAGE}"),
+                             QStringLiteral("a {x} b;c"), QStringLiteral("}{;"), QStringLiteral(" Plain text ")};
+    for (const QString &text : texts) {
+        const MarkupTag td(QStringLiteral("{/TD  FONTSTYLE = [fsBold]; Value =") + MarkupTag::Literal(text) + u'}');
+        EXPECT_EQ(td.Name(), QStringLiteral("TD")) << text.toStdString();
+        EXPECT_EQ(MarkupTag::Drawn(td.Text(u"VALUE", K::AnyCase, V::WrittenUntrimmed)), text) << text.toStdString();
+    }
+    EXPECT_EQ(MarkupTag::Literal(QStringLiteral("Bolts, 10 kg (M8) <a|b>")), QStringLiteral("Bolts, 10 kg (M8) <a|b>"));
+    // A template's value also carries "<" and "|", which the filler reads as tags and column marks.
+    const QString value = MarkupTag::Literal(QStringLiteral("a</NEWPAGE>|b"), MarkupTag::Within::Template);
+    EXPECT_FALSE(value.contains(u'<') || value.contains(u'|'));
+    EXPECT_EQ(MarkupTag::Drawn(value), QStringLiteral("a</NEWPAGE>|b"));
+    // A stand-in typed by the user is not taken for markup: it draws as the replacement character.
+    EXPECT_EQ(MarkupTag::Drawn(MarkupTag::Literal(QString(QChar(0xFDD0)) + QStringLiteral("x"))),
+              QString(QChar::ReplacementCharacter) + QStringLiteral("x"));
+}

@@ -316,17 +316,48 @@ TEST_F(TemplateFillerTest, AutoGrowBreaksWithCarriedTotals)
     EXPECT_EQ(engine.lines.count("</NewPage>"), 1);
 }
 
+// A table with fewer lines than the document has rows: each further copy of the form carries the next rows. A
+// table without a printed column total has no B/D row to bring down, so its lines are all value rows; one with
+// totals and a single line gets a line of its own for the B/D row.
+TEST_F(TemplateFillerTest, EachFurtherFormCarriesTheNextRows)
+{
+    const struct
+    {
+        const char *what, *layout;
+        bool totals;
+        int forms;
+        QStringList items;
+    } cases[] = {
+        {"one line, no totals", "{TableStart}\n{Remark      }\n{TableEnd}\n{NewPage}", false, 3,
+         {"Note 1", "", "Note 2", "", "Note 3", ""}},
+        {"two lines, no totals", "{TableStart}\n{Remark      }\n\n{TableEnd}\n{NewPage}", false, 2,
+         {"Note 1", "Note 2", "", "Note 3", "", ""}},
+        {"one line with totals", "{TableStart}\n{Item      }{Qty }{Amount  }\n{TableEnd}\n{NewPage}", true, 3,
+         {"Item 1", "TOTAL C/F", "TOTAL B/D", "Item 2", "TOTAL C/F", "TOTAL B/D", "Item 3", "TOTAL"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.lines.clear();
+        doc.ClearFields();
+        if (c.totals)
+            Rows(3);
+        else
+            for (int r = 1; r <= 3; ++r)
+                doc.AddField(2, "Remark", true, r, QStringLiteral("Note %1").arg(r), 0, 12, "c");
+        doc.TemplateBox = QString::fromLatin1(c.layout);
+        doc.Execute();
+        EXPECT_EQ(Items(), c.items);
+        EXPECT_EQ(engine.lines.count("</NewPage>"), c.forms);
+        EXPECT_EQ(engine.lines.last(), "{/ENDOFFILE}");
+    }
+    EXPECT_EQ(LineOf("TOTAL B/D"), "TOTAL B/D        1     10.00");
+    EXPECT_EQ(LineOf("TOTAL"), "TOTAL            6     60.00");
+}
+
 TEST_F(TemplateFillerTest, TemplatesThatAreNotWellFormedEnd)
 {
-    // A row template followed at once by the table end: the passes stop when one prints no new row.
-    Rows(3);
-    doc.TemplateBox = "{TableStart}\n{Item      }{Qty }{Amount  }\n{TableEnd}\n{NewPage}";
-    doc.Execute();
-    EXPECT_EQ(engine.lines.last(), "{/ENDOFFILE}");
-    EXPECT_LE(engine.lines.count("</NewPage>"), 3);
-
     // A table without its end is refused before any line reaches the engine.
-    engine.lines.clear();
+    Rows(3);
     doc.TemplateBox = "Before\n{TableStart}\n{Item}\nAfter";
     try {
         doc.Execute();

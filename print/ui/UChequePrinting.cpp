@@ -102,7 +102,7 @@ QString TFrmChequePrinting::Figures(const QString &shown)
 {
     QString text = shown.trimmed();
     const qsizetype point = text.indexOf(u'.');
-    if (text.size() > 3 && point >= 0) {
+    if (point >= 0) {
         const QString fraction = text.mid(point + 1);
         if (fraction.count(u'0') != fraction.size())
             return PadWithStars(text, 12);

@@ -1,10 +1,12 @@
 #include "print/ui/uEntryPrint.h"
 
+#include "docstore/uStoreData.h"
 #include "entry/EntryHooks.h"
 #include "entry/UTDM.h"
 #include "entry/uGenInputForm.h"
 #include "entry/uICManager.h"
 #include "entry/uPrintDocSelection.h"
+#include "entry/UTprovidedata.h"
 #include "expr/UParse.h"
 #include "foundation/uConnection.h"
 #include "foundation/uDebugForm.h"
@@ -23,6 +25,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -99,6 +103,27 @@ void TEntryPrint::PrintCurrentDocument(bool print)
             Trace(QStringLiteral("#level=0"));
         }
     } endRun{this};
+    // A preview shows the screen as Print would print it: the screen's values are gathered into the store as a save
+    // gathers them, and the store goes back to the document as loaded or saved when the run ends.
+    struct ScreenValues
+    {
+        TStoreData *store = nullptr;
+        std::optional<TStoreSnapshot> kept;
+        ~ScreenValues()
+        {
+            if (kept)
+                store->Restore(*kept);
+        }
+    } screen{m_window->Store()};
+    if (!print && screen.store && m_window->Transfer()) {
+        screen.kept = screen.store->Snapshot();
+        try {
+            m_window->Transfer()->CollectControls();
+        } catch (const Exception &e) {
+            ShowMessage(e.Message());
+            return;
+        }
+    }
     for (const QString &name : chosen) {
         Format format;
         if (!FindPrintFormatRow(*dialog->DocTable, name, format))

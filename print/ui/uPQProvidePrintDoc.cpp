@@ -298,24 +298,26 @@ void TFrmPQProvidePrintDoc::FillForms(TPrintReport &engine)
     const ResultGrid &grid = *m_query->Engine().Grid();
     const int first = grid.FixedRows();
     const int rows = grid.RowCount() - first;
-    QString groupValue = group >= 0 && rows > 0 ? grid.Cell(group + 1, first) : QString();
+    // A form's rows are counted from its first value row: heading, subtotal and total rows of a grouped IView
+    // belong to no form.
+    QString groupValue;
     int n = 0;
     bool pending = false;
     m_doc->ClearFields();
     for (int r = first; r < grid.RowCount(); ++r) {
         Pbar->setValue(std::max((r - first + 1) * 100 / rows - 1, 0));
-        ++n;
         if (!grid.Tag(r).toLower().contains(QLatin1String("[v]")))
             continue;
-        if (pending) {
-            if (group < 0 || grid.Cell(group + 1, r) != groupValue) {
-                PrintForm();
-                if (group >= 0)
-                    groupValue = grid.Cell(group + 1, r);
-                pending = false;
-                n = 1;
-            }
+        if (pending && (group < 0 || grid.Cell(group + 1, r) != groupValue)) {
+            PrintForm();
+            pending = false;
         }
+        if (!pending) {
+            if (group >= 0)
+                groupValue = grid.Cell(group + 1, r);
+            n = 0;
+        }
+        ++n;
         for (int c = 1; c <= grid.ColCount() - 2 && c <= int(m_columns.size()); ++c) {
             const QueryColsRec &col = m_columns[size_t(c - 1)];
             m_doc->AddField(1, col.name, false, n, grid.Cell(c, r), col.decimals, col.width, col.dataType);

@@ -1,6 +1,7 @@
 // Printing the result window's grid from the buttons of its menu design: the printer dialog check, the graphic
 // report through the program's printer (one PDF per job) and the preview, the text-mode report through the
 // recording print spool, the file commands, and a schedule asked of a plain query.
+#include "PreviewWords.h"
 #include "ResultWindowFixture.h"
 
 #include "platform/RecordingPrintSpool.h"
@@ -221,3 +222,50 @@ TEST_F(ResultPrintTest, PreviewAndASchedulesOfAPlainQuery)
 }
 
 } // namespace
+
+// A cell's text prints whole, whatever it holds: the graphic report (printed and previewed) and the text-mode
+// report show every character of each cell, and no cell changes the page or ends the report.
+TEST_F(ResultPrintTest, CellsHoldingMarkupCharactersPrintWhole)
+{
+    const QString names[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("a {x} b"),
+                             QStringLiteral("{/NEWPAGE}"), QStringLiteral("{/ENDOFFILE}"), QStringLiteral("}{/TD v=;")};
+    int id = 10;
+    for (const QString &name : names) {
+        ++id;
+        Item(id, QStringLiteral("X%1").arg(id), name, id);
+    }
+    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Items")), {QStringLiteral("Print Report"),
+                                                                         QStringLiteral("Preview Report"),
+                                                                         QStringLiteral("Print in Dos Mode")});
+    ASSERT_NE(w, nullptr);
+    QStringList shown;
+    TPrintReport::SetPreviewPresenter([&shown](TPrintReport &report) { shown << PreviewWords(report); });
+    Press(w, QStringLiteral("Print Report"));
+    Press(w, QStringLiteral("Preview Report"));
+    dialogs.answerFile(files.filePath(QStringLiteral("printed")));
+    Press(w, QStringLiteral("Print in Dos Mode"));
+    EXPECT_EQ(dialogs.messages(), QStringList());
+    ASSERT_EQ(PdfJobs().size(), 1);
+    const QString pdf = PrintGolden::PdfText(Job(1));
+    EXPECT_EQ(pdf.count(QChar(0x0C)), 1) << "one page: " << pdf.toStdString();
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(spool.jobs().size(), 1);
+    const QString text = QString::fromLatin1(spool.jobs()[0].bytes);
+    // Every cell as the grid shows it (a long text wraps onto the next grid row there).
+    const ResultGrid &grid = *w->Engine().Grid();
+    QString columns;
+    for (int c = 1; c < grid.ColCount() - 1; ++c)
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+            const QString cell = grid.Cell(c, r).trimmed();
+            if (cell.isEmpty())
+                continue;
+            columns += cell;
+            SCOPED_TRACE(cell.toStdString());
+            EXPECT_TRUE(pdf.contains(cell)) << pdf.toStdString();
+            EXPECT_TRUE(shown[0].contains(cell)) << shown[0].toStdString();
+            EXPECT_TRUE(text.contains(cell)) << text.toStdString();
+        }
+    columns.remove(u' ');
+    for (const QString &name : names)
+        EXPECT_TRUE(columns.contains(QString(name).remove(u' '))) << name.toStdString();
+}
