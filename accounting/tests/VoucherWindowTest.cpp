@@ -2,6 +2,8 @@
 // with keys and clicks as a person fills it.
 #include "accounting/ui/UVoucher.h"
 
+#include "accounting/tests/MenuRoad.h"
+
 #include "docstore/uStoreData.h"
 #include "entry/KorvexEdit.h"
 #include "entry/UFromListEdit.h"
@@ -41,9 +43,10 @@ protected:
     {
         m_dialogs.installAsService();
         Design();
+        docs.doc.STORECLASS = QStringLiteral("Voucher");
+        docs.doc.SUBTYPEFIELD = QStringLiteral("T1Type");
         docs.Save();
         docs.Exec("ALTER TABLE [TRANS2] ADD cmid Double");
-        docs.Exec("UPDATE TRANSDEFMASTER SET StoreClass = 'Voucher', SubTypeField = 'T1Type' WHERE Transid = 'VO'");
         docs.Exec("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) VALUES "
                   "(5, 'VO', 'mid', 'Select MASTERID, MNAME, MCATEGORY from MASTER order by MNAME', 'f', 'f')");
         for (const auto &[id, name, category] : {std::tuple{11, "Cash", "c"}, {12, "Bank", "B"}, {13, "Sales", "i"}})
@@ -390,6 +393,20 @@ TEST_F(VoucherWindow, ACreditAmountTypedRightAfterEditingADebitLineIsTaken)
     Click(w, QStringLiteral("&Save"));
     EXPECT_EQ(docs.Rows("SELECT NDbAmount, NCrAmount FROM TRANS2 ORDER BY TRANS2Row"), (QStringList{"1234.5|0", "0|1234.5"}))
         << m_dialogs.texts().join(u'|').toStdString();
+}
+
+// The voucher as its designer's save leaves it, its option type set to "Voucher" in Access Control: the runtime's
+// menu explorer opens it in the voucher window, whose grid takes the markers.
+TEST_F(VoucherWindow, AVoucherTypeSetInAccessControlOpensFromTheMenuInTheVoucherWindow)
+{
+    auto *w = MenuRoad::OpenAfterAccessControl<TfrmVoucher>(m_dialogs, docs.Installation(), QStringLiteral("VO"),
+                                                            QStringLiteral("Voucher"), QStringLiteral("Voucher"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->AccountGrid(), nullptr);
+    ClickCell(w, "DbCr", 1);
+    Keys(w, QStringLiteral("c"));
+    EXPECT_EQ(Cell(w, "DbCr", 1), "Cr");
+    EXPECT_EQ(OpenWindows::Instance().Windows().size(), 1);
 }
 
 TEST_F(VoucherWindow, AGridWithoutAVoucherColumnWorksAsAPlainEntryWindow)
