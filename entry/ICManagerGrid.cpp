@@ -155,7 +155,7 @@ void TICManager::AddGridColumn(TKorvexGrid &grid, TQuery &row, int c)
     else
         m_fieldInfo.append(FieldInfo{nullptr, name, int(IdColumn(row, QStringLiteral("FrameNo"))),
                                      double(IdColumn(row, QStringLiteral("CaptionLabel"))), true, c});
-    grid.SetColumnReadOnly(c, Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name));
+    grid.SetColumnReadOnly(c, Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name) || IsFilledFromLink(row, mode));
     grid.SetColumnSuggestive(c, Flag(row, QStringLiteral("Suggestive")));
     grid.SetColumnAllowDuplicates(c, !Flag(row, QStringLiteral("NoDuplicate")));
     m_columnWidths.insert(c, grid.ColWidths(c));
