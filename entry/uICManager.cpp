@@ -246,6 +246,7 @@ void TICManager::BuildScreen()
     CreateFrames();
     HookEvaluator();
     CreateFieldControls();
+    NameGridTotals();
     MuteSubTypeField();
     if (DataModule)
         LayoutScreen();
