@@ -427,7 +427,16 @@ void TSelection::PlaceObject(QWidget *container)
     DesignObject *object = MakeByWord(Tool.Word, isFrame);
     if (!object)
         return;
-    const QString name = UniqueName(Tool.Word);
+    // A container's default table is the document id and its name: a name whose table another container holds
+    // (one renamed since) is passed over.
+    QString name;
+    for (int n = 1; name.isEmpty(); ++n) {
+        const QString candidate = Tool.Word + QString::number(n);
+        if (isFrame && TableNameTaken(DataContainers, (Root ? Root->TRANSID : QString()) + candidate))
+            continue;
+        if (AddName(candidate))
+            name = candidate;
+    }
 
     QRect band = RubberBand->geometry();
     if (Tool.FixedSize)

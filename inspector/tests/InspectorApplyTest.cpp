@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -171,6 +172,36 @@ TEST_F(InspectorApplyTest, ARenamedFieldTakesItsGeneratedCaptionAlong)
     Type("NAME", "DocketNo");
     EXPECT_EQ(docNo->Name, "DocketNo");
     EXPECT_EQ(docNo->LabelCaption(), "Docket No");
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+// A container renamed keeps its table; the next new container takes a name whose table no container holds, so
+// two containers never share a table by accident.
+TEST_F(InspectorApplyTest, ANewContainerNeverTakesTheTableOfARenamedOne)
+{
+    OpenDesigner();
+    const auto place = [this]() -> TDesignerFrame * {
+        Surface().Tool = TTool{TermFrame, 0, 0, false, nullptr};
+        QTest::mouseClick(Surface().ViewOf(Named("Header")), Qt::LeftButton, {}, QPoint(2, 2));
+        return Surface().DataContainers.isEmpty() ? nullptr : Surface().DataContainers.last();
+    };
+    TDesignerFrame *first = place();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Name, "DataContainer1");
+    EXPECT_EQ(first->TABLENAME, "SDDataContainer1");
+    Click(first);
+    Type("NAME", "Extra");
+    EXPECT_EQ(first->Name, "Extra");
+    EXPECT_EQ(first->TABLENAME, "SDDataContainer1") << "a rename keeps the table";
+
+    TDesignerFrame *second = place();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->Name, "DataContainer2");
+    EXPECT_EQ(second->TABLENAME, "SDDataContainer2");
+    QStringList tables;
+    for (const TDesignerFrame *f : Surface().DataContainers)
+        tables << f->TABLENAME.toUpper();
+    EXPECT_EQ(tables.size(), QSet<QString>(tables.begin(), tables.end()).size()) << tables.join(u' ').toStdString();
     EXPECT_TRUE(Shown().isEmpty());
 }
 
