@@ -846,9 +846,13 @@ void TSelection::SelectControl(DesignObject *control)
 {
     if (!control)
         return;
-    if (control->Kind() == DesignKind::Frame || control->Kind() == DesignKind::EDoc)
+    if (control->Kind() == DesignKind::Frame || control->Kind() == DesignKind::EDoc) {
+        // Chosen by name, the container or the root is selected as if pressed, and the selection is told as
+        // every other selection is.
         ContainerMouseDown(control, nullptr, false);
-    else
+        if (Selection.contains(control))
+            Notify();
+    } else
         AddToSelection(control, true);
 }
 
@@ -1102,6 +1106,8 @@ void TSelection::ContainerMouseDown(DesignObject *container, QMouseEvent *event,
     ClearSelection(false);
     if (container->Kind() == DesignKind::EDoc) {
         Selection.append(container);
+        if (real)
+            Notify();
         return;
     }
     const QPoint pos = event ? event->position().toPoint() : ProgrammaticPress;
