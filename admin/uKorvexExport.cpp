@@ -389,7 +389,12 @@ void TKorvexExporter::FindKeyDuplicates()
             staged.Close();
             continue;
         }
-        for (const QString &value : Values(library(), QStringLiteral("SELECT DISTINCT UCase(") + column + QStringLiteral(") FROM ") + staging))
+        // A field name is a key only for the staged rows of SQL type "FG".
+        const QString only = field == u"FIELDNAME"
+                                 ? QStringLiteral(" WHERE ") + LibraryTables::Column(library(), LibraryTables::StagingName(table), QStringLiteral("SQLTYPE"))
+                                       + QStringLiteral(" = 'FG'")
+                                 : QString();
+        for (const QString &value : Values(library(), QStringLiteral("SELECT DISTINCT UCase(") + column + QStringLiteral(") FROM ") + staging + only))
             if (!value.isEmpty() && held.contains(value))
                 add(table, field, value);
     }

@@ -75,6 +75,15 @@ protected:
         exporter.Restrict = walk.Restrict;
     }
 
+    // The duplicates found, as "TABLE.FIELD=VALUE".
+    static QStringList Found(const TKorvexExporter &exporter)
+    {
+        QStringList found;
+        for (const TDuplicateIds &d : exporter.Duplicates)
+            found << d.TableName + u'.' + d.FieldName + u'=' + d.Value;
+        return found;
+    }
+
     // What the target holds, read on a connection of its own.
     QStringList Held(const QString &sql)
     {
@@ -215,11 +224,8 @@ TEST_F(LibraryExportTest, DuplicatesAreFoundAndResolvedByChangeOverwriteAndIgnor
     TKorvexExporter exporter;
     Configure(exporter);
     EXPECT_FALSE(exporter.PrepareExport());
-    QStringList found;
-    for (const TDuplicateIds &d : exporter.Duplicates)
-        found << d.TableName + u'.' + d.FieldName + u'=' + d.Value;
     // SI's description is not a duplicate: the target holds it under the same id.
-    EXPECT_EQ(found, (QStringList{"TRANSDEFMASTER.TRANSID=SI", "TRANSDEFMASTER.TRANSDESC=SALES ORDER", "TRANSDEFMASTER.TABLENAME=ORDERS"}));
+    EXPECT_EQ(Found(exporter), (QStringList{"TRANSDEFMASTER.TRANSID=SI", "TRANSDEFMASTER.TRANSDESC=SALES ORDER", "TRANSDEFMASTER.TABLENAME=ORDERS"}));
 
     struct Change
     {
@@ -450,4 +456,24 @@ TEST_F(LibraryExportTest, AnExportedDocumentIsOfferedAndOpensInTheRuntimeAndAcce
     accessControl(toggle);
     opens("Ann", "ann1");
     EXPECT_EQ(runtime.Terminated, 0);
+}
+
+// A field name is a key of its table only on the staged rows of SQL type "FG": another type with a name the target
+// holds is no duplicate.
+TEST_F(LibraryExportTest, AFieldNameIsADuplicateOnlyForRowsOfSqlTypeFG)
+{
+    Exec(QStringLiteral("CREATE TABLE SQLFORMATS (TransId Text(5), FieldName Text(64), SQLType Text(2), GROUPID Text(50))"));
+    Exec(QStringLiteral("INSERT INTO DEFTABLES (TableName, CopyOrd, PrimaryFieldName, AnyDependencies) VALUES ('SQLFORMATS', 39, ' ', 'F')"));
+    Exec(QStringLiteral("INSERT INTO DEFRELATION (DefType, DetailTableName, DetailFieldName) VALUES ('TRANSID', 'SQLFORMATS', 'TransId')"));
+    Exec(QStringLiteral("INSERT INTO TABLERELATION (MasterFieldName, DetailTableName, DetailFieldName, DataType, ISPrimary) "
+                        "VALUES ('FIELDNAME', 'SQLFORMATS', 'FieldName', 'C', 'T')"));
+    Exec(QStringLiteral("INSERT INTO SQLFORMATS VALUES ('SI', 'Amount', 'FG', 'STOCK'), ('SI', 'Rate', 'XX', 'STOCK'), "
+                        "('SI', 'Qty', 'FG', 'STOCK'), ('SO', 'Price', 'FG', 'STOCK')"));
+    ExecOn(billsFile, QStringLiteral("CREATE TABLE SQLFORMATS (TransId Text(5), FieldName Text(64), SQLType Text(2))"));
+    ExecOn(billsFile, QStringLiteral("INSERT INTO SQLFORMATS VALUES ('BL', 'AMOUNT', 'XX'), ('BL', 'RATE', 'FG'), ('BL', 'PRICE', 'FG')"));
+    Walk({QStringLiteral("SI~TRANSID")});
+    TKorvexExporter exporter;
+    Configure(exporter);
+    EXPECT_FALSE(exporter.PrepareExport());
+    EXPECT_EQ(Found(exporter), QStringList{"SQLFORMATS.FIELDNAME=AMOUNT"});
 }
