@@ -875,8 +875,10 @@ void Tprintdocument::FillPass()
         default:
             value = LookupValue(name, number);
         }
+        // An RTF template's marks are private-use characters: one typed in a value prints as the replacement
+        // character, neither as a format change nor as nothing.
         if (!m_formats.empty())
-            value = StripMarks(value);
+            std::replace_if(value.begin(), value.end(), IsMark, QChar(QChar::ReplacementCharacter));
         if (TraceOn())
             Trace(QStringLiteral("# 3#%1[1] = %2").arg(name, value));
         const QString inner = line.mid(open, close - open + 1);
