@@ -46,6 +46,11 @@
 
 namespace {
 
+const QString Docket = QStringLiteral("Sales Docket {DocNo}\nRemarks: {Remarks              }\n");
+// The same values in an RTF template, whose formats the filler carries as marks of its own.
+const QString RtfDocket = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 RTF Docket \\{DocNo\\}\\par\n"
+                                         "Note \\b \\{Remarks              \\}\\b0\\par}");
+
 class EntryPrintTest : public ::testing::Test
 {
 protected:
@@ -114,6 +119,20 @@ protected:
         EXPECT_NE(w, nullptr);
         if (w)
             EXPECT_TRUE(ShownActive(w));
+        return w;
+    }
+
+    // The docket in a plain, a text-mode and an RTF format, all three printed by one print.
+    TFRMGenInputForm *OpenWithEveryKindOfFormat()
+    {
+        AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+        const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
+        AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
+        AddFormat(3, QStringLiteral("Formatted.rtf"), RtfDocket);
+        TFRMGenInputForm *w = OpenShown();
+        if (w)
+            w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c',
+                                                       QStringLiteral("Docket.rtf,Slip.txt,Formatted.rtf"));
         return w;
     }
 
@@ -188,11 +207,6 @@ protected:
     std::unique_ptr<TPDM> m_pdm;
     CurrentValues m_saved;
 };
-
-const QString Docket = QStringLiteral("Sales Docket {DocNo}\nRemarks: {Remarks              }\n");
-// The same values in an RTF template, whose formats the filler carries as marks of its own.
-const QString RtfDocket = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 RTF Docket \\{DocNo\\}\\par\n"
-                                         "Note \\b \\{Remarks              \\}\\b0\\par}");
 
 } // namespace
 
@@ -314,14 +328,8 @@ TEST_F(EntryPrintTest, APreviewOfAChangedStoredDocumentShowsTheChanges)
 // text format (the spool), and neither change the page nor end the printout.
 TEST_F(EntryPrintTest, TypedBracesSemicolonsAndTagsPrintAsTyped)
 {
-    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
-    const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
-    AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
-    AddFormat(3, QStringLiteral("Formatted.rtf"), RtfDocket);
-    TFRMGenInputForm *w = OpenShown();
+    TFRMGenInputForm *w = OpenWithEveryKindOfFormat();
     ASSERT_NE(w, nullptr);
-    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c',
-                                               QStringLiteral("Docket.rtf,Slip.txt,Formatted.rtf"));
     const QString texts[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("a {x} b"),
                              QStringLiteral("{/NEWPAGE} z"), QStringLiteral("</NEWPAGE> q"),
                              QStringLiteral("{/ENDOFFILE}|{/TD v=1}")};
@@ -560,14 +568,8 @@ TEST_F(EntryPrintTest, AFormatNameWithQuotesAndPathPartsNamesNoFileAndIsBound)
 // the text printer; the characters around it print as typed. The text comes as an input method commits it.
 TEST_F(EntryPrintTest, ACharacterNoFontHasPrintsAsAReplacement)
 {
-    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
-    const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
-    AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
-    AddFormat(3, QStringLiteral("Formatted.rtf"), RtfDocket);
-    TFRMGenInputForm *w = OpenShown();
+    TFRMGenInputForm *w = OpenWithEveryKindOfFormat();
     ASSERT_NE(w, nullptr);
-    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c',
-                                               QStringLiteral("Docket.rtf,Slip.txt,Formatted.rtf"));
     Type(w, QStringLiteral("DocNo"), QStringLiteral("SD-41"));
     Type(w, QStringLiteral("Remarks"), QString());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
