@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp437.h"
 #include "print/PrintFiles.h"
+#include "query/MarkupText.h"
 
 #include <QDir>
 #include <QHash>
@@ -100,8 +101,8 @@ const TextMeasurer::Font &TPrintReport::Measured(const PrintFont &font)
 
 QString TPrintReport::Shown(const PrintFont &font, const QString &text) const
 {
-    // The user's "{", "}", ";" travel through the markup as stand-ins; the page shows the characters.
-    QString drawn = MarkupTag::Drawn(text);
+    // The user's "{", "}", ";" travel through the markup as stand-ins (MarkupText); the page shows the characters.
+    QString drawn = MarkupText::Drawn(text);
     if (font.name.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0)
         drawn = Cp437::DecodeHighBytes(drawn);
     // A character that no font can draw would leave a gap: it prints as the replacement character. Latin-1 is in
