@@ -459,6 +459,10 @@ bool TFRMGenInputForm::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (w && w->window() == this && !key->isAutoRepeat())
             m_pressedModifiers.insert(key->key(), key->modifiers());
+        // Alt+X is the window's own key (it closes at key-up): the focused field does not take the X.
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (w && w->window() == this && key->key() == Qt::Key_X && mods == Qt::AltModifier)
+            return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *receiver = qobject_cast<QWidget *>(m_lastKeyReceiver.data());

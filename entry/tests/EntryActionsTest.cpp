@@ -355,10 +355,13 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     QTest::keyClick(Edit(w, "DocNo"), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), Edit(w, "DocNo"));
 
-    // Alt+X closes, also when Alt is let go before the X, as a person often does; an X alone does not.
+    // Alt+X closes, also when Alt is let go before the X, as a person often does; the field keeps no X. An X
+    // alone does not close.
     w->ran.clear();
+    const QString number = Edit(w, "DocNo")->text();
     QTest::keyClick(Edit(w, "DocNo"), Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(w->ran, QStringList{"CloseWindow/"});
+    EXPECT_EQ(Edit(w, "DocNo")->text(), number);
     w->ran.clear();
     QTest::keyPress(Edit(w, "DocNo"), Qt::Key_Alt, Qt::AltModifier);
     QTest::keyPress(Edit(w, "DocNo"), Qt::Key_X, Qt::AltModifier);
