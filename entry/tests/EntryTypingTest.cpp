@@ -488,7 +488,36 @@ protected:
     }
 };
 
+// The type's script with an aftersave line whose literal is never closed.
+class BrokenScriptEntry : public TypedEntry
+{
+protected:
+    void SetUp() override
+    {
+        TypedEntry::SetUp();
+        docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) = 0");
+        docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (79, 'SD', :e, 0)",
+                  {{"e", QStringList{"{aftersave}", "x := 1", "aftersavestatus := iif(1 = 1, {no, {t})"}.join("\r\n")}});
+    }
+};
+
 } // namespace
+
+TEST_F(BrokenScriptEntry, ASaveNamesTheEventTheScriptAndTheLineOfALiteralNeverClosed)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKeys(w, QStringLiteral("Bolt"));
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"The aftersave event of the script of SD cannot run: line 3 holds a literal "
+                                             "that is never closed: aftersavestatus := iif(1 = 1, {no, {t})"});
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDLINES").isEmpty());
+    EXPECT_EQ(Text(w, "DocNo"), "D-1") << "the screen keeps what was typed";
+    delete w;
+}
 
 TEST_F(WideNumberEntry, ANumberTheStoreWouldRoundIsRefusedAndNothingSaved)
 {
