@@ -745,12 +745,11 @@ void TKorvexQuery::ResetPosition()
 
 bool TKorvexQuery::Prepare()
 {
+    const int shownRows = ValueRowCount;
     ValueRowCount = 0;
     CurrentValues.clear();
     PreviousValues.clear();
     GrandTotals.clear();
-    if (!NoGridGrowth)
-        ClearGrid();
     ResetPosition();
     FirstRow = true;
     TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
@@ -769,6 +768,14 @@ bool TKorvexQuery::Prepare()
     // "TransDetails" is opened by the first gettrndet of a run.
     GetWorkQuery(QStringLiteral("TransDetails"))->Close();
     StartReport();
+    if (Cancel) {
+        // The parameters were not accepted: the result on the screen stays, and so does its count.
+        ValueRowCount = shownRows;
+        return Cancel;
+    }
+    // The grid is emptied when the new run starts, not before its parameters are asked.
+    if (!NoGridGrowth)
+        ClearGrid();
     return Cancel;
 }
 

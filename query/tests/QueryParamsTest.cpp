@@ -599,6 +599,7 @@ TEST_F(ParamsTest, ATypedDateIsTheDateTypedOrItIsRefused)
         v.Parameters[0]->Expression = QStringLiteral("ctod({") + QString::fromLatin1(c.defaultDate) + QStringLiteral("})");
         Load(v);
         dialogs.clear();
+        const QStringList shown = Names();
         WhenShown(
             [&] {
                 auto *date = form.findChild<QDateEdit *>(QStringLiteral("p"));
@@ -632,7 +633,7 @@ TEST_F(ParamsTest, ATypedDateIsTheDateTypedOrItIsRefused)
                       QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")));
         } else {
             EXPECT_TRUE(engine.Cancel);
-            EXPECT_TRUE(Names().isEmpty());
+            EXPECT_EQ(Names(), shown) << "the result shown before stays";
         }
     }
 }
