@@ -10,7 +10,9 @@
 #include "foundation/uConnection.h"
 #include "reportdesign/ReportButton.h"
 #include "repository/UStoreProperty.h"
+#include "testing/DropDownPick.h"
 
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -118,6 +120,18 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    // The inspector's drop-down of that key opened and the item clicked.
+    void PickInRow(const QString &key, const QString &item)
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(key);
+        ASSERT_TRUE(p.cmbList->isVisible()) << key.toStdString();
+        PickFromDropDown(p.cmbList, item);
         d->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
     }
@@ -580,5 +594,61 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
     SaveReport();
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_EQ(Rows(transId), QStringList{""});
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where :Since <> ''")));
+    auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{since});
+    TypeIntoRow(QStringLiteral("PARAMCAPTION"), QStringLiteral("Since; {day}"));
+    PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
+    TypeIntoRow(QStringLiteral("SOURCETABLE"), QStringLiteral("ITEM"));
+    // The date picker of the default: the day typed part by part, kept when the next row is clicked.
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(QStringLiteral("PARAMVALUE"));
+        ASSERT_TRUE(p.DatePicker->isVisible());
+        QTest::mouseClick(p.DatePicker, Qt::LeftButton, {}, QPoint(4, p.DatePicker->height() / 2));
+        ASSERT_TRUE(p.DatePicker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01/06/2024"));
+        ClickInspectorRow(QStringLiteral("PARAMCAPTION"));
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    EXPECT_EQ(since->Caption, "Since; {day}");
+    EXPECT_EQ(since->DataType, "Date/Time");
+    EXPECT_EQ(since->SourceTable, "ITEM");
+    EXPECT_EQ(since->ParamValue, "01/06/2024");
+    EXPECT_EQ(since->Date, QDate(2024, 6, 1));
+    Messages();
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    const QString stored = QStringLiteral("SELECT ParamCaption, ParamType, SourceTable, ParamValue FROM QUERYPARAMS "
+                                          "WHERE ParamName = 'Since'");
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"});
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"}) << "saved";
+
+    // Opened again, the inspector shows what was set.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("PARAMCAPTION")), "Since; {day}");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("DATATYPE")), "Date/Time");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("SOURCETABLE")), "ITEM");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("PARAMVALUE")), "01/06/2024");
+    // Another mode of entry clears the source and the default in the component, and so in what is stored.
+    PickInRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
+    EXPECT_EQ(since->SourceTable, "");
+    SaveReport();
+    Messages();
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D||"});
     CloseAnswering(mrNo);
 }
