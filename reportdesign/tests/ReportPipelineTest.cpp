@@ -652,3 +652,56 @@ TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
     EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D||"});
     CloseAnswering(mrNo);
 }
+
+TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnhide)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    TReportCol *code = d->Grid->ColumnModel(2);
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(code->ColumnName, "CODE");
+    const int width = d->Grid->columnWidth(2);
+    ASSERT_GT(width, 0);
+    ClickGridColumn(2);
+    GridMenu(QStringLiteral("Hide"));
+    EXPECT_TRUE(d->Grid->isColumnHidden(2));
+    for (int run = 0; run < 2; ++run) {
+        ShowReport();
+        EXPECT_EQ(Messages(), QStringList()) << run;
+    }
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
+              QStringList{QStringLiteral("%1|T").arg(width)});
+    // Opened again, "Unhide" shows it as wide as it was.
+    CloseAnswering(mrNo);
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    code = nullptr;
+    for (TReportCol *c : d->All<TReportCol>(ReportKind::Column))
+        if (c->ColumnName == "CODE")
+            code = c;
+    ASSERT_NE(code, nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), d->Grid->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(d->Grid->viewport(), &event);
+    ASSERT_TRUE(Until([&] { return d->Pop->isVisible(); }));
+    // The sub-menu is opened from the keyboard: down to "Unhide", then right.
+    for (int i = 0; i < 30 && d->Pop->activeAction() != d->Unhide->menuAction(); ++i)
+        QTest::keyClick(d->Pop, Qt::Key_Down);
+    ASSERT_EQ(d->Pop->activeAction(), d->Unhide->menuAction());
+    QTest::keyClick(d->Pop, Qt::Key_Right);
+    ASSERT_TRUE(Until([&] { return d->Unhide->isVisible(); }));
+    QAction *item = nullptr;
+    for (QAction *a : d->Unhide->actions())
+        if (a->text() == code->FullName)
+            item = a;
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(d->Unhide, Qt::LeftButton, {}, d->Unhide->actionGeometry(item).center());
+    const int col = code->ColumnNo;
+    EXPECT_FALSE(d->Grid->isColumnHidden(col));
+    EXPECT_EQ(d->Grid->columnWidth(col), width);
+    SaveReport();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
+              QStringList{QStringLiteral("%1|F").arg(width)});
+    CloseAnswering(mrNo);
+}
