@@ -193,8 +193,8 @@ public:
     // Fires OnFactorOn for a "t" value, OnFactorOff for an "f" value, neither for another one.
     void SetSetFactor(const QString &value);
     void SetRowSeparator(const QString &value);
-    // Always stores and fires OnWidthChange; a width of 0 or more first keeps the old one as PreviousWidth (hiding
-    // sets 0).
+    // Always stores and fires OnWidthChange; a width of 0 or more first keeps the old one as PreviousWidth when the
+    // old one is shown (above 0), so hiding (which sets 0) and later widths of 0 leave the width to come back to.
     void SetColumnWidth(qint32 width);
     // Renames the tree node (to the plain name); no other event.
     void SetColumnName(const QString &value);

@@ -339,7 +339,10 @@ void TfrmProperties::CommitRow(int newRow, bool stay)
     const QString key = CellText(KeyCol, row).toUpper();
     QString value;
     bool hasEditor = true;
-    if (!edtValue->isHidden())
+    // An edit box the user did not type into writes nothing, above all not a text its length limit cut short.
+    if (!edtValue->isHidden() && !edtValue->isModified() && edtValue->text() != CellText(1, row))
+        hasEditor = false;
+    else if (!edtValue->isHidden())
         value = CheckEditValue(key, edtValue->text());
     else if (!cmbList->isHidden())
         value = CheckListValue(key, cmbList->currentText());

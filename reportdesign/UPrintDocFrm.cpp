@@ -526,11 +526,16 @@ void TPrintDocFrm::OpenFormat()
 {
     if (!CheckFileSave())
         return;
-    if (!ChooseFormatToOpen(m_format, this))
+    // The choice and the load fill a format of their own: one that does not open leaves the open one untouched.
+    PrintFormat chosen(m_format.DatabaseName(), m_format.Mode);
+    chosen.Folder = m_format.Folder;
+    if (!ChooseFormatToOpen(chosen, this))
         return;
-    m_format.ClearFieldLists();
-    if (!m_format.LoadPrintFormat(m_format.FormatName, m_format.OwnerDescription))
+    if (!chosen.LoadPrintFormat(chosen.FormatName, chosen.OwnerDescription)) {
+        ShowMessage(QStringLiteral("The format %1 can not be opened: its owner is not found.").arg(chosen.FormatName));
         return;
+    }
+    m_format = std::move(chosen);
     m_format.LoadFieldLists();
     ChkBoxAutoGrow->setChecked(m_format.AutoGrow);
     ChkBoxAutoSize->setChecked(m_format.AutoSize);

@@ -298,6 +298,9 @@ void TRKorvexQuery::loadColumns()
 
         c->SetZeroOff(TrueFalse(WholeT(Text(q, "ZeroOff"))));
         c->SetHidden(TrueFalse(WholeT(Text(q, "Hidden"))));
+        // A hidden column's stored width is the one it is shown with again.
+        if (WholeT(Text(q, "Hidden")))
+            c->PreviousWidth = c->ColumnWidth;
         c->RuntimeValue = TrueFalse(WholeT(Text(q, "RuntimeValue")));
         c->SetNoRepeat(TrueFalse(WholeT(Text(q, "NoRepeat"))));
         c->SetRunningTotal(TrueFalse(WholeT(Text(q, "RunningTotal"))));

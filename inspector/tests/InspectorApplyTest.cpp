@@ -499,12 +499,19 @@ TEST_F(InspectorApplyTest, NewNamesCountOnUntilOneIsFree)
     TfrmProperties &p = Inspector();
     TermEDocName = "TStructName";
     TermMatchForm = "TGroupMap";
+    // A document id has five characters: the word gives way to the number.
+    const auto id = [](int n) {
+        const QString number = QString::number(n);
+        return QStringLiteral("TStructName").left(5 - int(number.size())) + number;
+    };
     for (int n : {1, 2})
-        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, 'TStructName%1')").arg(n));
-    EXPECT_EQ(p.NewTransId(), "TStructName3");
+        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, '%2')").arg(n).arg(id(n)));
+    EXPECT_EQ(p.NewTransId(), "TStr3");
     for (int n = 3; n <= 120; ++n)
-        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, 'tstructname%1')").arg(n));
-    EXPECT_EQ(p.NewTransId(), "TStructName121");
+        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, '%2')")
+                 .arg(n)
+                 .arg(id(n).toLower()));
+    EXPECT_EQ(p.NewTransId(), "TS121");
     Exec("INSERT INTO QUERYMASTER (QueryMasterid, QueryName) VALUES (803, 'TGROUPMAP1')");
     EXPECT_EQ(p.NewMatchQueryName(), "tgroupmap2");
 }

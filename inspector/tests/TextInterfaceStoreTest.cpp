@@ -13,6 +13,7 @@
 #include "foundation/uConnection.h"
 #include "platform/TransactionGuard.h"
 #include "repository/UStoreProperty.h"
+#include "testing/DropDownPick.h"
 #include "testing/RecordingSaveProgress.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
@@ -614,3 +615,30 @@ TEST_F(TextInterfaceStoreTest, SavedFieldsMovedIntoANewContainerAreListedAndCanc
     EXPECT_TRUE(ti->MovedFields.isEmpty());
 }
 
+
+TEST_F(TextInterfaceStoreTest, NewDocumentsOfTheDefaultCompanyGetIdsThatFitAndDiffer)
+{
+    // The company as the template makes it: no document-id word of its own.
+    Exec(m_file, QStringLiteral("DELETE FROM CONSTMASTER WHERE VARNAME = 'EDOCNAME'"));
+    SignIn();
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_NE(Start(), nullptr);
+        EXPECT_EQ(ti->Cell(2, 1), QStringLiteral("TStr%1").arg(n));
+        // The TRANSID row shows the whole id, and leaving it writes nothing and refuses nothing.
+        ClickCell(2, 1);
+        ClickInspectorRow(QStringLiteral("TRANSID"));
+        EXPECT_EQ(Inspector().edtValue->text(), QStringLiteral("TStr%1").arg(n));
+        ClickInspectorRow(QStringLiteral("FOLDER"));
+        PickFromDropDown(Inspector().cmbList, QStringLiteral("    Sales"));
+        ClickInspectorRow(QStringLiteral("TRANSID"));
+        Activate(ti);
+        ClickCell(2, 1);
+        Key(Qt::Key_R, Qt::ControlModifier);
+        Save();
+        EXPECT_TRUE(Messages().isEmpty()) << n;
+        m_dialogs.answer(mrNo);
+        ti->mnuClose->trigger();
+        Messages();
+    }
+    EXPECT_EQ(Stored("select TRANSID from TRANSDEFMASTER order by TRANSID"), (QStringList{"TStr1", "TStr2", "TStr3"}));
+}

@@ -10,6 +10,7 @@
 #include "reportdesign/TTextPrintSettings.h"
 #include "reportdesign/UPrintDocBarCode.h"
 #include "reportdesign/UPrintDocFrm.h"
+#include "repository/UStoreProperty.h"
 #include "testing/PrintGolden.h"
 
 #include <QApplication>
@@ -322,6 +323,56 @@ TEST_F(PrintDocFrmTest, ASecondOpenedFormatShowsOnlyItsOwnFields)
     Click(w, w.actOpen);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("XD.rtf : TStruct -  XD : Print Format Designer"));
     EXPECT_EQ(panel(), (QStringList{"Ref|Reference", "XDCOL|XDCOL"}));
+}
+
+TEST_F(PrintDocFrmTest, AFormatWhoseTypeWasRemovedDoesNotOpenAndTheOpenOneStays)
+{
+    for (const char *owner : {"SD", "XD"}) {
+        auto f = NewFormat(QStringLiteral("PrintDoc"), QString::fromLatin1(owner),
+                           QString::fromLatin1(owner[0] == 'S' ? "Sales Docket" : "Extra Docket"));
+        f->FormatName = QString::fromLatin1(owner) + QStringLiteral(".rtf");
+        f->LayoutText = QStringLiteral("{\\rtf1 ") + QString::fromLatin1(owner) + QStringLiteral(" text}");
+        AddSql(*f, QStringLiteral("select 1 as A"), {QString::fromLatin1(owner) + QStringLiteral("COL")});
+        Save(*f);
+    }
+    // The type of XD is removed by the definition writer.
+    {
+        QObject owner;
+        TStoreProperty store;
+        store.DatabaseName = Db;
+        store.Owner = &owner;
+        store.DeleteDocument(QStringLiteral("XD"));
+    }
+    const QString stored = QStringLiteral("select DOCNAME, DOCTYPE, PRINTDOCFORMAT from DOCTABLE order by DOCNAME");
+    const QStringList before = fx->Rows(stored);
+    const QString sqls = QStringLiteral("select FIELDNAME, SQLTEXT from INPUTSQL order by INPUTSQLID");
+    const QStringList sqlsBefore = fx->Rows(sqls);
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    OpenFromList(QStringLiteral("SD"));
+    Click(w, w.actOpen);
+    ASSERT_EQ(w.windowTitle(), QStringLiteral("SD.rtf : TStruct -  SD : Print Format Designer"));
+    const qint64 id = w.Format().DocTableId;
+    const QString text = w.reEditor->toPlainText();
+
+    OpenFromList(QStringLiteral("XD"));
+    Click(w, w.actOpen);
+    EXPECT_EQ(dialogs.texts(), QStringList{"The format XD.rtf can not be opened: its owner is not found."});
+    dialogs.clear();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("SD.rtf : TStruct -  SD : Print Format Designer"));
+    EXPECT_EQ(w.Format().DocTableId, id);
+    EXPECT_EQ(w.Format().FormatName, "SD.rtf");
+    EXPECT_EQ(w.Format().SqlFields.size(), 1u);
+    EXPECT_EQ(w.reEditor->toPlainText(), text);
+
+    // Saved again, the open format writes its own row; the other stays as it was.
+    QTest::keyClicks(w.reEditor, QStringLiteral("!"));
+    Click(w, w.actSave);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+    const QStringList after = fx->Rows(stored);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_TRUE(after[0].startsWith("SD.rtf|SD|")) << after[0].toStdString();
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(fx->Rows(sqls), sqlsBefore);
 }
 
 TEST_F(PrintDocFrmTest, AFontNameTheBoxCannotReadLeavesTheSelection)

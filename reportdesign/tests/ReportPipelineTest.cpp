@@ -10,7 +10,9 @@
 #include "foundation/uConnection.h"
 #include "reportdesign/ReportButton.h"
 #include "repository/UStoreProperty.h"
+#include "testing/DropDownPick.h"
 
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -118,6 +120,18 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    // The inspector's drop-down of that key opened and the item clicked.
+    void PickInRow(const QString &key, const QString &item)
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(key);
+        ASSERT_TRUE(p.cmbList->isVisible()) << key.toStdString();
+        PickFromDropDown(p.cmbList, item);
         d->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
     }
@@ -582,6 +596,116 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
     EXPECT_EQ(Rows(transId), QStringList{""});
     CloseAnswering(mrNo);
 }
+
+TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where :Since <> ''")));
+    auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{since});
+    TypeIntoRow(QStringLiteral("PARAMCAPTION"), QStringLiteral("Since; {day}"));
+    PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
+    TypeIntoRow(QStringLiteral("SOURCETABLE"), QStringLiteral("ITEM"));
+    // The date picker of the default: the day typed part by part, kept when the next row is clicked.
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(QStringLiteral("PARAMVALUE"));
+        ASSERT_TRUE(p.DatePicker->isVisible());
+        QTest::mouseClick(p.DatePicker, Qt::LeftButton, {}, QPoint(4, p.DatePicker->height() / 2));
+        ASSERT_TRUE(p.DatePicker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01/06/2024"));
+        ClickInspectorRow(QStringLiteral("PARAMCAPTION"));
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    EXPECT_EQ(since->Caption, "Since; {day}");
+    EXPECT_EQ(since->DataType, "Date/Time");
+    EXPECT_EQ(since->SourceTable, "ITEM");
+    EXPECT_EQ(since->ParamValue, "01/06/2024");
+    EXPECT_EQ(since->Date, QDate(2024, 6, 1));
+    Messages();
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    const QString stored = QStringLiteral("SELECT ParamCaption, ParamType, SourceTable, ParamValue FROM QUERYPARAMS "
+                                          "WHERE ParamName = 'Since'");
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"});
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"}) << "saved";
+
+    // Opened again, the inspector shows what was set.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("PARAMCAPTION")), "Since; {day}");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("DATATYPE")), "Date/Time");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("SOURCETABLE")), "ITEM");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("PARAMVALUE")), "01/06/2024");
+    // Another mode of entry clears the source and the default in the component, and so in what is stored.
+    PickInRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
+    EXPECT_EQ(since->SourceTable, "");
+    SaveReport();
+    Messages();
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D||"});
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnhide)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    TReportCol *code = d->Grid->ColumnModel(2);
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(code->ColumnName, "CODE");
+    const int width = d->Grid->columnWidth(2);
+    ASSERT_GT(width, 0);
+    ClickGridColumn(2);
+    GridMenu(QStringLiteral("Hide"));
+    EXPECT_TRUE(d->Grid->isColumnHidden(2));
+    for (int run = 0; run < 2; ++run) {
+        ShowReport();
+        EXPECT_EQ(Messages(), QStringList()) << run;
+    }
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
+              QStringList{QStringLiteral("%1|T").arg(width)});
+    // Opened again, "Unhide" shows it as wide as it was.
+    CloseAnswering(mrNo);
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    code = nullptr;
+    for (TReportCol *c : d->All<TReportCol>(ReportKind::Column))
+        if (c->ColumnName == "CODE")
+            code = c;
+    ASSERT_NE(code, nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), d->Grid->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(d->Grid->viewport(), &event);
+    ASSERT_TRUE(Until([&] { return d->Pop->isVisible(); }));
+    // The sub-menu is opened from the keyboard: down to "Unhide", then right.
+    for (int i = 0; i < 30 && d->Pop->activeAction() != d->Unhide->menuAction(); ++i)
+        QTest::keyClick(d->Pop, Qt::Key_Down);
+    ASSERT_EQ(d->Pop->activeAction(), d->Unhide->menuAction());
+    QTest::keyClick(d->Pop, Qt::Key_Right);
+    ASSERT_TRUE(Until([&] { return d->Unhide->isVisible(); }));
+    QAction *item = nullptr;
+    for (QAction *a : d->Unhide->actions())
+        if (a->text() == code->FullName)
+            item = a;
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(d->Unhide, Qt::LeftButton, {}, d->Unhide->actionGeometry(item).center());
+    const int col = code->ColumnNo;
+    EXPECT_FALSE(d->Grid->isColumnHidden(col));
+    EXPECT_EQ(d->Grid->columnWidth(col), width);
+    SaveReport();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
+              QStringList{QStringLiteral("%1|F").arg(width)});
+    CloseAnswering(mrNo);
+}
+
 
 // A column added by hand in the grid and named after a field of the SQL is that field's column: the trial run binds
 // it to the SQL with the field's type, and neither the run nor the save makes a second column for the field.
