@@ -548,7 +548,8 @@ QString TfrmProperties::fieldValue(TDesignerField *f, const QString &key, bool &
         .on("BUILDSQL", f->BUILDSQL).on("AUTOSELECT", f->AUTOSELECT).on("MATCHFIELDTYPE", f->MATCHFIELDTYPE)
         .on("TRACKCHANGES", f->TRACKCHANGES).on("APPLYRULE", ApplyRuleText(f->APPLYRULE))
         .on("UPDATEPARENTS", f->UPDATEPARENTS).on("SGRIDHEIGHT", QString::number(f->SGRIDHEIGHT))
-        .on("SGRIDWIDTH", QString::number(f->SGRIDWIDTH)).on("FONT", f->FONT());
+        .on("SGRIDWIDTH", QString::number(f->SGRIDWIDTH)).on("FONT", f->FONT())
+        .on("SEQUENCE", f->SequencePrefixes.join(QStringLiteral(", ")));
     return v;
 }
 

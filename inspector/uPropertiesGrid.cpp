@@ -243,7 +243,15 @@ void TfrmProperties::ChooseEditor(int row)
         btnLink->show();
         btnLink->setEnabled(editable);
         EnableLinkButton(row);
-        lblValue->show();
+        if (editable && TypedExpressionRow(row)) {
+            // An expression may be typed as well as built in the "...." window.
+            edtValue->show();
+            edtValue->setMaxLength(32767);
+            edtValue->setGeometry(lblValue->geometry());
+            edtValue->setFocus();
+        } else {
+            lblValue->show();
+        }
     } else if (letter == QLatin1String("C")) {
         cmbList->show();
         cmbList->setEnabled(editable);
@@ -612,6 +620,18 @@ void TfrmProperties::LayoutAfterSplit()
     lblValue->setGeometry(left, 0, qMax(0, listWidth - buttonWidth - 2), RowHeight + 1);
     btnLink->setGeometry(panelWidth + 2 - buttonWidth - 3, 0, buttonWidth, RowHeight + 1);
     lblPropertyName->setGeometry(0, 0, qMax(0, middle), RowHeight + 1);
+    if (!btnLink->isHidden())
+        edtValue->setGeometry(lblValue->geometry());   // a typed expression leaves room for its "...." button
+}
+
+bool TfrmProperties::TypedExpressionRow(int row) const
+{
+    const QString key = CellText(KeyCol, row).toUpper();
+    if (key != QLatin1String("EXPRESSION") && key != QLatin1String("VALIDATEEXPRESSION")
+        && key != QLatin1String("VISIBLEEXPRESSION"))
+        return false;
+    const QList<InspectedObject> selection = Selected();
+    return selection.size() == 1 && selection.first().Doc && selection.first().Doc->Kind() == DesignKind::Field;
 }
 
 void TfrmProperties::MoveSplitter(int x)

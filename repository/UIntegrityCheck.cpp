@@ -417,8 +417,14 @@ bool TIntegrityCheck::CheckField(TDesignerField *field)
     CheckModeOfEntry(field);
     if (!Empty(field->SourceField))
         CheckSourceDocument(field);
-    if (!Empty(field->LinkField) && !FindField(field->LinkField))
-        add(QStringLiteral("TargetKeyField (") + field->LinkField + QStringLiteral(") defined doesn't exist."));
+    if (!Empty(field->LinkField)) {
+        if (const TDesignerField *key = FindField(field->LinkField); !key)
+            add(QStringLiteral("TargetKeyField (") + field->LinkField + QStringLiteral(") defined doesn't exist."));
+        else if (Lt(key->ModeOfEntry) != Lt(field->ModeOfEntry))
+            // A field reads its value from its key field's row: both must look up the same document.
+            add(QStringLiteral("TargetKeyField (") + key->Name + QStringLiteral(") is filled ") + key->ModeOfEntry.trimmed()
+                + QStringLiteral(", not ") + field->ModeOfEntry.trimmed() + u'.');
+    }
     if (!Empty(field->CompNameField) && !FindField(field->CompNameField))
         add(QStringLiteral("Company Name Field (") + field->CompNameField + QStringLiteral(") defined doesn't exist."));
     const TDesignerFrame *frame = field->Frame();

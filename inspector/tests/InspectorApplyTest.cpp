@@ -226,6 +226,23 @@ TEST_F(InspectorApplyTest, ANewContainerNeverTakesTheTableOfARenamedOne)
     EXPECT_TRUE(Shown().isEmpty());
 }
 
+// A field's expression is typed into its row as well as built in the "...." window; what the designer cannot
+// evaluate is refused with the window's message and the expression before stays.
+TEST_F(InspectorApplyTest, AnExpressionIsTypedIntoItsRow)
+{
+    OpenDesigner();
+    auto *amount = static_cast<TDesignerField *>(Named("Amount"));
+    Click(amount);
+    Type("EXPRESSION", "Qty * 2");
+    EXPECT_EQ(amount->Expression, "Qty * 2");
+    EXPECT_EQ(Value("EXPRESSION"), "Qty * 2");
+    EXPECT_TRUE(inspector->btnLink->isVisible()) << "the \"....\" window is still at hand";
+    EXPECT_TRUE(Shown().isEmpty());
+    Type("EXPRESSION", "Qty * 2}");
+    EXPECT_EQ(Shown(), QStringList{"Invalid Expression"});
+    EXPECT_EQ(amount->Expression, "Qty * 2");
+}
+
 TEST_F(InspectorApplyTest, FrameTypesFollowTheOrderOfTheContainers)
 {
     TfrmProperties &p = OpenDesigner();

@@ -145,6 +145,8 @@ public:
     }
 
     void Save() { Key(Qt::Key_S, Qt::ControlModifier); }
+    // The message a save that went through shows.
+    QStringList SavedMessage() const { return {TermEDoc + u' ' + ti->Doc.TRANSID.trimmed() + QStringLiteral(" Saved Successfully")}; }
 
     // A docket stored by the document store on the runtime's own connection to the company, as Korvex saves it.
     void StoreDocket(const QString &docNo, const QString &unit)
@@ -304,7 +306,7 @@ TEST_F(TextInterfaceStoreTest, ANewDocumentIsSavedTwiceAndOpensInTheVisualDesign
     ti->RowDocument()->FOLDER = QStringLiteral("7");
     Messages();
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select TRANSID, TRANSDESC from TRANSDEFMASTER"), QStringList{"Doc1|TStructDesc1"});
     const auto groupMapButtons = [&] {
         QStringList names;
@@ -329,7 +331,7 @@ TEST_F(TextInterfaceStoreTest, ANewDocumentIsSavedTwiceAndOpensInTheVisualDesign
     Key(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(Row(5), "InputField|InputField3|InputField3|");
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(static_cast<TDesignerField *>(Object("InputField3"))->SavedTop, 51 + 21 + 15);
     const QStringList buttons = groupMapButtons();
     ASSERT_EQ(buttons.size(), 2);
@@ -378,7 +380,7 @@ TEST_F(TextInterfaceStoreTest, AChangedDescriptionRepointsOtherDocumentsWithTheS
     Type("Sales Note");
     ClickCell(2, 3);
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select TRANSDESC from TRANSDEFMASTER"), QStringList{"Sales Note"});
     EXPECT_EQ(Stored("select ModeofEntry from [PARAMETERS] where Transid = 'XD' order by Parameterid"),
               (QStringList{"From Sales Note", "From Sales Note"}));
@@ -457,7 +459,7 @@ TEST_F(TextInterfaceStoreTest, TheTabOrderMovesFieldsAndContainersAmongTheirSibl
     // The save writes the new order of containers and fields.
     Activate(ti);
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select Name from [PARAMETERS] where Transid = 'SD' and FrameNo = 1 order by Orders"),
               (QStringList{"Unit", "DocNo", "DocDate", "Party"}));
     EXPECT_EQ(Stored("select Name from [PARAMETERS] where Transid = 'SD' and FrameNo = 2 order by Orders"),
@@ -521,7 +523,7 @@ TEST_F(TextInterfaceStoreTest, SchemaChangesAreShownAndAnUntickedOneIsReverted)
         [&] { Save(); });
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"Amount", "Note"}));
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select Name, Width from [PARAMETERS] where Transid = 'SD' and Name in ('Amount', 'Note') "
                      "order by Name"),
               (QStringList{"Amount|12", "Note|50"}));

@@ -46,7 +46,7 @@ TEST_F(TextInterfaceTest, ANewDocumentShowsItsRowAndButtonsAndClosesBackToNothin
     for (int r = 2; r < ti->Grid->RowCount(); ++r)
         EXPECT_EQ(Row(r), "|||") << r;
     EXPECT_EQ(ti->windowTitle(), "Text Interface            TStructDesc1  ( Doc1 )");
-    EXPECT_EQ(ButtonsOf(*ti), (QStringList{"btnNew &New 1", "btnSave &Save 2", "btnPrior &Prior 3", "btnNext Ne&xt 4",
+    EXPECT_EQ(ButtonsOf(*ti), (QStringList{"btnNew &New 1", "btnSave &Save 2", "btnPrior &Prior 3", "btnNext Nex&t 4",
                                            "btnDelete &Delete 5", "btnOptions &Options 6", "btnClose &Close 7"}));
     ASSERT_EQ(ti->AllObjects.first()->Kind(), DesignKind::EDoc);
     EXPECT_EQ(ti->AllObjects.first()->Name, "Doc1");

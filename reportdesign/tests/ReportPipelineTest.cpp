@@ -8,6 +8,7 @@
 #include "designer/ui/uOpen.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
+#include "query/uKorvexQuery.h"
 #include "reportdesign/ReportButton.h"
 #include "repository/UStoreProperty.h"
 #include "testing/DropDownPick.h"
@@ -706,12 +707,11 @@ TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnh
     CloseAnswering(mrNo);
 }
 
-
 // A column added by hand in the grid and named after a field of the SQL is that field's column: the trial run binds
 // it to the SQL with the field's type, and neither the run nor the save makes a second column for the field.
 TEST_F(ReportPipelineTest, AColumnAddedByHandIsTheColumnOfTheSqlFieldItNames)
 {
-    TSQL *sql = NewItemIView(QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM where AMOUNT >= :MinAmount"));
+    TSQL *sql = NewItemIView();
     ASSERT_NE(sql, nullptr);
     GridMenu(QStringLiteral("Add"));
     QList<TReportCol *> columns = d->All<TReportCol>(ReportKind::Column);
@@ -741,6 +741,20 @@ TEST_F(ReportPipelineTest, AColumnAddedByHandIsTheColumnOfTheSqlFieldItNames)
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"})) << "the save adds no column";
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
+
+    // The runtime's engine runs the stored IView with the designed column filled, and no other.
+    TKorvexQuery runtime;
+    runtime.DatabaseName = d->DesignDatabase();
+    ResultGrid result;
+    runtime.SetGrid(&result);
+    runtime.SetQueryName(d->Header->Caption);
+    runtime.RunQuery();
+    QStringList first;
+    for (int c = 1; c < result.ColCount(); ++c)
+        first << result.Cell(c, result.FixedRows());
+    EXPECT_EQ(first.mid(0, 3), (QStringList{"20", "1", "B"})) << first.join(u'|').toStdString();
+    EXPECT_EQ(result.ColCount() - 2, 3) << "three columns between the serial and the mark column: "
+                                         << first.join(u'|').toStdString();
 }
 
 // The inspector's value box shows the row's value selected: the click that takes the person into it keeps the

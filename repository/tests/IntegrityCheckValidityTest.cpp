@@ -259,7 +259,16 @@ TEST_F(IntegrityCheckValidityTest, FieldRules)
              f.SourceTable = QStringLiteral("PMMAIN");
              f.LinkField = QStringLiteral("party");
          }),
-         RunField("docno"), {QStringLiteral("Field|docno|TStruct( Nowhere) doesn't exist."), QStringLiteral("Field|docno|TStruct( Nowhere) doesn't exist.")}},
+         RunField("docno"), {QStringLiteral("Field|docno|TStruct( Nowhere) doesn't exist."), QStringLiteral("Field|docno|TStruct( Nowhere) doesn't exist."),
+                             QStringLiteral("Field|docno|TargetKeyField (party) is filled From Party Master, not From Nowhere.")}},
+        {"a field filled through a key field of another document, in another case",
+         [](SalesOrder &so) { so.field(QStringLiteral("partycity"))->ModeOfEntry = QStringLiteral("From Item Master"); },
+         RunField("partycity"),
+         {QStringLiteral("Field|partycity|TStruct( Item Master) doesn't exist."), QStringLiteral("Field|partycity|TStruct( Item Master) doesn't exist."),
+          QStringLiteral("Field|partycity|TargetKeyField (party) is filled From Party Master, not From Item Master.")}},
+        {"the key field's mode in another letter case is the same",
+         [](SalesOrder &so) { so.field(QStringLiteral("partycity"))->ModeOfEntry = QStringLiteral("FROM PARTY MASTER "); },
+         RunField("partycity"), {}},
         {"an expression on a from field", [](SalesOrder &so) { so.field(QStringLiteral("partycity"))->Expression = QStringLiteral("1"); },
          RunField("partycity"), {QStringLiteral("Field|partycity|Expressions cannot be set for ModeOfEntry - (From Party Master).")}},
         {"source table not in the source document",
