@@ -149,18 +149,20 @@ bool TVoucherRules::CellExit(int row, int col)
     if (isDebit) {
         empty(m_ncr);
         empty(m_cr);
-        m_grid.SetColumnReadOnly(m_ndb, false);
-        m_grid.SetColumnReadOnly(m_ncr, true);
     } else if (isCredit) {
         empty(m_ndb);
         empty(m_db);
-        m_grid.SetColumnReadOnly(m_ndb, true);
-        m_grid.SetColumnReadOnly(m_ncr, false);
-    } else {
-        m_grid.SetColumnReadOnly(m_ndb, false);
-        m_grid.SetColumnReadOnly(m_ncr, false);
     }
+    FollowLine(row);
     return false;
+}
+
+void TVoucherRules::FollowLine(int row)
+{
+    // The columns are shared by all lines: their access is that of the line the cursor is on.
+    const bool isDebit = IsDebit(row), isCredit = IsCredit(row);
+    m_grid.SetColumnReadOnly(m_ndb, isCredit);
+    m_grid.SetColumnReadOnly(m_ncr, isDebit);
 }
 
 std::optional<bool> TVoucherRules::HasBankLine() const

@@ -46,6 +46,9 @@ public:
     // After a cell was left: the balancing amount and the amount columns of the line's marker. True when the
     // selection must come back to the line's account cell (an account must be chosen).
     bool CellExit(int row, int col);
+    // The amount columns' access for the line: a debit line's credit column and a credit line's debit column are
+    // read-only, an unmarked line's both writable. Applied to the line left and to every line the cursor enters.
+    void FollowLine(int row);
     // Whether a line holds a bank account (category "b"); none when the grid has no "mcategory" column.
     std::optional<bool> HasBankLine() const;
 

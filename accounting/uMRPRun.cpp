@@ -58,6 +58,13 @@ void TMRPRun::ShowStatus(const QString &text) const
         OnStatus(text);
 }
 
+double TMRPRun::PerParent(double parentRequirement, double bomQty, double parentBomQty)
+{
+    // Bills hold quantities per unit of the bill's product: a row needs its share of what its parent needs. Below a
+    // row of quantity 0 nothing is needed.
+    return parentBomQty == 0 ? 0.0 : parentRequirement * bomQty / parentBomQty;
+}
+
 double TMRPRun::RoundUpToMultiple(double m, double q)
 {
     if (m == 0)
@@ -188,11 +195,12 @@ void TMRPRun::ExplodeBom(const Demand &demand, const QList<BomRow> &rows)
                 throw EDatabaseError(QStringLiteral("Improper bom tree"));
             const Level &parent = levels[b.level - 2];
             row.reqDate = parent.planDate;
-            row.demandQty = parent.requirement * b.bomQty;
+            row.demandQty = PerParent(parent.requirement, b.bomQty, parent.bomQty);
         }
         row.planDate = row.reqDate.addDays(-b.leadTime);
         AppendMrpRow(row);
-        SetLevel(levels, i == 0 ? 1 : b.level, Level{row.planDate, row.demandQty, row.bomQty});
+        // The product's own row counts once per unit demanded, whatever quantity it holds.
+        SetLevel(levels, i == 0 ? 1 : b.level, Level{row.planDate, row.demandQty, i == 0 ? 1.0 : row.bomQty});
     }
 }
 
@@ -331,7 +339,7 @@ void TMRPRun::PropagateTreewise()
 {
     std::sort(m_byId.begin(), m_byId.end(),
               [](const TPlanningRecord *a, const TPlanningRecord *b) { return a->MrpTableId < b->MrpTableId; });
-    QList<double> planned;
+    QList<double> planned, quantities;
     int remaining = int(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {
         ShowStatus(QStringLiteral("Run Treewise ") + QString::number(remaining--));
@@ -339,10 +347,13 @@ void TMRPRun::PropagateTreewise()
         if (row.level < 2) {
             Replan(row.itemId, row.demandQty, row.id);
             planned.clear();
+            quantities.clear();
         } else {
-            Replan(row.itemId, row.bomQty * planned.value(row.level - 2), row.id);
+            Replan(row.itemId, PerParent(planned.value(row.level - 2), row.bomQty, quantities.value(row.level - 2)),
+                   row.id);
         }
         SetLevel(planned, qMax(1, row.level), m_byId[i]->Planned);
+        SetLevel(quantities, qMax(1, row.level), row.level < 2 ? 1.0 : row.bomQty);
     }
 }
 

@@ -2,7 +2,7 @@
 // The material requirements run: the demand lines of a date range are exploded through their products' bills of
 // material into MRPTABLE (one row per BOM row, dates set back by lead times), each item's requirements are netted in
 // date order against its stock and scheduled receipts, and each component's requirement is passed down from its
-// parent's planned quantity; the planned, available and required quantities are written back. The whole run is one
+// parent's planned quantity (bill quantities are per unit of the bill's product); the planned, available and required quantities are written back. The whole run is one
 // transaction: a run that stops keeps the previous plan.
 #include <QDate>
 #include <QHash>
@@ -58,6 +58,9 @@ public:
 
     // q rounded up to a whole multiple of m; q itself when m is 0. A negative q goes toward zero.
     static double RoundUpToMultiple(double m, double q);
+    // A bill row's requirement from its parent's: bills hold quantities per unit of the bill's product, so the row
+    // needs parentRequirement x bomQty / parentBomQty (the product's own row counts 1); 0 below a row of 0.
+    static double PerParent(double parentRequirement, double bomQty, double parentBomQty);
 
     // The records in item order (item, then REQDATE) and in MRPTABLEID order.
     const std::vector<TPlanningRecord *> &ByItem() const { return m_byItem; }

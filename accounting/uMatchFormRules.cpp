@@ -110,7 +110,7 @@ void TMatchFormRules::FindColumns()
     }
 }
 
-bool TMatchFormRules::editable(int col) const
+bool TMatchFormRules::IsEditable(int col) const
 {
     return m_editable.contains(col);
 }
@@ -464,7 +464,7 @@ void TMatchFormRules::RecordRow(int row)
             e.Value = m_positive ? Grid->Cell(AmountCol, row) : lineAmount;
         else if (!Match->ValidateField2.trimmed().isEmpty() && Named(e.FieldName, Match->ValidateField2) && Amount2Col > 0)
             e.Value = Grid->Cell(Amount2Col, row);
-        else if (col > 0 && editable(col))
+        else if (col > 0 && IsEditable(col))
             e.Value = Grid->Cell(col, row);
     }
 }

@@ -89,6 +89,9 @@ public:
     void RecordRow(int row);
     // Whether the row adjusts this document row (only such rows may be edited or deleted).
     bool IsOwnRow(int row) const;
+    // Whether the column is typed in on such rows: the amount columns, the definition fields that held no value
+    // when the form was prepared (but the group number, the group order and the match date) and the suggestive ones.
+    bool IsEditable(int col) const;
     // The amounts checked and "AdjustedAmount" + company set; false keeps the form open (the entries as before).
     bool Ok();
     // The entries of this document row as they were when the form was shown, saved ones with their saved values.
@@ -109,7 +112,6 @@ private:
     QString amountText(double value) const;
     QString definitionValue(const QString &field) const;
     void fillOtherColumns(int row, const QList<int> &set);
-    bool editable(int col) const;
     void renumberGroup(int row);
 
     double m_line = 0, m_line2 = 0;

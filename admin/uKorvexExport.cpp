@@ -11,12 +11,19 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "repository/UCreatePhyTable.h"
+#include "repository/UStoreMenu.h"
+#include "foundation/MenuRights.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
 const QString GroupColumn = QStringLiteral("GROUPID");
+const QString MenuTable = QStringLiteral("KORVEXFUNCTIONS");
 const QString TableNameKey = QStringLiteral("TABLENAME");
 const QString ExportDBName = QString::fromLatin1(TFormwrightDM::KorvexDBName);
 
@@ -168,6 +175,7 @@ void TKorvexExporter::prepare()
 {
     m_failures.clear();
     Duplicates.clear();
+    m_keptRights.clear();
     m_pending = false;
     if (ExportTarget == Target::User)
         openTarget();
@@ -517,25 +525,215 @@ void TKorvexExporter::DeleteDefinition(const TDuplicateIds &duplicate, bool inTa
         return rows;
     }();
     for (const TDefIdRec &ids : std::as_const(walk.IdLists)) {
+        if (inTarget || Restrict)
+            deleteMenuRows(ids, inTarget);
         for (const RelationRow &r : relations) {
             const QString kind = r.Table.section(u'|', 0, 0), table = r.Table.section(u'|', 1);
-            if (kind != ids.Kind || (table == u"KORVEXFUNCTIONS" && !Restrict))
+            // Menu rows go by the definitions they belong to (above): the walk's menu ids also hold the folders
+            // above them, which other definitions share.
+            if (kind != ids.Kind || table == MenuTable)
                 continue;
             const QString physical = inTarget ? table : LibraryTables::StagingName(table);
             if (inTarget && !SchemaCatalogue::TableExists(database, physical))
                 continue;
-            const QString statement = QStringLiteral("DELETE FROM ") + LibraryTables::Table(database, physical) + QStringLiteral(" WHERE ")
-                                      + IdColumn(LibraryTables::Column(database, physical, r.Column), ids.Character) + InList(ids);
-            try {
-                TQuery q(nullptr, database);
-                q.SetSQL(statement);
-                BindIds(q, ids);
-                q.ExecSQL();
-            } catch (const EDatabaseError &e) {
-                m_failures << QStringLiteral("Error executing ") + statement + u'\n' + e.Message();
-            }
+            deleteRows(database, QStringLiteral("DELETE FROM ") + LibraryTables::Table(database, physical) + QStringLiteral(" WHERE ")
+                                     + IdColumn(LibraryTables::Column(database, physical, r.Column), ids.Character) + InList(ids),
+                       ids);
         }
     }
+}
+
+void TKorvexExporter::deleteRows(const QString &database, const QString &statement, const TDefIdRec &ids)
+{
+    try {
+        TQuery q(nullptr, database);
+        q.SetSQL(statement);
+        BindIds(q, ids);
+        q.ExecSQL();
+    } catch (const EDatabaseError &e) {
+        m_failures << QStringLiteral("Error executing ") + statement + u'\n' + e.Message();
+    }
+}
+
+namespace {
+
+// A menu row's identity across an export: its kind, document or IView and name.
+QString MenuRowIdentity(const QString &nodeType, const QString &transId, const QString &queryId, const QString &name)
+{
+    return nodeType.trimmed().toUpper() + u'|' + transId.trimmed().toUpper() + u'|' + queryId.trimmed() + u'|'
+           + name.trimmed().toLower();
+}
+
+QString Stored(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? QString::number(qint64(v.toDouble())) : v.toString();
+}
+
+} // namespace
+
+void TKorvexExporter::deleteMenuRows(const TDefIdRec &ids, bool inTarget)
+{
+    QString column;
+    if (ids.Kind == u"TRANSID")
+        column = QStringLiteral("Transid");
+    else if (ids.Kind == u"QUERYMASTERID")
+        column = QStringLiteral("Querymasterid");
+    else
+        return;
+    const QString database = inTarget ? targetName() : library();
+    const QString physical = inTarget ? MenuTable : LibraryTables::StagingName(MenuTable);
+    if (!SchemaCatalogue::TableExists(database, physical))
+        return;
+    const QString table = LibraryTables::Table(database, physical);
+    const QString where = QStringLiteral(" WHERE ") + IdColumn(LibraryTables::Column(database, physical, column), ids.Character) + InList(ids);
+    if (inTarget) {
+        // The rights the target gave these rows come back on the rows that replace them.
+        TQuery rights(nullptr, database);
+        rights.SetSQL(QStringLiteral("SELECT NodeType, Transid, Querymasterid, name, UserPermissions, DisableParent FROM ") + table + where);
+        BindIds(rights, ids);
+        for (rights.Open(); !rights.Eof(); rights.Next())
+            m_keptRights.insert(MenuRowIdentity(rights.Fields(0).AsString(), rights.Fields(1).AsString(), Stored(rights.Fields(2).Value()),
+                                                rights.Fields(3).AsString()),
+                                {rights.Fields(4).AsString(), rights.Fields(5).AsString()});
+        rights.Close();
+    }
+    deleteRows(database, QStringLiteral("DELETE FROM ") + table + where, ids);
+}
+
+void TKorvexExporter::WriteMenuRows(const QStringList &columns)
+{
+    struct Row
+    {
+        QVariantList Values;
+        qint64 Key = 0;
+        qint64 Parent = 0;
+        QString NodeType, Caption, Order, Identity;
+        QList<int> Children;
+        bool Needed = false;
+    };
+    const auto at = [&columns](const char *name) { return columns.indexOf(QString::fromLatin1(name)); };
+    const int keyAt = at("KORVEXFUNCTIONSID"), parentAt = at("PARENTID"), typeAt = at("NODETYPE"), captionAt = at("CAPTION"),
+              orderAt = at("CTREEORDER"), treeAt = at("TREEORDER"), transAt = at("TRANSID"), queryAt = at("QUERYMASTERID"),
+              nameAt = at("NAME"), rightsAt = at("USERPERMISSIONS"), locksAt = at("DISABLEPARENT"), libraryAt = at("FROMLIBRARY");
+    if (keyAt < 0 || parentAt < 0 || orderAt < 0)
+        throw Exception(QStringLiteral("The target's menu lacks its key columns"));
+
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << LibraryTables::Column(library(), LibraryTables::StagingName(MenuTable), c);
+    QList<Row> rows;
+    QHash<qint64, int> rowOf;
+    {
+        TQuery staged(nullptr, library());
+        staged.SetSQL(QStringLiteral("SELECT ") + quoted.join(u',') + QStringLiteral(" FROM ") + Q(LibraryTables::StagingName(MenuTable)));
+        for (staged.Open(); !staged.Eof(); staged.Next()) {
+            Row r;
+            for (int i = 0; i < staged.FieldCount(); ++i)
+                r.Values << staged.Fields(i).Value();
+            const auto text = [&r](int i) { return i < 0 ? QString() : Stored(r.Values[i]); };
+            r.Key = text(keyAt).toLongLong();
+            r.Parent = text(parentAt).toLongLong();
+            r.NodeType = text(typeAt).trimmed().toUpper();
+            r.Caption = text(captionAt).trimmed();
+            r.Order = text(orderAt);
+            r.Identity = MenuRowIdentity(r.NodeType, text(transAt), text(queryAt), text(nameAt));
+            rowOf.insert(r.Key, int(rows.size()));
+            rows << r;
+        }
+        staged.Close();
+    }
+    // Every row but a folder is written with the folders above it; a folder whose definitions were left out stays
+    // behind.
+    QList<int> roots;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int parent = rows[i].Parent != rows[i].Key ? rowOf.value(rows[i].Parent, -1) : -1;
+        if (parent < 0)
+            roots << i;
+        else
+            rows[parent].Children << i;
+        if (rows[i].NodeType != u"F")
+            for (int j = i; j >= 0 && !rows[j].Needed; j = rows[j].Parent != rows[j].Key ? rowOf.value(rows[j].Parent, -1) : -1)
+                rows[j].Needed = true;
+    }
+    const auto bySiblingOrder = [&rows](int a, int b) { return rows[a].Order < rows[b].Order; };
+    std::sort(roots.begin(), roots.end(), bySiblingOrder);
+    for (Row &r : rows)
+        std::sort(r.Children.begin(), r.Children.end(), bySiblingOrder);
+
+    QObject owner;
+    TStoreMenu menu(targetName(), &owner, {});
+    menu.OpenMenuQueries();
+    TQuery insert(nullptr, targetName());
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        LibraryTables::Column(targetName(), MenuTable, columns[i]);
+        marks << QStringLiteral(":p%1").arg(i);
+    }
+    insert.SetSQL(QStringLiteral("INSERT INTO ") + Q(MenuTable) + QStringLiteral(" (") + quoted.join(u',') + QStringLiteral(") VALUES (")
+                  + marks.join(u',') + u')');
+
+    // A place in the target's menu: the node's key, tree order and strings, and whether this export made it.
+    struct Place
+    {
+        qint64 Key = 0;
+        QString Order;
+        rUserPermissions Rights;
+        bool Made = false;
+    };
+    const Place root{0, QString(), {0, QString(PermissionPositions, u'T'), QString(PermissionPositions, u'F')}, false};
+    std::function<void(int, const Place &, const QString &)> place = [&](int i, const Place &parent, const QString &parentOrder) {
+        const Row &r = rows[i];
+        if (!r.Needed)
+            return;
+        Place here;
+        if (r.NodeType == u"F") {
+            // A folder the target has under the same parent, by caption, takes the exported rows in.
+            TQuery folder(nullptr, targetName());
+            folder.SetSQL(QStringLiteral("SELECT KorvexFunctionsId, CTreeOrder, UserPermissions, DisableParent FROM ") + Q(MenuTable)
+                          + QStringLiteral(" WHERE ParentId = :p AND UCase(Trim(NodeType)) = 'F' AND UCase(Trim(Caption)) = :c "
+                                           "AND (FROMLIBRARY IS NULL OR FROMLIBRARY <> 'T') ORDER BY TreeOrder, KorvexFunctionsId"));
+            folder.ParamByName(QStringLiteral("p")).SetAsInteger(parent.Key);
+            folder.ParamByName(QStringLiteral("c")).SetAsString(r.Caption.toUpper());
+            folder.Open();
+            if (!folder.Eof()) {
+                here.Key = qint64(folder.Fields(0).AsFloat());
+                here.Order = folder.Fields(1).AsString();
+                here.Rights = {here.Key, folder.Fields(2).AsString(), folder.Fields(3).AsString()};
+            }
+            folder.Close();
+        }
+        if (here.Key == 0) {
+            // Below a row made here the stored order keeps its steps; elsewhere the row is a new last child.
+            here.Key = r.Key;
+            here.Made = true;
+            here.Order = parent.Made && r.Order.startsWith(parentOrder) && r.Order.size() > parentOrder.size()
+                             ? parent.Order + r.Order.mid(parentOrder.size())
+                             : menu.NextChildTreeOrder(QString::number(parent.Key), parent.Order);
+            const auto kept = m_keptRights.constFind(r.Identity);
+            QString rights = kept != m_keptRights.constEnd() ? kept->first : QString(PermissionPositions, u'T');
+            QString locks = kept != m_keptRights.constEnd() ? kept->second : QString(PermissionPositions, u'F');
+            menu.InheritPermissions(rights, locks, parent.Rights);
+            here.Rights = {here.Key, rights, locks};
+            QVariantList values = r.Values;
+            values[parentAt] = parent.Key;
+            values[orderAt] = here.Order;
+            if (treeAt >= 0)
+                values[treeAt] = here.Order;
+            if (rightsAt >= 0)
+                values[rightsAt] = rights;
+            if (locksAt >= 0)
+                values[locksAt] = locks;
+            if (libraryAt >= 0)
+                values[libraryAt] = QVariant();
+            for (int v = 0; v < values.size(); ++v)
+                insert.ParamByName(QStringLiteral("p%1").arg(v)).SetValue(values[v]);
+            insert.ExecSQL();
+        }
+        for (int child : r.Children)
+            place(child, here, r.Order);
+    };
+    for (int i : std::as_const(roots))
+        place(i, root, QString());
 }
 
 void TKorvexExporter::WritePackageFile()
@@ -598,6 +796,14 @@ void TKorvexExporter::CommitExport()
             const QStringList columns = t.FieldNames.split(u',', Qt::SkipEmptyParts);
             if (columns.isEmpty())
                 continue;
+            if (t.Table == MenuTable) {
+                try {
+                    WriteMenuRows(columns);
+                } catch (const Exception &e) {
+                    m_failures << QStringLiteral("Error while exporting ") + t.Table + u'\n' + e.Message();
+                }
+                continue;
+            }
             QStringList quoted, marks;
             for (const QString &c : columns) {
                 quoted << LibraryTables::Column(library(), LibraryTables::StagingName(t.Table), c);

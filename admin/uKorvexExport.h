@@ -15,7 +15,10 @@
 // passes the schema catalogue and is quoted, every value is bound.
 #include "designer/ui/DesignServices.h"
 
+#include <QHash>
+
 #include <memory>
+#include <utility>
 
 class TDatabase;
 class TKorvexDependencyResolver;
@@ -46,6 +49,10 @@ public:
     // The target's definition (target) or the staged one (!target) that a duplicate names, with all it consists of.
     void ResolveDuplicateId(TDuplicateIds &duplicate, bool target);
     void DeleteDefinition(const TDuplicateIds &duplicate, bool target);
+    // Writes the staged menu rows (the columns given) into the target's menu as its own rows: each folder merged
+    // into a folder of the same caption under the same parent there, each other row a new last child with the
+    // target's strings (those of the row it replaces, else granted), the locks following its parent.
+    void WriteMenuRows(const QStringList &columns);
     void WritePackageFile();
 
     // Failures of the run so far, as they will be raised.
@@ -67,7 +74,14 @@ private:
     bool targetHolds(const QString &table, const QString &field, const QString &value);
     qint64 freshKey(const QString &table, const QString &column);
 
+    // The menu rows of one id list's definitions, in the target (their strings kept for the rows that replace
+    // them) or staged.
+    void deleteMenuRows(const TDefIdRec &ids, bool inTarget);
+    // Runs a delete with the ids bound; a failure is collected as "Error executing " + the statement.
+    void deleteRows(const QString &database, const QString &statement, const TDefIdRec &ids);
+
     QStringList m_failures;
+    QHash<QString, std::pair<QString, QString>> m_keptRights;   // by menu row identity: UserPermissions, DisableParent
     bool m_pending = false;
     std::unique_ptr<TDatabase> m_ownTarget;   // when no data module offers "ExportDB"
     TDatabase *m_target = nullptr;

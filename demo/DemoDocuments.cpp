@@ -215,15 +215,25 @@ struct DemoInvoice
     QList<DemoInvoiceLine> lines;
 };
 
-// The invoices the demo starts with, on the year's first day and on the day the company is made, saved as the
-// window saves them (the number from the invoice's sequence, the city and rates from the masters).
+// The company's financial year start (CONTROL); the first of January when it holds none.
+QDate CompanyYearStart(const QString &databaseName)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT finyrst FROM CONTROL"));
+    q.Open();
+    const QDate start = q.Eof() ? QDate() : q.Fields(0).AsDateTime().date();
+    return start.isValid() ? start : QDate(Clock::today().year(), 1, 1);
+}
+
+// The invoices the demo starts with, on the first day of the company's year and on the day the company is made,
+// saved as the window saves them (the number from the invoice's sequence, the city and rates from the masters).
 void EnterInvoices(const QString &databaseName)
 {
     TDatabase *db = TDatabase::Find(databaseName);
     if (!db)
         throw Exception(QStringLiteral("No connection %1").arg(databaseName));
     const QDate today = Clock::today();
-    const QDate start(today.year(), 1, 1);
+    const QDate start = CompanyYearStart(databaseName);
     const QList<DemoInvoice> invoices{{start, "Asha Traders", {{"Bolt M8", 100}, {"Paint 1L", 2}}},
                                       {start, "Bharat Stores", {{"Cement Bag", 10}}},
                                       {today, "City Mart", {{"Paint 1L", 4}}}};
@@ -367,7 +377,7 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
     {
         TPrmField *field;
         const char *name, *caption, *expression;
-    } params[] = {{&from, "FromDate", "From", "MakeDate(1, 1, yearofdate(Date()))"},
+    } params[] = {{&from, "FromDate", "From", "finyrst"},
                   {&to, "ToDate", "To", "Date()"}};
     for (const auto &p : params) {
         p.field->Name = QString::fromLatin1(p.name);

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariantMap>
+
 #include <functional>
 
 class QObject;
@@ -32,6 +34,11 @@ public:
     virtual ReportKind Kind() const = 0;
 
     QString Name;
+    // The component's definition row as it was read (column names lower-cased, NULL as an invalid value), and the
+    // values the writer made of the component once the designer had opened it. A value the writer would still make
+    // the same is written back as it was read, so that a save stores only what was changed.
+    QVariantMap ReadRow;
+    QVariantMap OpenedRow;
 
 protected:
     TReportComponent() = default;

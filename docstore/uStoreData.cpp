@@ -1527,6 +1527,30 @@ void TStoreData::Save()
             store->m_saveNow[1].clear();
         }
     } saving(this);
+    try {
+        WriteTables();
+    } catch (...) {
+        // The caller rolls the save back: a row left appended or in edit would refuse the next save through
+        // this store, and rows posted before the error are no longer in the database.
+        CancelPendingRows();
+        throw;
+    }
+}
+
+void TStoreData::CancelPendingRows()
+{
+    for (const QPointer<TQuery> &q : std::as_const(m_usedQueries)) {
+        if (!q)
+            continue;
+        if (q->DatasetState() == TQuery::State::Edit || q->DatasetState() == TQuery::State::Insert)
+            q->Cancel();
+        q->Close();
+    }
+    m_table = nullptr;
+}
+
+void TStoreData::WriteTables()
+{
     CurrentTable.clear();
     RowIdTable.clear();
     m_rowIds.clear();

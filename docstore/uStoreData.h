@@ -220,6 +220,9 @@ public:
     QString PrefixSchema() const;
     void Clear();
     void CloseTables();
+    // Every table of the store left with a row appended or in edit gives it up, and all are closed (after a failed
+    // save, whose rollback undoes what they hold).
+    void CancelPendingRows();
     // The two orders of the records.
     void SortSaveOrder();
     void SortFrameOrder();
@@ -348,6 +351,8 @@ protected:
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.
     QString CurrentSchema() const;
+    // The writing part of Save, inside its guards.
+    void WriteTables();
     std::map<QString, TableSlots> m_savedTableSlots;
     TableSlots *m_lastSlots = nullptr; // the last answer of SlotsOf, for the query and table below
     const TQuery *m_lastSlotsQuery = nullptr;

@@ -1070,6 +1070,16 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
     }
     if (def.type == u'd' && !IsDateTextEmpty(value) && !SqlDialect::ParseStoredDateTime(value).isValid())
         return named() + QStringLiteral(" : Invalid date/time");
+    if (def.type == u'n' && !def.savetablename.isEmpty()) {
+        // The stored number must give back the digits typed: a text of more digits than it holds would be saved
+        // rounded.
+        QString n = value;
+        n.remove(u',');
+        n = n.trimmed();
+        double x = 0;
+        if (!n.isEmpty() && (!ReadNumberText(n, x) || !SameNumberText(n, NumberText(x))))
+            return QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(value.trimmed(), def.name);
+    }
     if (!def.savetablename.isEmpty()) {
         bool fits = true;
         if (def.type == u'c') {

@@ -1888,10 +1888,18 @@ bool TKorvexGrid::KeyPress(QKeyEvent *event)
         if (!LookupListVisible())
             ShowLookupList(col, m_row);
         TQuery *q = d.dataSet;
-        if (q->FieldCount() >= 2 && !q->Locate(q->FieldNames().at(1), base + c, TQuery::CaseInsensitive | TQuery::PartialKey))
+        m_typedUnlisted =
+            q->FieldCount() >= 2 && !q->Locate(q->FieldNames().at(1), base + c, TQuery::CaseInsensitive | TQuery::PartialKey);
+        if (m_typedUnlisted) {
+            // No row begins with the text: the list shows none as current, and choosing leaves the text to be checked.
             q->First();
-        SetCellId(col, m_row, q->IsEmpty() || q->Eof() ? 0 : q->Fields(0).AsFloat());
-        SyncListToQuery();
+            SetCellId(col, m_row, 0);
+            m_list->clearSelection();
+            m_list->setCurrentIndex(QModelIndex());
+        } else {
+            SetCellId(col, m_row, q->IsEmpty() || q->Eof() ? 0 : q->Fields(0).AsFloat());
+            SyncListToQuery();
+        }
     }
     return false;
 }
@@ -2148,6 +2156,7 @@ void TKorvexGrid::HideLookupList()
     if (m_list)
         m_list->hide();
     m_listCol = -1;
+    m_typedUnlisted = false;
     // With the list gone no key moves in it: the cells move again.
     ListNavigating = false;
 }
@@ -2179,6 +2188,7 @@ void TKorvexGrid::ListMove(int key)
     const int rowHeight = qMax(1, m_list->rowHeight(count - 1));
     const int page = qMax(1, m_list->viewport()->height() / rowHeight);
     int to = at;
+    m_typedUnlisted = false;   // the row moved onto is the person's choice
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         ListNavigating = true;
         to = key == Qt::Key_Up ? at - 1 : at + 1;
@@ -2195,6 +2205,7 @@ void TKorvexGrid::ListClicked(int listRow)
     if (!q || !q->Active() || q->FieldCount() < 2)
         return;
     MoveToRecNo(*q, listRow + 1);
+    m_typedUnlisted = false;
     SetCells(m_col, m_row, q->Fields(1).AsString());
 }
 
@@ -2204,10 +2215,16 @@ void TKorvexGrid::ChooseFromList()
         return;
     const int col = m_listCol, row = m_row;
     TQuery *q = m_columns[size_t(col)].dataSet;
+    const bool unlisted = m_typedUnlisted;
     HideLookupList();
     CommitEditor();
     if (!q || !q->Active() || q->FieldCount() < 2)
         return;
+    if (unlisted && !ChoiceLocates) {
+        // A text that begins no row is not replaced by a row: leaving the cell checks it as typed.
+        m_view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (ChoiceLocates) {
         ChoiceLocates = false;
         if (!q->Locate(q->FieldNames().at(1), Cells(col, row), TQuery::CaseInsensitive)) {

@@ -438,4 +438,5 @@ private:
     bool m_movingView = false;     // the view's current index moves under the routine's control
     bool m_inside = false;         // the focus is in the grid
     bool m_forwarding = false;     // the view hands a handled key to the editor it opens
+    bool m_typedUnlisted = false;  // the typed text begins no row of the open list: choosing takes none
 };

@@ -302,8 +302,15 @@ void TFRMGenInputForm::NextRecord()
         set.Next();
     }
     if (set.Eof()) {
-        if (!m_movingAfterRemoval)
+        if (!m_movingAfterRemoval) {
+            // The document on the screen stays: the person asked for the next one, not for a new one.
             ShowMessage(QStringLiteral("This is the last transaction."));
+            LocateFloat(set, idField, RecordId);
+            // Changes the person chose to give up go: the stored document is shown again.
+            if (HasUnsavedChanges())
+                LoadDocument();
+            return;
+        }
         if (!FromQuery) {
             RecordId = 0;
             NewDocument();

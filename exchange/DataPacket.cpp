@@ -158,12 +158,14 @@ bool TPacketReader::NextBlock()
     }
     m_inData = false;
     m_ended = false;
+    m_cutBeforeData = false;
     QString line, value;
     while (nextLine(line)) {
         using namespace DataPacket;
         if (line == DataHeader) {
             splitColumnNames();
             m_inData = true;
+            m_cutBeforeData = false;
             return true;
         }
         QString *target = nullptr;
@@ -183,6 +185,9 @@ bool TPacketReader::NextBlock()
             target = &m_sections.ColumnNamesText;
         else if (line == DelimiterHeader)
             target = &m_sections.Delimiter;
+        // Anything but blank lines after a block is the start of another.
+        if (!line.trimmed().isEmpty())
+            m_cutBeforeData = true;
         if (!target)
             continue;
         if (!nextLine(value))

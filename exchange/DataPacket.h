@@ -89,6 +89,8 @@ public:
     bool NextDataLine(QStringList &values);
     // The block's "[End]" was read.
     bool BlockEnded() const { return m_ended; }
+    // The last NextBlock met the end of the file after lines of a block: the packet was cut before "[Data]".
+    bool CutBeforeData() const { return m_cutBeforeData; }
     const TPacketSections &Sections() const { return m_sections; }
 
 private:
@@ -101,5 +103,6 @@ private:
     qsizetype m_pos = 0;
     bool m_inData = false;
     bool m_ended = false;
+    bool m_cutBeforeData = false;
     TPacketSections m_sections;
 };

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -42,6 +43,71 @@ double RoundTo(double v, int decimals)
 {
     const double scale = std::pow(10.0, std::clamp(decimals, 0, 9));
     return std::round(v * scale) / scale;
+}
+
+// Step 1 over the rows [b, e) of one tree in path order: paths from the first path, sibling marks and ancestors.
+void RenumberTree(std::vector<Node> &nodes, size_t b, size_t e, int levels, const std::function<void(const QString &)> &status)
+{
+    // A row's own mark: "1" when the next row of the tree that is not below it is a sibling (same direct parent).
+    std::vector<QChar> own(e - b, QLatin1Char('0'));
+    {
+        // One backward walk keeping, per level, the nearest following row at that level (cleared below a shallower row).
+        std::vector<long> nextAt(size_t(levels) + 2, -1);
+        for (long i = long(e - b) - 1; i >= 0; --i) {
+            const int l = std::clamp(nodes[b + size_t(i)].level, 1, levels + 1);
+            // The nearest following row whose level is at most l.
+            long next = -1;
+            for (int up = 1; up <= l; ++up)
+                if (nextAt[size_t(up)] >= 0 && (next < 0 || nextAt[size_t(up)] < next))
+                    next = nextAt[size_t(up)];
+            if (next >= 0 && nodes[b + size_t(next)].parent == nodes[b + size_t(i)].parent)
+                own[size_t(i)] = QLatin1Char('1');
+            nextAt[size_t(l)] = i;
+            for (int deeper = l + 1; deeper <= levels + 1; ++deeper)
+                nextAt[size_t(deeper)] = -1;
+        }
+    }
+
+    TreePath path = TreePath::Start(TTreeRepair::PathLevels);
+    QString marks;
+    int depth = 1;
+    std::vector<qint64> anc(size_t(levels) + 1, 0);
+    for (size_t i = 0; i < e - b; ++i) {
+        Node &n = nodes[b + i];
+        if (i > 0 && status)
+            status(QStringLiteral("Fixing ") + QString::number(e - b - i));
+        if (n.level > depth + 1 || n.level < 1 || (i == 0 && n.level != 1))
+            throw Exception(QStringLiteral("Tree order broken at record ") + QString::number(n.id));
+        if (i == 0) {
+            marks = own[i];
+        } else if (n.level > depth) {
+            TreePath::CheckLevel(n.level, levels);
+            anc[size_t(depth)] = n.parent;
+            depth = n.level;
+            marks = own[i] + marks;
+            path = path.Stepped(depth);
+        } else if (n.level < depth) {
+            const int l = n.level;
+            for (int k = l; k < depth; ++k)
+                anc[size_t(k)] = 0;
+            QString text = path.Text();
+            for (int k = l + 1; k <= depth; ++k) {
+                text[2 * (k - 1)] = QChar(1);
+                text[2 * (k - 1) + 1] = QChar(1);
+            }
+            depth = l;
+            path = TreePath(text, TTreeRepair::PathLevels).Stepped(depth);
+            marks = marks.right(depth);
+            marks[0] = own[i];
+        } else {
+            path = path.Stepped(depth);
+            marks[0] = own[i];
+        }
+        n.path = path.Text();
+        n.marks = marks;
+        for (int k = 1; k <= levels; ++k)
+            n.ancestors[size_t(k - 1)] = anc[size_t(k)];
+    }
 }
 
 } // namespace
@@ -103,18 +169,27 @@ void TTreeRepair::Run(const QString &transId)
     const QString linkTable = treeTransId + QStringLiteral("TREELINK");
     const bool hasLink = SqlDialect::IsValidIdent(linkTable) && SchemaCatalogue::TableExists(m_databaseName, linkTable);
 
+    // A table of bills of material holds one tree per BOMID, each with its own paths: every bill is repaired from
+    // its own root.
+    const bool perBill = SchemaCatalogue::ColumnExists(m_databaseName, table, QStringLiteral("BOMID"));
+
     TransactionGuard guard(*db);
 
-    // ---- read every row in path order
+    // ---- read every row in path order (bill by bill)
     Status(QStringLiteral("Correcting Tree order"));
     QString select = QStringLiteral("select ") + idCol + QLatin1Char(',') + parentCol + QLatin1Char(',') + levelCol
                      + QLatin1Char(',') + statusCol;
     for (const QString &c : sumCols)
         select += QLatin1Char(',') + c;
-    q.SetSQL(select + QStringLiteral(" from ") + qTable + QStringLiteral(" order by ") + pathCol + QLatin1Char(',')
-             + idCol);
+    const int billField = 4 + int(sumCols.size());
+    if (perBill)
+        select += QStringLiteral(",BOMID");
+    q.SetSQL(select + QStringLiteral(" from ") + qTable + QStringLiteral(" order by ")
+             + (perBill ? QStringLiteral("BOMID,") : QString()) + pathCol + QLatin1Char(',') + idCol);
     q.Open();
     std::vector<Node> nodes;
+    std::vector<size_t> treeStarts{0}; // the first row of each tree
+    QVariant bill;
     nodes.reserve(size_t(q.RecordCount()));
     for (q.First(); !q.Eof(); q.Next()) {
         Node n;
@@ -125,72 +200,21 @@ void TTreeRepair::Run(const QString &transId)
         for (int f = 0; f < sumCols.size(); ++f)
             n.values.push_back(q.Fields(4 + f).AsFloat());
         n.ancestors.assign(size_t(levels), 0);
+        if (perBill) {
+            const QVariant b = q.Fields(billField).Value();
+            if (!nodes.empty() && b != bill)
+                treeStarts.push_back(nodes.size());
+            bill = b;
+        }
         nodes.push_back(std::move(n));
     }
     q.Close();
     const size_t count = nodes.size();
+    treeStarts.push_back(count);
 
-    // A row's own mark: "1" when the next row that is not below it is a sibling (same direct parent).
-    std::vector<QChar> own(count, QLatin1Char('0'));
-    {
-        // One backward walk keeping, per level, the nearest following row at that level (cleared below a shallower row).
-        std::vector<long> nextAt(size_t(levels) + 2, -1);
-        for (long i = long(count) - 1; i >= 0; --i) {
-            const int l = std::clamp(nodes[size_t(i)].level, 1, levels + 1);
-            // The nearest following row whose level is at most l.
-            long next = -1;
-            for (int up = 1; up <= l; ++up)
-                if (nextAt[size_t(up)] >= 0 && (next < 0 || nextAt[size_t(up)] < next))
-                    next = nextAt[size_t(up)];
-            if (next >= 0 && nodes[size_t(next)].parent == nodes[size_t(i)].parent)
-                own[size_t(i)] = QLatin1Char('1');
-            nextAt[size_t(l)] = i;
-            for (int deeper = l + 1; deeper <= levels + 1; ++deeper)
-                nextAt[size_t(deeper)] = -1;
-        }
-    }
-
-    // ---- step 1: paths, marks and ancestors
-    TreePath path = TreePath::Start(PathLevels);
-    QString marks;
-    int depth = 1;
-    std::vector<qint64> anc(size_t(levels) + 1, 0);
-    for (size_t i = 0; i < count; ++i) {
-        Node &n = nodes[i];
-        if (i > 0)
-            Status(QStringLiteral("Fixing ") + QString::number(count - i));
-        if (n.level > depth + 1 || n.level < 1 || (i == 0 && n.level != 1))
-            throw Exception(QStringLiteral("Tree order broken at record ") + QString::number(n.id));
-        if (i == 0) {
-            marks = own[i];
-        } else if (n.level > depth) {
-            TreePath::CheckLevel(n.level, levels);
-            anc[size_t(depth)] = n.parent;
-            depth = n.level;
-            marks = own[i] + marks;
-            path = path.Stepped(depth);
-        } else if (n.level < depth) {
-            const int l = n.level;
-            for (int k = l; k < depth; ++k)
-                anc[size_t(k)] = 0;
-            QString text = path.Text();
-            for (int k = l + 1; k <= depth; ++k) {
-                text[2 * (k - 1)] = QChar(1);
-                text[2 * (k - 1) + 1] = QChar(1);
-            }
-            depth = l;
-            path = TreePath(text, PathLevels).Stepped(depth);
-            marks = marks.right(depth);
-            marks[0] = own[i];
-        } else {
-            path = path.Stepped(depth);
-            marks[0] = own[i];
-        }
-        n.path = path.Text();
-        n.marks = marks;
-        for (int k = 1; k <= levels; ++k)
-            n.ancestors[size_t(k - 1)] = anc[size_t(k)];
-    }
+    for (size_t t = 0; t + 1 < treeStarts.size(); ++t)
+        if (treeStarts[t] < treeStarts[t + 1])
+            RenumberTree(nodes, treeStarts[t], treeStarts[t + 1], levels, OnStatus);
 
     QHash<qint64, size_t> byId;
     byId.reserve(qsizetype(count));

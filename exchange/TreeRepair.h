@@ -3,7 +3,8 @@
 // direct parents. In MTREEID order it renumbers the paths (30 characters, two per level), rewrites the sibling marks
 // and the ancestor columns MPARENT1..n, rebuilds the closure table <TRANSID>TREELINK when there is one, recomputes
 // the groups' totals of the update-parents fields from their leaves, and the groups' descendant counts and last
-// direct children.
+// direct children. A table with a BOMID column holds one tree per bill of material: each bill is renumbered from its
+// own root.
 //
 // The whole repair is one transaction: a level above TREEDEF's nooflevels, a row more than one level deeper than the
 // row before it, or any database error leaves every row as it was. A group is a row whose MSTATUS is not "a".

@@ -126,11 +126,14 @@ qint64 TExport::GenerateKey()
 QDateTime TExport::LastExportTime()
 {
     const QString reg = RegisterTable(TransId);
+    LastExportRecorded = false;
     if (SchemaCatalogue::TableExists(m_databaseName, reg)) {
         const QDateTime at = SqlDialect::ParseStoredDateTime(
             Value(QStringLiteral("select max(exportdatetime) from ") + SqlDialect::quoteIdent(reg)).toString());
-        if (at.isValid())
+        if (at.isValid()) {
+            LastExportRecorded = true;
             return at;
+        }
     }
     const QDateTime latest = SqlDialect::ParseStoredDateTime(
         Value(QStringLiteral("select max(modifiedon) from ") + SqlDialect::quoteIdent(MainTable)).toString());
@@ -303,7 +306,9 @@ QString TExport::BuildFrameSql(int frame)
         }
     }
     if (ExportMode != Mode::ExportAll) {
-        where << m + QStringLiteral("modifiedon > :LastExport");
+        // A record carried twice is harmless (the importer updates it by its id); one never carried is lost.
+        where << m + (LastExportRecorded && ExportMode == Mode::Export ? QStringLiteral("modifiedon >= :LastExport")
+                                                                       : QStringLiteral("modifiedon > :LastExport"));
         m_frameParams.insert(QStringLiteral("LastExport"), LastExport);
     }
     if (IsTree)
@@ -381,6 +386,7 @@ void TExport::ExportType(const QVariantMap &row, const QString &packetFile)
     m_writer.ValueFields = row.value(QStringLiteral("valuefields")).toString();
     m_writer.ImportTransId = row.value(QStringLiteral("importtransid")).toString().trimmed();
     FilterTransId = m_writer.ImportTransId.isEmpty() ? TransId : m_writer.ImportTransId;
+    LastExportRecorded = false;
     LastExport = ExportMode == Mode::ExportSpecific ? SpecificDate : LastExportTime();
 
     ReadFieldRows();

@@ -44,7 +44,9 @@ public:
                           const QString &site);
 
     // The time an incremental export of the current type starts from: its latest recorded export, else the latest
-    // modifiedon of its main table (the first export carries nothing), else 01/01/1900.
+    // modifiedon of its main table (the first export carries nothing), else 01/01/1900. From a recorded export
+    // the next one carries the records changed in that export's second too (times are kept in whole seconds: a
+    // record saved in the same second may have missed that packet); LastExportRecorded tells which it was.
     QDateTime LastExportTime();
     // Key of a new register row (process-wide step rule); the caller checks it against the register.
     static qint64 GenerateKey();
@@ -71,6 +73,7 @@ public:
     QString ColumnList;
     std::vector<TPacketColumn> FrameColumns;
     QDateTime LastExport;
+    bool LastExportRecorded = false;
 
 private:
     struct FieldRow

@@ -3,6 +3,7 @@
 #include "docstore/uDbCall.h"
 #include "docstore/uProvideLink.h"
 #include "docstore/uStoreData.h"
+#include "docstore/uStoreTree.h"
 #include "docstore/uValidate.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/CurrentValues.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +32,14 @@ class EPacketDocument : public Exception
 public:
     using Exception::Exception;
 };
+
+const QString PacketCutText = QStringLiteral("Packet ends without [End]; the last document was not imported");
+
+// A tree row whose status is anything but "a" is a group.
+bool IsTreeGroupStatus(const QString &status)
+{
+    return status.trimmed().compare(QLatin1String("a"), Qt::CaseInsensitive) != 0;
+}
 
 } // namespace
 
@@ -93,6 +103,8 @@ void TImport::ImportDataPacket(const QString &fileName)
     Saved = Failed = 0;
     while (reader.NextBlock())
         ImportBlock(reader);
+    if (reader.CutBeforeData())
+        WriteError(reader.Sections().EntryDocName.trimmed(), QString(), PacketCutText);
     m_document.reset();
     m_results.close();
     Status(QStringLiteral("Completed"));
@@ -123,9 +135,28 @@ void TImport::ImportBlock(TPacketReader &reader)
     m_document->Store->CheckGuards = false;
     m_document->LinkPoster->ExcludedLinks = m_sections.ExcludeMapIds;
 
-    const int group = m_columnIndex.value(m_sections.GroupField.trimmed().toLower(), -1);
+    // A block of another type's layout would save documents with every field empty.
+    bool carriesField = false;
+    for (const TFieldDef &d : std::as_const(m_document->Store->AllDefinitions))
+        carriesField = carriesField || HasColumn(d.Name.toLower());
+    if (!carriesField) {
+        WriteError(m_transId, QString(), QStringLiteral("No column of the block is a field of ") + m_transId);
+        return;
+    }
+    const QString groupField = m_sections.GroupField.trimmed().toLower();
+    const QString mainId = m_mainTable.toLower() + QStringLiteral("id");
+    // An export structure groups by the sending type's main id.
+    if (!m_sections.ExportStruct && !groupField.isEmpty() && groupField != mainId) {
+        WriteError(m_transId, QString(),
+                   QStringLiteral("The block of %1 is grouped by %2, not by its main id %3").arg(m_transId, groupField, mainId));
+        return;
+    }
+
+    const int group = m_columnIndex.value(groupField, -1);
     QStringList values;
     bool have = reader.NextDataLine(values);
+    if (!have && !reader.BlockEnded())
+        WriteError(m_transId, QString(), PacketCutText);
     while (have) {
         QList<QStringList> lines{values};
         const QString groupValue = group >= 0 ? values.value(group) : QString();
@@ -136,7 +167,7 @@ void TImport::ImportBlock(TPacketReader &reader)
             lines << values;
         }
         if (!have && !reader.BlockEnded()) {
-            WriteError(m_transId, QString(), QStringLiteral("Packet ends without [End]; the last document was not imported"));
+            WriteError(m_transId, QString(), PacketCutText);
             return;
         }
         Status(QStringLiteral("Status : Importing ") + m_transId + u' ' + lines[0].value(0));
@@ -228,8 +259,14 @@ void TImport::FillDocument(const QList<QStringList> &lines, double existingId)
     for (int frame : std::as_const(carriedFrames))
         store.UnplaceFrameRows(frame);
 
-    const bool treeGroup = Column(first, QStringLiteral("groupelement")).trimmed().compare(QLatin1String("t"),
-                                                                                           Qt::CaseInsensitive) == 0;
+    // A group of a tree takes no update-parents value from the packet: the store's roll-up of its leaves gives it,
+    // on the first import and on every repeat (the sender's total saved and then the leaves added would count twice).
+    const QString status = HasColumn(QStringLiteral("mstatus")) ? Column(first, QStringLiteral("mstatus"))
+                                                                : store.GetFieldValue(QStringLiteral("mstatus"), 1);
+    const bool treeGroup = dynamic_cast<TStoreTree *>(&store)
+                           && (IsTreeGroupStatus(status)
+                               || Column(first, QStringLiteral("groupelement")).trimmed().compare(QLatin1String("t"),
+                                                                                                  Qt::CaseInsensitive) == 0);
     QHash<QString, int> rowOf; // record id text -> row
     struct Parent
     {
@@ -354,6 +391,7 @@ void TImport::StoreInTransaction()
     if (!db)
         throw EDatabaseError(QStringLiteral("No database ") + m_databaseName);
     const double existingId = m_document->Store->MainRecordId;
+    const QStringList recomputed = KeepGroupTotals();
     QString validation, header;
     try {
         TransactionGuard tx(*db);
@@ -371,6 +409,14 @@ void TImport::StoreInTransaction()
             }
             tx.Commit();
             ++Saved;
+            if (!recomputed.isEmpty()) {
+                m_document->HeaderText.clear();
+                m_document->ListHeaderValues();
+                WriteResult({QStringLiteral("Transaction Details : ") + m_transId, m_document->HeaderText,
+                             QStringLiteral("Group values recomputed from the rows below the group: ")
+                                 + recomputed.join(QStringLiteral(", ")),
+                             QStringLiteral(" ")});
+            }
             m_document->ResetDocument();
             return;
         }
@@ -387,6 +433,25 @@ void TImport::StoreInTransaction()
                  QStringLiteral(" ")});
     ++Failed;
     m_document->ResetDocument();
+}
+
+QStringList TImport::KeepGroupTotals()
+{
+    auto *tree = dynamic_cast<TStoreTree *>(m_document->Store.get());
+    if (!tree || tree->SumFields.isEmpty() || !IsTreeGroupStatus(tree->GetFieldValue(tree->StatusField, 1)))
+        return {};
+    QStringList kept;
+    for (const QString &field : std::as_const(tree->SumFields)) {
+        const int i = tree->IndexOfField(field, 1);
+        if (i < 0)
+            continue;
+        TFieldRec &r = *tree->Fields[size_t(i)];
+        if (r.Value.trimmed() == r.OldValue.trimmed() || SameNumberText(r.Value.trimmed(), r.OldValue.trimmed()))
+            continue;
+        r.Value = r.OldValue;
+        kept << field;
+    }
+    return kept;
 }
 
 QString TImport::GetQuotedValue(const QString &line, int n)
@@ -536,6 +601,16 @@ void TImport::ImportFile(const QString &fileName, const QList<Mapping> &mappings
     };
     const int groupColumn = columnOf(groupField);
     const int primaryColumn = columnOf(primaryField);
+    // The last value of a line that a mapping of a field of the type reads.
+    int lastColumn = 0;
+    for (const Mapping &m : mappings) {
+        const QString fieldName = m.key.section(u',', 0, 0).trimmed();
+        if (m.value.startsWith(QLatin1String("col_"), Qt::CaseInsensitive)
+            && std::any_of(store.AllDefinitions.cbegin(), store.AllDefinitions.cend(),
+                           [&](const TFieldDef &f) { return f.Name.compare(fieldName, Qt::CaseInsensitive) == 0; }))
+            lastColumn = std::max(lastColumn, m.value.mid(4).toInt());
+    }
+    const QString shownFile = QDir::toNativeSeparators(fileName);
     const bool grouped = !groupField.isEmpty();
     bool haveDocument = false, skipping = false;
     QString previousGroup;
@@ -547,9 +622,13 @@ void TImport::ImportFile(const QString &fileName, const QList<Mapping> &mappings
         if (id != 0)
             m_document->LoadRecord(id);
     };
+    int lineNo = 0;
     for (QString line : std::as_const(lines)) {
+        ++lineNo;
         if (line.endsWith(u'\r'))
             line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
         const QString group = groupColumn > 0 ? unquoted(GetQuotedValue(line, groupColumn)) : QString();
         // The rest of a group whose document failed is left out with it.
         if (skipping && grouped && group == previousGroup)
@@ -566,6 +645,15 @@ void TImport::ImportFile(const QString &fileName, const QList<Mapping> &mappings
                 startDocument(line);
                 haveDocument = true;
             }
+            // A line that is cut short or not quoted fails its document rather than saving empty fields.
+            if (line.size() < 2 || !line.startsWith(u'"') || !line.endsWith(u'"'))
+                throw Exception(QStringLiteral("Line %1 of %2 is not a line of quoted values").arg(lineNo).arg(shownFile));
+            if (const int count = int(line.count(QStringLiteral("\",\""))) + 1; count < lastColumn)
+                throw Exception(QStringLiteral("Line %1 of %2 holds %3 values; the definition reads %4")
+                                    .arg(lineNo)
+                                    .arg(shownFile)
+                                    .arg(count)
+                                    .arg(lastColumn));
             for (const Mapping &m : mappings) {
                 const QString fieldName = m.key.section(u',', 0, 0).trimmed();
                 const TFieldDef *def = nullptr;

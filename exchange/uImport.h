@@ -60,6 +60,9 @@ private:
     void SaveDocument(double existingId);
     // Saves the document in a transaction of its own; a validation text or an error rolls it back into the results.
     void StoreInTransaction();
+    // A tree group's update-parents values put back as loaded (empty for a new group), since the store rolls them
+    // up from the leaves; the fields a file had given other values.
+    QStringList KeepGroupTotals();
     struct Mapping
     {
         QString key, value;

@@ -93,6 +93,8 @@ bool TRunUtil::FireEvent(const QString &arguments, const QString &event)
 {
     if (m_script.isEmpty())
         return false;
+    RunMessages.clear();
+    FailedDocuments = 0;
     m_eval.SetTraceHook(OnStatus);
     return ::FireEvent(m_eval, m_script, event, arguments);
 }
@@ -152,16 +154,19 @@ void TRunUtil::PlugHooks()
         exporter.ExportDefinition(definition, file, mode, site);
         for (const QString &message : std::as_const(exporter.Messages))
             Status(message);
+        RunMessages << exporter.Messages;
     };
     m_eval.OnDpImport = [this](const QString &file) {
         TImport importer(m_module, m_databaseName);
         importer.OnStatus = OnStatus;
         importer.ImportDataPacket(file);
+        FailedDocuments += importer.Failed;
     };
     m_eval.OnCsvImport = [this](const QString &definition) {
         TImport importer(m_module, m_databaseName);
         importer.OnStatus = OnStatus;
         importer.ImportByDefinition(definition);
+        FailedDocuments += importer.Failed;
     };
 }
 
@@ -236,6 +241,14 @@ void TRunUtil::SetDocumentType(const QString &transId, const std::optional<QStri
                 break;
             }
     }
+}
+
+QString TRunUtil::EndOfRunText() const
+{
+    QStringList parts = RunMessages;
+    if (FailedDocuments > 0)
+        parts << QString::number(FailedDocuments) + QStringLiteral(" documents failed: see ") + DataPacket::ResultFileName;
+    return parts.join(u' ');
 }
 
 QString TRunUtil::ResaveDocument(double recordId)

@@ -69,6 +69,13 @@ public:
     QString RepostDocument(double recordId);
     TDbCall *Document() const { return m_document.get(); }
 
+    // What the exports and imports of the last event could not do: the exports' messages (definitions left out,
+    // packets not written) and the number of documents the imports entered in Results.txt.
+    QStringList RunMessages;
+    int FailedDocuments = 0;
+    // Those as the run's last words: the messages, then "N documents failed: see Results.txt"; empty when none.
+    QString EndOfRunText() const;
+
     bool ValidateBeforeReposting = true;
     QString LastValidationText;
     QString LastHeaderValues;

@@ -10,8 +10,9 @@
 
 namespace {
 
-// The first row of the user tree of that name; its parent node and id, or empty and 0 when there is none.
-void FindNode(TQuery &users, const QString &name, QString *parent, RecordId *id)
+// The first row of the user tree of that name; its parent node and id, or empty and 0 when there is none. Answers
+// whether the row is disabled (Enabled other than "T"); a missing row is not.
+bool FindNode(TQuery &users, const QString &name, QString *parent, RecordId *id)
 {
     users.SetFilter(QStringLiteral("USERNAME"), name, true);
     users.First();
@@ -19,11 +20,12 @@ void FindNode(TQuery &users, const QString &name, QString *parent, RecordId *id)
         if (parent)
             parent->clear();
         *id = 0;
-        return;
+        return false;
     }
     if (parent)
         *parent = users.FieldByName(QStringLiteral("ParentUserName")).AsString();
     *id = users.FieldByName(QStringLiteral("KorvexUsersid")).AsInteger();
+    return users.FieldByName(QStringLiteral("Enabled")).AsString().trimmed().toUpper() != QLatin1String("T");
 }
 
 // Stores the password of a row that still holds an older form as a hash. The sign-in does not depend on it.
@@ -87,9 +89,13 @@ bool ValidateUser(TUserIdentity &user, const QString &databaseName, const QStrin
         if (name.toLower() != QLatin1String(TopUserName)) {
             signedIn.Position = int(users.FieldByName(QStringLiteral("Position")).AsInteger());
             signedIn.UserCategory = users.FieldByName(QStringLiteral("ParentUserName")).AsString();
-            FindNode(users, signedIn.UserCategory, &signedIn.UserDepartment, &signedIn.CategoryId);
-            FindNode(users, signedIn.UserDepartment, nullptr, &signedIn.DepartmentId);
+            bool disabled = FindNode(users, signedIn.UserCategory, &signedIn.UserDepartment, &signedIn.CategoryId);
+            disabled = FindNode(users, signedIn.UserDepartment, nullptr, &signedIn.DepartmentId) || disabled;
             users.ClearFilter();
+            // Access Control withdraws a whole category or department by its enabled flag, which the menu
+            // strings do not carry: its users do not sign in.
+            if (disabled)
+                throw Exception(GroupDisabledMessage);
         }
         user = signedIn;
     }

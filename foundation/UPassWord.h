@@ -33,8 +33,13 @@ struct TLoginRefusal
 };
 TLoginRefusal CheckLoginInput(const QString &project, const QString &userName, const QString &password);
 
+// The refusal of a user whose category or department is disabled.
+inline const QString GroupDisabledMessage = QStringLiteral("This user's group is disabled.");
+
 // Checks name and password against the enabled rows of KORVEXUSERS on the connection databaseName. Names and
-// passwords compare without regard to case; department and category rows (levels 1 and 2) never sign in. On
+// passwords compare without regard to case; department and category rows (levels 1 and 2) never sign in. A user
+// whose category or department row is disabled raises Exception(GroupDisabledMessage), the current values
+// untouched. On
 // success user holds the signed-in identity; a password stored in an older form is stored again as a hash.
 // Except after a department or category row, the user values of the current values are then copied from user
 // (after a failed check they repeat the last successful one).

@@ -407,9 +407,9 @@ void TfrmKorvexTI::recordSaved(DesignObject *object)
         auto *field = static_cast<TDesignerField *>(object);
         if (field->IsNew || MovedFields.contains(field))
             return;
-        if (field->DeletedTableName.isEmpty())
-            if (const TDesignerFrame *frame = field->Frame())
-                field->DeletedTableName = frame->TABLENAME;
+        // The table it leaves is the one it was saved in: a field moved since the last save is recorded already.
+        if (const TDesignerFrame *frame = field->Frame())
+            field->DeletedTableName = frame->TABLENAME;
         MovedFields << field;
     } else if (object->Kind() == DesignKind::MatchForm) {
         auto *map = static_cast<TDesignerMatchForm *>(object);

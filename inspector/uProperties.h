@@ -400,7 +400,6 @@ private:
     void setHeaderProperty(TReport *report, const QString &key, const QString &text);
     void setColumnProperty(TReportCol *column, const QString &key, const QString &text);
     void setButtonProperty(TReportButton *button, const QString &key, const QString &text);
-    void traceUnsetWrite(const QString &kind, const QString &key);
     void showPickerText(const QString &text);
     void objectChanged(DesignObject *object);
     QString refuse(const QString &message);

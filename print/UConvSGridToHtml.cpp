@@ -36,9 +36,9 @@ QString TConvertStrGridToHTML::FileFor(const QString &name)
     return Folder() + FileNamePart(name) + QStringLiteral(".htm");
 }
 
-void TConvertStrGridToHTML::SaveAsHTML(const QString &name)
+void TConvertStrGridToHTML::SaveAsHTML(const QString &name, const QString &chosenPath)
 {
-    const QString path = FileFor(name);
+    const QString path = chosenPath.isEmpty() ? FileFor(name) : chosenPath;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         ShowMessage(QStringLiteral("Unable to create a html file"));
@@ -99,5 +99,6 @@ void TConvertStrGridToHTML::SaveAsHTML(const QString &name)
 
     if (file.write(out) != out.size() || !file.commit())
         throw EInOutError(QStringLiteral("Unable to write %1").arg(QDir::toNativeSeparators(path)));
-    ShowMessage(FileNamePart(name) + QStringLiteral(".htm File created in ") + Quoted(Folder()) + QStringLiteral("  Folder"));
+    if (chosenPath.isEmpty())
+        ShowMessage(FileNamePart(name) + QStringLiteral(".htm File created in ") + Quoted(Folder()) + QStringLiteral("  Folder"));
 }

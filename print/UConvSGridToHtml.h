@@ -1,5 +1,5 @@
 #pragma once
-// A query result grid as a plain HTML page in the working folder: the three heading lines above one table, heading
+// A query result grid as a plain HTML page: the three heading lines above one table, heading
 // rows and data rows in their colours, number columns right-aligned, total rows bold and underlined by their tags.
 // Texts are escaped, so the page shows them as typed. UTF-8 with a byte-order mark, lines ended by CR LF.
 #include "query/ResultGrid.h"
@@ -20,9 +20,10 @@ public:
     QString FontName = QStringLiteral("Arial");
 
     // Writes working folder + name + ".htm" (the name without separators, ".." and control characters) and says
-    // where; "Unable to create a html file" alone when the file cannot be made. A write error after that raises
-    // EInOutError.
-    void SaveAsHTML(const QString &name);
+    // where, or writes chosenPath, the file the user chose, and leaves telling to the caller; "Unable to create a
+    // html file" alone when the file cannot be made. A write error after that raises EInOutError. name is the
+    // page's title.
+    void SaveAsHTML(const QString &name, const QString &chosenPath = QString());
 
     // The file name made of name: the working folder, the name as a safe file name, ".htm".
     static QString FileFor(const QString &name);

@@ -145,9 +145,9 @@ void XlsxGridWriter::Write(const QString &path)
             const auto col = lxw_col_t(k);
             const QString cell = Grid->Cell(columns[k].gridColumn, r);
             const char type = r < fixed ? 'c' : columns[k].type;
-            if (type == 'd') {
-                int day, month, year;
-                if (!ReadDate(cell, day, month, year) || QDate(year, month, day) <= QDate(1899, 1, 1))
+            int day, month, year;
+            if (type == 'd' && ReadDate(cell, day, month, year)) {
+                if (QDate(year, month, day) <= QDate(1899, 1, 1))
                     continue;
                 if (year >= 1900) {
                     lxw_datetime date{year, month, day, 0, 0, 0.0};
@@ -159,6 +159,7 @@ void XlsxGridWriter::Write(const QString &path)
                 }
                 continue;
             }
+            // Any other text of a date column (a total row's caption) is kept as it is shown.
             Utf8(cell, buffer, type == 'n');
             if (buffer.empty())
                 continue;

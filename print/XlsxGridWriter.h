@@ -4,7 +4,7 @@
 // The visible columns (QUERYCOLS rows without the Hidden flag; grid column c goes with the c-th row) take sheet
 // columns in turn, every grid row from the heading row on a sheet row. Heading rows are text. Below them "n" cells
 // lose their "," and are numbers when they read as one, "d" cells (dd/MM/yyyy) after 01/01/1899 are dates in one
-// "mm/dd/yyyy" format and empty otherwise, every other cell is text as shown. Column widths come from the engine's
+// "mm/dd/yyyy" format and empty when earlier, every other cell (a total row's caption too) is text as shown. Column widths come from the engine's
 // longest texts, set once before the first row.
 #include "query/ResultGrid.h"
 

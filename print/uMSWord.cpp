@@ -1085,12 +1085,15 @@ bool TMSWord::SendGridToWord()
                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
                   "Target=\"word/document.xml\"/></Relationships>");
         WriteFile(dir.filePath(QStringLiteral("word/document.xml")), xml);
-        const QString file = QDir(PrintWorkingFolder()).filePath(QStringLiteral("GridToWord") + ConnectionText() + QStringLiteral(".docx"));
+        const QString file = !GridFile.isEmpty()
+                                 ? GridFile
+                                 : QDir(PrintWorkingFolder()).filePath(QStringLiteral("GridToWord") + ConnectionText() + QStringLiteral(".docx"));
         Archiver().PackFolder(file, folder.path(),
                               {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"), QStringLiteral("word/document.xml")});
         m_output = file;
         Progress(QString());
-        Launcher::instance().OpenDocument(file);
+        if (GridFile.isEmpty())
+            Launcher::instance().OpenDocument(file);
     } catch (const Exception &e) {
         Progress(QString());
         ShowMessage(e.Message());

@@ -52,8 +52,10 @@ public:
 
     // Fills the template and prints it (print) or previews it; false when it failed (the message was shown).
     bool PrintDocument(const QString &templateFile, bool print);
-    // The grid as a new Word document, opened with the desktop's program; false when it failed.
+    // The grid as a new Word document: into GridFile when it is set (the caller opens it), else into the working
+    // folder, opened with the desktop's program; false when it failed (the message was shown).
     bool SendGridToWord();
+    QString GridFile;
     // Appends the document type's "{beforeprintdoc <format>}" script section to the script lines.
     void FireBeforePrintDoc(const QString &documentType, const QString &formatName);
     // The evaluator's loadprintsql hook: the rows of the named query as fields.

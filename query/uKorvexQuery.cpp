@@ -731,6 +731,7 @@ bool TKorvexQuery::RunQuery()
 
 void TKorvexQuery::ClearGrid()
 {
+    m_storeIView->ForgetTypedValues();
     if (!m_grid)
         return;
     m_grid->ClearRows();

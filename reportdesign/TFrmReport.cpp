@@ -855,7 +855,6 @@ void TFrmReport::closeEvent(QCloseEvent *event)
                                       mbYes | mbNo | mbCancel);
         bool keep = answer == mrCancel;
         if (answer == mrYes) {
-            RealSave = true;
             bool saved = false;
             RunGuarded([&] { saved = SaveIView(true); });
             keep = !saved;

@@ -111,7 +111,7 @@ public:
     bool TargetMode = false;
     QString TargetDatabase;
     bool SnapshotPending = false;
-    bool RealSave = false;
+    bool RealSave = false;         // the last store was the user's save; set once that store committed
     bool SQLChanged = false;
     bool Closing = false;
     bool ParamsGathered = false;
@@ -262,7 +262,8 @@ public:
     TReportCol *FindColumn(const QString &name, const TSQL *sql) const;
     void FinishColumns();
     int GridPosition(const QString &name, const TSQL *sql);
-    void StoreIView();
+    // Stores the components; a user's save (save) marks the edit saved once the store committed.
+    void StoreIView(bool save);
     void MarkAfterShow();
     // Every column put at its grid place (places 0 to 100 inside the grid; others, such as -1, stay out).
     void PlaceColumns();

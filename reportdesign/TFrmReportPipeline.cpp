@@ -18,6 +18,7 @@
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/URKorvexQuery.h"
 #include "repository/UStoreProperty.h"
+#include "repository/UStoreQuery.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,10 @@ void TFrmReport::OpenIView(const QString &name)
     AssignParam1Click();
     PgReport->setCurrentWidget(TSReportDefinition);
     PlaceHeaderPanel();
+    // The SQL texts just read are the stored ones: only a later edit changes them.
+    SQLChanged = false;
+    // What the writer would make of the components now is what the designer did not change.
+    TStoreQuery::RememberOpened(Components);
 }
 
 void TFrmReport::PlaceColumns()
@@ -371,7 +376,6 @@ void TFrmReport::SQLParametersChanged()
 
 void TFrmReport::SaveReportClick()
 {
-    RealSave = true;
     SaveIView(true);
 }
 
@@ -403,11 +407,10 @@ bool TFrmReport::SaveIView(bool save)
         ShowStatus(QString(), QStringLiteral("Retreving all output columns...."));
         CollectOutputColumns();
         FinishColumns();
-        RealSave = save;
         ShowStatus(QString(), QStringLiteral("Storing Report...."));
         if (save && SQLChanged)
             Header->ReportTransId.clear();
-        StoreIView();
+        StoreIView(save);
         SnapshotPending = false;
 
         ShowStatus(QString(), QStringLiteral("Retriving Report...."));
@@ -428,6 +431,9 @@ bool TFrmReport::SaveIView(bool save)
             throw;
         }
         Grid->setUpdatesEnabled(true);
+        // Reading the stored SQL texts back is no change of them.
+        if (save)
+            SQLChanged = false;
         PgReport->setCurrentWidget(TSReportDefinition);
         PlaceHeaderPanel();
         ShowStatus(QString(), QStringLiteral("Preparing to show...."));
@@ -552,10 +558,11 @@ void TFrmReport::bindStore(TStoreProperty &store) const
     store.RealSave = RealSave;
 }
 
-void TFrmReport::StoreIView()
+void TFrmReport::StoreIView(bool save)
 {
     TStoreProperty store;
     bindStore(store);
+    store.RealSave = save;
     TFrmMessage progress(this);
     store.Progress = &progress;
     if (!store.SaveQuery(Header->StoredName, Header->Folder)) {
@@ -564,6 +571,9 @@ void TFrmReport::StoreIView()
         throw Exception(QString());
     }
     Header->StoredName = Header->Caption;
+    RealSave = save;
+    if (save)
+        SQLChanged = false;
 }
 
 void TFrmReport::MarkAfterShow()

@@ -25,6 +25,17 @@ QString Text(TQuery &q, const char *name)
     return {};
 }
 
+// The current row as it is stored: column names lower-cased, NULL as an invalid value.
+QVariantMap StoredRow(TQuery &q)
+{
+    QVariantMap row;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        const QVariant v = q.Fields(i).Value();
+        row.insert(q.Fields(i).FieldName().toLower(), v.isNull() ? QVariant() : v);
+    }
+    return row;
+}
+
 qint64 Integer(TQuery &q, const char *name)
 {
     return qint64(TextToFloat(Text(q, name)));
@@ -260,6 +271,7 @@ void TRKorvexQuery::loadColumns()
         if (!c)
             throw Exception(QStringLiteral("Error While Creating \"LABEL\" Component "));
         c->QueryColsId = Integer(q, "QueryColsid");
+        c->ReadRow = StoredRow(q);
         const QString columnName = Text(q, "ColumnName");
         const qint64 sqlId = Integer(q, "QuerySQLid");
         if (sqlId >= 1) {
@@ -336,6 +348,7 @@ void TRKorvexQuery::loadParameters()
         if (!p)
             continue;
         p->Name = name;
+        p->ReadRow = StoredRow(q);
         if (Names)
             *Names << name;
         const QString caption = Text(q, "ParamCaption").trimmed();
@@ -364,6 +377,7 @@ void TRKorvexQuery::loadParameters()
         }
         p->ParentField = Text(q, "ParentField");
         p->SetParamValue(Text(q, "ParamValue"));
+        p->DefaultValue = Text(q, "ParamValue");
         p->SetMultiselect(TrueFalse(Text(q, "MultiSelect").toLower() == QLatin1String("t")));
         p->SetExpression(expressionOf(Integer(q, "Exprid")));
         p->ValidateExpression = expressionOf(Integer(q, "ValidateExpr"));

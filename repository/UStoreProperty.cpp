@@ -1012,10 +1012,26 @@ void TStoreProperty::ListSchemaChanges()
     RevertList.clear();
     if (CopyToMode)
         return;
+    // A saved field that now lies in a container of another table leaves its column, and the column's values,
+    // behind; it is listed as such and cannot be taken back here. One that came back to its table is no change.
+    QList<TDesignerField *> moved;
+    for (TDesignerField *field : std::as_const(RemovedFields))
+        if (Objects.contains(field) && TableOf(*field).compare(field->DeletedTableName, Qt::CaseInsensitive) != 0)
+            moved << field;
     for (DesignObject *object : std::as_const(Objects)) {
         if (object->Kind() != DesignKind::Field || object->OldName.isEmpty())
             continue;
         auto *field = static_cast<TDesignerField *>(object);
+        if (moved.contains(field)) {
+            const QString column = field->OldName;
+            ChangeList.append({ChangeText(field->Name, 100,
+                                          field->DeletedTableName + u'.' + column + QStringLiteral(" ( ")
+                                              + TableOf(*field) + QStringLiteral(" ) "),
+                                          QStringLiteral("moved")),
+                               true});
+            RevertList.append(field);
+            continue;
+        }
         if (field->SourceKey.toLower().startsWith(u't') && field->IsNew)
             continue;
         const QString entry = NameAndTable(field->Name, TableOf(*field));
@@ -1048,8 +1064,11 @@ void TStoreProperty::ListSchemaChanges()
         ChangeList.append({text, true});
         RevertList.append(field);
     }
-    for (const TDesignerField *field : std::as_const(RemovedFields))
-        DroppedColumns << NameAndTable(field->Name, field->DeletedTableName);
+    // The column is dropped under the name it was saved with.
+    for (TDesignerField *field : std::as_const(RemovedFields))
+        if (!Objects.contains(field) || moved.contains(field))
+            DroppedColumns << NameAndTable(field->OldName.isEmpty() ? field->Name : field->OldName,
+                                           field->DeletedTableName);
 }
 
 void TStoreProperty::RevertChange(int position)

@@ -55,7 +55,7 @@ public:
     QList<TDesignerFrame *> Frames;                // the data containers in container order
     QList<SplitPanelInfo *> SplitPanels;           // the panels of the screen layout, in order
     QList<TDesignerMatchForm *> RemovedGroupMaps;  // group maps removed since the last save
-    QList<TDesignerField *> RemovedFields;         // saved fields removed since the last save
+    QList<TDesignerField *> RemovedFields;         // saved fields removed, or moved to another container, since the last save
     TDesignerEDoc *Document = nullptr;
     QString DatabaseName;                          // the connection every statement runs on
     QObject *Owner = nullptr;                      // owner of the named work queries

@@ -12,9 +12,11 @@
 // texts and columns are kept on their objects (a new one gets its key at its first save). SELECTEDVALUES rows carry
 // the QueryMasterid and parameter name they belong to, so a save replaces only that IView's rows.
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
@@ -72,6 +74,14 @@ public:
     // The IView's id in this save (0 before the delete phase found or the insert gave one).
     qint64 QueryMasterId() const { return m_id; }
 
+    // The values of a column's or a parameter's definition row that the component alone gives (no keys, no
+    // expressions), by column name in the row's order.
+    using RowFields = QList<QPair<QString, QVariant>>;
+    static RowFields ColumnFields(const class TReportCol &column);
+    static RowFields ParameterFields(const class TPrmField &parameter);
+    // Each column and parameter of the list keeps what the writer makes of it now as its OpenedRow.
+    static void RememberOpened(const QList<TReportComponent *> &components);
+
 private:
     struct KeyedText
     {
@@ -92,6 +102,9 @@ private:
     void writeButton(TReportButton &button);
     void writeButtonRows(TReportButton &button);
     void writeBlock(class TReportBlock &block);
+    // The fields appended to the row; a value still as the designer opened it is the one read.
+    static void appendFields(const TReportComponent &component, const RowFields &fields, QStringList &columns,
+                             QVariantList &values);
     void gatherTempTable(const QString &sqlText);
 
     TDesignRowSink m_sink;

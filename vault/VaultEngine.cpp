@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -58,6 +59,73 @@ struct RemoveOnFailure
             QFile::remove(path);
     }
 };
+
+// The working folder of one backup or restore of a company: "<prefix><ID>-XXXXXX" in a parent folder, holding
+// "run.ldb" locked while the run works. A run first removes the folders of this company's earlier runs whose
+// lock nobody holds: their process is gone.
+const QString SnapshotPrefix = QStringLiteral("KorvexVault-");
+const QString PrivatePrefix = QStringLiteral(".KorvexVault-");
+
+void removeDeadRuns(const QString &parent, const QString &prefix, const QString &id)
+{
+    const QString name = prefix + id + u'-';
+    const QFileInfoList entries = QDir(parent).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &fi : entries) {
+        if (!fi.fileName().startsWith(name, Qt::CaseInsensitive) || fi.isSymLink())
+            continue;
+        CompanyLock probe;
+        if (!probe.TryLock(fi.absoluteFilePath() + QStringLiteral("/run"), CompanyLock::Mode::Exclusive))
+            continue;
+        probe.Release();
+        QDir(fi.absoluteFilePath()).removeRecursively();
+    }
+}
+
+class RunFolder
+{
+public:
+    RunFolder(const QString &parent, const QString &prefix, const QString &id)
+    {
+        removeDeadRuns(parent, prefix, id);
+        m_dir = std::make_unique<QTemporaryDir>(parent + u'/' + prefix + id + QStringLiteral("-XXXXXX"));
+        if (!m_dir->isValid())
+            throw Exception(QStringLiteral("No temporary folder in %1: %2").arg(shown(parent), m_dir->errorString()));
+        if (!m_lock.TryLock(m_dir->filePath(QStringLiteral("run")), CompanyLock::Mode::Exclusive))
+            throw Exception(QStringLiteral("No temporary folder in %1: its lock cannot be made").arg(shown(parent)));
+    }
+    ~RunFolder() { m_lock.Release(); }
+    QString FilePath(const QString &name) const { return m_dir->filePath(name); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    CompanyLock m_lock;
+};
+
+// The company id that the CONTROL row of a database names; "" when it names none.
+QString controlCompanyId(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    QString id;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT companyid FROM CONTROL ORDER BY controlid LIMIT 1", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            id = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).trimmed();
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return id;
+}
+
+// Moves every committed transaction of the company's WAL into its file, so that nothing committed lives only in
+// the "-wal" that a restore puts aside. A file SQLite cannot read has nothing to move.
+void checkpointFile(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA main.wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
 
 // VACUUM INTO: one self-contained file with every committed transaction, the WAL's too.
 void snapshot(const QString &companyFile, const QString &target)
@@ -130,23 +198,26 @@ QString TVaultEngine::RestoreCompanyId(const QString &file, const QStringList &i
 QString TVaultEngine::Backup(const QString &id, const QString &folder) const
 {
     const QString companyFile = CompanyFilePath(m_root, id);
+    // A connect would not say which file it missed.
+    if (!QFileInfo(companyFile).isFile())
+        throw Exception(QStringLiteral("The database file of company %1 is missing: %2").arg(id, shown(companyFile)));
     const QString target = QFileInfo(BackupFile(folder, id, Clock::now())).absoluteFilePath();
     if (QFileInfo::exists(target))
         throw Exception(QStringLiteral("%1 already exists.").arg(shown(target)));
 
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/KorvexVault-XXXXXX"));
-    if (!work.isValid())
-        throw Exception(QStringLiteral("No temporary folder for the backup: %1").arg(work.errorString()));
-    const QString copy = work.filePath(companyEntry(id));
+    removeDeadRuns(QFileInfo(companyFile).absolutePath(), PrivatePrefix, id);
+    const RunFolder work(QDir::tempPath(), SnapshotPrefix, id);
+    const QString copy = work.FilePath(companyEntry(id));
     snapshot(companyFile, copy);
 
     const TDatabase::FileCheck check = TDatabase::CheckFileReadOnly(copy);
     if (check.Integrity != QLatin1String("ok"))
         throw Exception(QStringLiteral("The company database is damaged: %1. No backup was made.").arg(check.Integrity));
 
-    RemoveOnFailure part{target + PartSuffix};
-    // zip adds to an archive that exists: a part file left by an earlier failure goes first.
-    QFile::remove(part.path);
+    // The archive is made in a working folder of the backup folder (zip's own temporary files go there too), on
+    // the file system of the backup.
+    const RunFolder packing(QFileInfo(target).absolutePath(), PrivatePrefix, id);
+    RemoveOnFailure part{packing.FilePath(QFileInfo(target).fileName() + PartSuffix)};
     m_archiver.PackFile(part.path, copy);
     m_archiver.Test(part.path);
     if (m_archiver.ListEntries(part.path) != QStringList{companyEntry(id)})
@@ -183,21 +254,32 @@ void TVaultEngine::Restore(const QString &id, const QString &backupFile) const
         throw Exception(QStringLiteral("There is not enough free space in %1 to restore %2.").arg(shown(dataFolder), shown(archive)));
 
     // A private folder inside DATA, so the checked file is renamed over the company on the same file system.
-    QTemporaryDir work(dataFolder + QStringLiteral("/.KorvexVault-XXXXXX"));
-    if (!work.isValid())
-        throw Exception(QStringLiteral("No temporary folder in %1: %2").arg(shown(dataFolder), work.errorString()));
-    m_archiver.ExtractEntry(archive, entry, work.path());
-    const QString extracted = work.filePath(entry);
+    removeDeadRuns(QDir::tempPath(), SnapshotPrefix, id);
+    const RunFolder work(dataFolder, PrivatePrefix, id);
+    m_archiver.ExtractEntry(archive, entry, QFileInfo(work.FilePath(entry)).absolutePath());
+    const QString extracted = work.FilePath(entry);
     const QFileInfo fi(extracted);
     if (!fi.isFile() || fi.isSymLink())
         throw Exception(unusable);
     const TDatabase::FileCheck check = TDatabase::CheckFileReadOnly(extracted);
     if (check.Integrity != QLatin1String("ok") || !check.Tables.contains(QStringLiteral("CONTROL"), Qt::CaseInsensitive))
         throw Exception(unusable);
+    // A company database holds every table of the template it was made from.
+    for (const QString &table : TDatabase::CheckFileReadOnly(TemplateFilePath(m_root)).Tables)
+        if (!table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !check.Tables.contains(table, Qt::CaseInsensitive))
+            throw Exception(unusable);
+    // Only a database that names another company is refused: one that names none cannot be told apart.
+    const QString archived = controlCompanyId(extracted);
+    if (!archived.isEmpty() && archived.compare(id, Qt::CaseInsensitive) != 0)
+        throw Exception(QStringLiteral("The archive holds the database of company %1, not %2.").arg(archived, id));
+    // The restored file has the company file's permissions, not those stored in the archive.
+    if (QFileInfo::exists(companyFile) && !QFile::setPermissions(extracted, QFile::permissions(companyFile)))
+        throw Exception(QStringLiteral("Unable to set the permissions of %1").arg(shown(extracted)));
 
     CompanyLock lock;
     if (!lock.TryLock(companyFile, CompanyLock::Mode::Exclusive))
         throw Exception(QStringLiteral("Company %1 is in use. Close it in every program first.").arg(id));
+    checkpointFile(companyFile);
     // The old file's "-wal" and "-shm" would be read as the new file's: they go aside into the private folder
     // (and are removed with it), and come back when the replacement fails.
     QList<std::pair<QString, QString>> moved;
@@ -209,7 +291,7 @@ void TVaultEngine::Restore(const QString &id, const QString &backupFile) const
         const QString companion = companyFile + QLatin1String(suffix);
         if (!QFileInfo::exists(companion))
             continue;
-        const QString aside = work.filePath(QStringLiteral("old") + QLatin1String(suffix));
+        const QString aside = work.FilePath(QStringLiteral("old") + QLatin1String(suffix));
         if (!QFile::rename(companion, aside)) {
             putBack();
             throw Exception(QStringLiteral("Unable to delete %1").arg(shown(companion)));

@@ -1,7 +1,8 @@
 #pragma once
 // The work of the backup utility, without its window: the name of a backup, a checked backup of one company into
 // a folder and a checked restore of such a backup over the company. Both raise Exception with the message to show;
-// whatever fails before the last step leaves the data folder and the backup folder as they were.
+// whatever fails before the last step leaves the data folder and the backup folder as they were. Each run works in
+// folders of its own, locked while it works; a run first removes the folders of the company's runs that died.
 #include "platform/Archiver.h"
 
 #include <QDateTime>
@@ -31,7 +32,8 @@ public:
     // Answers the backup's path.
     QString Backup(const QString &id, const QString &folder) const;
     // Replaces the company's database with the one the backup holds, once the backup is proved to hold that
-    // company's database alone, sound, and no program has the company open.
+    // company's database alone (the template's tables, no other company's id), sound, and no program has the
+    // company open. The company's WAL is checkpointed first; the file keeps the company file's permissions.
     void Restore(const QString &id, const QString &backupFile) const;
 
 private:

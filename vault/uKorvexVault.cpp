@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -89,6 +92,7 @@ TfrmKorvexVault::TfrmKorvexVault(QWidget *parent) : QWidget(parent)
 
     // Backup page.
     edtBackupPath = pathBox(tsBackup, "edtBackupPath");
+    edtBackupPath->setReadOnly(false);   // a folder may be typed as well as chosen
     btnBrowseBackupPath = browseButton(tsBackup, "btnBrowseBackupPath");
     auto *backupPathLabel = new QLabel(QStringLiteral("Backup Path"), tsBackup);
     auto *backupRow = new QHBoxLayout;
@@ -155,6 +159,15 @@ void TfrmKorvexVault::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // Centred on the work area, above the windows of the other programs.
+        const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (on) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(on->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        raise();
+        activateWindow();
         FormShow();
     }
 }
@@ -230,8 +243,10 @@ void TfrmKorvexVault::btnBrowseBackupPathClick()
 void TfrmKorvexVault::btnBrowseRestorePathClick()
 {
     const QString id = selectedCompany();
-    const QString file = Dialogs::instance().OpenFileName(QStringLiteral("Restore From"), edtBackupPath->text(),
-                                                          TVaultEngine::RestoreFilter(id));
+    // In the folder of the file chosen last, else in the backup folder.
+    const QString chosen = edtRestorePath->text();
+    const QString start = chosen.isEmpty() ? edtBackupPath->text().trimmed() : QFileInfo(chosen).absolutePath();
+    const QString file = Dialogs::instance().OpenFileName(QStringLiteral("Restore From"), start, TVaultEngine::RestoreFilter(id));
     if (!file.isEmpty())
         edtRestorePath->setText(file);
 }
@@ -248,7 +263,8 @@ void TfrmKorvexVault::bbBackupOkClick()
 
 void TfrmKorvexVault::backup()
 {
-    if (edtBackupPath->text().isEmpty()) {
+    const QString folder = edtBackupPath->text().trimmed();
+    if (folder.isEmpty()) {
         ShowMessage(QStringLiteral("Please select backup path."));
         btnBrowseBackupPathClick();
         return;
@@ -258,13 +274,13 @@ void TfrmKorvexVault::backup()
         return;
     QString file;
     try {
-        file = m_engine->Backup(id, edtBackupPath->text());
+        file = m_engine->Backup(id, folder);
     } catch (const Exception &e) {
         ShowMessage(e.Message());
         return;
     }
+    // The window stays for a restore or another backup.
     ShowMessage(QStringLiteral("Backup completed: %1").arg(QDir::toNativeSeparators(file)));
-    close();
 }
 
 void TfrmKorvexVault::restore()

@@ -1,7 +1,7 @@
 #pragma once
 // The backup utility's window: the companies of the installation, a backup of one into a folder or a restore of
-// one from its backup. A completed backup or restore closes the window, which ends the program; a failure shows
-// its message and keeps the window open.
+// one from its backup. A completed restore closes the window, which ends the program; after a completed backup,
+// and after a failure, which shows its message, the window stays open.
 #include "foundation/uCompany.h"
 #include "vault/VaultEngine.h"
 

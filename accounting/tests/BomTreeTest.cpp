@@ -1,4 +1,6 @@
 #include "accounting/tests/BomTreeFixture.h"
+#include "accounting/uMRPRun.h"
+#include "foundation/UPDM.h"
 
 TEST_F(BomWindow, OpeningAnEmptyBillCreatesItsRootAndASubAssemblyBringsItsTree)
 {
@@ -186,4 +188,32 @@ TEST_F(BomWithInclusion, AnItemCodeThatNamesNoItemAddsNothing)
     EXPECT_EQ(AllRows(), before);
     // The item's own check refuses it; the bill's check of the node's items finds nothing to say.
     EXPECT_EQ(dialogs.texts(), QStringList{"Invalid selection in field ITEMID [ITEMID]"});
+}
+
+// The requirements run over the bill the window wrote: its quantities are per unit of P, so 10 P need 20 S, 40 X,
+// 20 Y and 10 Z'Z, level by level and tree-wise alike; after S is rescaled to 3, 30 S, 60 X and 30 Y.
+TEST_F(BomWithInclusion, TheRequirementsRunTakesTheBillsQuantitiesPerUnitOfItsProduct)
+{
+    TfrmTreeDocForm *w = OpenWithInclusion();
+    ASSERT_NE(w, nullptr);
+    docs.Exec("insert into DEMAND (DEMANDID, DemandDate, ItemId, DemandQty) values (1, '2026-03-20', 1, 10)");
+    auto plan = [] {
+        TMRPRun run;
+        run.DatabaseName = TPDM::Instance()->DatabaseName;
+        run.StartDate = QDate(2026, 3, 1);
+        run.EndDate = QDate(2026, 3, 31);
+        run.Run();
+    };
+    // Item, quantity of the explosion, requirement after the tree-wise pass.
+    const char *rows = "select i.ITEMID, m.DEMANDQTY, m.ACTUALQTY from MRPTABLE m join ITEMMASTER i on i.ITEMMASTERID = m.ITEMID "
+                       "order by m.MRPTABLEID";
+    plan();
+    EXPECT_EQ(docs.Rows(rows), (QStringList{"P|10|10", "S|20|20", "X|40|40", "Y|20|20", "Z'Z|10|10"}));
+
+    ClickRow(w, RowOfItem(w, 2));
+    Type(w, "BOMQTY", "3");
+    Click(w, "ASBSave");
+    ASSERT_EQ(Bill("P'1").mid(1, 3), (QStringList{"S|3|2|S|p", "X|6|3|S|c", "Y|3|3|S|c"})) << dialogs.texts().join(u'|').toStdString();
+    plan();
+    EXPECT_EQ(docs.Rows(rows), (QStringList{"P|10|10", "S|30|30", "X|60|60", "Y|30|30", "Z'Z|10|10"}));
 }

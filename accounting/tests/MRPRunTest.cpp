@@ -67,14 +67,14 @@ public:
             Exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     }
 
-    // The company of the worked example: P (BOM: P lead 1; A 2 per P, lead 3; B 3 per A, lead 2), P's stock 4,
+    // The company of the worked example: P (BOM: P lead 1; A 2 per P, lead 3; B 3 per A, so 6 per P, lead 2), P's stock 4,
     // A's stock 5 with lot size 10, B with a receipt of 15 on 5 March, a demand of 10 P on 10 March.
     void Example()
     {
         Item(1);
         Item(2, 0, 10);
         Item(3);
-        Bom(1, 100, {"1 1 1 1", "2 2 2 3", "3 3 3 2"});
+        Bom(1, 100, {"1 1 1 1", "2 2 2 3", "3 3 6 2"});
         Stock(1, "P", 6);
         Stock(1, "m", 2);
         Stock(1, "p", 100, "T");
@@ -117,7 +117,7 @@ TEST_F(MRPRun, TheWorkedExampleStepByStep)
     EXPECT_EQ(Texts("select MRPTABLEID, ITEMID, BOMQTY, BOMTREEID, MLEVEL, REQDATE, PLANDATE, DEMANDQTY, FINALQTY "
                     "from MRPTABLE order by MRPTABLEID"),
               (QStringList{"1|1|1|1001|1|2024-03-10|2024-03-09|10|0", "2|2|2|1002|2|2024-03-09|2024-03-06|20|0",
-                           "3|3|3|1003|3|2024-03-06|2024-03-04|60|0"}));
+                           "3|3|6|1003|3|2024-03-06|2024-03-04|60|0"}));
     run->NetItemwise();
     QStringList itemwise;
     for (const TPlanningRecord *r : run->ByItem())

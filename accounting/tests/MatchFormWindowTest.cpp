@@ -261,4 +261,37 @@ TEST_F(MatchFormWindow, AnAdjustmentIsTypedInDigitsAndNotAboveItsBill)
     w->ShowMatchForm(QStringLiteral("bills"));
 }
 
+// Besides the amounts, a suggestive definition field is typed into an adjustment row, any text; the group's number
+// and order are not.
+TEST_F(MatchFormWindow, ASuggestiveFieldIsTypedIntoAnAdjustment)
+{
+    docs.Exec("update [PARAMETERS] set suggestive = 'T' where Transid = 'MT' and Name = 'item'");
+    TFRMGenInputForm *w = Typed(QStringLiteral("10"));
+    const QString typed = QStringLiteral("Bolt; {M8} \"zinc\"");
+    WhenModal([&](QDialog *d) {
+        auto *grid = d->findChild<QTableWidget *>(QStringLiteral("AdjustGrid"));
+        ClickRow(d, 0);
+        QTest::mouseClick(Button(d, "SBAdjust"), Qt::LeftButton);
+        ASSERT_EQ(Shown(d).value(1), "501/2:6.00");
+        EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable) << "the group number";
+        EXPECT_FALSE(grid->item(1, 3)->flags() & Qt::ItemIsEditable) << "the group order";
+        EXPECT_FALSE(grid->item(0, 6)->flags() & Qt::ItemIsEditable) << "the open item is not this line's";
+        grid->setCurrentCell(1, 6);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 6)).center());
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid) << "the item cell opens for typing";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return QApplication::focusWidget() != editor; }));
+        EXPECT_EQ(grid->item(1, 6)->text(), typed);
+        QTest::mouseClick(Button(d, "SBOK"), Qt::LeftButton);
+    });
+    w->ShowMatchForm(QStringLiteral("bills"));
+    ASSERT_TRUE(w->SaveCurrentDocument()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("select item, qty from MTMAIN where groupno = 501 order by grouporder"),
+              (QStringList{"Bolt|-6", typed + "|6"}));
+}
+
 } // namespace

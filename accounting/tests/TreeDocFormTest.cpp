@@ -1,5 +1,7 @@
 #include "accounting/tests/TreeDocFixture.h"
 
+#include "accounting/tests/MenuRoad.h"
+
 #include "entry/tests/RenderCheck.h"
 
 TEST_F(TreeDocWindow, ShowsTheTreeBesideTheScreenAndLoadsNodesByClickAndKeys)
@@ -248,4 +250,18 @@ TEST_F(TreeDocWindow, SearchFindsANodeAndLoadsIt)
     EXPECT_EQ(w->Tree()->Field(w->Tree()->CurrentRow(), "MNAME"), "Loan B");
     EXPECT_EQ(Screen(w, "MNAME"), "Loan B");
     EXPECT_EQ(Screen(w, "canmove"), "f");
+}
+
+// The account tree as its designer's save leaves it, its option type set to "TreeDoc" in Access Control: the
+// runtime's menu explorer opens it in the tree window with its nodes.
+TEST_F(TreeDocWindow, AnAccountTreeSetInAccessControlOpensFromTheMenuInTheTreeWindow)
+{
+    auto *w = MenuRoad::OpenAfterAccessControl<TfrmTreeDocForm>(dialogs, docs.Installation(), QStringLiteral("AC"),
+                                                                QStringLiteral("Account Tree"), QStringLiteral("TreeDoc"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Tree(), nullptr);
+    EXPECT_EQ(Shown(w).mid(0, 3), (QStringList{"Assets", "Current", "Cash"}));
+    ClickRow(w, 3);
+    EXPECT_EQ(Screen(w, "MNAME"), "Bank");
+    EXPECT_EQ(dialogs.texts(), QStringList());
 }

@@ -75,8 +75,8 @@ protected:
         SplitPanelInfo *right = layout.SplitVertical();
         layout.PressPanel(right, QPoint(1, 1));
         layout.AddFrame(frame);
+        doc.STORECLASS = QStringLiteral("treedoc");
         docs.Save();
-        docs.Exec("update TRANSDEFMASTER set StoreClass = 'treedoc' where Transid = :t", {{"t", transId}});
     }
 
     void ToolBar(const QString &transId, int firstId, const QStringList &captions)

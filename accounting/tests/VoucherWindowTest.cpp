@@ -2,6 +2,8 @@
 // with keys and clicks as a person fills it.
 #include "accounting/ui/UVoucher.h"
 
+#include "accounting/tests/MenuRoad.h"
+
 #include "docstore/uStoreData.h"
 #include "entry/KorvexEdit.h"
 #include "entry/UFromListEdit.h"
@@ -41,9 +43,10 @@ protected:
     {
         m_dialogs.installAsService();
         Design();
+        docs.doc.STORECLASS = QStringLiteral("Voucher");
+        docs.doc.SUBTYPEFIELD = QStringLiteral("T1Type");
         docs.Save();
         docs.Exec("ALTER TABLE [TRANS2] ADD cmid Double");
-        docs.Exec("UPDATE TRANSDEFMASTER SET StoreClass = 'Voucher', SubTypeField = 'T1Type' WHERE Transid = 'VO'");
         docs.Exec("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) VALUES "
                   "(5, 'VO', 'mid', 'Select MASTERID, MNAME, MCATEGORY from MASTER order by MNAME', 'f', 'f')");
         for (const auto &[id, name, category] : {std::tuple{11, "Cash", "c"}, {12, "Bank", "B"}, {13, "Sales", "i"}})
@@ -364,6 +367,46 @@ TEST_F(VoucherWindow, AVoucherSavesItsContraAccountsAndReloadsItsMarkers)
     EXPECT_EQ(shown, (QStringList{"Dr|250.5|0", "Cr|0|250.5"}));
     EXPECT_EQ(w->VoucherType, "sa");
     EXPECT_EQ(ChequeFields(w), "111111") << "the bank line shows the cheque fields";
+}
+
+// The amount columns' access follows the line the cursor is on: after the debit line's amount is changed, the
+// credit line's amount is typed straight into its cell, and the voucher saves as typed.
+TEST_F(VoucherWindow, ACreditAmountTypedRightAfterEditingADebitLineIsTaken)
+{
+    TfrmVoucher *w = Dispatch();
+    ASSERT_NE(w, nullptr);
+    TypeBalancedLines(w, QStringLiteral("Cash"), QStringLiteral("1000"), QStringLiteral("Sales"));
+    ASSERT_EQ(Cell(w, "NCrAmount", 2), "1,000.00");
+
+    ClickCell(w, "NDbAmount", 1);
+    Keys(w, QStringLiteral("1234.5"));
+    ClickCell(w, "NCrAmount", 2);
+    Keys(w, QStringLiteral("1234.5"));
+    Key(w, Qt::Key_Tab);
+    EXPECT_EQ(Cell(w, "NDbAmount", 1), "1,234.50");
+    EXPECT_EQ(Cell(w, "NCrAmount", 2), "1,234.50") << "the typed credit amount is not dropped";
+    // Back on the debit line its credit column is shut again.
+    ClickCell(w, "NCrAmount", 1);
+    EXPECT_NE(CurrentColumn(w), "NCrAmount");
+
+    TypeField(w, "Narration", QStringLiteral("sale"));
+    Click(w, QStringLiteral("&Save"));
+    EXPECT_EQ(docs.Rows("SELECT NDbAmount, NCrAmount FROM TRANS2 ORDER BY TRANS2Row"), (QStringList{"1234.5|0", "0|1234.5"}))
+        << m_dialogs.texts().join(u'|').toStdString();
+}
+
+// The voucher as its designer's save leaves it, its option type set to "Voucher" in Access Control: the runtime's
+// menu explorer opens it in the voucher window, whose grid takes the markers.
+TEST_F(VoucherWindow, AVoucherTypeSetInAccessControlOpensFromTheMenuInTheVoucherWindow)
+{
+    auto *w = MenuRoad::OpenAfterAccessControl<TfrmVoucher>(m_dialogs, docs.Installation(), QStringLiteral("VO"),
+                                                            QStringLiteral("Voucher"), QStringLiteral("Voucher"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->AccountGrid(), nullptr);
+    ClickCell(w, "DbCr", 1);
+    Keys(w, QStringLiteral("c"));
+    EXPECT_EQ(Cell(w, "DbCr", 1), "Cr");
+    EXPECT_EQ(OpenWindows::Instance().Windows().size(), 1);
 }
 
 TEST_F(VoucherWindow, AGridWithoutAVoucherColumnWorksAsAPlainEntryWindow)

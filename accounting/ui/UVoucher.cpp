@@ -132,8 +132,10 @@ void TfrmVoucher::pgAccountsCellExit(TKorvexGrid *grid, int row, int col)
 
 void TfrmVoucher::pgAccountsSelectCell(int col, int row, bool &canSelect)
 {
-    if (m_rules)
-        canSelect = m_rules->CanSelect(col, row);
+    if (!m_rules)
+        return;
+    m_rules->FollowLine(row);
+    canSelect = m_rules->CanSelect(col, row);
 }
 
 void TfrmVoucher::pgAccountsKeyPress(TKorvexGrid *, QChar &key)

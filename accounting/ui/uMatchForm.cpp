@@ -267,8 +267,7 @@ void TfrmMatchForm::refresh(int currentRow, int currentCol)
         for (int c = 0; c < cols; ++c) {
             auto *item = new QTableWidgetItem(m_rows.Cell(c, r));
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            const bool amount = c == m_rules.AmountCol || c == m_rules.Amount2Col;
-            if (own && amount)
+            if (own && m_rules.IsEditable(c))
                 flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
             if (bold) {

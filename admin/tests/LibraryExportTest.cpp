@@ -2,13 +2,20 @@
 // beside the library: through a package file and directly, with fresh keys the target does not hold, duplicates
 // found and resolved by change, overwrite and ignore, and a failing copy that leaves the target as it was.
 #include "LibraryFixture.h"
+#include "RuntimeRoad.h"
 
 #include "admin/LibraryTables.h"
 #include "admin/UImportLib.h"
+#include "admin/UserRights.h"
 #include "admin/uKorvexDependencies.h"
 #include "admin/uKorvexExport.h"
 #include "designer/DesignerKeys.h"
 #include "designer/Terminology.h"
+#include "entry/uGenInputForm.h"
+#include "foundation/PasswordHash.h"
+#include "shell/tests/MainFormDriver.h"
+#include "foundation/MenuRights.h"
+#include "foundation/uMakeMainMenu.h"
 #include "platform/SchemaCatalogue.h"
 #include "repository/URetriveProperty.h"
 #include "testing/BoundSql.h"
@@ -84,6 +91,25 @@ protected:
         lines << Held(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
         std::sort(lines.begin(), lines.end());
         return lines.join(u'\n');
+    }
+
+    // One document into BILLS as the navigator runs it: with Overwrite for every duplicate, which there are exactly
+    // when overwrite is set; "Exported Successfully". The target's connection is open again afterwards.
+    void ExportToBills(const QString &request, bool overwrite)
+    {
+        target.reset();
+        Walk({request});
+        TKorvexExporter exporter;
+        Configure(exporter);
+        EXPECT_EQ(exporter.PrepareExport(), !overwrite);
+        for (TDuplicateIds &d : exporter.Duplicates)
+            d.Action = u'O';
+        EXPECT_TRUE(exporter.ApplyChanges());
+        dialogs.clear();
+        dialogs.answer(mrYes);
+        EXPECT_TRUE(CommitExportAsked(exporter, QString::fromLatin1(LibraryDB))) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs.texts().value(1), "Exported Successfully");
+        target = inst.Connect(Target, billsFile);
     }
 
     TKorvexDependencyResolver walk;
@@ -301,4 +327,127 @@ TEST_F(LibraryExportTest, ATargetThatIsNoUserAndAStagedTableThatIsNoNameAreRefus
     }
     const QString after = TargetDump();
     EXPECT_EQ(after, before) << DumpDifference(before, after);
+}
+
+// Menu rows written into a project by an export are the project's own: under a folder of their own (or one of the
+// same caption the project has), in tree order after its other nodes, granted as new nodes are, and loaded by
+// Access Control and the runtime's menu. Exporting again with Overwrite replaces them: no row is added, and a
+// right withdrawn in the project meanwhile stays withdrawn.
+TEST_F(LibraryExportTest, ExportedMenuRowsAreTheProjectsOwnAndOverwriteReplacesThem)
+{
+    // The library's folder of SI has a caption the target lacks.
+    const QString caption = QStringLiteral("Stock; {issues} 'n' \"more\"");
+    Exec(QStringLiteral("UPDATE KORVEXFUNCTIONS SET Caption = :c WHERE NodeType = 'F'"), {{"c", caption}});
+    ExecOn(billsFile, QStringLiteral("INSERT INTO KORVEXUSERS (KorvexUsersid, UserName, Enabled, NodeLevel, Position, ParentUserName) "
+                                     "VALUES (50, 'Dept', 'T', 1, 1, 'Korvex'), (51, 'Clerks', 'T', 2, 2, 'Dept')"));
+    const QString menu = QStringLiteral("SELECT f.Caption, f.NodeType, COALESCE(f.FROMLIBRARY, 'NULL'), p.Caption, f.CTreeOrder = f.TreeOrder, "
+                                        "Length(f.CTreeOrder), f.UserPermissions = :t FROM KORVEXFUNCTIONS f LEFT JOIN KORVEXFUNCTIONS p "
+                                        "ON p.KorvexFunctionsId = f.ParentId ORDER BY f.TreeOrder");
+    const QString granted(PermissionPositions, u'T');
+    ExportToBills(QStringLiteral("SI~TRANSID"), false);
+    const QStringList first = BoundTexts(Target, menu, {{"t", granted}});
+    // (The project's own folder, made by the fixture, has no strings.)
+    EXPECT_EQ(first, (QStringList{"Documents|F|NULL|NULL|NULL|2|NULL", "Bill|E|NULL|Documents|1|3|1",
+                                  caption + "|F|NULL|NULL|1|1|1", "Stock issue|E|NULL|" + caption + "|1|2|1"}));
+    // After the project's top-level folder: the next top-level node.
+    EXPECT_GT(Held(QStringLiteral("SELECT CTreeOrder FROM KORVEXFUNCTIONS WHERE Caption = 'Stock issue'")).value(0),
+              Held(QStringLiteral("SELECT CTreeOrder FROM KORVEXFUNCTIONS WHERE Caption = 'Bill'")).value(0));
+
+    // Access Control loads the rows and withdraws the document from the category; the runtime follows.
+    const qint64 entry = Held(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE Caption = 'Stock issue'")).value(0).toLongLong();
+    {
+        AccessControl::TUserRights rights;
+        rights.Load(Target);
+        AccessControl::TFunctionNodeRec *node = rights.FindMenuNode(entry);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(rights.ShowNodeState(rights.FindUser(QStringLiteral("Clerks")), node), AccessControl::Allowed);
+        ASSERT_TRUE(rights.ToggleRight(rights.FindUser(QStringLiteral("Clerks")), node));
+        rights.SaveAll(*target);
+    }
+    const auto runtimeMenu = [&](const QString &user, int position) {
+        TMakeMainMenu m;
+        m.DatabaseName = Target;
+        m.UserName = user;
+        m.Position = position;
+        m.LoadMenuRows();
+        QStringList captions;
+        for (const TFunctionNodeRec &n : m.Nodes)
+            captions << n.Caption;
+        return captions;
+    };
+    EXPECT_EQ(runtimeMenu(QStringLiteral("korvex"), 0), (QStringList{"Documents", "Bill", caption, "Stock issue"}));
+    EXPECT_EQ(runtimeMenu(QStringLiteral("Clerk"), 2), (QStringList{"Bill", caption}));
+    EXPECT_EQ(runtimeMenu(QStringLiteral("Head"), 1), (QStringList{"Bill", caption, "Stock issue"}));
+
+    // Again with Overwrite: the same rows, the withdrawal kept.
+    ExportToBills(QStringLiteral("SI~TRANSID"), true);
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS")), QStringList{"4"});
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Transid = 'SI'")), QStringList{"1"});
+    EXPECT_EQ(runtimeMenu(QStringLiteral("korvex"), 0), (QStringList{"Documents", "Bill", caption, "Stock issue"}));
+    EXPECT_EQ(runtimeMenu(QStringLiteral("Clerk"), 2), (QStringList{"Bill", caption}));
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM TRANSDEFMASTER WHERE Transid = 'SI'")), QStringList{"1"});
+}
+
+// The road across the programs: a document exported from the library into a project is in the project's runtime
+// menu for the super user and for a user of a category, and opens there; Access Control withdraws and grants it;
+// exporting it again with Overwrite keeps the menu rows and the withdrawal.
+TEST_F(LibraryExportTest, AnExportedDocumentIsOfferedAndOpensInTheRuntimeAndAccessControlGrantsIt)
+{
+    // The project's super user gets a password and a category with a user, through the Access Control's model.
+    ExecOn(billsFile, QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :p WHERE Lower(UserName) = 'korvex'"),
+           {{"p", HashPassword(QStringLiteral("boss"))}});
+    if (!target)
+        target = inst.Connect(Target, billsFile);
+    const auto accessControl = [&](const std::function<void(AccessControl::TUserRights &)> &work) {
+        AccessControl::TUserRights rights;
+        rights.Load(Target);
+        work(rights);
+        rights.SaveAll(*target);
+    };
+    accessControl([](AccessControl::TUserRights &rights) {
+        AccessControl::TUserNode *department = rights.AddOrganisationNode(rights.Root());
+        AccessControl::TUserNode *category = rights.AddOrganisationNode(department);
+        AccessControl::TUserNode *user = rights.AddUser(category);
+        ASSERT_TRUE(rights.RenameUserNode(user, QStringLiteral("Ann")));
+        user->Rec.Password = QStringLiteral("ann1");
+        user->Rec.PasswordChanged = true;
+    });
+    ExportToBills(QStringLiteral("SO~TRANSID"), false);
+    const QStringList rows = Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS"));
+
+    RuntimeRoad runtime(inst.BinPath());
+    RegisterEntryHandlers();
+    QStringList menu;
+    const auto opens = [&](const char *user, const char *password) {
+        EXPECT_TRUE(runtime.SignIn(dialogs, QStringLiteral("BILLS"), QString::fromLatin1(user), QString::fromLatin1(password), &menu, true)
+                        .isEmpty());
+        ASSERT_TRUE(menu.contains(QStringLiteral("Sales order"))) << user;
+        QTreeWidget *tree = runtime.Tree();
+        tree->expandAll();
+        DoubleClickItem(tree, tree->findItems(QStringLiteral("Sales order"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+        ASSERT_TRUE(QTest::qWaitFor([] { return NewestEntryWindow() && NewestEntryWindow()->isVisible(); }, 5000)) << user;
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+        delete NewestEntryWindow();
+        runtime.Form.reset();
+    };
+    opens("korvex", "boss");
+    opens("Ann", "ann1");
+
+    const auto toggle = [&](AccessControl::TUserRights &rights) {
+        const qint64 key = Held(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE Transid = 'SO' AND NodeType = 'E'"))
+                               .value(0)
+                               .toLongLong();
+        ASSERT_TRUE(rights.ToggleRight(rights.FindUser(QStringLiteral("Ann")), rights.FindMenuNode(key)));
+    };
+    accessControl(toggle);
+    EXPECT_TRUE(runtime.SignIn(dialogs, QStringLiteral("BILLS"), QStringLiteral("Ann"), QStringLiteral("ann1"), &menu).isEmpty());
+    EXPECT_FALSE(menu.contains(QStringLiteral("Sales order")));
+
+    ExportToBills(QStringLiteral("SO~TRANSID"), true);
+    EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS")), rows);
+    EXPECT_TRUE(runtime.SignIn(dialogs, QStringLiteral("BILLS"), QStringLiteral("Ann"), QStringLiteral("ann1"), &menu).isEmpty());
+    EXPECT_FALSE(menu.contains(QStringLiteral("Sales order"))) << "the withdrawal outlives the overwrite";
+    accessControl(toggle);
+    opens("Ann", "ann1");
+    EXPECT_EQ(runtime.Terminated, 0);
 }

@@ -1,6 +1,7 @@
 // The Access Control window on a real company, driven as a person drives it: clicks on tree items and state
 // images, the pop-up menus, renaming with F2, drops, the Set Password dialog and closing.
 #include "RightsFixture.h"
+#include "RuntimeRoad.h"
 
 #include "admin/ui/uFrmSetPassword.h"
 #include "admin/ui/ufrmUserManager.h"
@@ -64,7 +65,7 @@ protected:
     }
     QTreeWidgetItem *MenuItem(qint64 key)
     {
-        TFunctionNodeRec *rec = key == 0 ? m_window->Model().MenuRoot() : m_window->Model().FindMenuNode(key);
+        AccessControl::TFunctionNodeRec *rec = key == 0 ? m_window->Model().MenuRoot() : m_window->Model().FindMenuNode(key);
         EXPECT_NE(rec, nullptr) << key;
         return m_window->MenuItem(rec);
     }
@@ -216,7 +217,7 @@ TEST_F(UserManagerWindowTest, DisablingTheMenuRootDisablesTheCategory)
     Choose(w.pmnuFunction, w.Enable1);
     EXPECT_EQ(w.Model().FindUser("Clerks")->Rec.Enabled, "F");
     EXPECT_EQ(MenuItem(0)->data(0, StateRole).toInt(), NotAllowed);
-    for (TFunctionNodeRec *rec : w.Model().MenuNodes()) {
+    for (AccessControl::TFunctionNodeRec *rec : w.Model().MenuNodes()) {
         const int state = w.MenuItem(rec)->data(0, StateRole).toInt();
         EXPECT_TRUE(state == AllowedLocked || state == NotAllowedLocked) << rec->Caption.toStdString();
     }
@@ -269,7 +270,7 @@ TEST_F(UserManagerWindowTest, DraggingMenuNodesMovesThem)
 
     Click(w.tvwFunction, MenuItem(21));
     EXPECT_TRUE(DropOn(w.tvwFunction, MenuItem(11)));
-    TFunctionNodeRec *receipt = w.Model().FindMenuNode(21);
+    AccessControl::TFunctionNodeRec *receipt = w.Model().FindMenuNode(21);
     EXPECT_EQ(receipt->Parent, w.Model().FindMenuNode(10));
     EXPECT_EQ(MenuItem(10)->child(0), MenuItem(21)) << "in front of Invoice";
     EXPECT_EQ(w.Model().ShowNodeState(w.Model().FindUser("Clerks"), receipt), AllowedLocked);
@@ -387,6 +388,72 @@ TEST_F(UserManagerWindowTest, ClosingAsksWhetherToSave)
     again.close();
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(BoundValue(Db, "SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'New Folder'").toInt(), 1);
+}
+
+// Access Control and the runtime on one company.
+class AccessControlRoadTest : public UserManagerWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        UserManagerWindowTest::SetUp();
+        m_runtime = std::make_unique<RuntimeRoad>(m_inst.BinPath());
+    }
+
+    void TearDown() override
+    {
+        m_runtime.reset();
+        UserManagerWindowTest::TearDown();
+    }
+
+    QStringList SignIn(const char *user, const char *password, QStringList *menu)
+    {
+        return m_runtime->SignIn(m_dialogs, QStringLiteral("ACME"), QString::fromLatin1(user), QString::fromLatin1(password), menu);
+    }
+
+    // "Disable" or "Enable" on the menu root for an organisation node, then "Save".
+    void ToggleGroup(const char *node, const char *expected)
+    {
+        Click(m_window->tvwUser, UserItem(node));
+        Click(m_window->tvwFunction, MenuItem(0), Qt::RightButton);
+        EXPECT_EQ(m_window->Enable1->text(), QString::fromLatin1(expected));
+        Choose(m_window->pmnuFunction, m_window->Enable1);
+        Click(m_window->tvwUser, UserItem(node), Qt::RightButton);
+        Choose(m_window->pmnuUser, m_window->Save1);
+    }
+
+    std::unique_ptr<RuntimeRoad> m_runtime;
+};
+
+// A category, then a department, disabled in Access Control: their users are refused at the runtime's sign-in,
+// and nothing of the tables changes by the refusal; enabled again, the user signs in to the menu granted.
+TEST_F(AccessControlRoadTest, ADisabledCategoryOrDepartmentKeepsItsUsersOut)
+{
+    Open();
+    QStringList menu;
+    EXPECT_TRUE(SignIn("User1", "old1", &menu).isEmpty());
+    const QStringList granted{"Sales", "Invoice", "Day Book", "Stock", "Receipt"};
+    EXPECT_EQ(menu, granted);
+
+    const QString rows = QStringLiteral("SELECT * FROM KORVEXUSERS UNION ALL SELECT KorvexFunctionsId, UserPermissions, DisableParent, "
+                                        "Hidden, MenuItem, TreeOrder, Caption FROM KORVEXFUNCTIONS ORDER BY 1");
+    for (const char *group : {"Clerks", "Sales Dept"}) {
+        ToggleGroup(group, "Disable");
+        EXPECT_EQ(StoredUser(group, "Enabled"), "F");
+        const QStringList before = BoundTexts(Db, rows);
+        EXPECT_EQ(SignIn("User1", "old1", &menu), QStringList{GroupDisabledMessage}) << group;
+        EXPECT_TRUE(menu.isEmpty());
+        EXPECT_EQ(BoundTexts(Db, rows), before);
+        // A wrong password still says only that.
+        EXPECT_EQ(SignIn("User1", "wrong", &menu), QStringList{"Invalid Username or Password"});
+        // The other department's users are not touched.
+        EXPECT_TRUE(SignIn("User2", "two2", &menu).isEmpty());
+        EXPECT_EQ(menu, granted);
+        ToggleGroup(group, "Enable");
+        EXPECT_TRUE(SignIn("User1", "old1", &menu).isEmpty()) << group;
+        EXPECT_EQ(menu, granted);
+    }
+    EXPECT_EQ(m_runtime->Terminated, 0);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ protected:
             auto *fromDate = form->findChild<QDateEdit *>(QStringLiteral("FromDate"));
             auto *toDate = form->findChild<QDateEdit *>(QStringLiteral("ToDate"));
             ASSERT_TRUE(fromDate && toDate);
-            EXPECT_EQ(fromDate->date(), QDate(Clock::today().year(), 1, 1)) << "the year's start";
+            EXPECT_EQ(fromDate->date(), start) << "the company's year start";
             EXPECT_EQ(toDate->date(), Clock::today());
             for (auto [edit, date] : {std::pair{fromDate, from}, std::pair{toDate, to}}) {
                 QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
@@ -103,7 +103,8 @@ protected:
     }
 
     const QDate today = Clock::today();
-    const QDate start = QDate(today.year(), 1, 1);
+    // The demo company's year runs from April to March; its first invoices are dated on the year's first day.
+    const QDate start = QDate(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
 };
 
 TEST_F(DayBook, TheInvoicesOfThePeriodWithTheirSubtotalsAndAnInvoiceOpenedFromItsRow)

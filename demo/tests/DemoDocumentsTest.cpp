@@ -127,7 +127,9 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
     EXPECT_EQ(Rows("SELECT FromListValue FROM FROMLISTVALUES WHERE TransType = 'ITEM' ORDER BY FromListValue"),
               QStringList({"Box", "Kg", "Litre", "Nos"}));
     // Three invoices on two dates, numbered from the invoice's sequence, with the cities and rates of the masters.
-    const QString start = SqlDialect::IsoDate(QDate(Clock::today().year(), 1, 1));
+    // The first day of the demo company's year, April to March.
+    const QDate now = Clock::today();
+    const QString start = SqlDialect::IsoDate(QDate(now.month() >= 4 ? now.year() : now.year() - 1, 4, 1));
     const QString today = SqlDialect::IsoDate(Clock::today());
     EXPECT_EQ(Rows("SELECT m.InvoiceNo, m.InvoiceDate, c.CustomerName, m.City, i.ItemName, l.Qty, l.Rate, l.Amount FROM "
                    "SINVMAIN m JOIN CUSTOMERS c ON c.CUSTOMERSid = m.Customer JOIN SINVLINES l ON l.SINVMAINId = m.SINVMAINid "

@@ -254,6 +254,68 @@ TEST_F(DemoRoad, TheCustomerLookUpRefusesANameItsListDoesNotHold)
     EXPECT_EQ(s.city->text(), "Mumbai");
 }
 
+// The item look-up of the invoice's lines takes only what its list holds, as the customer's does: a name it does not
+// hold is refused with the text kept, no rate filled and the cursor held; the start of a name takes that item.
+TEST_F(DemoRoad, TheItemLookUpOfTheLinesRefusesANameItsListDoesNotHold)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    struct Case
+    {
+        const char *typed;
+        QStringList messages;
+        const char *item, *rate;
+        int column;   // where the cursor is afterwards
+    };
+    // One after the other into the first line's item: what is typed into a refused cell replaces its text.
+    const Case cases[] = {
+        {"zzz", {"Invalid selection inItem [Item]"}, "zzz", "", 1},
+        {"Paint 1Lx", {"Invalid selection inItem [Item]"}, "Paint 1Lx", "", 1},
+        {"bo", {}, "Bolt M8", "2.50", 2},
+    };
+    Enter(s.lines->InnerGrid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_dialogs.clear();
+        s.Keys(QString::fromLatin1(c.typed));
+        s.Key(Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(m_dialogs.texts(), c.messages);
+        EXPECT_EQ(s.lines->Cells(1, 1), QString::fromLatin1(c.item));
+        EXPECT_EQ(s.lines->Cells(3, 1), QString::fromLatin1(c.rate));
+        EXPECT_EQ(s.lines->Col(), c.column);
+    }
+}
+
+// Next on the last invoice says so and keeps it on the screen; Prior and Next still browse from there.
+TEST_F(DemoRoad, NextOnTheLastInvoiceSaysSoAndKeepsIt)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    ASSERT_EQ(s.number->text(), "SINV000003");
+    const QString shown = s.Header();
+    const QString line = s.Line(1);
+    QTest::mouseClick(ToolButton(w, QStringLiteral("Nex&t")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"This is the last transaction."});
+    EXPECT_FALSE(w->IsNew);
+    EXPECT_EQ(s.Header(), shown);
+    EXPECT_EQ(s.Line(1), line);
+    EXPECT_EQ(w->windowTitle(), "Sales Invoice [Modification]");
+    m_dialogs.clear();
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(s.number->text(), "SINV000002");
+    QTest::mouseClick(ToolButton(w, QStringLiteral("Nex&t")), Qt::LeftButton);
+    EXPECT_EQ(s.number->text(), "SINV000003");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+}
+
 // A customer entered in another window is in the invoice's look-up once the person refreshes it from the field's
 // pop-up menu.
 TEST_F(DemoRoad, RefreshFromTheLookUpsMenuReadsTheListAgain)

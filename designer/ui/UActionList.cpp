@@ -20,6 +20,16 @@ QString Quoted(const QString &name)
     return u'"' + name + u'"';
 }
 
+QString KindOf(const QListWidgetItem *item)
+{
+    return item->text().mid(175, 100).trimmed();
+}
+
+bool Revertible(const QListWidgetItem *item)
+{
+    return KindOf(item) != u"moved";
+}
+
 } // namespace
 
 TFrmAction::TFrmAction(QWidget *parent)
@@ -83,9 +93,14 @@ TFrmAction::TFrmAction(QWidget *parent)
     left->addWidget(ActionDescription);
     upper->addLayout(left, 1);
     upper->addLayout(buttons);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
+    bottom->addWidget(btnCancel);
     auto *all = new QVBoxLayout(this);
     all->addLayout(upper, 1);
     all->addLayout(bottom);
@@ -94,7 +109,10 @@ TFrmAction::TFrmAction(QWidget *parent)
 void TFrmAction::AddItem(const QString &text)
 {
     auto *item = new QListWidgetItem(text, ChkFieldsList);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    if (Revertible(item))
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    else
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
 }
 
@@ -112,7 +130,7 @@ void TFrmAction::ChkFieldsListClick()
         return;
     const QString text = item->text();
     const QString name = Quoted(text.left(50).trimmed());
-    const QString kind = text.mid(175, 100).trimmed();
+    const QString kind = KindOf(item);
     QString first;
     QString third;
     if (item->checkState() != Qt::Checked) {
@@ -131,6 +149,9 @@ void TFrmAction::ChkFieldsListClick()
         third = QStringLiteral("Data of Field ") + name + QStringLiteral(" will be lost ");
     } else if (kind == u"width") {
         first = QStringLiteral("width Has been changed for ") + name;
+    } else if (kind == u"moved") {
+        first = QStringLiteral("Table has been changed for ") + name + QStringLiteral(": ") + text.mid(100, 75).trimmed();
+        third = QStringLiteral("Data of Field ") + name + QStringLiteral(" will be lost ");
     } else {
         return;
     }
@@ -142,7 +163,7 @@ void TFrmAction::ChkFieldsListClick()
 
 void TFrmAction::TickCurrent(bool on)
 {
-    if (QListWidgetItem *item = ChkFieldsList->currentItem())
+    if (QListWidgetItem *item = ChkFieldsList->currentItem(); item && Revertible(item))
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     ChkFieldsListClick();
 }
@@ -150,7 +171,8 @@ void TFrmAction::TickCurrent(bool on)
 void TFrmAction::TickAll(bool on)
 {
     for (int i = 0; i < ChkFieldsList->count(); ++i)
-        ChkFieldsList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        if (Revertible(ChkFieldsList->item(i)))
+            ChkFieldsList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     ChkFieldsListClick();
 }
 
@@ -190,7 +212,8 @@ bool SaveWithConfirmedChanges(TStoreProperty &store, QWidget *parent)
         listChanges();
         if (action.ChkFieldsList->count() > 0) {
             action.ChkFieldsList->setCurrentRow(0);
-            action.exec();
+            if (action.exec() != QDialog::Accepted)
+                return false;
             listChanges();
         }
         return store.SaveDocument();

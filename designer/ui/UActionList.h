@@ -1,7 +1,8 @@
 #pragma once
 // The confirmation of a save's pending table changes: one ticked line per change, as the definition writer lists
 // them (the field's name in the first 50 characters, the kind word from character 176 on). OK reverts, in list
-// order, every change left without a tick through RevertCallback.
+// order, every change left without a tick through RevertCallback; Cancel leaves everything and saves nothing. A field
+// moved to another table cannot be taken back here, so its line keeps its tick.
 #include <QDialog>
 
 #include <functional>
@@ -28,6 +29,7 @@ public:
     QToolButton *SBtnUnselectAll = nullptr;
     QMenu *PopupMenu = nullptr;
     QPushButton *BitBtn1 = nullptr;
+    QPushButton *btnCancel = nullptr;
 
     // Undoes the change of one item (its index).
     std::function<void(int index)> RevertCallback;
@@ -53,5 +55,5 @@ private:
 
 // A document's save through its store: the schema changes listed in the dialog, which is shown when there are any
 // (its unticked lines reverted) and the changes listed again, then the store's save. A failure raised on the way is
-// shown. True when saved.
+// shown. Cancel in the dialog saves nothing. True when saved.
 bool SaveWithConfirmedChanges(TStoreProperty &store, QWidget *parent);

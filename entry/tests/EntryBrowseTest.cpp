@@ -127,8 +127,7 @@ TEST_F(EntryBrowse, NextAndPriorFollowTheBrowseOrder)
              w->NewDocument();
          },
          next, "DOC-2", false, {}},
-        {"a menu window at the end clears for a new document", show("DOC-3"), next, "", true,
-         {"This is the last transaction."}},
+        {"NEXT on the last says so and keeps it", show("DOC-3"), next, "DOC-3", false, {"This is the last transaction."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

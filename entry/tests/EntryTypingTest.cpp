@@ -477,7 +477,42 @@ protected:
     }
 };
 
+// A header number of twenty whole digits, more than a stored number gives back.
+class WideNumberEntry : public TypedEntry
+{
+protected:
+    void Design() override
+    {
+        TypedEntry::Design();
+        docs.AddField(QStringLiteral("Big"), docs.details, QStringLiteral("Numeric"), 20);
+    }
+};
+
 } // namespace
+
+TEST_F(WideNumberEntry, ANumberTheStoreWouldRoundIsRefusedAndNothingSaved)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-20");
+    Type(w, "Big", "98765432109876543210");
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"'98765432109876543210' is not a valid floating point value for field 'Big'"});
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDMAIN").isEmpty());
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDDETAIL").isEmpty());
+    EXPECT_EQ(Text(w, "Big").remove(u','), "98765432109876543210") << "the screen keeps what was typed";
+
+    // Fifteen digits, negative and grouped, are held exactly and saved.
+    m_dialogs.clear();
+    QWidget *big = ClickField(w, "Big");
+    ASSERT_NE(big, nullptr);
+    QTest::keyClick(big, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(big, "-987,654,321,098,765");
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Big FROM SDDETAIL"), QStringList{"-987654321098765"});
+    delete w;
+}
 
 TEST_F(CarriedEntry, CarriedFieldsStayAfterASaveAndAfterNew)
 {

@@ -1,3 +1,4 @@
+#include "docstore/uStoreData.h"
 #include "exchange/DataPacket.h"
 #include "exchange/tests/ExchangeFixture.h"
 #include "exchange/uExport.h"
@@ -175,6 +176,43 @@ TEST_F(ExportTest, ADocumentSavedDuringTheRunTravelsInTheNextExport)
     Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(12, 20, 0)));
     Export();
     EXPECT_EQ(Keys(), QList<QStringList>({{"400"}}));
+}
+
+// Register times are whole seconds: a document saved after the queries ran but in T0's own second travels in the
+// next export, and until then it does not count as exported (a type that locks exported documents lets it change).
+TEST_F(ExportTest, ADocumentSavedInTheSecondOfTheRunTravelsInTheNextExport)
+{
+    f.docs->Exec("update TRANSDEFMASTER set NoChange = 'E' where transid = 'OR'");
+    f.AddThreeOrders();
+    Export();
+    Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(12, 10, 0, 400)));
+    double saved = 0;
+    afterBlock = [&] {
+        std::unique_ptr<TStoreData> store = f.docs->MakeStore("OR");
+        store->StoreFieldByName("docno", 1, "SO/4");
+        store->StoreFieldByName("amount", 1, "1,250.75");
+        saved = f.docs->SaveCommitted(*store);
+    };
+    Export();
+    afterBlock = nullptr;
+    ASSERT_NE(saved, 0);
+    EXPECT_EQ(Keys(), QList<QStringList>({{}}));
+    EXPECT_EQ(Register().last(), "2026-03-02 12:10:00 fnmkuser 1");
+    EXPECT_EQ(f.docs->Value("select modifiedon from ORDMAIN where ordmainid = :k", {{"k", qint64(saved)}}).toString(),
+              "2026-03-02 12:10:00");
+    std::unique_ptr<TStoreData> stored = f.docs->MakeStore("OR");
+    stored->Load(saved);
+    EXPECT_FALSE(stored->IsExported());
+
+    Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(12, 20, 0)));
+    Export();
+    EXPECT_EQ(Keys(), QList<QStringList>({{QString::number(qint64(saved))}}));
+    // What travelled now counts as exported; a repeat of the incremental export carries nothing new.
+    stored->Load(saved);
+    EXPECT_TRUE(stored->IsExported());
+    Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(12, 30, 0)));
+    Export();
+    EXPECT_EQ(Keys(), QList<QStringList>({{}}));
 }
 
 // A definition that cannot be exported is left out by name, the others are written and recorded; its register

@@ -379,3 +379,141 @@ TEST_F(ImportTest, LookUpFieldsCarryKeysUnlessNamedAsValueFields)
 }
 
 } // namespace
+
+namespace {
+
+const char *const BadAmounts[] = {"12a", "1e400", "nan"};
+
+// A value the store cannot write fails its document alone: the documents after it are saved through the same
+// headless document.
+TEST_F(ImportTest, ABadValueFailsItsDocumentAndTheNextOnesAreSaved)
+{
+    for (const char *bad : BadAmounts) {
+        SCOPED_TRACE(bad);
+        f.docs->Exec("delete from ORDLINE");
+        f.docs->Exec("delete from ORDMAIN");
+        Import(LinesPacket(QStringLiteral("400|SO/4|%1|clerk|F|01/03/2026 10:00:00|1|401|Pin|1|1\r\n").arg(bad)
+                           + "500|SO/5|-1,234.5|clerk|F|01/03/2026 10:00:00|1|501|Bolt|1|1\r\n"
+                             "500|||||||502|Nut|2|0.5\r\n"
+                             "600|SO/6|6|clerk|F|01/03/2026 10:00:00|1|601|Bolt|1|1\r\n"
+                             "700|SO/7|7|clerk|F|01/03/2026 10:00:00|1|701|Bolt|1|1\r\n"));
+        EXPECT_EQ(saved, 3);
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(Results().contains(QStringLiteral("'%1' is not a valid floating point value").arg(bad)))
+            << Results().toStdString();
+        EXPECT_FALSE(Results().contains("edit or insert mode")) << Results().toStdString();
+        EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordmainid, amount from ORDMAIN order by 1"),
+                  QStringList({"500|-1234.5", "600|6", "700|7"}));
+        EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordlineid, ordmainid from ORDLINE order by 1"),
+                  QStringList({"501|500", "502|500", "601|600", "701|700"}));
+    }
+}
+
+// A block whose layout is another type's is refused whole; the blocks after it are imported.
+TEST_F(ImportTest, ABlockOfAnotherLayoutIsRefused)
+{
+    const QString good = "[EntryDoc Name]\r\nOR\r\n[Group Field]\r\nordmainid\r\n[Column Names]\r\nordmainid|docno\r\n"
+                         "[Delimiter]\r\n|\r\n[Data]\r\n500|SO/5\r\n[End]\r\n";
+    const struct
+    {
+        const char *what;
+        QString group, columns, entry;
+    } cases[] = {
+        {"no column is a field", "vfmainid", "vfmainid|party", "No column of the block is a field of OR"},
+        {"grouped by another id", "vfmainid", "vfmainid|docno", "The block of OR is grouped by vfmainid, not by its main id ordmainid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.docs->Exec("delete from ORDMAIN");
+        Import(WritePacket("[User Name]\r\nfnmkuser\r\n[EntryDoc Name]\r\nOR\r\n[Group Field]\r\n" + c.group
+                           + "\r\n[Column Names]\r\n" + c.columns + "\r\n[Delimiter]\r\n|\r\n[Data]\r\n10|Acme\r\n11|Other\r\n[End]\r\n"
+                           + good));
+        EXPECT_EQ(Results(), "[Message start]\r\nTransaction Details : OR\r\n\r\nError Message :\r\n" + c.entry + "\r\n \r\n");
+        EXPECT_EQ(saved, 1);
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(BoundTexts(f.docs->DatabaseName, "select ordmainid, docno from ORDMAIN order by 1"), QStringList({"500|SO/5"}));
+    }
+}
+
+// A packet cut anywhere before its "[End]" says so; the blocks before the cut are imported.
+TEST_F(ImportTest, APacketCutAtEachSectionSaysSo)
+{
+    const QString first = "[User Name]\r\nfnmkuser\r\n[EntryDoc Name]\r\nOR\r\n[Group Field]\r\nordmainid\r\n[Column Names]\r\n"
+                          "ordmainid|docno\r\n[Delimiter]\r\n|\r\n[Data]\r\n500|SO/5\r\n[End]\r\n";
+    const QString second = "[User Name]\r\nfnmkuser\r\n[Exclude Mapids]\r\n\r\n[Value Fields]\r\n\r\n[EntryDoc Name]\r\nOR\r\n"
+                           "[Group Field]\r\nordmainid\r\n[Column Names]\r\nordmainid|docno\r\n[Delimiter]\r\n|\r\n[Data]\r\n";
+    // Every cut after a line of the second block's sections: after a header, after its value, after "[Data]".
+    QList<qsizetype> cuts;
+    for (qsizetype at = second.indexOf("\r\n"); at >= 0; at = second.indexOf("\r\n", at + 1))
+        cuts << at + 2;
+    cuts << 5; // inside the first header
+    ASSERT_EQ(cuts.size(), 16);
+    for (const qsizetype cut : std::as_const(cuts)) {
+        SCOPED_TRACE(second.left(cut).toStdString());
+        f.docs->Exec("delete from ORDMAIN");
+        Import(WritePacket(first + second.left(cut)));
+        EXPECT_EQ(saved, 1);
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(Results().contains("Error Message :\r\nPacket ends without [End]; the last document was not imported\r\n \r\n"))
+            << Results().toStdString();
+        EXPECT_EQ(statuses.last(), "Completed");
+    }
+    // A whole packet, also one with blank lines after its last "[End]", is no cut packet.
+    Import(WritePacket(first + "\r\n\r\n"));
+    EXPECT_EQ(Results(), "");
+    EXPECT_EQ(saved, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Delimited lines that cannot give their document whole are entered with their line number and not saved; the
+// lines around them are.
+TEST_F(CsvImportTest, ShortUnquotedAndBadLinesFailAloneNamingTheLine)
+{
+    Define("{importstart}\n[transid]=OR\n[importfile]=orders.csv\ndocno=col_1\namount=col_2\nitem=col_3\nqty=col_4\n"
+           "{importend}\n");
+    const QString shown = QDir::toNativeSeparators(work.filePath("orders.csv"));
+    const struct
+    {
+        const char *what;
+        QString line, entry;
+    } cases[] = {
+        {"a short line", "\"SO/9\",\"9\",\"Pin\"", "Line 2 of " + shown + " holds 3 values; the definition reads 4"},
+        {"an unquoted line", "SO/9,9,Pin,1", "Line 2 of " + shown + " is not a line of quoted values"},
+        {"an unclosed quote", "\"SO/9\",\"9\",\"Pin\",\"1", "Line 2 of " + shown + " is not a line of quoted values"},
+        {"a bad amount", "\"SO/9\",\"12a\",\"Pin\",\"1\"", "'12a' is not a valid floating point value for field 'amount'"},
+        {"an amount beyond doubles", "\"SO/9\",\"1e400\",\"Pin\",\"1\"", "'1e400' is not a valid floating point value for field 'amount'"},
+        {"no number", "\"SO/9\",\"nan\",\"Pin\",\"1\"", "'nan' is not a valid floating point value for field 'amount'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.docs->Exec("delete from ORDLINE");
+        f.docs->Exec("delete from ORDMAIN");
+        WriteCsv("orders.csv", "\"SO/1\",\"1,234.50\",\"Bolt; {x}\",\"2\"\r\n" + c.line
+                                   + "\r\n\"SO/2\",\"-5\",\"Nut\",\"3\"\r\n\r\n\"SO/3\",\"7\",\"Say \"\"hi\"\"\",\"1\"\r\n");
+        Run();
+        EXPECT_EQ(saved, 3);
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(Results().contains("Error Message :\r\n" + c.entry + "\r\n \r\n")) << Results().toStdString();
+        EXPECT_EQ(Orders(), QStringList({"SO/1|1234.5|NULL", "SO/2|-5|NULL", "SO/3|7|NULL"}));
+        EXPECT_EQ(Lines(), QStringList({"SO/1|1|Bolt; {x}|2|0", "SO/2|1|Nut|3|0", "SO/3|1|Say \"hi\"|1|0"}));
+    }
+}
+
+// With a group field, a short line fails the whole document of its group, never a part of it.
+TEST_F(CsvImportTest, AShortLineFailsItsWholeGroup)
+{
+    Define("{importstart}\n[transid]=OR\n[importfile]=orders.csv\n[groupfield]=docno\ndocno=col_1\namount=col_2\n"
+           "item=col_3\nqty=col_4\n{importend}\n");
+    WriteCsv("orders.csv", "\"G1\",\"1\",\"Bolt\",\"1\"\n\"G2\",\"2\",\"Nut\",\"1\"\n\"G2\",\"2\",\"Pin\"\n"
+                           "\"G2\",\"2\",\"Cap\",\"3\"\n\"G3\",\"3\",\"Rod\",\"1\"\n");
+    Run();
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(Results().contains("Line 3 of ")) << Results().toStdString();
+    EXPECT_EQ(Orders(), QStringList({"G1|1|NULL", "G3|3|NULL"}));
+}
+
+} // namespace

@@ -119,14 +119,14 @@ protected:
     QLineEdit *Edit(const char *name) { return window->sbx->findChild<QLineEdit *>(QString::fromLatin1(name)); }
 
     // Documents of "DC" saved through the headless pipeline at the fixture's time.
-    void SaveChits(const QStringList &amounts)
+    void SaveChits(const QStringList &amounts, const QString &party = QStringLiteral("Acme"))
     {
         TDbCall d;
         d.DatabaseName = fx.DatabaseName;
         d.SetTransId(QStringLiteral("DC"));
         for (const QString &amount : amounts) {
             TransactionGuard tx(fx.Db());
-            d.Store->StoreFieldByName(QStringLiteral("party"), 1, QStringLiteral("Acme"));
+            d.Store->StoreFieldByName(QStringLiteral("party"), 1, party);
             d.Store->StoreFieldByName(QStringLiteral("amount"), 1, amount);
             d.SaveDocument();
             ASSERT_EQ(d.ValidationText, QString());
@@ -327,6 +327,46 @@ TEST_F(ToolKitWindowTest, MaintenanceFunctions)
     EXPECT_EQ(Num(r, "amount"), 10);
     EXPECT_EQ(Num(g, "amount"), 10);
     EXPECT_EQ(dialogs.texts().size(), 1);
+}
+
+// A run ends with what its export and import could not do: the export's message when it wrote no packet, and the
+// count of documents the import entered in Results.txt.
+TEST_F(ToolKitWindowTest, ARunEndsWithWhatItsExportsAndImportsCouldNotDo)
+{
+    fx.Exec(QStringLiteral("insert into DataConsDef (DataConsDefId, DefName) values (3, 'CHITS')"));
+    fx.Exec(QStringLiteral("insert into dataconsrelationdef (dataconsrelationdefid, DataConsDefId, TransId, orderno, "
+                           "excludemapids, ValueFields, importtransid) values (31, 3, 'DC', 1, '', '', '')"));
+    SaveChits({QStringLiteral("1,250.50")}, QStringLiteral("North|South"));
+    const QString packet = QDir(work.path()).filePath(QStringLiteral("chits.pkt"));
+    Utility(10, "Send chits", "F", "send", {"{OnExecute}", "dpexport({CHITS}, {" + packet + "}, {exportall}, {})"});
+    const QString received = QDir(work.path()).filePath(QStringLiteral("received.pkt"));
+    Utility(11, "Take chits", "F", "take", {"{OnExecute}", "dpimport({" + received + "})"});
+    QFile in(received);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("[User Name]\r\nfnmkuser\r\n[Exclude Mapids]\r\n\r\n[Value Fields]\r\n\r\n[EntryDoc Name]\r\nDC\r\n"
+             "[Group Field]\r\ndcmainid\r\n[Column Names]\r\ndcmainid|docno|party|amount\r\n[Delimiter]\r\n|\r\n[Data]\r\n"
+             "9001|DC/9001|Zed {1}|12.5\r\nx|DC/9002|Zed|3\r\n[End]\r\n");
+    in.close();
+
+    Open();
+    ClickRow(QStringLiteral("Send chits"));
+    Click(window->btnRun);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Value holds the packet delimiter: "))) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QStringLiteral("party of record "))) << Status().toStdString();
+    EXPECT_FALSE(QFile::exists(packet));
+
+    ClickRow(QStringLiteral("Take chits"));
+    Click(window->btnRun);
+    EXPECT_EQ(Status(), QStringLiteral("1 documents failed: see Results.txt"));
+    EXPECT_EQ(fx.Rows(QStringLiteral("select party from DCMAIN where dcmainid = 9001")).value(0).value("party").toString(),
+              QStringLiteral("Zed {1}"));
+    EXPECT_TRUE(Results().contains(QStringLiteral("Error Message :"))) << Results().toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+
+    // A run that goes well says so again.
+    ClickRow(QStringLiteral("Log once"));
+    Click(window->btnRun);
+    EXPECT_EQ(Status(), QStringLiteral("Completed."));
 }
 
 // An option of type "util" opens the window for that utility alone.

@@ -166,3 +166,60 @@ TEST_F(TreeRepairTest, AFailingRepairChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Two bills of material in one table, each a tree of its own with paths numbered from its own root, saved by the
+// tree store: "P'1" (P > S > X 4, Y 2; P > Z 1) holding a copy of the bill "S" (S > X 2, Y 1).
+class TreeRepairBillsTest : public TreeTestBase
+{
+protected:
+    double Add(const QString &bill, const QString &name, double parent, const QString &status, double qty = 0)
+    {
+        QVariantMap values{{"bomid", bill}};
+        if (status == u"a")
+            values.insert("amount", qty);
+        return fx.AddNode(*tree, name, parent, status, values);
+    }
+    // Every row's tree columns; a path without the pairs of levels it does not use, whatever length it was
+    // written with.
+    QStringList Rows()
+    {
+        QStringList out;
+        for (const QVariantMap &n : fx.Rows(QStringLiteral("select * from TRTREE order by TRTREEid"))) {
+            QString path = TreeFixture::Codes(n.value("mtreeid").toString());
+            while (path.endsWith(QLatin1String(" 0101")))
+                path.chop(5);
+            QStringList cells{n.value("bomid").toString(), n.value("mname").toString(), path};
+            for (const char *c : {"mnsibblestr", "mlevel", "mparent", "mparent1", "mparent2", "mparent3", "mparent4",
+                                  "mnoofchild", "mlchild", "amount"})
+                cells << (n.value(c).typeId() == QMetaType::Double ? QString::number(n.value(c).toDouble(), 'g', 17)
+                                                                    : n.value(c).toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+};
+
+TEST_F(TreeRepairBillsTest, EveryBillIsRepairedFromItsOwnRoot)
+{
+    fx.InstallTreeType(4);
+    tree = fx.MakeTree(QStringLiteral("TR"), 4);
+    const double s = Add("S", "S", 0, "g");
+    Add("S", "X", s, "a", 2);
+    Add("S", "Y", s, "a", 1);
+    const double p = Add("P'1", "P", 0, "g");
+    const double ps = Add("P'1", "S", p, "g");
+    Add("P'1", "X", ps, "a", 4);
+    Add("P'1", "Y", ps, "a", 2);
+    Add("P'1", "Z", p, "a", 1);
+    const QStringList before = Rows();
+    ASSERT_EQ(before.value(3).section(u'|', 0, 2), "P'1|P|0101") << before.join(u'\n').toStdString();
+
+    TTreeRepair repair(fx.DatabaseName);
+    repair.Run(QStringLiteral("TR"));
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(fx.Count(QStringLiteral("TRTREELINK")), 4 + 9) << "each row with its ancestors, each leaf with itself";
+}
+
+} // namespace

@@ -271,7 +271,13 @@ void TfmToolKit::btnRunClick()
         }
         m_failures = 0;
         m_runner->FireOnExecute();
-        ShowStatus(m_failures > 0 ? FailureText(m_failures) : QStringLiteral("Completed."));
+        // The run ends with what went wrong, not with "Completed." over it.
+        QStringList problems;
+        if (const QString text = m_runner->EndOfRunText(); !text.isEmpty())
+            problems << text;
+        if (m_failures > 0)
+            problems << FailureText(m_failures);
+        ShowStatus(problems.isEmpty() ? QStringLiteral("Completed.") : problems.join(u' '));
     } catch (const Exception &e) {
         CloseResults();
         ShowStatus(e.Message());

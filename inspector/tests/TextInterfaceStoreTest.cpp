@@ -8,6 +8,10 @@
 #include "designer/ui/UActionList.h"
 #include "designer/ui/uEDocDesigner.h"
 #include "designer/ui/uOpen.h"
+#include "docstore/uStoreData.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "platform/TransactionGuard.h"
 #include "repository/UStoreProperty.h"
 #include "testing/RecordingSaveProgress.h"
 #include "testing/docs/DocumentTypeFixture.h"
@@ -18,6 +22,7 @@
 #include <QToolButton>
 #include <QDropEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -139,6 +144,30 @@ public:
     }
 
     void Save() { Key(Qt::Key_S, Qt::ControlModifier); }
+
+    // A docket stored by the document store on the runtime's own connection to the company, as Korvex saves it.
+    void StoreDocket(const QString &docNo, const QString &unit)
+    {
+        m_sd.reset();   // its own company holds the runtime's connection name
+        TPDM runtime;
+        ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+        ASSERT_TRUE(RegisterConnection());
+        TStoreData store;
+        store.SetDatabaseName(QStringLiteral("KorvexPDM"));
+        store.UserName = QStringLiteral("tester");
+        store.SetTransId(QStringLiteral("SD"));
+        store.SetMainTable(QStringLiteral("SDMAIN"));
+        store.SetSiteNo(1);
+        store.StoreFieldByName(QStringLiteral("DocNo"), 1, docNo);
+        store.StoreFieldByName(QStringLiteral("Unit"), 1, unit);
+        {
+            TransactionGuard tx(runtime.KorvexDB);
+            store.Save();
+            tx.Commit();
+        }
+        store.AcceptChanges();
+        ReleaseConnection();
+    }
 
     std::unique_ptr<DocumentTypeFixture> m_sd;
     TDesignerToolBar m_bar{true};
@@ -527,3 +556,61 @@ TEST_F(TextInterfaceStoreTest, CopyToWritesTheTargetOnlyAndRepointsNothing)
     EXPECT_EQ(Stored("select ModeofEntry from [PARAMETERS] where Transid = 'XD'"), QStringList{"From Sales Docket"});
     targetDb->Close();
 }
+
+TEST_F(TextInterfaceStoreTest, SavedFieldsMovedIntoANewContainerAreListedAndCancelSavesNothing)
+{
+    SignIn();
+    SaveSD(false);
+    StoreDocket(QStringLiteral("D/1; {a}"), QStringLiteral("Box"));
+    const QStringList stored = Stored("select DocNo, Unit from SDMAIN");
+    ASSERT_EQ(stored, QStringList{"D/1; {a}|Box"});
+    const QStringList parameters = Stored("select Name, FrameNo from [PARAMETERS] where Transid = 'SD' order by Name");
+    ASSERT_NE(OpenTI("Sales"), nullptr);
+    // "Insert Row" above Party, then a container there: Party and Unit move into it.
+    ClickCell(2, 5);
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(Rows(5, 7), (QStringList{"DC|DC1|DC1|", "InputField|Party|Party|", "InputField|Unit|Unit|"}))
+        << Messages().join("\n").toStdString();
+    Messages();
+
+    // The change window names each moved field with the table and column it leaves; Cancel stores nothing.
+    QStringList entries;
+    const auto save = [&](bool confirm) {
+        entries.clear();
+        Activate(ti);
+        WithModal(
+            [&](QWidget *modal) {
+                auto *action = qobject_cast<TFrmAction *>(modal);
+                ASSERT_NE(action, nullptr);
+                QListWidget *list = action->ChkFieldsList;
+                for (int i = 0; i < list->count(); ++i)
+                    entries << list->item(i)->text().simplified();
+                // A move cannot be taken back in the window: its line keeps its tick.
+                list->setCurrentRow(0);
+                QTest::mouseClick(action->SBtnUnselectAll, Qt::LeftButton);
+                EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+                EXPECT_TRUE(action->ActionDescription->toPlainText().contains("will be lost"));
+                QTest::mouseClick(confirm ? action->BitBtn1 : action->btnCancel, Qt::LeftButton);
+            },
+            [&] { Save(); });
+    };
+    save(false);
+    EXPECT_EQ(entries, (QStringList{"Party SDMAIN.Party ( SDDC1 ) moved", "Unit SDMAIN.Unit ( SDDC1 ) moved"}));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Stored("select DocNo, Unit from SDMAIN"), stored);
+    EXPECT_EQ(Stored("select Name, FrameNo from [PARAMETERS] where Transid = 'SD' order by Name"), parameters);
+    EXPECT_EQ(ti->MovedFields.size(), 2) << "kept for the next save";
+
+    // Confirmed, the fields are stored in the new container's table.
+    save(true);
+    EXPECT_EQ(entries.size(), 2);
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Stored("select Name, FrameNo from [PARAMETERS] where Transid = 'SD' and Name in ('Party', 'Unit') "
+                     "order by Name"),
+              (QStringList{"Party|5", "Unit|5"}));
+    EXPECT_EQ(Stored("select count(Party), count(Unit) from SDDC1"), QStringList{"0|0"});
+    EXPECT_EQ(Stored("select DocNo from SDMAIN"), QStringList{"D/1; {a}"}) << "the fields that stayed keep their values";
+    EXPECT_TRUE(ti->MovedFields.isEmpty());
+}
+

@@ -256,6 +256,7 @@ TEST_F(GridXlsxTest, TheWorkbookHoldsTheVisibleCellsByType)
     EXPECT_FALSE(extract.contains("inlineStr K1 "));
     EXPECT_FALSE(extract.contains("inlineStr n1 "));
     EXPECT_TRUE(extract.contains("A4 inlineStr   padded   General"));
+    EXPECT_TRUE(extract.contains("C4 inlineStr abc General")) << "a text in a date column (a total's caption) is kept";
 
     // Written again over the same name, the file is replaced.
     grid.SetCell(1, 1, QStringLiteral("changed"));

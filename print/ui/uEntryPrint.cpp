@@ -22,6 +22,7 @@
 #include "query/ui/uTPrinterSettingsWindow.h"
 
 #include <QListWidget>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -173,7 +174,8 @@ void TEntryPrint::PrintFormat(const Format &format, bool print)
 
     // ConfirmPrinter: the print dialog unless previewing, printing the bar-code data only, or not asked for.
     TPrinterSettings settings = format.settings;
-    if (print && !barCodeOnly && settings.ShowPrinterDialog) {
+    const bool printDialog = print && !barCodeOnly && settings.ShowPrinterDialog;
+    if (printDialog) {
         QPrintDialog printDialog(&ProgramPrinter(), m_window);
         printDialog.setObjectName(QStringLiteral("PrintDialog"));
         if (printDialog.exec() != QDialog::Accepted)
@@ -191,9 +193,12 @@ void TEntryPrint::PrintFormat(const Format &format, bool print)
         return;   // the bar-code data file is the output
     filler.Execute();
     if (print) {
-        if (!format.TextMode())
-            BeginProgramPrinterJob();
+        // Without a printer the graphic job goes to a PDF the user names.
+        if (!format.TextMode() && !PrepareProgramPrinterJob(QFileInfo(format.name).completeBaseName(), printDialog))
+            return;
         engine->Print();
+        if (!format.TextMode())
+            TellProgramPrinterJob();
     } else {
         engine->Preview();
     }

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -135,34 +137,59 @@ TEST_F(ResultCommandsTest, SendToCsvQuotesEveryCellAndEndsALineWhoseLastColumnIs
     EXPECT_TRUE(second.startsWith(QStringLiteral("\"C2\",\"Plain\","))) << Show(lines);
 }
 
-TEST_F(ResultCommandsTest, SendToExcelOpensAWorkbookNamedAfterTheIViewInTheTemporaryFolder)
+// Each export asks where to save, starting in the user's documents folder with the IView's name, writes the file
+// chosen and opens it with the desktop's program; when none opens it, it says where the file is; a cancelled dialog
+// writes nothing.
+TEST_F(ResultCommandsTest, ExportsAskWhereToSaveAndOpenTheFileOrSayWhereItIs)
 {
-    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("../Sales/x")), {QStringLiteral("Send To Excel")});
+    const struct
+    {
+        const char *button, *extension, *title;
+        QByteArray starts;   // the first bytes of the file
+    } exports[] = {{"Send To Excel", "xlsx", "Send To Excel", "PK"},
+                   {"Save As HTML", "htm", "Save As HTML", "\xEF\xBB\xBF<html>"},
+                   {"Send To Word", "docx", "Send To Word", "PK"}};
+    QStringList captions;
+    for (const auto &e : exports)
+        captions << QString::fromLatin1(e.button);
+    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("../Sales/x")), captions);
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
-    ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
-    const QString opened = launcher.requests().first().target;
-    EXPECT_EQ(QFileInfo(opened).fileName(), QStringLiteral("Salesx.xlsx"));
-    EXPECT_EQ(QFileInfo(opened).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-    QFile book(opened);
-    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(book.read(2) == "PK");
-    book.close();
-    QFile::remove(opened);
-    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
-}
-
-TEST_F(ResultCommandsTest, SaveAsHtmlWritesThePageNamedAfterTheIView)
-{
-    TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Paged")), {QStringLiteral("Save As HTML")});
-    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
-    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Save As HTML")), Qt::LeftButton);
-    ASSERT_EQ(dialogs.texts().size(), 1);
-    const QString said = dialogs.texts().first();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("Paged.htm File created in \""))) << said.toStdString();
-    QFile page(said.section(u'"', 1, 1) + QStringLiteral("Paged.htm"));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
-    EXPECT_TRUE(page.readAll().contains("He said"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QTemporaryDir dir;
+    for (const auto &e : exports) {
+        for (const bool opens : {true, false}) {
+            SCOPED_TRACE(std::string(e.button) + (opens ? " opened" : " not opened"));
+            dialogs.clear();
+            launcher.succeed = opens;
+            const int openedBefore = int(launcher.requests().size());
+            const QString file = dir.filePath(QStringLiteral("sales ") + QString::fromLatin1(opens ? "a" : "b"));
+            dialogs.answerFile(file);
+            QTest::mouseClick(ToolBarButton(w, QString::fromLatin1(e.button)), Qt::LeftButton);
+            const QString written = file + u'.' + QString::fromLatin1(e.extension);
+            ASSERT_FALSE(dialogs.shown().isEmpty());
+            const ScriptedDialogs::Shown &asked = dialogs.shown().first();
+            EXPECT_EQ(asked.kind, ScriptedDialogs::Kind::SaveFile);
+            EXPECT_EQ(asked.text, QString::fromLatin1(e.title));
+            EXPECT_EQ(QFileInfo(asked.folder).fileName(), QStringLiteral("Salesx.") + QString::fromLatin1(e.extension));
+            if (QDir(documents).exists())
+                EXPECT_EQ(QFileInfo(asked.folder).absolutePath(), QFileInfo(documents).absoluteFilePath());
+            ASSERT_EQ(launcher.requests().size(), openedBefore + 1);
+            EXPECT_EQ(launcher.requests().last().target, written);
+            EXPECT_EQ(dialogs.messages(), opens ? QStringList() : QStringList{QStringLiteral("File saved at \r") + written});
+            QFile out(written);
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(out.read(e.starts.size()) == e.starts);
+        }
+        // Cancelled: nothing is written or opened.
+        dialogs.clear();
+        const int openedBefore = int(launcher.requests().size());
+        const int filesBefore = int(QDir(dir.path()).entryList(QDir::Files).size());
+        dialogs.answerFile(QString());
+        QTest::mouseClick(ToolBarButton(w, QString::fromLatin1(e.button)), Qt::LeftButton);
+        EXPECT_EQ(launcher.requests().size(), openedBefore);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), filesBefore);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << Show(dialogs.texts());
+    }
 }
 
 TEST(ResultCsvField, QuotedWithInnerQuotesDoubled)

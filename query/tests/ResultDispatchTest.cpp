@@ -227,6 +227,8 @@ TEST_F(ResultDispatchTest, TheFixedToolBarAndItsMenusReachTheCommands)
         {"SBOption", "pmOptions", "Mark", "Mark/Unmark", "mark/unmark"},
         {"SBOption", "pmOptions", "Mark_all", "Mark All/UnMark All", "mark all/unmark all"},
         {"SBOption", "pmOptions", "SendToExcel", "Send To Excel", "send to excel"},
+        {"SBOption", "pmOptions", "SendToCsv1", "Send To Csv", "send to csv"},
+        {"SBOption", "pmOptions", "SendToWord1", "Send To Word", "send to word"},
         {"SBOption", "pmOptions", "Post", "Post", "post"},
         {"SBOption", "pmOptions", "SetFactor1", "Set Factor", "set factor"},
         {"SBOption", "pmOptions", "SendToFile1", "Send To File", "send to file"},

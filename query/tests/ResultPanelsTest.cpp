@@ -231,21 +231,23 @@ TEST_F(ResultPanelsTest, SortFilterAndPrinterSettingsOpenTheirDialogs)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
-// "Send To Word" opens a new Word document of the grid through the desktop's program; the progress panel is
-// gone afterwards.
+// "Send To Word" writes a Word document of the grid where the user chose and opens it through the desktop's
+// program; the progress panel is gone afterwards.
 TEST_F(ResultPanelsTest, SendToWordOpensTheGridAsADocument)
 {
     TfrmKorvexQuery *w = OpenWithButtons(View(QStringLiteral("Worded")), QStringList{QStringLiteral("Send To Word")});
     ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    QTemporaryDir dir;
+    dialogs.answerFile(dir.filePath(QStringLiteral("grid")));
     QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Word")), Qt::LeftButton);
     ASSERT_EQ(launcher.requests().size(), 1) << Show(dialogs.texts());
     const QString opened = launcher.requests().first().target;
-    EXPECT_TRUE(opened.endsWith(QStringLiteral(".docx"))) << opened.toStdString();
+    EXPECT_EQ(opened, dir.filePath(QStringLiteral("grid.docx")));
     const QString body = QString::fromUtf8(Archiver().ReadEntry(opened, QStringLiteral("word/document.xml")));
     for (const char *text : {"Item", "Code", "North", "South", "20"})
         EXPECT_TRUE(body.contains(QStringLiteral(">%1<").arg(QLatin1String(text)))) << text;
     EXPECT_FALSE(Panel(w, "pnlProgress")->isVisible());
-    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Show(dialogs.texts());
 }
 
 // A comma-separated file or a workbook that cannot be written: the message, no file, the window goes on.
@@ -260,18 +262,13 @@ TEST_F(ResultPanelsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
     EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), QStringLiteral("Unable to write ") + missing + QStringLiteral(".csv"));
     EXPECT_FALSE(QFile::exists(missing + QStringLiteral(".csv")));
 
-    // The workbook's place in the temporary folder is taken by a folder.
+    // The workbook's chosen place is taken by a folder.
     dialogs.clear();
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Blocked.xlsx")));
+    dialogs.answerFile(dir.filePath(QStringLiteral("Blocked.xlsx")));
     QTest::mouseClick(ToolBarButton(w, QStringLiteral("Send To Excel")), Qt::LeftButton);
-    if (tmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmp);
-    ASSERT_EQ(dialogs.texts().size(), 1) << Show(dialogs.texts());
-    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("Blocked.xlsx"))) << Show(dialogs.texts());
+    ASSERT_EQ(dialogs.messages().size(), 1) << Show(dialogs.texts());
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("Blocked.xlsx"))) << Show(dialogs.texts());
     EXPECT_TRUE(launcher.requests().isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no part of a workbook left";
     EXPECT_TRUE(w->isVisible());

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Launcher.h"
+#include "platform/SavedFile.h"
 #include "print/PrintFiles.h"
 #include "print/UConvSGridToHtml.h"
 #include "print/XlsxGridWriter.h"
@@ -224,6 +225,8 @@ void TfrmKorvexQuery::buildCommandMenus()
                                      {"Mark/Unmark", "Mark", "mark/unmark", false},
                                      {"Mark All/UnMark All", "Mark_all", "mark all/unmark all", false},
                                      {"Send To Excel", "SendToExcel", "send to excel", false},
+                                     {"Send To Csv", "SendToCsv1", "send to csv", false},
+                                     {"Send To Word", "SendToWord1", "send to word", false},
                                      {"Post", "Post", "post", false},
                                      {"Set Factor", "SetFactor1", "set factor", false},
                                      {"Send To File", "SendToFile1", "send to file", false},
@@ -269,13 +272,19 @@ void TfrmKorvexQuery::buildCommandMenus()
 
 void TfrmKorvexQuery::SendToWord()
 {
+    const QString file = AskSaveFile(QStringLiteral("Send To Word"), FileNamePart(m_firstQueryName), QStringLiteral("docx"),
+                                     QStringLiteral("Word documents (*.docx)|*.docx"));
+    if (file.isEmpty())
+        return;
     TMSWord word;
+    word.GridFile = file;
     word.Grid = &m_grid;
     for (int i = 0; i < 3; ++i)
         word.Headings[size_t(i)] = m_headings[i]->text();
     word.Alignments = m_engine->Alignments();
     word.ProgressPanel = [this](const QString &text) { ShowProgress(text); };
-    word.SendGridToWord();
+    if (word.SendGridToWord())
+        OpenSavedFile(file);
 }
 
 void TfrmKorvexQuery::ToggleMark(int row)
@@ -316,7 +325,7 @@ QString TfrmKorvexQuery::CsvField(const QString &text, bool last)
 
 void TfrmKorvexQuery::SendToCsv()
 {
-    QString file = Dialogs::instance().SaveFileName(QString(), QString(), QStringLiteral("csv files (*.csv)|*.CSV"));
+    QString file = AskSaveFile(QString(), FileNamePart(m_firstQueryName), QStringLiteral("csv"), QStringLiteral("csv files (*.csv)|*.CSV"));
     if (file.isEmpty())
         return;
     const QFileInfo info(file);
@@ -338,24 +347,29 @@ void TfrmKorvexQuery::SendToCsv()
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
         throw EInOutError(QStringLiteral("Unable to write ") + file);
-    ShowMessage(QStringLiteral("File saved at ") + QChar(13) + file);
+    TellSavedFile(file);
 }
 
 void TfrmKorvexQuery::SendToExcel()
 {
-    const QString name = FileNamePart(m_firstQueryName).trimmed();
-    const QString file = QDir(QDir::tempPath()).filePath((name.isEmpty() ? QStringLiteral("iview") : name) + QStringLiteral(".xlsx"));
+    const QString file = AskSaveFile(QStringLiteral("Send To Excel"), FileNamePart(m_firstQueryName), QStringLiteral("xlsx"),
+                                     QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx"));
+    if (file.isEmpty())
+        return;
     XlsxGridWriter writer;
     writer.Grid = &m_grid;
     writer.ColumnRows = m_engine->DefinitionQuery(QStringLiteral("QueryCols"));
     writer.ColumnText = [this](int col) { return m_engine->LongestTexts.value(col - 1); };
     writer.Write(file);
-    if (!Launcher::instance().OpenDocument(file))
-        ShowMessage(QStringLiteral("Unable to open ") + file);
+    OpenSavedFile(file);
 }
 
 void TfrmKorvexQuery::SaveAsHtml()
 {
+    const QString file = AskSaveFile(QStringLiteral("Save As HTML"), FileNamePart(m_firstQueryName), QStringLiteral("htm"),
+                                     QStringLiteral("HTML pages (*.htm)|*.htm"));
+    if (file.isEmpty())
+        return;
     TConvertStrGridToHTML html;
     html.Heading1 = m_headings[0]->text();
     html.Heading2 = m_headings[1]->text();
@@ -363,5 +377,6 @@ void TfrmKorvexQuery::SaveAsHtml()
     html.Border = 0;
     html.Grid = &m_grid;
     html.ColumnTypes = m_engine->ColumnTypes();
-    html.SaveAsHTML(m_firstQueryName);
+    html.SaveAsHTML(m_firstQueryName, file);
+    OpenSavedFile(file);
 }

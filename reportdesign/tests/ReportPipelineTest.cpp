@@ -3,11 +3,16 @@
 // keeps or undoes what the trial runs stored. The stored rows are read back as row dumps of the IView tables.
 #include "reportdesign/tests/ReportDesignerFixture.h"
 
+#include "demo/DemoDocuments.h"
 #include "designer/ReportButton.h"
 #include "designer/ui/uOpen.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
 #include "reportdesign/ReportButton.h"
+#include "repository/UStoreProperty.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 
 namespace {
@@ -87,6 +92,52 @@ protected:
         return names;
     }
     QString GridCell(int col, int row) const { return d->Grid->Grid().Cell(col, row); }
+
+    // The demo's types, documents and Day Book made in the company by the demo maker, on the runtime's own
+    // connection (its Items type makes its own ITEM table).
+    void MakeDemo()
+    {
+        Exec(m_file, QStringLiteral("DROP TABLE ITEM"));
+        TPDM runtime;
+        ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+        ASSERT_TRUE(RegisterConnection());
+        MakeDemoDocuments(QStringLiteral("KorvexPDM"));
+        ReleaseConnection();
+    }
+    // The inspector's row of that key given the text as a person types it, confirmed with Enter.
+    void TypeIntoRow(const QString &key, const QString &text)
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(key);
+        QLineEdit *edit = p.edtValue;
+        ASSERT_TRUE(edit->isVisible()) << key.toStdString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    // Every stored value of the IView's columns and parameters but their keys, as rows.
+    QStringList ColumnsAndParameters(const QString &name)
+    {
+        const QString of = QStringLiteral(" WHERE QueryMasterid = (SELECT QueryMasterid FROM QUERYMASTER WHERE "
+                                          "QueryName = '") + name + QStringLiteral("') ");
+        QStringList rows = Rows(QStringLiteral(
+            "SELECT ColumnName, ColumnNo, DataType, ColumnHeading, Width, Decimals, APPLYCOMMA, SystemField, CondExpr, "
+            "RunningTotal, DisplayTotal, Hidden, RuntimeValue, ApplySum, NoRepeat, Setfactor, Colour, FontName, "
+            "FontColor, FontSize, FontBold, FontItalic, FontUnderLine, FontStrikeOut, colseparator, "
+            "quote(ALIGNMENT), ComputePost, Exprfield, ZeroOff, FldType, TransId FROM QUERYCOLS") + of
+            + QStringLiteral("ORDER BY ColumnNo"));
+        rows << Rows(QStringLiteral("SELECT ParamName, ParamType, Decimals, ModeOfEntry, SourceField, SourceTable, "
+                                    "ParentField, quote(ParamValue), MultiSelect, Hidden, DynamicParam, ParamCaption, "
+                                    "paramsorder, SaveValue, NonQueryParam FROM QUERYPARAMS")
+                     + of + QStringLiteral("ORDER BY paramsorder"));
+        return rows;
+    }
 
     // An IView "iview3" stored through the designer: one SQL over ITEM, saved and closed with Yes.
     void StoreSample()
@@ -445,5 +496,89 @@ TEST_F(ReportPipelineTest, TheToolBarIsStoredAsAMenuTreeAndOpensInItsDropDownsAg
     }
     EXPECT_EQ(shown, tree);
     EXPECT_EQ(d->All<TReportButton>(ReportKind::Button).size(), tree.size());
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, TheDayBookSavedWithOneHeadingChangedKeepsEveryOtherValue)
+{
+    MakeDemo();
+    SignIn();
+    const QStringList before = ColumnsAndParameters(QStringLiteral("day book"));
+    ASSERT_EQ(before.size(), 8) << before.join("\n").toStdString();
+    ASSERT_TRUE(Open(QStringLiteral("Day Book")));
+    TReportCol *city = nullptr;
+    for (TReportCol *c : d->All<TReportCol>(ReportKind::Column))
+        if (c->ColumnName == "City")
+            city = c;
+    ASSERT_NE(city, nullptr);
+    ClickGridColumn(city->ColumnNo);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{city});
+    TypeIntoRow(QStringLiteral("COLUMNHEADING"), QStringLiteral("Town; {x} \"y\""));
+    ASSERT_EQ(city->ColumnHeading, "Town; {x} \"y\"");
+    // A trial run first evaluates the parameters (today's dates); then the save.
+    ShowReport();
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    QStringList expected = before;
+    for (QString &row : expected)
+        if (row.startsWith("City|"))
+            row.replace("|City|", "|Town; {x} \"y\"|");
+    EXPECT_EQ(ColumnsAndParameters(QStringLiteral("day book")), expected);
+    CloseAnswering(mrNo);
+    EXPECT_EQ(ColumnsAndParameters(QStringLiteral("day book")), expected) << "saved, so No keeps it";
+}
+
+TEST_F(ReportPipelineTest, AFailedSaveIsNoSaveAndNoOnClosingPutsTheStoredIViewBack)
+{
+    StoreSample();
+    const QStringList opened = Dump();
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    TypeHeading(QStringLiteral("Tried"));
+    ShowReport();
+    ASSERT_TRUE(Dump().contains("iview3|Tried"));
+    TypeSQL(d->All<TSQL>(ReportKind::SQL).first(), QStringLiteral("select CODE from NOWHERE"));
+    ConfirmNext();
+    SaveReport();
+    const QStringList shown = Messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "no such table: NOWHERE. Error in Opening SQL -query1");
+    EXPECT_FALSE(d->RealSave);
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), opened);
+    EXPECT_EQ(SnapshotRows(), 0);
+}
+
+TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
+{
+    // A grouped IView as the writer stores it for a document's "Save As".
+    SignIn();
+    {
+        TReport report;
+        report.Name = QStringLiteral("Report");
+        report.Caption = QStringLiteral("Grouped");
+        report.Folder = QStringLiteral("7");
+        report.ReportTransId = QStringLiteral("TRUE");
+        TSQL sql;
+        sql.Name = QStringLiteral("SQL1");
+        sql.QueryName = QStringLiteral("Query1");
+        sql.SQLText = QStringLiteral("select ITEMID, CODE from ITEM");
+        sql.SQLOrder = 1;
+        TStoreProperty store;
+        store.DatabaseName = m_dm->DatabaseName;
+        store.Owner = m_dm.get();
+        store.IViewObjects = {&report, &sql};
+        ASSERT_TRUE(store.SaveQuery(QString(), report.Folder));
+    }
+    const QString transId = QStringLiteral("SELECT ReportTransid FROM QUERYMASTER WHERE QueryName = 'grouped'");
+    ASSERT_EQ(Rows(transId), QStringList{"TRUE"});
+    ASSERT_TRUE(Open(QStringLiteral("Grouped")));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(transId), QStringList{"TRUE"});
+    // A changed SQL is another report: the type goes with the next save.
+    TypeSQL(d->All<TSQL>(ReportKind::SQL).first(), QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM"));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(transId), QStringList{""});
     CloseAnswering(mrNo);
 }

@@ -123,6 +123,26 @@ TEST_F(SchemaChangeTest, NewFieldsAreNeverListedAndRemovedFieldsAreDropped)
     EXPECT_EQ(store->DroppedColumns, QStringList{"gone,somain"});
 }
 
+TEST_F(SchemaChangeTest, AFieldMovedToAnotherTableIsListedWithTheColumnItLeaves)
+{
+    header->TABLENAME = "SOMAIN";
+    // Qty, saved in Sales, now lies in the header's table; its name changed on the way.
+    qty->DeletedTableName = "Sales";
+    qty->Parent = header;
+    qty->Name = "Quantity";
+    store->RemovedFields << qty;
+    // Party went to the lines and came back: no change.
+    party->DeletedTableName = "somain";
+    store->RemovedFields << party;
+
+    store->ListSchemaChanges();
+    ASSERT_EQ(store->ChangeList.size(), 1);
+    EXPECT_EQ(store->ChangeList[0].Text, Entry("Quantity", 100, "Sales.Qty ( SOMAIN )", "moved"));
+    EXPECT_EQ(store->RevertList, QList<TDesignerField *>{qty});
+    EXPECT_EQ(store->DroppedColumns, QStringList{"qty,sales"}) << "the column under its saved name";
+    EXPECT_TRUE(store->ChangedNames.isEmpty()) << "the new table gets the column anew";
+}
+
 TEST_F(SchemaChangeTest, ARevertAfterASecondSaveGivesTheLoadedSourceSettings)
 {
     qty->SavedModeOfEntry = "To Be Entered";

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #ifndef KORVEX_AGENT
 #error "KORVEX_AGENT names the agent program"
@@ -143,6 +144,13 @@ TEST_F(VaultEngineTest, RestoreRefusalsLeaveTheCompanyByteForByte)
     writeFile(m_work.filePath("txt/ABC.mdb"), "not a database\n");
     QFile::copy(snapshot, m_work.filePath("xyz/XYZ.mdb"));
     writeFile(m_work.filePath("aaaa"), "outside");
+    // Another company's database under this company's name, and a database with a CONTROL table alone.
+    QDir(m_work.path()).mkpath("acme");
+    QDir(m_work.path()).mkpath("bare");
+    const QString acme = m_inst.CreateCompany("ACME");
+    execFile(acme, QStringLiteral("VACUUM INTO '%1'").arg(m_work.filePath("acme/ABC.mdb")).toUtf8().constData());
+    execFile(m_work.filePath("bare/ABC.mdb"), "CREATE TABLE CONTROL (controlid Double, companyid Text(15)); "
+                                              "INSERT INTO CONTROL VALUES (1, 'ABC')");
 
     // An entry named "../x": a stored name patched in place (the CRC covers only the data).
     const QString dotted = zipOf("dotted.zip", {m_work.filePath("aaaa")});
@@ -165,6 +173,9 @@ TEST_F(VaultEngineTest, RestoreRefusalsLeaveTheCompanyByteForByte)
         {"another company", zipOf("xyz.zip", {m_work.filePath("xyz/XYZ.mdb")}), notAlone},
         {"a text file", zipOf("txt.zip", {m_work.filePath("txt/ABC.mdb")}), unusable(m_work.filePath("txt.zip"))},
         {"a damaged database", zipOf("bad.zip", {m_work.filePath("bad/ABC.mdb")}), unusable(m_work.filePath("bad.zip"))},
+        {"another company's database", zipOf("ABC On 3-2-2024 Time=9-5-8.zip", {m_work.filePath("acme/ABC.mdb")}),
+         "The archive holds the database of company ACME, not ABC."},
+        {"no company's tables", zipOf("bare.zip", {m_work.filePath("bare/ABC.mdb")}), unusable(m_work.filePath("bare.zip"))},
     };
     const QByteArray company = fileBytes(m_abc);
     const QStringList dataBefore = entriesOf(m_inst.DataPath());
@@ -188,6 +199,23 @@ TEST_F(VaultEngineTest, RestoreRefusalsLeaveTheCompanyByteForByte)
     EXPECT_EQ(entriesOf(m_inst.DataPath()), dataOpen);
 }
 
+// The restored company file keeps the company file's permissions, whatever the archive stored.
+TEST_F(VaultEngineTest, ARestoreKeepsTheCompanyFilesMode)
+{
+    QDir(m_work.path()).mkpath("open");
+    const QString copy = m_work.filePath("open/ABC.mdb");
+    execFile(m_abc, QStringLiteral("VACUUM INTO '%1'").arg(copy).toUtf8().constData());
+    const auto everyone = QFileDevice::Permissions(0x7777);
+    ASSERT_TRUE(QFile::setPermissions(copy, everyone));
+    const QString archive = zipOf("ABC On 3-2-2024 Time=9-5-7.zip", {copy});
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(m_abc, owner));
+    execFile(m_abc, "DELETE FROM VAULTROWS");
+    m_engine.Restore("ABC", archive);
+    EXPECT_EQ(rowsOf(m_abc), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(QFile::permissions(m_abc), owner);
+}
+
 TEST_F(VaultEngineTest, AnEntryInAnotherCaseLandsOnTheCompanysOwnFile)
 {
     QDir(m_work.path()).mkpath("lower");
@@ -207,9 +235,16 @@ TEST_F(VaultEngineTest, FailedBackupsLeaveNoPartFileAndNoSnapshot)
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     Clock::setFixed(QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
 
-    // A plain file where the folder should be: zip cannot write there.
+    // A plain file where the folder should be: the archive cannot be made there.
     writeFile(m_backups.filePath("plain"), "x");
-    const QString zipFailed = messageOf([&] { m_engine.Backup("ABC", m_backups.filePath("plain")); });
+    const QString noFolder = messageOf([&] { m_engine.Backup("ABC", m_backups.filePath("plain")); });
+    EXPECT_TRUE(noFolder.startsWith("No temporary folder in " + QDir::toNativeSeparators(m_backups.filePath("plain")) + ": "))
+        << noFolder.toStdString();
+
+    // A zip that fails.
+    TVaultEngine failingZip(m_inst.Root());
+    failingZip.Archive().SetZipProgram(QStandardPaths::findExecutable("false"));
+    const QString zipFailed = messageOf([&] { failingZip.Backup("ABC", m_backups.path()); });
     EXPECT_TRUE(zipFailed.startsWith("zip failed (exit ")) << zipFailed.toStdString();
 
     // No zip program at all.

@@ -8,7 +8,9 @@
 #include "platform/ScriptedDialogs.h"
 #include "vault/uKorvexVault.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -143,13 +145,13 @@ TEST_F(VaultWindowTest, BackupAndRestoreDrivenByClicks)
     const QString file = m_backups.filePath("ABC On 3-2-2024 Time=9-5-7.zip");
     {
         auto w = open();
-        // A failed zip step shows its message and keeps the window.
+        // A failed backup step shows its message and keeps the window.
         writeFile(m_backups.filePath("plain"), "x");
         m_dialogs.answerFolder(m_backups.filePath("plain"));
         QTest::mouseClick(w->btnBrowseBackupPath, Qt::LeftButton);
         QTest::mouseClick(w->bbBackupOk, Qt::LeftButton);
         ASSERT_EQ(m_dialogs.texts().size(), 2);
-        EXPECT_TRUE(m_dialogs.texts()[1].startsWith("zip failed (exit ")) << m_dialogs.texts()[1].toStdString();
+        EXPECT_TRUE(m_dialogs.texts()[1].startsWith("No temporary folder in ")) << m_dialogs.texts()[1].toStdString();
         EXPECT_TRUE(w->isVisible());
 
         m_dialogs.clear();
@@ -157,7 +159,7 @@ TEST_F(VaultWindowTest, BackupAndRestoreDrivenByClicks)
         QTest::mouseClick(w->btnBrowseBackupPath, Qt::LeftButton);
         QTest::mouseClick(w->bbBackupOk, Qt::LeftButton);
         EXPECT_EQ(m_dialogs.texts(), (QStringList{"Directory ", "Backup completed: " + file}));
-        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(w->isVisible()) << "the window stays for a restore";
         EXPECT_EQ(entriesOf(m_backups.path()), (QStringList{"ABC On 3-2-2024 Time=9-5-7.zip", "plain"}));
     }
     execFile(m_abc, "DELETE FROM VAULTROWS WHERE n > 1");
@@ -180,6 +182,47 @@ TEST_F(VaultWindowTest, BackupAndRestoreDrivenByClicks)
                                                      "Restore completed."}));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rowsOf(m_abc), (QStringList{"1", "2", "3"}));
+}
+
+// The window opens centred; a typed backup folder is taken; a listed company without its database
+// file is named with the file, and nothing is written; the restore's "..." opens where the last file was chosen.
+TEST_F(VaultWindowTest, ATypedFolderAMissingCompanyFileAndTheRestoreFolder)
+{
+    auto w = open();
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_LE((w->frameGeometry().center() - area.center()).manhattanLength(), 2);
+
+    QTest::keyClicks(w->Ecomp, "acm");
+    ASSERT_EQ(selected(*w), "ACME");
+    QTest::mouseClick(w->edtBackupPath, Qt::LeftButton);
+    QTest::keyClicks(w->edtBackupPath, m_backups.path());
+    QTest::mouseClick(w->bbBackupOk, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(),
+              QStringList{"The database file of company ACME is missing: " + QDir::toNativeSeparators(m_inst.CompanyFile("ACME"))});
+    EXPECT_TRUE(entriesOf(m_backups.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_inst.CompanyFile("ACME")));
+    EXPECT_TRUE(w->isVisible());
+
+    // The typed folder is where a backup goes.
+    m_dialogs.clear();
+    QTest::keyClick(w->Ecomp, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->Ecomp, "abc");
+    QTest::mouseClick(w->bbBackupOk, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.texts().size(), 1);
+    EXPECT_TRUE(m_dialogs.texts()[0].startsWith("Backup completed: " + m_backups.path() + "/ABC On ")) << m_dialogs.texts()[0].toStdString();
+    EXPECT_EQ(entriesOf(m_backups.path()).size(), 1);
+
+    clickPage(*w, 1);
+    m_dialogs.clear();
+    const QString elsewhere = m_work.filePath("ABC On 1-1-2024 Time=1-1-1.zip");
+    m_dialogs.answerFile(elsewhere);
+    QTest::mouseClick(w->btnBrowseRestorePath, Qt::LeftButton);
+    m_dialogs.answerFile("");
+    QTest::mouseClick(w->btnBrowseRestorePath, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.shown().size(), 2);
+    EXPECT_EQ(m_dialogs.shown()[0].folder, m_backups.path()) << "at first, the backup folder";
+    EXPECT_EQ(m_dialogs.shown()[1].folder, m_work.path()) << "then the folder of the file chosen";
+    EXPECT_EQ(w->edtRestorePath->text(), elsewhere);
 }
 
 TEST_F(VaultWindowTest, AnUnconfiguredRootEndsTheProgram)
