@@ -128,6 +128,7 @@ std::unique_ptr<DemoDesign> SalesInvoice()
     qty->ValidateExpression = QStringLiteral("IIF(Qty > 0,{T},{Qty must be above 0})");
     TDesignerField *rate = d->AddField(lines, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(0, 0, 120, 20));
     FilledFrom(rate, item, QStringLiteral("Rate"));
+    rate->Suggestive = TrueText;   // the item's rate is offered; a clerk may give another price
     TDesignerField *amount = d->AddField(lines, QStringLiteral("Amount"), QStringLiteral("Amount"), Numeric, 12, 2,
                                          QRect(0, 0, 140, 20));
     amount->ModeOfEntry = QStringLiteral("To Be Calculated");

@@ -2,6 +2,7 @@
 
 #include "docstore/uStoreData.h"
 #include "docstore/uValueStock.h"
+#include "expr/ColumnTotals.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/DecimalText.h"
@@ -11,6 +12,7 @@
 #include "platform/TQuery.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +340,11 @@ void TValidate::SetStoreData(TStoreData *store)
     m_fieldQueries.clear();
     m_current = nullptr;
     m_typeRead = false;
+    QSet<QString> gridFields;
+    for (const TFieldDef &d : store->AllDefinitions)
+        if (IsYes(d.AsGrid))
+            gridFields.insert(d.Name.trimmed().toLower());
+    const auto isGridField = [&](const QString &name) { return gridFields.contains(name.toLower()); };
     for (const TFieldDef &d : store->AllDefinitions) {
         TFieldData f;
         f.name = d.Name;
@@ -357,7 +364,7 @@ void TValidate::SetStoreData(TStoreData *store)
         f.suggestive = IsYes(d.Suggestive);
         Evaluator->RegisterVariable(f.name, f.type, QString());
         if (d.Exprn > 0)
-            f.exprn = Evaluator->Prepare(GetRepExpression(d.Exprn));
+            f.exprn = Evaluator->Prepare(NameTotalColumns(GetRepExpression(d.Exprn), isGridField));
         if (d.ValidateExpr > 0)
             f.validateexpr = Evaluator->Prepare(GetRepExpression(d.ValidateExpr));
         if (!m_defIndex.contains(f.name.toLower()))

@@ -246,6 +246,7 @@ void TICManager::BuildScreen()
     CreateFrames();
     HookEvaluator();
     CreateFieldControls();
+    NameGridTotals();
     MuteSubTypeField();
     if (DataModule)
         LayoutScreen();
@@ -636,11 +637,7 @@ QWidget *TICManager::CreateEditField(TQuery &row, QWidget *frame, const QString 
     const QString expression = LoadExpression(IdColumn(row, QStringLiteral("Exprn")));
     if ((mode == QLatin1String("TO BE CALCULATED") || mode == QLatin1String("CALCULATED")) && expression.trimmed().isEmpty())
         throw EKorvexInput(QStringLiteral("Error in Creating the Components"));
-    // A value read through a link field that is not suggestive is the save's to write: shown, never typed, so
-    // the screen never shows a value the save then replaces.
-    const bool derived = mode.startsWith(QLatin1String("FROM")) && mode != QLatin1String("FROM LIST")
-                         && !Col(row, QStringLiteral("LinkField")).trimmed().isEmpty() && !Flag(row, QStringLiteral("Suggestive"));
-    const bool readOnly = Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name) || derived;
+    const bool readOnly = Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name) || IsFilledFromLink(row, mode);
     const bool visible = !Flag(row, QStringLiteral("Hidden")) && IsFieldVisible(name);
 
     TFieldControl *field = nullptr;

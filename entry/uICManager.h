@@ -146,6 +146,9 @@ public:
     void FireEvent(const QString &fieldName, const QString &eventName);
     void BindQueryParams(TQuery *query, const QString &fieldName, int row);
     void FieldChanged(QObject *sender, const QString &fieldName, int row, int col);
+    // The calculated header fields whose expressions read a grid's columns (a total of the lines), computed again
+    // from the grid; every grid when none is named.
+    void RecalculateGridTotals(const TKorvexGrid *grid = nullptr);
     bool IsFrameChangeAllowed(int frameNo) const;
     // The look-up query of a field and the value list of a "FROM LIST" field; none while no field query is defined.
     TQuery *OpenFieldQuery(const QString &fieldName);
@@ -328,6 +331,7 @@ private:
     void PlaceGridColumn(int frameNo, int column, TQuery &row);
     void ApplyGridFrameVisibility(QWidget *frame);
     void UpdateTotalBars();
+    void NameGridTotals();
     static QMenu *GridPopupMenu(QWidget *frame);
     void AddSerialColumn(TKorvexGrid &grid, int c);
     void AddGridColumn(TKorvexGrid &grid, TQuery &row, int c);

@@ -25,6 +25,11 @@
 
 namespace {
 
+// What the Suggestive row decides, shown on the row: a filled value either stays the source's or may be typed over.
+const QString SuggestiveHint = QStringLiteral(
+    "True: the value filled from the source is a suggestion; the user may type over it and the save keeps what was typed. "
+    "False: the field always shows the source's value and takes no typing.");
+
 bool IsDigitText(const QString &text)
 {
     for (QChar c : text)
@@ -162,6 +167,8 @@ void TfrmProperties::BuildPropertyGrid()
         for (int c = 0; c < 7; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (rows[r].Key.compare(QLatin1String("SUGGESTIVE"), Qt::CaseInsensitive) == 0)
+                item->setToolTip(SuggestiveHint);
             sgdProperties->setItem(r, c, item);
         }
     }

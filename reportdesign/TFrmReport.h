@@ -260,6 +260,8 @@ public:
     void OpenAllSQLs();
     void CollectOutputColumns();
     TReportCol *FindColumn(const QString &name, const TSQL *sql) const;
+    // A column of no SQL and without an expression that bears the name, as a column added by hand in the grid.
+    TReportCol *UnboundColumn(const QString &name) const;
     void FinishColumns();
     int GridPosition(const QString &name, const TSQL *sql);
     // Stores the components; a user's save (save) marks the edit saved once the store committed.

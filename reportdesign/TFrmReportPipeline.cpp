@@ -474,6 +474,14 @@ TReportCol *TFrmReport::FindColumn(const QString &name, const TSQL *sql) const
     return nullptr;
 }
 
+TReportCol *TFrmReport::UnboundColumn(const QString &name) const
+{
+    for (TReportCol *c : All<TReportCol>(ReportKind::Column))
+        if (!c->OwnerSQL && c->Expression.isEmpty() && c->ColumnName.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
 void TFrmReport::CollectOutputColumns()
 {
     for (TReportCol *c : All<TReportCol>(ReportKind::Column))
@@ -484,16 +492,28 @@ void TFrmReport::CollectOutputColumns()
             continue;
         const QList<TSelectedFields> fields = sql->OutputFields;
         for (const TSelectedFields &f : fields) {
+            const QChar letter = ReportLetter(f.DataType);
+            const QString type = letter == u'n'   ? QStringLiteral("Numeric")
+                                 : letter == u'd' ? QStringLiteral("Date/Time")
+                                                  : QStringLiteral("Character");
             if (TReportCol *c = FindColumn(f.Name, sql)) {
+                c->Unmatched = 0;
+                continue;
+            }
+            // A column added by hand in the grid and named after this SQL's field is that field's column: it is
+            // bound to the SQL and takes the field's type, so that no second column is made for the field.
+            if (TReportCol *c = UnboundColumn(f.Name)) {
+                const QString oldName = c->FullName;
+                c->OwnerSQL = sql;
+                c->FullName = sql->QueryName + u'.' + c->ColumnName;
+                RenameComponent(oldName, c->FullName);
+                c->SetDataType(type);
                 c->Unmatched = 0;
                 continue;
             }
             TReportCol *c = NewColumn(f.Name, f.DataType, sql, f.Width);
             CreateComponent(c);
-            const QChar letter = ReportLetter(f.DataType);
-            c->SetDataType(letter == u'n'   ? QStringLiteral("Numeric")
-                           : letter == u'd' ? QStringLiteral("Date/Time")
-                                            : QStringLiteral("Character"));
+            c->SetDataType(type);
         }
     }
 }

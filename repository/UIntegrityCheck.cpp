@@ -293,6 +293,14 @@ bool TIntegrityCheck::CheckFrame(TDesignerFrame *frame)
     }
     if (frame->TABLENAME.isEmpty())
         AddMessage(TermFrame, object, QStringLiteral("TableName not defined."));
+    // Containers may share a table only when all are grids or all are not: a grid's rows and a header's one row
+    // on one table would overwrite each other.
+    for (const TDesignerFrame *other : std::as_const(Frames))
+        if (other != frame && !frame->TABLENAME.isEmpty() && other->TABLENAME.compare(frame->TABLENAME, Qt::CaseInsensitive) == 0
+            && other->IsGrid() != frame->IsGrid())
+            AddMessage(TermFrame, object, QStringLiteral("TableName (") + frame->TABLENAME + QStringLiteral(") is also the table of ")
+                                              + TermFrame + u'(' + other->Name
+                                              + QStringLiteral("); a grid and a container that is no grid cannot share a table."));
     return Messages.size() == before;
 }
 

@@ -78,6 +78,13 @@ protected:
         }
         QTest::mouseClick(d->findChild<QAbstractButton *>(QStringLiteral("cmdOk")), Qt::LeftButton);
     }
+    // "Print" with every offered format ticked, then OK; answers the formats offered.
+    QStringList PrintAllFormats(TFRMGenInputForm *w)
+    {
+        QStringList offered;
+        ChooseOption(w, QStringLiteral("Print"), [&](QDialog *d) { TickEvery(d, offered); });
+        return offered;
+    }
     QString Job(int n) const { return QDir(m_jobs.path()).filePath(QStringLiteral("job%1.pdf").arg(n)); }
 
     QTemporaryDir m_jobs;
@@ -105,10 +112,7 @@ TEST_F(DemoPrint, TheSalesInvoicePrintsInItsGraphicAndTextFormats)
     EXPECT_TRUE(m_spool.jobs().isEmpty());
 
     // Printing offers both: both ticked, then OK.
-    QStringList offered;
-    ChooseOption(w, QStringLiteral("Print"), [&](QDialog *d) { TickEvery(d, offered); });
-
-    EXPECT_EQ(offered, QStringList({"Invoice.rtf", "Invoice Slip.txt"}));
+    EXPECT_EQ(PrintAllFormats(w), QStringList({"Invoice.rtf", "Invoice Slip.txt"}));
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
     const QString pdf = QDir(m_jobs.path()).filePath(QStringLiteral("job1.pdf"));
     ASSERT_TRUE(QFile::exists(pdf));
@@ -117,6 +121,39 @@ TEST_F(DemoPrint, TheSalesInvoicePrintsInItsGraphicAndTextFormats)
     ASSERT_EQ(m_spool.jobs().size(), 1);
     EXPECT_TRUE(PrintGolden::BytesMatch(m_spool.jobs()[0].bytes,
                                         PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/sales-invoice-slip.txt")));
+}
+
+// On a machine with no printer, Print writes the invoice as a PDF into the file the user names in a save dialog
+// that starts in the documents folder, and says where it is; a cancelled dialog writes no PDF.
+TEST_F(DemoPrint, WithoutAPrinterTheInvoicePrintsToAPdfTheUserNames)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed here: the job would go to it";
+    SetProgramPrinterPdfFolder(QString());
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    ASSERT_FALSE(w->IsNew);
+    // Both formats: the graphic one asks for its file, the text one goes to the text printer's spool.
+    QStringList offered;
+    auto bothFormats = [&offered](QDialog *d) { TickEvery(d, offered); };
+    m_dialogs.answerFile(QString());
+    ChooseOption(w, QStringLiteral("Print"), bothFormats);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Print to PDF"}) << "cancelled: nothing said, no PDF";
+    EXPECT_EQ(m_spool.jobs().size(), 1);
+
+    m_dialogs.clear();
+    const QString chosen = m_jobs.filePath(QStringLiteral("my invoice"));
+    m_dialogs.answerFile(chosen);
+    ChooseOption(w, QStringLiteral("Print"), bothFormats);
+    const QString pdf = chosen + QStringLiteral(".pdf");
+    EXPECT_EQ(m_dialogs.texts(), QStringList({"Print to PDF", "File saved at \r" + pdf}));
+    ASSERT_FALSE(m_dialogs.shown().isEmpty());
+    EXPECT_EQ(QFileInfo(m_dialogs.shown().first().folder).fileName(), QStringLiteral("Invoice.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(PrintGolden::PdfMatches(pdf, PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/sales-invoice.txt")));
+    EXPECT_EQ(m_spool.jobs().size(), 2);
 }
 
 // An invoice of several lines prints once, every line on its one form and the amount due below them, in the
@@ -177,8 +214,7 @@ TEST_F(DemoPrint, AnInvoiceOfSeveralLinesPrintsEveryLineOnceAndItsTotal)
         EXPECT_TRUE(shown.contains(QStringLiteral("TOTAL ") + QString::fromLatin1(invoice.total))) << shown.toStdString();
 
         // Both formats printed (a new invoice is saved first).
-        QStringList offered;
-        ChooseOption(w, QStringLiteral("Print"), [&offered](QDialog *d) { TickEvery(d, offered); });
+        PrintAllFormats(w);
         EXPECT_TRUE(m_dialogs.texts().isEmpty() || m_dialogs.texts() == QStringList{"InvoiceNo = SINV000004"})
             << m_dialogs.texts().join('|').toStdString();
         m_dialogs.clear();
@@ -200,37 +236,4 @@ TEST_F(DemoPrint, AnInvoiceOfSeveralLinesPrintsEveryLineOnceAndItsTotal)
         EXPECT_TRUE(slip.contains(QStringLiteral("TOTAL ") + QString::fromLatin1(invoice.total))) << slip.toStdString();
         QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
     }
-}
-
-// On a machine with no printer, Print writes the invoice as a PDF into the file the user names in a save dialog
-// that starts in the documents folder, and says where it is; a cancelled dialog writes no PDF.
-TEST_F(DemoPrint, WithoutAPrinterTheInvoicePrintsToAPdfTheUserNames)
-{
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "a printer is installed here: the job would go to it";
-    SetProgramPrinterPdfFolder(QString());
-    SignIn();
-    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
-    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
-    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
-    ASSERT_FALSE(w->IsNew);
-    // Both formats: the graphic one asks for its file, the text one goes to the text printer's spool.
-    QStringList offered;
-    auto bothFormats = [&offered](QDialog *d) { TickEvery(d, offered); };
-    m_dialogs.answerFile(QString());
-    ChooseOption(w, QStringLiteral("Print"), bothFormats);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"Print to PDF"}) << "cancelled: nothing said, no PDF";
-    EXPECT_EQ(m_spool.jobs().size(), 1);
-
-    m_dialogs.clear();
-    const QString chosen = m_jobs.filePath(QStringLiteral("my invoice"));
-    m_dialogs.answerFile(chosen);
-    ChooseOption(w, QStringLiteral("Print"), bothFormats);
-    const QString pdf = chosen + QStringLiteral(".pdf");
-    EXPECT_EQ(m_dialogs.texts(), QStringList({"Print to PDF", "File saved at \r" + pdf}));
-    ASSERT_FALSE(m_dialogs.shown().isEmpty());
-    EXPECT_EQ(QFileInfo(m_dialogs.shown().first().folder).fileName(), QStringLiteral("Invoice.pdf"));
-    ASSERT_TRUE(QFile::exists(pdf));
-    EXPECT_TRUE(PrintGolden::PdfMatches(pdf, PrintGolden::GoldenPath(KORVEX_TEST_SOURCE_DIR, "text/sales-invoice.txt")));
-    EXPECT_EQ(m_spool.jobs().size(), 2);
 }

@@ -488,7 +488,36 @@ protected:
     }
 };
 
+// The type's script with an aftersave line whose literal is never closed.
+class BrokenScriptEntry : public TypedEntry
+{
+protected:
+    void SetUp() override
+    {
+        TypedEntry::SetUp();
+        docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) = 0");
+        docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (79, 'SD', :e, 0)",
+                  {{"e", QStringList{"{aftersave}", "x := 1", "aftersavestatus := iif(1 = 1, {no, {t})"}.join("\r\n")}});
+    }
+};
+
 } // namespace
+
+TEST_F(BrokenScriptEntry, ASaveNamesTheEventTheScriptAndTheLineOfALiteralNeverClosed)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKeys(w, QStringLiteral("Bolt"));
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"The aftersave event of the script of SD cannot run: line 3 holds a literal "
+                                             "that is never closed: aftersavestatus := iif(1 = 1, {no, {t})"});
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDLINES").isEmpty());
+    EXPECT_EQ(Text(w, "DocNo"), "D-1") << "the screen keeps what was typed";
+    delete w;
+}
 
 TEST_F(WideNumberEntry, ANumberTheStoreWouldRoundIsRefusedAndNothingSaved)
 {
@@ -660,5 +689,64 @@ TEST_F(GridRefill, NewNextAndPriorClearAndRefillA300LineGridWithItsTotalsNumbers
         ClickCell(w, QStringLiteral("Item"), 1);
         EXPECT_EQ(TotalUnder(g, qty), FormatDigitGroups(QString::number(before - old + now)));
     }
+    delete w;
+}
+
+namespace {
+
+// A header total over the lines below it: "To Be Calculated" from the grid's quantities.
+class TotalledEntry : public TypedEntry
+{
+protected:
+    void Design() override
+    {
+        TypedEntry::Design();
+        TDesignerField *total = docs.AddField(QStringLiteral("LinesTotal"), docs.header, QStringLiteral("Numeric"), 12);
+        total->Decimals = 2;
+        total->ModeOfEntry = QStringLiteral("To Be Calculated");
+        total->Expression = QStringLiteral("Total(Qty)");
+        total->SetDataReadOnly(TrueText);
+        total->SavedTop = 60;
+        total->SavedLeft = 300;
+    }
+};
+
+} // namespace
+
+TEST_F(TotalledEntry, AHeaderTotalOverTheLinesFollowsThemAndIsSaved)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    struct Line
+    {
+        const char *item, *qty, *total;
+    };
+    const Line lines[] = {{"Bolt", "1,205", "1,205.00"}, {"Nut", "-5", "1,200.00"}, {"Washer", "31", "1,231.00"}};
+    ClickCell(w, QStringLiteral("Item"), 1);
+    for (const Line &l : lines) {
+        CellKeys(w, QString::fromLatin1(l.item));
+        CellKey(w, Qt::Key_Tab);
+        CellKeys(w, QString::fromLatin1(l.qty));
+        CellKey(w, Qt::Key_Tab);
+        EXPECT_EQ(Text(w, "LinesTotal"), l.total) << l.item;
+        for (int i = 0; i < 3; ++i)
+            CellKey(w, Qt::Key_Tab);
+    }
+    // A quantity typed again and a line deleted: the total follows.
+    ClickCell(w, QStringLiteral("Qty"), 2);
+    CellKeys(w, QStringLiteral("4"));
+    CellKey(w, Qt::Key_Tab);
+    EXPECT_EQ(Text(w, "LinesTotal"), "1,240.00");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKey(w, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Text(w, "LinesTotal"), "35.00");
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT DocNo, LinesTotal FROM SDMAIN"), QStringList{"D-1|35"});
+    Click(w, "&Prior");
+    EXPECT_EQ(Text(w, "LinesTotal"), "35.00");
     delete w;
 }

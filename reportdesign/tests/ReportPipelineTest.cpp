@@ -582,3 +582,80 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
     EXPECT_EQ(Rows(transId), QStringList{""});
     CloseAnswering(mrNo);
 }
+
+// A column added by hand in the grid and named after a field of the SQL is that field's column: the trial run binds
+// it to the SQL with the field's type, and neither the run nor the save makes a second column for the field.
+TEST_F(ReportPipelineTest, AColumnAddedByHandIsTheColumnOfTheSqlFieldItNames)
+{
+    TSQL *sql = NewItemIView(QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM where AMOUNT >= :MinAmount"));
+    ASSERT_NE(sql, nullptr);
+    GridMenu(QStringLiteral("Add"));
+    QList<TReportCol *> columns = d->All<TReportCol>(ReportKind::Column);
+    ASSERT_EQ(columns.size(), 1);
+    TReportCol *hand = columns.first();
+    ClickGridColumn(1);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{hand});
+    TfrmProperties &p = Inspector();
+    const int row = p.FindPropertyRow(QStringLiteral("COLUMNNAME"));
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(p.sgdProperties->viewport(), Qt::LeftButton, {},
+                      p.sgdProperties->visualItemRect(p.sgdProperties->item(row, 0)).center());
+    QTest::keyClicks(p.edtValue, QStringLiteral("AMOUNT"));
+    QTest::keyClick(p.edtValue, Qt::Key_Return);
+    ASSERT_EQ(hand->ColumnName, "AMOUNT") << Messages().join("\n").toStdString();
+
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.AMOUNT@1", "Query1.ITEMID@2", "Query1.CODE@3"}));
+    EXPECT_EQ(hand->OwnerSQL, sql);
+    EXPECT_EQ(hand->DataType, "Numeric");
+    const QString stored = QStringLiteral("SELECT c.ColumnName, c.ColumnNo FROM QUERYCOLS c JOIN QUERYSQL s ON s.QuerySQLid = c.QuerySQLid "
+                                          "ORDER BY c.ColumnNo");
+    EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"})) << "the save adds no column";
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
+}
+
+// The inspector's value box shows the row's value selected: the click that takes the person into it keeps the
+// selection, and what is typed replaces the value (the IView's name, a column's width).
+TEST_F(ReportPipelineTest, TypingIntoTheInspectorsBoxReplacesTheValueItShows)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    TfrmProperties &p = Inspector();
+    const auto typeInto = [&](const QString &key, const QString &text) {
+        const int row = p.FindPropertyRow(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        p.sgdProperties->scrollToItem(p.sgdProperties->item(row, 0));
+        QTest::mouseClick(p.sgdProperties->viewport(), Qt::LeftButton, {},
+                          p.sgdProperties->visualItemRect(p.sgdProperties->item(row, 0)).center());
+        ASSERT_TRUE(p.edtValue->isVisible()) << key.toStdString();
+        // The person works in the designer, then clicks into the box in the middle of its text.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(p.edtValue, Qt::LeftButton, {}, QPoint(p.edtValue->width() / 4, p.edtValue->height() / 2));
+        EXPECT_EQ(p.edtValue->selectedText(), p.edtValue->text()) << key.toStdString();
+        QTest::keyClicks(p.edtValue, text);
+        QTest::keyClick(p.edtValue, Qt::Key_Return);
+    };
+    Click(d->ReportName);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{d->Header});
+    typeInto(QStringLiteral("CAPTION"), QStringLiteral("Orders by Supplier"));
+    EXPECT_EQ(d->Header->Caption, "Orders by Supplier");
+
+    TReportCol *code = d->Grid->ColumnModel(2);
+    ASSERT_NE(code, nullptr);
+    ClickGridColumn(2);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{code});
+    typeInto(QStringLiteral("COLUMNWIDTH"), QStringLiteral("150"));
+    EXPECT_EQ(code->ColumnWidth, 150);
+    EXPECT_EQ(Messages(), QStringList());
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(code->ColumnWidth, 150) << "the next run keeps it";
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width FROM QUERYCOLS WHERE ColumnName = 'CODE'")), QStringList{"150"});
+}

@@ -103,6 +103,13 @@ TEST_F(IntegrityCheckValidityTest, ContainerRules)
          RunFrame("Header"), {}},
         {"an empty table name fails", [](SalesOrder &so) { so.frame(QStringLiteral("Header"))->TABLENAME.clear(); }, RunFrame("Header"),
          {QStringLiteral("DC|Header|TableName not defined.")}},
+        {"a grid on the table of a container that is no grid, in another case",
+         [](SalesOrder &so) { so.frame(QStringLiteral("Lines"))->TABLENAME = QStringLiteral("somain"); }, RunFrame("Lines"),
+         {QStringLiteral("DC|Lines|TableName (somain) is also the table of DC(Header); a grid and a container that is no grid "
+                         "cannot share a table.")}},
+        {"two containers that are no grids may share a table",
+         [](SalesOrder &so) { so.AddFrame(QStringLiteral("Notes"), FrameKind::Normal, false, QStringLiteral("SOMAIN")); },
+         RunFrame("Header"), {}},
         {"order rule of a sub-grid: a normal container after it",
          [](SalesOrder &so) { so.AddFrame(QStringLiteral("Notes"), FrameKind::Normal, false, QStringLiteral("SONOTES")); },
          RunFrame("Batches"), {QStringLiteral("DC|Batches|SubGrid should be defined after Normal DC(Notes).")}},
