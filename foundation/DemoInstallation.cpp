@@ -107,9 +107,14 @@ bool isCompanyRow(const MenuRow &row)
     return row.id == CompanyFolderId || row.parent == CompanyFolderId;
 }
 
-bool hasMenuRow(const QString &databaseName, const QString &table, int id)
+// A row is present by its id, or by a row of the same caption in its folder that a designer's save wrote in its
+// place (an IView's own menu row stands for the demo's row of that caption).
+bool hasMenuRow(const QString &databaseName, const QString &table, const MenuRow &row)
 {
-    return exists(databaseName, QStringLiteral("SELECT KorvexFunctionsId FROM %1 WHERE KorvexFunctionsId = :id").arg(table), {id});
+    return exists(databaseName,
+                  QStringLiteral("SELECT KorvexFunctionsId FROM %1 WHERE KorvexFunctionsId = :id OR (ParentId = :parent "
+                                 "AND Caption = :caption)").arg(table),
+                  {row.id, row.parent, QString::fromLatin1(row.caption)});
 }
 
 // The date format company creation writes; Edit Company refuses to save a company without one.
@@ -119,7 +124,7 @@ const QString NoDateFormat = QStringLiteral("dateformat IS NULL OR Trim(dateform
 bool lacksOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu)
-        if (!hasMenuRow(databaseName, CompanyMenu, row.id) || (isCompanyRow(row) && !hasMenuRow(databaseName, TemplateMenu, row.id)))
+        if (!hasMenuRow(databaseName, CompanyMenu, row) || (isCompanyRow(row) && !hasMenuRow(databaseName, TemplateMenu, row)))
             return true;
     return exists(databaseName, QStringLiteral("SELECT dateformat FROM CONTROL WHERE ") + NoDateFormat);
 }
@@ -130,7 +135,7 @@ void addOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu) {
         for (const QString &table : {CompanyMenu, TemplateMenu}) {
-            if ((table == TemplateMenu && !isCompanyRow(row)) || hasMenuRow(databaseName, table, row.id))
+            if ((table == TemplateMenu && !isCompanyRow(row)) || hasMenuRow(databaseName, table, row))
                 continue;
             const QString order = QString::fromLatin1(row.treeOrder);
             exec(databaseName,
