@@ -7,6 +7,7 @@
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
 #include "foundation/CurrentValues.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
@@ -616,6 +617,63 @@ void SaveTrialBalance(const QString &databaseName, QObject *owner)
     SaveIView(databaseName, owner, report, sql, columns, {&block});
 }
 
+const QString OfficeDepartment = QStringLiteral("Office");
+const QString ClerksCategory = QStringLiteral("Clerks");
+const QString ClerkUser = QStringLiteral("clerk");
+// The top folders whose options the clerks may use.
+const QStringList ClerkFolders{QStringLiteral("Masters"), QStringLiteral("Transactions")};
+
+bool HasUser(const QString &databaseName, const QString &name)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT KorvexUsersid FROM KORVEXUSERS WHERE LCase(Trim(UserName)) = :n"));
+    q.ParamByName(QStringLiteral("n")).SetAsString(name.toLower());
+    q.Open();
+    return !q.Eof();
+}
+
+// The clerks, made as Access Control makes them through its rights model: the department "Office" with the user
+// category "Clerks", whose rights are the options of Masters and Transactions only, and its user "clerk" with a
+// password of its own. What is there already (a category or user of those names) is kept as it is; answers the
+// user made, with the password.
+QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
+{
+    using namespace AccessControl;
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    TUserRights rights;
+    rights.Load(databaseName);
+    if (rights.FindUser(ClerkUser))
+        return {};
+    // A department or category signs no one in: it gets no password.
+    auto organisationNode = [&](TUserNode *parent, const QString &name) {
+        TUserNode *node = rights.AddOrganisationNode(parent);
+        if (!node || !rights.RenameUserNode(node, name))
+            throw Exception(QStringLiteral("The user category %1 was not made").arg(ClerksCategory));
+        node->Rec.PasswordChanged = false;
+        return node;
+    };
+    TUserNode *category = rights.FindUser(ClerksCategory);
+    if (!category) {
+        TUserNode *office = rights.FindUser(OfficeDepartment);
+        if (!office)
+            office = organisationNode(rights.Root(), OfficeDepartment);
+        category = organisationNode(office, ClerksCategory);
+        for (TFunctionNodeRec *folder : rights.MenuRoot()->Children)
+            if (!ClerkFolders.contains(folder->Caption))
+                rights.PropagateRight(category, folder, false);
+    }
+    TUserNode *clerk = rights.AddUser(category);
+    if (!clerk || !rights.RenameUserNode(clerk, ClerkUser))
+        throw Exception(QStringLiteral("The user %1 was not made: %2 is no user category").arg(ClerkUser, category->Name));
+    const QString password = RandomDemoPassword();
+    clerk->Rec.PasswordChanged = false;
+    clerk->Rec.StoredPassword = HashPassword(password, passwordIterations);
+    rights.SaveAll(*db);
+    return {{ClerkUser, password}};
+}
+
 } // namespace
 
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner)
@@ -853,12 +911,17 @@ bool LacksDemoDocuments(const QString &databaseName)
         if (!any(QStringLiteral("KorvexFunctionsId = :id"), f.id))
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
-           || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance);
+           || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
+           || !HasUser(databaseName, ClerkUser);
 }
 
 DemoCompanyStep CompleteDemoCompany()
 {
-    return {LacksDemoDocuments, [](const QString &databaseName) { MakeDemoDocuments(databaseName); }};
+    return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
+                MakeDemoDocuments(databaseName);
+                // The clerks' rights cover every menu row, so they come after the rows the types wrote.
+                return AddClerk(databaseName, passwordIterations);
+            }};
 }
 
 TDemoInstallation MakeDemoCompany(const QString &root, const QString &templateFile, const QString &password,

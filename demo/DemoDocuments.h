@@ -75,10 +75,12 @@ inline const QString AccountsTransId = QStringLiteral("MAST");
 // Answers the descriptions of the types made. A failed save raises Exception with the writer's messages.
 QStringList MakeDemoDocuments(const QString &databaseName);
 
-// Whether the company lacks one of the demo's types or its folder, or still has an older demo's hand-made rows.
+// Whether the company lacks one of the demo's types, folders or IViews or the clerk, or still has an older demo's
+// or the installation's hand-made rows.
 bool LacksDemoDocuments(const QString &databaseName);
 
-// The company step of the demo installation: LacksDemoDocuments and MakeDemoDocuments.
+// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments and the user category
+// "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 
 // The demo installation with its document types: MakeDemoInstallation with CompleteDemoCompany as its step.
