@@ -741,7 +741,7 @@ void TUserRights::SaveAll(TDatabase &db)
     QList<std::pair<TUserNode *, QVariantMap>> users;
     QList<std::pair<TFunctionNodeRec *, QVariantMap>> functions;
     {
-        TransactionGuard guard(db);
+        JoinedTransaction guard(db, QStringLiteral("accesscontrol"));
         saveUsers(db.DatabaseName(), users);
         saveMenuNodes(db.DatabaseName(), functions);
         guard.Commit();

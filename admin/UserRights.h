@@ -157,8 +157,8 @@ public:
     // The path key of a menu node: one SiblingKeyChar per level below the menu root.
     QString TreeOrderKey(const TFunctionNodeRec *n) const;
 
-    // SaveUsers then SaveMenuNodes in one transaction on the connection; any error rolls both back and is raised
-    // again, leaving the model as it was.
+    // SaveUsers then SaveMenuNodes in one transaction on the connection (a savepoint of the caller's transaction
+    // when one is open); any error rolls both back and is raised again, leaving the model as it was.
     void SaveAll(TDatabase &db);
     // Whether anything was changed since the last load or save: a node added, removed or changed, a password set.
     bool HasChanges() const;

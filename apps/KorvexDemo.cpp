@@ -26,9 +26,13 @@ int main(int argc, char **argv)
         if (demo.InUse)
             std::printf("The company %s is in use by a running program: it was left as it is.\n", qPrintable(demo.Company));
         if (demo.Made)
-            std::printf("Project: %s   User: %s   Password: %s\n(also written to %s, readable by you only)\n",
-                        qPrintable(demo.Company), qPrintable(demo.UserName), qPrintable(demo.Password),
-                        qPrintable(demo.SignInFile));
+            std::printf("Project: %s   User: %s   Password: %s\n", qPrintable(demo.Company), qPrintable(demo.UserName),
+                        qPrintable(demo.Password));
+        for (const TDemoUser &user : demo.Users)
+            std::printf("Project: %s   User: %s   Password: %s\n", qPrintable(demo.Company), qPrintable(user.Name),
+                        qPrintable(user.Password));
+        if (demo.Made || !demo.Users.isEmpty())
+            std::printf("(also written to %s, readable by you only)\n", qPrintable(demo.SignInFile));
         else
             std::printf("How to sign in was written to %s when the installation was made.\n", qPrintable(demo.SignInFile));
     } catch (const Exception &e) {

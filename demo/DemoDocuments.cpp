@@ -1,11 +1,13 @@
 #include "demo/DemoDocuments.h"
 
+#include "admin/UserRights.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
 #include "designer/SQL.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
 #include "foundation/CurrentValues.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
@@ -137,6 +139,32 @@ std::unique_ptr<DemoDesign> SalesInvoice()
 
     // After a save the window names the number the invoice was given.
     d->Document.EXPRESSIONSET = QStringLiteral("{aftersave}\r\ndisplayfieldname := {InvoiceNo}");
+    return d;
+}
+
+// The accounts: the account master tree, in the tree window with the nodes on the left and the node's frame on the
+// right. A group's opening balance is the sum of those below it (the tree store rolls it up).
+std::unique_ptr<DemoDesign> Accounts()
+{
+    auto d = std::make_unique<DemoDesign>(AccountsTransId, QStringLiteral("Accounts"), QString::number(AccountsFolderId));
+    d->Document.STORECLASS = QStringLiteral("treedoc");
+    TDesignerFrame *frame = d->AddFrame(QStringLiteral("Account"), QStringLiteral("MASTER"), 400);
+    frame->Bounds.setWidth(DesignWidth / 2);
+    TDesignerField *name = d->AddField(frame, QStringLiteral("MNAME"), QStringLiteral("Account"), Character, 100, 0,
+                                       QRect(130, 20, 250, 20));
+    name->AllowEmpty = FalseText;
+    TDesignerField *status = d->AddField(frame, QStringLiteral("MSTATUS"), QStringLiteral("Status"), Character, 1, 0,
+                                         QRect(130, 50, 40, 20));
+    status->ModeOfEntry = QStringLiteral("From List");
+    status->FromListValues = {QStringLiteral("g"), QStringLiteral("a")};
+    TDesignerField *side = d->AddField(frame, QStringLiteral("MALIE"), QStringLiteral("Side"), Character, 1, 0,
+                                       QRect(130, 80, 40, 20));
+    side->ModeOfEntry = QStringLiteral("From List");
+    side->FromListValues = {QStringLiteral("a"), QStringLiteral("l"), QStringLiteral("i"), QStringLiteral("e")};
+    d->AddField(frame, QStringLiteral("MPARENT"), QStringLiteral("Parent"), Numeric, 15, 0, QRect(130, 110, 120, 20));
+    TDesignerField *opening = d->AddField(frame, QStringLiteral("MOPBAL"), QStringLiteral("Opening Balance"), Numeric, 14, 2,
+                                          QRect(130, 140, 140, 20));
+    opening->UPDATEPARENTS = TrueText;
     return d;
 }
 
@@ -288,21 +316,37 @@ void ShowNoTotal(const QString &databaseName, const QString &transId, const QStr
     q.ExecSQL();
 }
 
-// The invoices' folder, after the folders of the demo menu.
-void AddTransactionsFolder(const QString &databaseName)
+// A folder of the demo menu at the top of the menu tree, after the folders the installation makes.
+void AddFolder(const QString &databaseName, int id, const QString &caption, const QString &treeOrder)
 {
     TQuery present(nullptr, databaseName);
     present.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE KorvexFunctionsId = :id"));
-    present.ParamByName(QStringLiteral("id")).SetAsInteger(TransactionsFolderId);
+    present.ParamByName(QStringLiteral("id")).SetAsInteger(id);
     present.Open();
     if (!present.Eof())
         return;
     TQuery q(nullptr, databaseName);
     q.SetSQL(QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, OptionType, MenuItem, "
-                            "TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, 0, 'Transactions', 'F', '', 'T', 'D', "
-                            "'D', 'F', 'F')"));
-    q.ParamByName(QStringLiteral("id")).SetAsInteger(TransactionsFolderId);
+                            "TreeOrder, CTreeOrder, Hidden, FROMLIBRARY) VALUES (:id, 0, :caption, 'F', '', 'T', :o1, :o2, "
+                            "'F', 'F')"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    q.ParamByName(QStringLiteral("caption")).SetAsString(caption);
+    q.ParamByName(QStringLiteral("o1")).SetAsString(treeOrder);
+    q.ParamByName(QStringLiteral("o2")).SetAsString(treeOrder);
     q.ExecSQL();
+}
+
+// The demo's own folders: the invoices' and the accounts'.
+const struct
+{
+    int id;
+    const char *caption, *treeOrder;
+} DemoFolders[] = {{TransactionsFolderId, "Transactions", "D"}, {AccountsFolderId, "Accounts", "E"}};
+
+void AddFolders(const QString &databaseName)
+{
+    for (const auto &f : DemoFolders)
+        AddFolder(databaseName, f.id, QString::fromLatin1(f.caption), QString::fromLatin1(f.treeOrder));
 }
 
 constexpr int ReportsFolderId = 4;
@@ -317,42 +361,45 @@ bool HasIView(const QString &databaseName, const QString &name)
     return !q.Eof();
 }
 
-// The Day Book: the sales invoices of a period, one row each with the sum of its lines, a subtotal per date and a
-// grand total; a double click opens the invoice.
-void SaveDayBook(const QString &databaseName, QObject *owner)
+// An IView of one SQL under Reports, headed by its caption, with a grand total.
+void DescribeIView(TReport &report, TSQL &sql, const QString &caption, const QString &queryName, const QString &sqlText)
 {
-    TReport report;
     report.Name = QStringLiteral("Report");
-    report.Caption = DayBook;
+    report.Caption = caption;
     report.Folder = QString::number(ReportsFolderId);
     report.Factor = QStringLiteral("1");
-    report.Heading1 = DayBook;
+    report.Heading1 = caption;
     report.GrandTotal = QStringLiteral("True");
-    report.OnDoubleClick = 3;
-    report.TransId = QStringLiteral("SINV");
-    TSQL sql;
     sql.Name = QStringLiteral("SQL1");
-    sql.QueryName = QStringLiteral("Invoices");
-    sql.SQLText = QStringLiteral(
-        "select m.InvoiceDate, m.InvoiceNo, c.CustomerName as Customer, m.City, Sum(l.Amount) as Total, "
-        "m.SINVMAINid from SINVMAIN m join SINVLINES l on l.SINVMAINId = m.SINVMAINid "
-        "left join CUSTOMERS c on c.CUSTOMERSid = m.Customer where m.InvoiceDate between :FromDate and :ToDate "
-        "group by m.SINVMAINid, m.InvoiceDate, m.InvoiceNo, c.CustomerName, m.City order by m.InvoiceDate, m.InvoiceNo");
+    sql.QueryName = queryName;
+    sql.SQLText = sqlText;
     sql.SQLOrder = 1;
     sql.ForParams = sql.UtilSQL = sql.FunctionSQL = QStringLiteral("False");
+}
+
+// A subtotal each time the column's value changes, its footer naming the value.
+void DescribeSubtotals(TReportBlock &block, const QString &column)
+{
+    block.Name = QStringLiteral("Block1");
+    block.Caption = block.Name;
+    block.TotalOrder = 1;
+    block.BlockedColumn = column;
+    block.FooterCaption = QStringLiteral("Total {%1}").arg(column);
+    block.PrintBalance = QStringLiteral("False");
+}
+
+struct IViewColumn
+{
+    const char *name, *heading, *type;
+    int width, decimals;
+    bool total, hidden;
+};
+
+// The columns of an IView's one SQL, numbered in their order.
+std::vector<std::unique_ptr<TReportCol>> IViewColumns(TSQL &sql, std::initializer_list<IViewColumn> cols)
+{
     std::vector<std::unique_ptr<TReportCol>> columns;
-    const struct
-    {
-        const char *name, *heading, *type;
-        int width, decimals;
-        bool total, hidden;
-    } cols[] = {{"InvoiceDate", "Date", "Date/Time", 130, 0, false, false},
-                {"InvoiceNo", "Invoice No", "Character", 90, 0, false, false},
-                {"Customer", "Customer", "Character", 160, 0, false, false},
-                {"City", "City", "Character", 100, 0, false, false},
-                {"Total", "Amount", "Numeric", 100, 2, true, false},
-                {"SINVMAINid", "Record", "Numeric", 60, 0, false, true}};
-    for (const auto &c : cols) {
+    for (const IViewColumn &c : cols) {
         auto col = std::make_unique<TReportCol>();
         col->Name = QStringLiteral("Col") + QString::number(columns.size() + 1);
         col->ColumnName = QString::fromLatin1(c.name);
@@ -371,6 +418,48 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
             col->Hidden = QStringLiteral("True");
         columns.push_back(std::move(col));
     }
+    return columns;
+}
+
+// Saves an IView through the query writer, which also writes its menu row under the report's folder.
+void SaveIView(const QString &databaseName, QObject *owner, TReport &report, TSQL &sql,
+               const std::vector<std::unique_ptr<TReportCol>> &columns, const QList<TReportComponent *> &rest)
+{
+    QList<TReportComponent *> objects{&report, &sql};
+    for (const auto &c : columns)
+        objects << c.get();
+    objects << rest;
+    SaveMessages messages;
+    TStoreProperty store;
+    store.DatabaseName = databaseName;
+    store.Owner = owner;
+    store.Progress = &messages;
+    store.IViewObjects = objects;
+    if (!store.SaveQuery(QString(), report.Folder))
+        throw Exception(QStringLiteral("The IView %1 was not made: %2").arg(report.Caption, messages.Lines.join(QStringLiteral("; "))));
+}
+
+// The Day Book: the sales invoices of a period, one row each with the sum of its lines, a subtotal per date and a
+// grand total; a double click opens the invoice.
+void SaveDayBook(const QString &databaseName, QObject *owner)
+{
+    TReport report;
+    TSQL sql;
+    DescribeIView(report, sql, DayBook, QStringLiteral("Invoices"),
+                  QStringLiteral("select m.InvoiceDate, m.InvoiceNo, c.CustomerName as Customer, m.City, Sum(l.Amount) as "
+                                 "Total, m.SINVMAINid from SINVMAIN m join SINVLINES l on l.SINVMAINId = m.SINVMAINid "
+                                 "left join CUSTOMERS c on c.CUSTOMERSid = m.Customer where m.InvoiceDate between :FromDate "
+                                 "and :ToDate group by m.SINVMAINid, m.InvoiceDate, m.InvoiceNo, c.CustomerName, m.City "
+                                 "order by m.InvoiceDate, m.InvoiceNo"));
+    report.OnDoubleClick = 3;
+    report.TransId = QStringLiteral("SINV");
+    const std::vector<std::unique_ptr<TReportCol>> columns =
+        IViewColumns(sql, {{"InvoiceDate", "Date", "Date/Time", 130, 0, false, false},
+                           {"InvoiceNo", "Invoice No", "Character", 90, 0, false, false},
+                           {"Customer", "Customer", "Character", 160, 0, false, false},
+                           {"City", "City", "Character", 100, 0, false, false},
+                           {"Total", "Amount", "Numeric", 100, 2, true, false},
+                           {"SINVMAINid", "Record", "Numeric", 60, 0, false, true}});
     // The invoice's own id column, so that the invoice window opened from a row browses the rows of the result.
     report.RecordIdColumn = QStringLiteral("SINVMAINid");
     TPrmField from, to;
@@ -388,25 +477,9 @@ void SaveDayBook(const QString &databaseName, QObject *owner)
         p.field->PrmOrder = p.field == &from ? 1 : 2;
     }
     TReportBlock block;
-    block.Name = QStringLiteral("Block1");
-    block.Caption = block.Name;
-    block.TotalOrder = 1;
-    block.BlockedColumn = QStringLiteral("InvoiceDate");
-    block.FooterCaption = QStringLiteral("Total {InvoiceDate}");
-    block.PrintBalance = QStringLiteral("False");
+    DescribeSubtotals(block, QStringLiteral("InvoiceDate"));
 
-    QList<TReportComponent *> objects{&report, &sql};
-    for (const auto &c : columns)
-        objects << c.get();
-    objects << &from << &to << &block;
-    SaveMessages messages;
-    TStoreProperty store;
-    store.DatabaseName = databaseName;
-    store.Owner = owner;
-    store.Progress = &messages;
-    store.IViewObjects = objects;
-    if (!store.SaveQuery(QString(), report.Folder))
-        throw Exception(QStringLiteral("The IView Day Book was not made: ") + messages.Lines.join(QStringLiteral("; ")));
+    SaveIView(databaseName, owner, report, sql, columns, {&from, &to, &block});
 }
 
 // The menu row an older demo made by hand for the Day Book before it was an IView (:id the reports' folder).
@@ -417,16 +490,24 @@ const QString HandMadeDayBook = QStringLiteral("KorvexFunctionsId = 6 AND Parent
 const QString HandMadeRows = QStringLiteral("KorvexFunctionsId IN (2, 3) AND ParentId = :id AND (Transid IS NULL OR "
                                             "Trim(Transid) = '') AND Caption IN ('Customers', 'Items')");
 
+// The menu row the installation makes for the trial balance, which the IView's own row replaces (:id the reports'
+// folder).
+const QString HandMadeTrialBalance = QStringLiteral("KorvexFunctionsId = 5 AND ParentId = :id AND Caption = 'Trial Balance' "
+                                                    "AND (QUERYMASTERID IS NULL OR QUERYMASTERID = 0)");
+
+// The hand-made rows go in the run that writes the rows replacing them, in its one transaction.
 void DropHandMadeRows(const QString &databaseName)
 {
+    const std::pair<const QString *, int> rows[] = {
+        {&HandMadeRows, MastersFolderId}, {&HandMadeDayBook, ReportsFolderId}, {&HandMadeTrialBalance, ReportsFolderId}};
     TQuery q(nullptr, databaseName);
-    q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE ") + HandMadeRows);
-    q.ParamByName(QStringLiteral("id")).SetAsInteger(MastersFolderId);
-    q.ExecSQL();
-    q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE ") + HandMadeDayBook);
-    q.ParamByName(QStringLiteral("id")).SetAsInteger(ReportsFolderId);
-    q.ExecSQL();
+    for (const auto &[where, folder] : rows) {
+        q.SetSQL(QStringLiteral("DELETE FROM KORVEXFUNCTIONS WHERE ") + *where);
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(folder);
+        q.ExecSQL();
+    }
 }
+
 
 // The invoice's print formats: one for the graphic engine (printed and previewed) and one for the text printer. Their
 // table grows to the invoice's lines, so an invoice prints once, and its totals row is the amount due: "TOTAL" under
@@ -470,6 +551,143 @@ void AddInvoiceFormats(const QString &databaseName)
             q.ExecSQL();
         }
     }
+}
+
+// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it: on the menu node of the
+// rights model, which the model's save writes.
+void SetOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+{
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    AccessControl::TUserRights rights;
+    rights.Load(databaseName);
+    for (AccessControl::TFunctionNodeRec *node : rights.MenuNodes())
+        if (node->NodeType.trimmed() == QLatin1String("E") && node->TransId.trimmed().compare(transId, Qt::CaseInsensitive) == 0)
+            node->OptionType = optionType;
+    rights.SaveAll(*db);
+}
+
+// The tree definition of the accounts (no designer writes one): four levels, the account name on each node.
+void AddAccountTreeDefinition(const QString &databaseName)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("INSERT INTO TREEDEF (transid, nooflevels, FontName, FontSize, PrimaryField, SecondaryField, "
+                            "TreeType) VALUES (:t, 4, 'DejaVu Sans', 9, 'MNAME', 'MNAME', 'a')"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(AccountsTransId);
+    q.ExecSQL();
+}
+
+struct DemoAccount
+{
+    const char *name, *parent, *status, *side;
+    double opening;   // a debit above 0, a credit below
+};
+
+// The accounts the demo starts with, saved through the tree store one node at a time under their groups; the
+// opening balances of the accounts add up to 0.
+void EnterAccounts(const QString &databaseName)
+{
+    const DemoAccount accounts[] = {
+        {"Assets", nullptr, "g", "a", 0},           {"Cash", "Assets", "a", "a", 15000},
+        {"Bank", "Assets", "a", "a", 85000},        {"Debtors", "Assets", "a", "a", 6020},
+        {"Liabilities", nullptr, "g", "l", 0},      {"Capital", "Liabilities", "a", "l", -80000},
+        {"Loan; \"Term\" {5 yr}", "Liabilities", "a", "l", -25000},
+        {"Income", nullptr, "g", "i", 0},           {"Sales", "Income", "a", "i", -18520},
+        {"Expenses", nullptr, "g", "e", 0},         {"Rent", "Expenses", "a", "e", 12000},
+        {"Wages", "Expenses", "a", "e", 5500}};
+    for (const DemoAccount &a : accounts) {
+        const double parent = a.parent ? MasterId(databaseName, QStringLiteral("MASTER"), QStringLiteral("MNAME"),
+                                                  QString::fromLatin1(a.parent))
+                                       : 0;
+        Enter(databaseName, AccountsTransId,
+              {QStringLiteral("MNAME"), QStringLiteral("MSTATUS"), QStringLiteral("MALIE"), QStringLiteral("MPARENT"),
+               QStringLiteral("MOPBAL")},
+              {{QString::fromLatin1(a.name), QString::fromLatin1(a.status), QString::fromLatin1(a.side),
+                QString::number(qint64(parent)), a.opening ? FloatToText(a.opening) : QString()}});
+    }
+}
+
+const QString TrialBalance = QStringLiteral("Trial Balance");
+
+// The trial balance: every account under its group in the order of the tree, its opening balance on the debit or
+// the credit side, a total per group and the grand total, whose two sides agree.
+void SaveTrialBalance(const QString &databaseName, QObject *owner)
+{
+    TReport report;
+    TSQL sql;
+    DescribeIView(report, sql, TrialBalance, QStringLiteral("Accounts"),
+                  QStringLiteral("select g.MNAME as AccountGroup, a.MNAME as Account, "
+                                 "case when a.MOPBAL > 0 then a.MOPBAL else 0 end as Debit, "
+                                 "case when a.MOPBAL < 0 then -a.MOPBAL else 0 end as Credit, a.MASTERID "
+                                 "from MASTER a join MASTER g on g.MASTERID = a.MPARENT where a.MSTATUS = 'a' "
+                                 "order by a.MTREEID"));
+    const std::vector<std::unique_ptr<TReportCol>> columns =
+        IViewColumns(sql, {{"AccountGroup", "Group", "Character", 120, 0, false, false},
+                           {"Account", "Account", "Character", 200, 0, false, false},
+                           {"Debit", "Debit", "Numeric", 110, 2, true, false},
+                           {"Credit", "Credit", "Numeric", 110, 2, true, false},
+                           {"MASTERID", "Record", "Numeric", 60, 0, false, true}});
+    TReportBlock block;
+    DescribeSubtotals(block, QStringLiteral("AccountGroup"));
+    SaveIView(databaseName, owner, report, sql, columns, {&block});
+}
+
+const QString OfficeDepartment = QStringLiteral("Office");
+const QString ClerksCategory = QStringLiteral("Clerks");
+const QString ClerkUser = QStringLiteral("clerk");
+// The top folders whose options the clerks may use.
+const QStringList ClerkFolders{QStringLiteral("Masters"), QStringLiteral("Transactions")};
+
+bool HasUser(const QString &databaseName, const QString &name)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT KorvexUsersid FROM KORVEXUSERS WHERE LCase(Trim(UserName)) = :n"));
+    q.ParamByName(QStringLiteral("n")).SetAsString(name.toLower());
+    q.Open();
+    return !q.Eof();
+}
+
+// The clerks, made as Access Control makes them through its rights model: the department "Office" with the user
+// category "Clerks", whose rights are the options of Masters and Transactions only, and its user "clerk" with a
+// password of its own. What is there already (a category or user of those names) is kept as it is; answers the
+// user made, with the password.
+QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
+{
+    using namespace AccessControl;
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    TUserRights rights;
+    rights.Load(databaseName);
+    if (rights.FindUser(ClerkUser))
+        return {};
+    // A department or category signs no one in: it gets no password.
+    auto organisationNode = [&](TUserNode *parent, const QString &name) {
+        TUserNode *node = rights.AddOrganisationNode(parent);
+        if (!node || !rights.RenameUserNode(node, name))
+            throw Exception(QStringLiteral("The user category %1 was not made").arg(ClerksCategory));
+        node->Rec.PasswordChanged = false;
+        return node;
+    };
+    TUserNode *category = rights.FindUser(ClerksCategory);
+    if (!category) {
+        TUserNode *office = rights.FindUser(OfficeDepartment);
+        if (!office)
+            office = organisationNode(rights.Root(), OfficeDepartment);
+        category = organisationNode(office, ClerksCategory);
+        for (TFunctionNodeRec *folder : rights.MenuRoot()->Children)
+            if (!ClerkFolders.contains(folder->Caption))
+                rights.PropagateRight(category, folder, false);
+    }
+    TUserNode *clerk = rights.AddUser(category);
+    if (!clerk || !rights.RenameUserNode(clerk, ClerkUser))
+        throw Exception(QStringLiteral("The user %1 was not made: %2 is no user category").arg(ClerkUser, category->Name));
+    const QString password = RandomDemoPassword();
+    clerk->Rec.PasswordChanged = false;
+    clerk->Rec.StoredPassword = HashPassword(password, passwordIterations);
+    rights.SaveAll(*db);
+    return {{ClerkUser, password}};
 }
 
 } // namespace
@@ -542,11 +760,19 @@ TDesignerField *DemoDesign::AddField(TDesignerFrame *frame, const QString &name,
 
 void DemoDesign::AddDefaultButtons()
 {
-    static const std::pair<const char *, const char *> Buttons[] = {
-        {"btnNew", "&New"},       {"btnSave", "&Save"},       {"btnPrior", "&Prior"}, {"btnNext", "Nex&t"},
-        {"btnDelete", "&Delete"}, {"btnOptions", "&Options"}, {"btnClose", "&Close"}};
+    AddButtons({{"btnNew", "&New"},
+                {"btnSave", "&Save"},
+                {"btnPrior", "&Prior"},
+                {"btnNext", "Nex&t"},
+                {"btnDelete", "&Delete"},
+                {"btnOptions", "&Options"},
+                {"btnClose", "&Close"}});
+}
+
+void DemoDesign::AddButtons(std::initializer_list<std::pair<const char *, const char *>> buttons)
+{
     int n = 0;
-    for (const auto &[name, caption] : Buttons) {
+    for (const auto &[name, caption] : buttons) {
         auto *button = Own(new TDesignerButton(QStringLiteral("Button") + QString::number(n + 1)), nullptr);
         button->PlaceOn(&ToolBar);
         button->ControlName = QLatin1String(name);
@@ -585,6 +811,14 @@ void DemoDesign::LayOut()
 {
     ScreenLayout &layout = Document.Layout;
     layout.Size = Document.Bounds.size();
+    if (Document.STORECLASS.compare(QLatin1String("treedoc"), Qt::CaseInsensitive) == 0 && Frames.size() == 1) {
+        // The tree window draws the tree in the left half: the one frame takes the right half.
+        layout.PressPanel(&layout.CreateRootPanel(), QPoint(DesignWidth / 2, Document.Bounds.height() / 2));
+        SplitPanelInfo *right = layout.SplitVertical();
+        layout.PressPanel(right, QPoint(1, 1));
+        layout.AddFrame(Frames.first());
+        return;
+    }
     QList<SplitPanelInfo *> panels{&layout.CreateRootPanel()};
     // Each split cuts the lowest area below the frame it keeps.
     for (int i = 0; i + 1 < Frames.size(); ++i) {
@@ -611,8 +845,18 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(Customers());
     designs.push_back(Items());
     designs.push_back(SalesInvoice());
+    designs.push_back(Accounts());
     for (auto &d : designs) {
-        d->AddDefaultButtons();
+        if (d->Document.TRANSID == AccountsTransId)
+            d->AddButtons({{"btnNew", "&New"},
+                           {"btnInsert", "&Insert"},
+                           {"btnDelete", "&Delete"},
+                           {"btnSave", "&Save"},
+                           {"btnSearch", "Searc&h"},
+                           {"btnExpand", "Expand/Collapse"},
+                           {"btnClose", "&Close"}});
+        else
+            d->AddDefaultButtons();
         // The invoice's numbering sequences and its printing are among its options.
         if (d->Document.TRANSID == QLatin1String("SINV"))
             for (const char *caption : {"Sequence", "Print", "Preview", "Dos Print", "Print Settings"})
@@ -627,7 +871,7 @@ QStringList MakeDemoDocuments(const QString &databaseName)
     QObject owner;
     QStringList made;
     DropHandMadeRows(databaseName);
-    AddTransactionsFolder(databaseName);
+    AddFolders(databaseName);
     for (auto &design : DemoDocumentDesigns()) {
         if (HasType(databaseName, design->Document.TRANSID))
             continue;
@@ -655,6 +899,15 @@ QStringList MakeDemoDocuments(const QString &databaseName)
         SaveDayBook(databaseName, &owner);
         made << DayBook;
     }
+    if (made.contains(QStringLiteral("Accounts"))) {
+        AddAccountTreeDefinition(databaseName);
+        SetOptionType(databaseName, AccountsTransId, QStringLiteral("TreeDoc"));
+        EnterAccounts(databaseName);
+    }
+    if (!HasIView(databaseName, TrialBalance)) {
+        SaveTrialBalance(databaseName, &owner);
+        made << TrialBalance;
+    }
     return made;
 }
 
@@ -670,13 +923,21 @@ bool LacksDemoDocuments(const QString &databaseName)
         q.Open();
         return !q.Eof();
     };
-    return !any(QStringLiteral("KorvexFunctionsId = :id"), TransactionsFolderId) || any(HandMadeRows, MastersFolderId)
-           || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook);
+    for (const auto &f : DemoFolders)
+        if (!any(QStringLiteral("KorvexFunctionsId = :id"), f.id))
+            return true;
+    return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
+           || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
+           || !HasUser(databaseName, ClerkUser);
 }
 
 DemoCompanyStep CompleteDemoCompany()
 {
-    return {LacksDemoDocuments, [](const QString &databaseName) { MakeDemoDocuments(databaseName); }};
+    return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
+                MakeDemoDocuments(databaseName);
+                // The clerks' rights cover every menu row, so they come after the rows the types wrote.
+                return AddClerk(databaseName, passwordIterations);
+            }};
 }
 
 TDemoInstallation MakeDemoCompany(const QString &root, const QString &templateFile, const QString &password,

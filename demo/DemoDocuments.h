@@ -2,7 +2,8 @@
 // The demo company's document types, made as a designer makes them: design objects saved by the definition
 // writer, whose save creates the physical tables and the menu rows. "Customers" and "Items" (folder "Masters")
 // are masters of one frame each; "Sales Invoice" (folder "Transactions") has a header and a grid of lines with
-// look-ups over both masters. Each type has the designer's seven default buttons.
+// look-ups over both masters. Each type has the designer's seven default buttons. "Accounts" (folder "Accounts") is
+// the account master tree, opened in the tree window, with the tree window's buttons.
 //
 // A type the company already holds is left as it is, with its documents; a type made by this run gets a few
 // documents entered through the headless document, so that the look-ups have rows.
@@ -13,7 +14,9 @@
 #include <QObject>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One document type's design objects, owned by it.
@@ -32,9 +35,12 @@ public:
                              int width, int decimals, const QRect &at);
     // The seven default buttons on the document's tool bar, as the designer places them on a new document.
     void AddDefaultButtons();
+    // Buttons (control name, caption) on the document's tool bar, left to right.
+    void AddButtons(std::initializer_list<std::pair<const char *, const char *>> buttons);
     // An entry of the drop-down that the Options button heads.
     void AddOptionsItem(const QString &caption);
-    // Splits the screen into one area per frame, top to bottom, each as high as its frame.
+    // Splits the screen into one area per frame, top to bottom, each as high as its frame; a tree document's one
+    // frame takes the right half, beside the tree.
     void LayOut();
     TDesignerField *Field(const QString &name) const;
 
@@ -54,22 +60,27 @@ private:
 // A failed save raises Exception with the writer's messages.
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner);
 
-// The three designs, in the order they must be saved (the invoice looks up the masters).
+// The designs, in the order they must be saved (the invoice looks up the masters); the accounts last.
 std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();
 
 // The menu folders the designs are saved under (rows of the demo menu).
 inline constexpr int MastersFolderId = 1;
 inline constexpr int TransactionsFolderId = 12;
+inline constexpr int AccountsFolderId = 13;
+// The account master tree's type ("Accounts", on the table MASTER).
+inline const QString AccountsTransId = QStringLiteral("MAST");
 
 // Makes the missing types on an open connection of the company and enters the documents of the masters it made.
 // The writer's own menu rows replace the hand-made rows of an older demo ("Customers", "Items" without a type).
 // Answers the descriptions of the types made. A failed save raises Exception with the writer's messages.
 QStringList MakeDemoDocuments(const QString &databaseName);
 
-// Whether the company lacks one of the demo's types or its folder, or still has an older demo's hand-made rows.
+// Whether the company lacks one of the demo's types, folders or IViews or the clerk, or still has an older demo's
+// or the installation's hand-made rows.
 bool LacksDemoDocuments(const QString &databaseName);
 
-// The company step of the demo installation: LacksDemoDocuments and MakeDemoDocuments.
+// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments and the user category
+// "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 
 // The demo installation with its document types: MakeDemoInstallation with CompleteDemoCompany as its step.

@@ -40,7 +40,9 @@ QImage logo(int width, int height, const QColor &colour, const QString &text)
     return image;
 }
 
-QString randomPassword()
+} // namespace
+
+QString RandomDemoPassword()
 {
     static const QString chars = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789");
     QString password;
@@ -48,6 +50,8 @@ QString randomPassword()
         password += chars.at(QRandomGenerator::system()->bounded(int(chars.size())));
     return password;
 }
+
+namespace {
 
 // A statement with its parameters bound in order.
 void prepare(TQuery &q, const QString &sql, const QVariantList &values)
@@ -107,9 +111,14 @@ bool isCompanyRow(const MenuRow &row)
     return row.id == CompanyFolderId || row.parent == CompanyFolderId;
 }
 
-bool hasMenuRow(const QString &databaseName, const QString &table, int id)
+// A row is present by its id, or by a row of the same caption in its folder that a designer's save wrote in its
+// place (an IView's own menu row stands for the demo's row of that caption).
+bool hasMenuRow(const QString &databaseName, const QString &table, const MenuRow &row)
 {
-    return exists(databaseName, QStringLiteral("SELECT KorvexFunctionsId FROM %1 WHERE KorvexFunctionsId = :id").arg(table), {id});
+    return exists(databaseName,
+                  QStringLiteral("SELECT KorvexFunctionsId FROM %1 WHERE KorvexFunctionsId = :id OR (ParentId = :parent "
+                                 "AND Caption = :caption)").arg(table),
+                  {row.id, row.parent, QString::fromLatin1(row.caption)});
 }
 
 // The date format company creation writes; Edit Company refuses to save a company without one.
@@ -119,7 +128,7 @@ const QString NoDateFormat = QStringLiteral("dateformat IS NULL OR Trim(dateform
 bool lacksOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu)
-        if (!hasMenuRow(databaseName, CompanyMenu, row.id) || (isCompanyRow(row) && !hasMenuRow(databaseName, TemplateMenu, row.id)))
+        if (!hasMenuRow(databaseName, CompanyMenu, row) || (isCompanyRow(row) && !hasMenuRow(databaseName, TemplateMenu, row)))
             return true;
     return exists(databaseName, QStringLiteral("SELECT dateformat FROM CONTROL WHERE ") + NoDateFormat);
 }
@@ -130,7 +139,7 @@ void addOwnRows(const QString &databaseName)
 {
     for (const MenuRow &row : DemoMenu) {
         for (const QString &table : {CompanyMenu, TemplateMenu}) {
-            if ((table == TemplateMenu && !isCompanyRow(row)) || hasMenuRow(databaseName, table, row.id))
+            if ((table == TemplateMenu && !isCompanyRow(row)) || hasMenuRow(databaseName, table, row))
                 continue;
             const QString order = QString::fromLatin1(row.treeOrder);
             exec(databaseName,
@@ -170,7 +179,8 @@ void withDataModule(const QString &company, const QString &file, const std::func
 
 // The further step in a transaction of the module's connection, with a connection number claimed for its record
 // ids; the number is given back after the commit, which writes its counter, or after the rollback.
-void inTransaction(TPDM &pdm, const DemoCompanyStep &step, const std::function<void()> &ownRows)
+QList<TDemoUser> inTransaction(TPDM &pdm, const DemoCompanyStep &step, int passwordIterations,
+                               const std::function<void()> &ownRows)
 {
     struct Release
     {
@@ -179,22 +189,30 @@ void inTransaction(TPDM &pdm, const DemoCompanyStep &step, const std::function<v
     TransactionGuard transaction(pdm.KorvexDB);
     if (ownRows)
         ownRows();
+    QList<TDemoUser> users;
     if (step) {
         if (!RegisterConnection())
             throw Exception(QStringLiteral("No connection number in the company"));
-        step.Complete(pdm.DatabaseName);
+        users = step.Complete(pdm.DatabaseName, passwordIterations);
     }
     transaction.Commit();
+    return users;
 }
 
-// How to sign in, in a file only its owner can read.
+// How to sign in, in a file only its owner can read: the top user of a company this run made, then the further
+// users the run made (added after what the file holds when the company was there before).
 void writeSignInFile(const TDemoInstallation &demo)
 {
     QFile file(demo.SignInFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+    const QIODevice::OpenMode mode = demo.Made ? QIODevice::Truncate : QIODevice::Append;
+    if (!file.open(QIODevice::WriteOnly | mode | QIODevice::Text)
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw Exception(QStringLiteral("Cannot write %1").arg(demo.SignInFile));
-    file.write(QStringLiteral("Project: %1   User: %2   Password: %3\n").arg(demo.Company, demo.UserName, demo.Password).toUtf8());
+    const QString line = QStringLiteral("Project: %1   User: %2   Password: %3\n");
+    if (demo.Made)
+        file.write(line.arg(demo.Company, demo.UserName, demo.Password).toUtf8());
+    for (const TDemoUser &user : demo.Users)
+        file.write(line.arg(demo.Company, user.Name, user.Password).toUtf8());
     if (!file.flush())
         throw Exception(QStringLiteral("Cannot write %1").arg(demo.SignInFile));
 }
@@ -213,7 +231,7 @@ void fillCompany(const QDate &yearStart)
 void makeCompany(TDemoInstallation &demo, const QString &binTemplate, const QDate &yearStart, const QString &password,
                  int passwordIterations, const DemoCompanyStep &completeCompany)
 {
-    demo.Password = password.isEmpty() ? randomPassword() : password;
+    demo.Password = password.isEmpty() ? RandomDemoPassword() : password;
     const QString hash = HashPassword(demo.Password, passwordIterations);
     const QString work = QFileInfo(demo.CompanyFile).absolutePath() + u'/' + demo.Company + QStringLiteral("-making")
                          + QString::fromLatin1(CompanyFileExtension);
@@ -230,7 +248,8 @@ void makeCompany(TDemoInstallation &demo, const QString &binTemplate, const QDat
             transaction.Commit();
         }
         if (completeCompany)
-            withDataModule(demo.Company, work, [&](TPDM &pdm) { inTransaction(pdm, completeCompany, {}); });
+            withDataModule(demo.Company, work,
+                           [&](TPDM &pdm) { demo.Users = inTransaction(pdm, completeCompany, passwordIterations, {}); });
         TDatabase::CopyDatabaseFile(work, demo.CompanyFile);
         TDatabase::DeleteDatabaseFile(work);
     } catch (...) {
@@ -260,9 +279,9 @@ void makeCompany(TDemoInstallation &demo, const QString &binTemplate, const QDat
         throw;
     }
     db.Close();
-    writeSignInFile(demo);
     demo.Made = true;
     demo.Completed = true;
+    writeSignInFile(demo);
 }
 
 } // namespace
@@ -309,9 +328,11 @@ TDemoInstallation MakeDemoInstallation(const QString &rootFolder, const QString 
             const QString db = pdm.DatabaseName;
             if (!lacksOwnRows(db) && !(completeCompany && completeCompany.Lacks(db)))
                 return;
-            inTransaction(pdm, completeCompany, [&] { addOwnRows(db); });
+            demo.Users = inTransaction(pdm, completeCompany, passwordIterations, [&] { addOwnRows(db); });
             demo.Completed = true;
         });
+        if (!demo.Users.isEmpty())
+            writeSignInFile(demo);
     } else {
         makeCompany(demo, binTemplate, yearStart, password, passwordIterations, completeCompany);
     }

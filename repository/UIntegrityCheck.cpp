@@ -873,6 +873,16 @@ bool TIntegrityCheck::CheckButton(TDesignerButton *button)
                                    QStringLiteral("print settings")};
     if (fixed.contains(caption))
         return true;
+    // A tree document's window runs its own actions from their captions too.
+    static const QStringList treeActions{QStringLiteral("insert"),  QStringLiteral("addatfirst"),
+                                         QStringLiteral("search"),  QStringLiteral("mark"),
+                                         QStringLiteral("move"),    QStringLiteral("expand/collapse"),
+                                         QStringLiteral("newbom"),  QStringLiteral("openbom"),
+                                         QStringLiteral("copy"),    QStringLiteral("copy children"),
+                                         QStringLiteral("paste"),   QStringLiteral("updatebom")};
+    if (Document && Document->STORECLASS.trimmed().compare(QLatin1String("treedoc"), Qt::CaseInsensitive) == 0
+        && treeActions.contains(caption))
+        return true;
     const bool subButtons = std::any_of(Objects.begin(), Objects.end(), [&](const DesignObject *o) {
         return o && o->Kind() == DesignKind::Button && static_cast<const TDesignerButton *>(o)->ParentButton == button;
     });

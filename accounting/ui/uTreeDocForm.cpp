@@ -128,14 +128,16 @@ bool TfrmTreeDocForm::BuildTree()
     const QString primary = SqlDialect::quoteIdent(PrimaryField);
     const QString secondary = SqlDialect::quoteIdent(SecondaryField);
     const QString bomColumns = IsBomTree ? QStringLiteral(",BOMID, SOURCEBOMID") : QString();
-    const QString bomFilter = IsBomTree ? QStringLiteral(" where BOMID = :BOMID ") : QString();
+    // A row without a path is no node of the tree (the account master's seed row of a new company has none).
+    const QString filter = QStringLiteral(" where MtreeId IS NOT NULL AND MtreeId <> ''")
+                              + (IsBomTree ? QStringLiteral(" AND BOMID = :BOMID ") : QString());
     // The collapsed view hides the inner rows of included bills; the bill's own rows (EXTERNALBOM as the design
     // leaves it, often empty) stay.
     const QString collapse = IsBomTree ? QStringLiteral(" AND (EXTERNALBOM IS NULL OR EXTERNALBOM <> 'c') ") : QString();
     const QString head = QStringLiteral("Select ") + primary + u',' + secondary + u','
                          + SqlDialect::quoteIdent(TreeTable + QStringLiteral("id"))
                          + QStringLiteral(", MtreeId,MLevel,MNSibbleStr,MNoOfChild,MStatus,MParent,canadd,candelete,canmove ")
-                         + bomColumns + QStringLiteral(" from ") + table + bomFilter;
+                         + bomColumns + QStringLiteral(" from ") + table + filter;
     const QString order = QStringLiteral(" order by MtreeId");
     const QString full = head + order, collapsed = head + collapse + order;
     q->SetSQL(ExpandAll || !IsBomTree ? full : collapsed);
@@ -145,7 +147,7 @@ bool TfrmTreeDocForm::BuildTree()
     TQuery *search = DataModule()->Query(QStringLiteral("SearchTreeQry"));
     search->Close();
     search->SetSQL(QStringLiteral("Select ") + primary + u',' + secondary
-                   + QStringLiteral(",MtreeId,MLevel,MNSibbleStr,MNoOfChild,MStatus,MParent from ") + table + bomFilter
+                   + QStringLiteral(",MtreeId,MLevel,MNSibbleStr,MNoOfChild,MStatus,MParent from ") + table + filter
                    + QStringLiteral(" order by ") + primary);
     ReopenTreeQueries();
 

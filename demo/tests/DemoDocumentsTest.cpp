@@ -84,7 +84,8 @@ protected:
         for (const char *table : {"TRANSDEFMASTER", "[PARAMETERS]", "FRAMEDETAILS", "KORVEXFUNCTIONS", "SEQUENCE", "INPUTSQL",
                                   "FROMLISTVALUES", "EXPRSET"})
             all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
-        for (const char *table : {"CUSTOMERS", "ITEMS", "SINVMAIN", "SINVLINES"})
+        for (const char *table : {"CUSTOMERS", "ITEMS", "SINVMAIN", "SINVLINES", "MASTER", "TREEDEF", "QUERYMASTER",
+                                  "KORVEXUSERS"})
             if (!Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table))).isEmpty())
                 all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
         return all;
@@ -105,11 +106,17 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
     ASSERT_TRUE(demo.Made);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
     EXPECT_EQ(Rows("SELECT TRANSID, TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSID"),
-              QStringList({"CUST|Customers", "ITEM|Items", "SINV|Sales Invoice"}));
+              QStringList({"CUST|Customers", "ITEM|Items", "MAST|Accounts", "SINV|Sales Invoice"}));
     // The documents' rows sit under their folders; the buttons under the documents, in the designer's order.
     EXPECT_EQ(Rows("SELECT f.Caption, p.Caption, f.OptionType FROM KORVEXFUNCTIONS f JOIN KORVEXFUNCTIONS p "
                    "ON p.KorvexFunctionsId = f.ParentId WHERE f.NodeType = 'E' AND f.Transid IS NOT NULL ORDER BY f.Caption"),
-              QStringList({"Customers|Masters|Entry", "Items|Masters|Entry", "Sales Invoice|Transactions|Entry"}));
+              QStringList({"Accounts|Accounts|TreeDoc", "Customers|Masters|Entry", "Items|Masters|Entry",
+                           "Sales Invoice|Transactions|Entry"}));
+    // The IViews' own rows under Reports; the installation's hand-made trial-balance row is gone.
+    EXPECT_EQ(Rows("SELECT f.Caption, q.QUERYNAME FROM KORVEXFUNCTIONS f JOIN QUERYMASTER q ON q.QUERYMASTERID = "
+                   "f.QUERYMASTERID WHERE f.ParentId = 4 ORDER BY f.Caption"),
+              QStringList({"Day Book|day book", "Trial Balance|trial balance"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'Trial Balance'"), QStringList{"1"});
     EXPECT_EQ(Rows("SELECT Caption FROM KORVEXFUNCTIONS WHERE NodeType = 'B' AND Transid = 'SINV' ORDER BY TreeOrder"),
               QStringList({"&New", "&Save", "&Prior", "Nex&t", "&Delete", "&Options", "&Close"}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption IN ('Customers', 'Items')"), QStringList{"2"});
@@ -178,7 +185,8 @@ TEST_F(DemoDocuments, DesignsPassTheIntegrityCheck)
 TEST_F(DemoDocuments, ASecondRunChangesNothingAndKeepsTheDocuments)
 {
     MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
-    Exec(company, QStringLiteral("UPDATE CUSTOMERS SET City = 'Nagpur' WHERE CustomerName = 'City Mart'"));
+    Exec(company, QStringLiteral("UPDATE CUSTOMERS SET City = 'Nagpur' WHERE CustomerName = 'City Mart'; "
+                                 "UPDATE MASTER SET MOPBAL = 16000 WHERE MNAME = 'Cash'"));
     const QStringList before = Dump();
     const QStringList claims = Rows("SELECT * FROM CONNECTINFO");
     const TDemoInstallation again = MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
@@ -297,7 +305,7 @@ TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
     EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
     EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
-              QStringList({"Customers", "Items", "Sales Invoice"}));
+              QStringList({"Accounts", "Customers", "Items", "Sales Invoice"}));
 }
 
 } // namespace

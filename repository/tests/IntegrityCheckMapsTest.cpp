@@ -278,6 +278,7 @@ TEST_F(IntegrityCheckMapsTest, ButtonRules)
         const char *caption, *name, *optionType;
         bool withSubButton;
         QStringList expected;
+        const char *storeClass = "Default";
     };
     const QString notFound = QStringLiteral("Button|%1|Source Component (%2) not Found.");
     const std::vector<Case> cases = {
@@ -298,10 +299,17 @@ TEST_F(IntegrityCheckMapsTest, ButtonRules)
         {"&Print", "b", "", false, {}},
         {"Print Settings", "b", "", false, {}},
         {"Dos Preview", "b", "", false, {}},
+        // The tree window's own actions, in a tree document only.
+        {"Expand/Collapse", "b", "", false, {}, "treedoc"},
+        {"Searc&h", "b", "", false, {}, " TreeDoc"},
+        {"Mo&ve", "b", "", false, {}, "treedoc"},
+        {"Expand/Collapse", "b", "", false, {QStringLiteral("Button|Expand/Collapse|Option type not defined.")}},
+        {"G&o", "btnGo", "", false, {QStringLiteral("Button|G&o|Option type not defined.")}, "treedoc"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
         SalesOrder so;
+        so.doc.STORECLASS = QLatin1String(c.storeClass);
         TDesignerToolBar bar(true);
         auto *button = so.Add(std::make_unique<TDesignerButton>(QLatin1String(c.name)));
         button->PlaceOn(&bar);

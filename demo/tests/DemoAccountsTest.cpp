@@ -1,0 +1,141 @@
+// The demo's accounts as a user meets them from the menu explorer: the account tree in the tree window with its
+// groups' opening balances rolled up, and the trial balance over it, whose sides agree with the company file.
+#include "demo/tests/DemoRoadFixture.h"
+
+#include "accounting/ui/UDataTreeEX.h"
+#include "accounting/ui/uBlsPlMarkingWindow.h"
+#include "accounting/ui/uTreeDocForm.h"
+#include "query/uKorvexQuery.h"
+#include "query/ui/ResultGridModel.h"
+#include "query/ui/uKorvexQueryMain.h"
+
+#include <QLabel>
+#include <QTableView>
+
+namespace {
+
+class DemoAccounts : public DemoRoad
+{
+protected:
+    void SetUp() override
+    {
+        DemoRoad::SetUp();
+        SignIn();
+        RegisterAccountingHandlers();
+        RegisterQueryHandlers();
+    }
+
+    // Double-clicks the option of that caption under the folder of that caption in the menu explorer.
+    void DoubleClickOption(const QString &folder, const QString &caption)
+    {
+        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
+        ASSERT_NE(tree, nullptr);
+        tree->expandAll();
+        QTreeWidgetItem *option = nullptr;
+        for (QTreeWidgetItem *item : tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive))
+            if (item->parent() && item->parent()->text(0) == folder)
+                option = item;
+        ASSERT_NE(option, nullptr) << folder.toStdString() << " > " << caption.toStdString();
+        DoubleClickItem(tree, option);
+    }
+
+    static QStringList Names(TfrmTreeDocForm *w)
+    {
+        QStringList out;
+        for (int r = 0; r < w->Tree()->RowCount(); ++r)
+            out << w->Tree()->Field(r, QStringLiteral("MNAME"));
+        return out;
+    }
+    static void ClickRow(TfrmTreeDocForm *w, int row)
+    {
+        ASSERT_GE(row, 0);
+        QTableView *grid = w->Tree()->TreeGrid;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    static QString Shown(TfrmTreeDocForm *w, const QString &field)
+    {
+        auto *edit = qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl(field));
+        return edit ? edit->text() : QStringLiteral("(no control %1)").arg(field);
+    }
+
+    static TfrmKorvexQuery *QueryWindow()
+    {
+        for (const TOpenWindow &o : OpenWindows::Instance().Windows())
+            if (o.Kind == QLatin1String("query"))
+                return qobject_cast<TfrmKorvexQuery *>(o.Window.data());
+        return nullptr;
+    }
+    // The grid's rows that show something, as "group|account|debit|credit".
+    static QStringList GridRows(TfrmKorvexQuery *w)
+    {
+        QStringList rows;
+        const ResultGrid &grid = *w->Engine().Grid();
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 4; ++c)
+                cells << grid.Cell(c, r).trimmed();
+            if (!cells.join(QString()).isEmpty())
+                rows << cells.join(u'|');
+        }
+        return rows;
+    }
+};
+
+TEST_F(DemoAccounts, TheAccountTreeOpensFromTheMenuInTheTreeWindowWithItsGroupsRolledUp)
+{
+    DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Accounts"));
+    auto *w = qobject_cast<TfrmTreeDocForm *>(NewestEntryWindow());
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_NE(w->Tree(), nullptr) << "the tree window, not a plain entry window";
+    EXPECT_EQ(Names(w), (QStringList{"Assets", "Cash", "Bank", "Debtors", "Liabilities", "Capital",
+                                     "Loan; \"Term\" {5 yr}", "Income", "Sales", "Expenses", "Rent", "Wages"}));
+    // A group holds the sum of its accounts; an account its own; a credit shows below 0.
+    const struct
+    {
+        int row;
+        const char *name, *opening;
+    } nodes[] = {{0, "Assets", "1,06,020.00"}, {2, "Bank", "85,000.00"}, {4, "Liabilities", "-1,05,000.00"},
+                 {6, "Loan; \"Term\" {5 yr}", "-25,000.00"}, {9, "Expenses", "17,500.00"}};
+    for (const auto &n : nodes) {
+        SCOPED_TRACE(n.name);
+        ClickRow(w, n.row);
+        EXPECT_EQ(Shown(w, QStringLiteral("MNAME")), QString::fromLatin1(n.name));
+        EXPECT_EQ(Shown(w, QStringLiteral("MOPBAL")), QString::fromLatin1(n.opening));
+    }
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+}
+
+TEST_F(DemoAccounts, TheTrialBalanceListsTheAccountsByGroupAndItsSidesAgreeWithTheFile)
+{
+    DoubleClickOption(QStringLiteral("Reports"), QStringLiteral("Trial Balance"));
+    TfrmKorvexQuery *w = QueryWindow();
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Heading1"))->text(), QStringLiteral("Trial Balance"));
+    const QStringList rows = GridRows(w);
+    const QStringList expected{"Assets|Cash|15000.00|0.00",
+                               "Assets|Bank|85000.00|0.00",
+                               "Assets|Debtors|6020.00|0.00",
+                               "Total  Assets||106020.00|0.00",
+                               "Liabilities|Capital|0.00|80000.00",
+                               "Liabilities|Loan; \"Term\" {5 yr}|0.00|25000.00",
+                               "Total  Liabilities||0.00|105000.00",
+                               "Income|Sales|0.00|18520.00",
+                               "Total  Income||0.00|18520.00",
+                               "Expenses|Rent|12000.00|0.00",
+                               "Expenses|Wages|5500.00|0.00",
+                               "Total  Expenses||17500.00|0.00"};
+    ASSERT_EQ(rows.size(), expected.size() + 1) << rows.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(rows.mid(0, expected.size()), expected);
+    // The grand total's two sides, each as the file sums the accounts' balances of its side.
+    const QStringList sides = Rows(QStringLiteral("SELECT printf('%.2f', SUM(CASE WHEN MOPBAL > 0 THEN MOPBAL ELSE 0 END)), "
+                                                  "printf('%.2f', -SUM(CASE WHEN MOPBAL < 0 THEN MOPBAL ELSE 0 END)) "
+                                                  "FROM MASTER WHERE MSTATUS = 'a'"));
+    ASSERT_EQ(sides.size(), 1);
+    EXPECT_EQ(sides.first(), QStringLiteral("123520.00|123520.00"));
+    EXPECT_TRUE(rows.last().endsWith(sides.first())) << rows.last().toStdString();
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+}
+
+} // namespace
