@@ -246,6 +246,7 @@ void TKorvexQuery::SetGrid(ResultGrid *grid)
     if (grid == m_grid)
         return;
     m_grid = grid;
+    m_gridLifetime = grid ? grid->Lifetime() : std::weak_ptr<const void>();
     m_storeIView->Grid = grid;
     if (m_match)
         m_match->Grid = grid;
