@@ -508,7 +508,6 @@ void DropHandMadeRows(const QString &databaseName)
     }
 }
 
-
 // The invoice's print formats: one for the graphic engine (printed and previewed) and one for the text printer. Their
 // table grows to the invoice's lines, so an invoice prints once, and its totals row is the amount due: "TOTAL" under
 // Item and the sum of the Amount column.
