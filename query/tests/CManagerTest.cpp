@@ -355,4 +355,50 @@ TEST_F(CManagerTest, TheScriptBlockAsksTheParameters)
     OpenWindows::Instance().Clear();
 }
 
+// A date of a script's parameter block is the same control as a form's: typed whole, a text that is no date
+// refused at the run with the focus kept, and the date typed then is the one the run takes.
+TEST_F(CManagerTest, AScriptBlocksDateIsTypedWholeOrRefused)
+{
+    RegisterQueryHandlers();
+    IViewFixture::IView &v = fx.NewIView(QStringLiteral("Dated"));
+    v.Report.ExpressionSet = QStringLiteral("{start parameters}\n{start}\nname=upto\ncaption=Up to\ntype=d\n"
+                                            "expr=makedate(1, 2, 2026)\n{end}\n{end parameters}\n"
+                                            "{beforeshowreport}\nasked := upto\n");
+    TSQL &s = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by ITEMID"));
+    v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &s);
+    fx.Save(v);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto *params = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+        ASSERT_NE(params, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(params));
+        asked = true;
+        auto *date = params->findChild<QDateEdit *>(QStringLiteral("upto"));
+        ASSERT_NE(date, nullptr);
+        QLineEdit *edit = date->findChild<QLineEdit *>();
+        auto *run = params->findChild<QToolButton *>(QStringLiteral("SBPreview"));
+        for (const char *typed : {"31/02/2026", "29/02/2028"}) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, date->height() / 2));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+            QTest::mouseClick(run, Qt::LeftButton);
+            if (!params->isVisible())
+                break;
+            EXPECT_EQ(dialogs.texts(), QStringList{"Invalid date: 31/02/2026"});
+            EXPECT_EQ(QApplication::focusWidget(), date);
+            EXPECT_EQ(edit->text(), QStringLiteral("31/02/2026"));
+        }
+        if (params->isVisible()) {
+            ADD_FAILURE() << "the typed leap day did not run";
+            params->reject();
+        }
+    });
+    TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(QStringLiteral("dated"));
+    ASSERT_TRUE(asked);
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("asked")), QStringLiteral("29/02/2028"));
+    EXPECT_EQ(dialogs.texts().size(), 1) << Show(dialogs.texts());
+    delete w;
+    OpenWindows::Instance().Clear();
+}
+
 } // namespace
