@@ -23,6 +23,8 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <QToolButton>
 
 namespace {
@@ -67,6 +69,18 @@ protected:
         return box->findChild<T *>(name);
     }
     QString Var(const QString &name) { return engine.Evaluator().GetVariable(name); }
+    // Runs the steps on the parameter form that the next call shows, once it is active; asked tells it showed.
+    void WhenAsked(std::function<void(TfrmKorvexQueryParams *)> steps)
+    {
+        asked = false;
+        QTimer::singleShot(0, [this, steps] {
+            auto *params = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+            ASSERT_NE(params, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(params));
+            asked = true;
+            steps(params);
+        });
+    }
     static void Click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, w->height() / 2)); }
 
     QWidget form;
@@ -74,6 +88,7 @@ protected:
     TCManager manager;
     std::unique_ptr<TCManagerWindow> window;
     ScriptedDialogs dialogs;
+    bool asked = false;
 };
 
 TEST_F(CManagerTest, DefinitionsMakeTheirControls)
@@ -320,12 +335,7 @@ TEST_F(CManagerTest, TheScriptBlockAsksTheParameters)
     v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &s);
     v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), &s);
     fx.Save(v);
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        auto *params = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
-        ASSERT_NE(params, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(params));
-        asked = true;
+    WhenAsked([&](TfrmKorvexQueryParams *params) {
         auto *search = params->findChild<QLineEdit *>(QStringLiteral("Search_codes"));
         auto *least = params->findChild<TKorvexEdit *>(QStringLiteral("least"));
         ASSERT_TRUE(search && least);
@@ -367,12 +377,7 @@ TEST_F(CManagerTest, AScriptBlocksDateIsTypedWholeOrRefused)
     TSQL &s = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by ITEMID"));
     v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &s);
     fx.Save(v);
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        auto *params = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
-        ASSERT_NE(params, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(params));
-        asked = true;
+    WhenAsked([&](TfrmKorvexQueryParams *params) {
         auto *date = params->findChild<QDateEdit *>(QStringLiteral("upto"));
         ASSERT_NE(date, nullptr);
         QLineEdit *edit = date->findChild<QLineEdit *>();
