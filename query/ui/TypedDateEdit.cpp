@@ -49,10 +49,16 @@ class DateTyping : public QObject
 public:
     explicit DateTyping(QDateEdit *date) : QObject(date), m_date(date) { setObjectName(TypingName); }
 
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (m_forwarding)
             return false;
+        if (watched != m_date) {
+            // A click into the text: what is typed next starts at the section clicked.
+            if (event->type() == QEvent::MouseButtonPress && m_typing)
+                m_restart = true;
+            return false;
+        }
         switch (event->type()) {
         case QEvent::FocusIn:
             if (m_typing) {
@@ -122,7 +128,7 @@ private:
         const QString text = event->text();
         const bool digit = text.size() == 1 && text.front().isDigit() && text.front().unicode() < 0x80;
         if (digit || (text.size() == 1 && IsSeparator(text.front()))) {
-            if (!m_typing)
+            if (!m_typing || m_restart)
                 begin(false);
             m_text += text;
             show(m_text);
@@ -145,6 +151,7 @@ private:
     void begin(bool whole)
     {
         m_typing = true;
+        m_restart = false;
         const QLineEdit *edit = lineEdit();
         const QString shown = edit ? edit->text() : QString();
         if (whole || !edit) {
@@ -184,6 +191,7 @@ private:
 
     QDateEdit *m_date;
     bool m_typing = false;
+    bool m_restart = false;  // the text was clicked into while typing
     QString m_text;
     bool m_refusing = false;
     bool m_forwarding = false;
@@ -195,6 +203,8 @@ void MakeDateTypeable(QDateEdit *date)
 {
     auto *typing = new DateTyping(date);
     date->installEventFilter(typing);
+    if (QLineEdit *edit = date->findChild<QLineEdit *>())
+        edit->installEventFilter(typing);
 }
 
 bool TakeTypedDate(QDateEdit *date)
