@@ -170,23 +170,27 @@ keys alt+p                  # the invoice just saved
 keys alt+t                  # Next: "This is the last transaction."
 answer
 step="the invoice printed without a printer"
-focus "$invoice"
-keys alt+o Down Down Return # Options > Print
-formats=$(window '^Select Format$')
-focus "$formats"
-keys space Return           # the first format, Invoice.rtf
-pdfdialog=$(window '^Print to PDF$')
-focus "$pdfdialog"
-keys ctrl+a
-typed "$work/out/invoice"
-keys Return
-gone "$pdfdialog"
-answer                      # where the PDF was written
-written "$work/out/invoice.pdf"
-text=$(pdftotext -layout "$work/out/invoice.pdf" -)
-for want in SINV000004 "Asha Traders" "Bolt M8"; do
-  grep -qF -- "$want" <<<"$text" || fail "the PDF lacks \"$want\" (the screen left the last invoice?): $text"
-done
+if command -v lpstat >/dev/null && lpstat -p 2>/dev/null | grep -q '^printer'; then
+  echo "roads.sh: a printer is installed here, so printing to a PDF without one is left out"
+else
+  focus "$invoice"
+  keys alt+o Down Down Return # Options > Print
+  formats=$(window '^Select Format$')
+  focus "$formats"
+  keys space Return           # the first format, Invoice.rtf
+  pdfdialog=$(window '^Print to PDF$')
+  focus "$pdfdialog"
+  keys ctrl+a
+  typed "$work/out/invoice"
+  keys Return
+  gone "$pdfdialog"
+  answer                      # where the PDF was written
+  written "$work/out/invoice.pdf"
+  text=$(pdftotext -layout "$work/out/invoice.pdf" -)
+  for want in SINV000004 "Asha Traders" "Bolt M8"; do
+    grep -qF -- "$want" <<<"$text" || fail "the PDF lacks \"$want\" (the screen left the last invoice?): $text"
+  done
+fi
 
 step="Alt+X closing the invoice"
 focus "$invoice"
