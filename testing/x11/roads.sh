@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Korvex as a person meets it, under a real X server with real key events (XTEST, through xdotool): the sign-in, an
-# invoice typed by keys with an unknown item refused, Ctrl+F in its grid, Next on the last invoice, the invoice
-# printed on a machine without a printer (a PDF, read back with pdftotext), Alt+X closing, and the Day Book sent to a
-# workbook (its sheet XML read with unzip). The company file is checked with SQL. Keys go at a person's pace; every
-# wait is for a condition (a window appearing or going), with a time limit.
-#   roads.sh <Korvex> <KorvexDemo> <work folder>      run inside xvfb-run, whose server DISPLAY names
+# Korvex and KorvexBuilder as a person meets them, under a real X server with real key and mouse events (XTEST,
+# through xdotool). Korvex: the sign-in, an invoice typed by keys with an unknown item refused, Ctrl+F in its grid,
+# Next on the last invoice, the invoice printed on a machine without a printer (a PDF, read back with pdftotext),
+# Alt+X closing, and the Day Book sent to a workbook (its sheet XML read with unzip). KorvexBuilder: a label's caption
+# typed into the inspector, committed with Enter and saved. The company file is checked with SQL. Keys go at a
+# person's pace; every wait is for a condition (a window appearing or going), with a time limit.
+#   roads.sh <Korvex> <KorvexBuilder> <KorvexDemo> <work folder>    run inside xvfb-run, whose server DISPLAY names
 set -euo pipefail
-korvex=$1 demo=$2 work=$3
+korvex=$1 builder=$2 demo=$3 work=$4
 [[ -n ${DISPLAY:-} ]] || { echo "roads.sh: no DISPLAY (run it inside xvfb-run)" >&2; exit 2; }
 rm -rf "$work"
 mkdir -p "$work/home" "$work/run" "$work/out"
@@ -75,11 +76,12 @@ gone() {
   done
 }
 focus() { xdotool windowfocus --sync "$1"; }
-# A message box of the program answered with its default button: a message is named "Korvex" as the main bar
-# is, a question "Confirm".
+# A message box of the program answered with its default button: a message is named after the program as its
+# main window may be, a question "Confirm". The newest such window is the box.
 answer() {
   local box
-  box=$(window "${1:-^Korvex$}" "$main")
+  window "${1:-^Korvex$}" "$main" >/dev/null
+  box=$(xdotool search --onlyvisible --name "${1:-^Korvex$}" | grep -vx "$main" | sort -n | tail -n 1)
   focus "$box"
   keys Return
   gone "$box"
@@ -95,17 +97,28 @@ step="the demo installation"
 password=$(awk '/Password:/ {print $NF}' "$root/demo-signin.txt")
 [[ -n $password ]] || fail "no password in demo-signin.txt"
 
+# Starts the program in the installation's BIN and signs in as the demo's user, typing the project first when
+# given; main is the program's main window, named as the second argument.
+start_and_sign_in() {
+  local program=$1 name=$2 project=${3:-} login
+  (cd "$root/BIN" && exec "$program") >>"$work/korvex.log" 2>&1 &
+  pid=$!
+  login=$(window '^User Login$')
+  main=$(window "$name")
+  focus "$login"
+  if [[ -n $project ]]; then
+    typed "$project"
+    keys Tab
+  fi
+  typed korvex
+  keys Tab
+  typed "$password"
+  keys Return Return        # Enter in the password box goes to Login, which the next Enter presses
+  gone "$login"
+}
+
 step="the sign-in"
-(cd "$root/BIN" && exec "$korvex") >"$work/korvex.log" 2>&1 &
-pid=$!
-login=$(window '^User Login$')
-main=$(window '^Korvex$')
-focus "$login"
-typed korvex
-keys Tab
-typed "$password"
-keys Return Return          # Enter in the password box goes to Login, which the next Enter presses
-gone "$login"
+start_and_sign_in "$korvex" '^Korvex$'
 window '^Menu Explorer$' >/dev/null
 
 open_option() {
@@ -157,23 +170,27 @@ keys alt+p                  # the invoice just saved
 keys alt+t                  # Next: "This is the last transaction."
 answer
 step="the invoice printed without a printer"
-focus "$invoice"
-keys alt+o Down Down Return # Options > Print
-formats=$(window '^Select Format$')
-focus "$formats"
-keys space Return           # the first format, Invoice.rtf
-pdfdialog=$(window '^Print to PDF$')
-focus "$pdfdialog"
-keys ctrl+a
-typed "$work/out/invoice"
-keys Return
-gone "$pdfdialog"
-answer                      # where the PDF was written
-written "$work/out/invoice.pdf"
-text=$(pdftotext -layout "$work/out/invoice.pdf" -)
-for want in SINV000004 "Asha Traders" "Bolt M8"; do
-  grep -qF -- "$want" <<<"$text" || fail "the PDF lacks \"$want\" (the screen left the last invoice?): $text"
-done
+if command -v lpstat >/dev/null && lpstat -p 2>/dev/null | grep -q '^printer'; then
+  echo "roads.sh: a printer is installed here, so printing to a PDF without one is left out"
+else
+  focus "$invoice"
+  keys alt+o Down Down Return # Options > Print
+  formats=$(window '^Select Format$')
+  focus "$formats"
+  keys space Return           # the first format, Invoice.rtf
+  pdfdialog=$(window '^Print to PDF$')
+  focus "$pdfdialog"
+  keys ctrl+a
+  typed "$work/out/invoice"
+  keys Return
+  gone "$pdfdialog"
+  answer                      # where the PDF was written
+  written "$work/out/invoice.pdf"
+  text=$(pdftotext -layout "$work/out/invoice.pdf" -)
+  for want in SINV000004 "Asha Traders" "Bolt M8"; do
+    grep -qF -- "$want" <<<"$text" || fail "the PDF lacks \"$want\" (the screen left the last invoice?): $text"
+  done
+fi
 
 step="Alt+X closing the invoice"
 focus "$invoice"
@@ -204,5 +221,28 @@ sheet=$(unzip -p "$work/out/day book.xlsx" xl/worksheets/sheet1.xml)
 for want in '>SINV000004<' ">Total +$(date +%d/%m/%Y) *<" '>Grand Total<'; do
   grep -qE -- "$want" <<<"$sheet" || fail "the workbook lacks \"$want\": $sheet"
 done
+
+step="KorvexBuilder: a label's caption typed into the inspector and committed with Enter"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+start_and_sign_in "$builder" '^KorvexBuilder$' DEMO
+main=$(window 'Access Version$')
+focus "$main"
+keys ctrl+d                 # TStruct > Open > Visual Interface
+open=$(window '^Open TStruct$')
+focus "$open"
+typed Sales
+keys Return
+designer=$(window '^TStruct Visual Interface$')
+inspector=$(window '^Object Inspector$')
+xdotool mousemove --window "$designer" 37 56 click 1       # the label "Invoice No"
+xdotool mousemove --window "$inspector" 190 54 click 1     # its Caption in the inspector
+keys ctrl+a
+typed 'Bill No; {x}'
+keys Return
+xdotool mousemove --window "$main" 207 33 click 1          # the tool bar's Save
+answer '^KorvexBuilder$'    # "TStruct SINV Saved Successfully"
+caption=$(sql "SELECT Caption FROM LABELDETAILS WHERE Transid = 'SINV' AND Name = 'lblInvoiceNo'")
+[[ $caption == 'Bill No; {x}' ]] || fail "the label's caption saved: $caption"
 step=done
 echo "roads.sh: every road passed"
