@@ -94,7 +94,7 @@ written() {
 
 step="the demo installation"
 "$demo" "$root" >"$work/demo.txt"
-password=$(awk '/Password:/ {print $NF}' "$root/demo-signin.txt")
+password=$(awk '/User: korvex / {print $NF}' "$root/demo-signin.txt")
 [[ -n $password ]] || fail "no password in demo-signin.txt"
 
 # Starts the program in the installation's BIN and signs in as the demo's user, typing the project first when
