@@ -14,6 +14,7 @@
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/TfrmRepView.h"
 #include "reportdesign/URKorvexQuery.h"
+#include "repository/UStoreQuery.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -933,6 +934,12 @@ void TFrmReport::NameMemoEnter()
 void TFrmReport::NameMemoLeave()
 {
     const QString text = ReportName->text();
+    // The name box is checked as the inspector's CAPTION row is; a refused name gives way to the one before.
+    if (Header && text != m_oldName && !IViewNameFree(DesignDatabase(), text, Header->StoredName)) {
+        ShowMessage(QStringLiteral("Invalid IView Name"));
+        ReportName->setText(m_oldName);
+        return;
+    }
     RenameComponent(m_oldName, text);
     if (m_inspector) {
         m_inspector->ShowObjectCaption(text);

@@ -408,6 +408,9 @@ bool TFrmReport::SaveIView(bool save)
         CollectOutputColumns();
         FinishColumns();
         ShowStatus(QString(), QStringLiteral("Storing Report...."));
+        // Two IViews of one name cannot be told apart: a name another IView holds is not stored.
+        if (!TargetMode && !IViewNameFree(DesignDatabase(), Header->Caption, Header->StoredName))
+            throw Exception(QStringLiteral("Invalid IView Name"));
         if (save && SQLChanged)
             Header->ReportTransId.clear();
         StoreIView(save);

@@ -344,6 +344,19 @@ void TStoreQuery::writeSQL(TSQL &s)
     gatherTempTable(s.SQLText);
 }
 
+bool IViewNameFree(const QString &databaseName, const QString &name, const QString &ownName)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT QUERYMASTERID FROM QUERYMASTER WHERE UCASE(QUERYNAME)=:newname AND "
+                            "UCASE(QUERYNAME)<>:oldname"));
+    q.ParamByName(QStringLiteral("newname")).SetAsString(name.toUpper());
+    q.ParamByName(QStringLiteral("oldname")).SetAsString(ownName.toUpper());
+    q.Open();
+    return q.Eof();
+}
+
 TStoreQuery::RowFields TStoreQuery::ColumnFields(const TReportCol &c)
 {
     const bool hidden = c.Hidden.toLower().startsWith(u't');

@@ -28,6 +28,10 @@ class TReportButton;
 class TReportComponent;
 class TStoreMenu;
 
+// Whether the name may be an IView's: not blank, and held (any case) by no stored IView but the one stored under
+// ownName.
+bool IViewNameFree(const QString &databaseName, const QString &name, const QString &ownName);
+
 // What the IView writer needs of the writer that runs it.
 struct TDesignRowSink
 {

@@ -705,3 +705,25 @@ TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnh
               QStringList{QStringLiteral("%1|F").arg(width)});
     CloseAnswering(mrNo);
 }
+
+TEST_F(ReportPipelineTest, TheNameBoxRefusesANameAnotherIViewHoldsAndNothingIsStoredUnderIt)
+{
+    ASSERT_TRUE(NewItemIView());
+    const QStringList masters = Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName"));
+    for (const char *name : {"IVIEW1", ""}) {
+        Click(d->ReportName);
+        QTest::keyClick(d->ReportName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->ReportName, Qt::Key_Delete);
+        QTest::keyClicks(d->ReportName, QString::fromLatin1(name));
+        QTest::keyClick(d->ReportName, Qt::Key_Return);
+        EXPECT_EQ(Messages(), QStringList{"Invalid IView Name"}) << name;
+        EXPECT_EQ(d->ReportName->text(), "IView3") << name;
+        EXPECT_EQ(d->Header->Caption, "IView3") << name;
+    }
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName")),
+              (QStringList{"iview1", "iview2", "iview3"}));
+    ASSERT_EQ(masters, (QStringList{"iview1", "iview2"}));
+    CloseAnswering(mrNo);
+}
