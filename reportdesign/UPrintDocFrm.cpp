@@ -748,29 +748,32 @@ void TPrintDocFrm::PrintFormatText()
         return;
     BeginProgramPrinterJob();
     printer.setDocName(CaptionFileName());
-    reEditor->document()->print(&printer);
+    // A text-mode format is its page, not the rich-text editor behind it.
+    (m_format.TextMode ? Re->document() : reEditor->document())->print(&printer);
 }
 
 void TPrintDocFrm::closeEvent(QCloseEvent *event)
 {
+    // The window stays while a save it was asked for has not succeeded: a failed save raises after its message, a
+    // cancelled save dialog answers false.
     bool keep = false;
     RunGuarded([&] {
         if (m_modified) {
             const int answer = MessageDlg(QStringLiteral("Do you like to save the file ") + m_format.FormatName,
                                           TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);
-            if (answer == mrCancel) {
-                keep = true;
+            keep = answer != mrNo;
+            if (answer == mrCancel || (answer == mrYes && !Save()))
                 return;
-            }
-            if (answer == mrYes && !Save()) {
-                keep = true;
-                return;
-            }
+            keep = false;
         }
         if (m_format.TextMode && m_editing
             && MessageDlg(QStringLiteral("Do you want to save the document?"), TMsgDlgType::mtConfirmation,
-                          mbYes | mbNo) == mrYes)
-            Save();
+                          mbYes | mbNo) == mrYes) {
+            keep = true;
+            if (!Save())
+                return;
+            keep = false;
+        }
     });
     if (keep) {
         event->ignore();
