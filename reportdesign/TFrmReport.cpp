@@ -475,6 +475,7 @@ void TFrmReport::CreateGridAndEngine()
                           word);
     };
     Engine->OnStatus = [this](const QString &text) { ShowStatus(text, QString()); };
+    Engine->OnWarning = [](const QString &text) { MessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
 
     Grid = new TReportGrid(*Engine, PnlRGBase);
     static_cast<QVBoxLayout *>(PnlRGBase->layout())->insertWidget(2, Grid, 1);

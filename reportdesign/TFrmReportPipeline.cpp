@@ -108,9 +108,16 @@ void TFrmReport::OpenIView(const QString &name)
                 BindSQLParameters(sql);
     LayOutParameters();
     if (NoLoadErrors) {
-        Engine->RunQuery();
-        Grid->Reload();
-        PlaceColumns();
+        // An SQL that no longer runs has been named in the engine's warning; the IView opens all the same, so
+        // that it can be mended.
+        try {
+            Engine->RunQuery();
+            Grid->Reload();
+            PlaceColumns();
+        } catch (const Exception &e) {
+            if (!e.Message().isEmpty())
+                MessageDlg(e.Message(), TMsgDlgType::mtWarning, mbOK);
+        }
         Grid->show();
     }
     ShowHeaderTexts();

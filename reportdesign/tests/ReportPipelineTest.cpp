@@ -153,6 +153,26 @@ protected:
         return rows;
     }
 
+    // An IView of one SQL stored by the writer in folder 7, as another designer left it.
+    void StoreIView(const QString &name, const QString &sqlText, const QString &reportTransId = QString())
+    {
+        TReport report;
+        report.Name = QStringLiteral("Report");
+        report.Caption = name;
+        report.Folder = QStringLiteral("7");
+        report.ReportTransId = reportTransId;
+        TSQL sql;
+        sql.Name = QStringLiteral("SQL1");
+        sql.QueryName = QStringLiteral("Query1");
+        sql.SQLText = sqlText;
+        sql.SQLOrder = 1;
+        TStoreProperty store;
+        store.DatabaseName = m_dm->DatabaseName;
+        store.Owner = m_dm.get();
+        store.IViewObjects = {&report, &sql};
+        ASSERT_TRUE(store.SaveQuery(QString(), report.Folder));
+    }
+
     // An IView "iview3" stored through the designer: one SQL over ITEM, saved and closed with Yes.
     void StoreSample()
     {
@@ -566,23 +586,7 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
 {
     // A grouped IView as the writer stores it for a document's "Save As".
     SignIn();
-    {
-        TReport report;
-        report.Name = QStringLiteral("Report");
-        report.Caption = QStringLiteral("Grouped");
-        report.Folder = QStringLiteral("7");
-        report.ReportTransId = QStringLiteral("TRUE");
-        TSQL sql;
-        sql.Name = QStringLiteral("SQL1");
-        sql.QueryName = QStringLiteral("Query1");
-        sql.SQLText = QStringLiteral("select ITEMID, CODE from ITEM");
-        sql.SQLOrder = 1;
-        TStoreProperty store;
-        store.DatabaseName = m_dm->DatabaseName;
-        store.Owner = m_dm.get();
-        store.IViewObjects = {&report, &sql};
-        ASSERT_TRUE(store.SaveQuery(QString(), report.Folder));
-    }
+    StoreIView(QStringLiteral("Grouped"), QStringLiteral("select ITEMID, CODE from ITEM"), QStringLiteral("TRUE"));
     const QString transId = QStringLiteral("SELECT ReportTransid FROM QUERYMASTER WHERE QueryName = 'grouped'");
     ASSERT_EQ(Rows(transId), QStringList{"TRUE"});
     ASSERT_TRUE(Open(QStringLiteral("Grouped")));
@@ -725,5 +729,24 @@ TEST_F(ReportPipelineTest, TheNameBoxRefusesANameAnotherIViewHoldsAndNothingIsSt
     EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName")),
               (QStringList{"iview1", "iview2", "iview3"}));
     ASSERT_EQ(masters, (QStringList{"iview1", "iview2"}));
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AnIViewWhoseSqlNoLongerRunsOpensWithTheWarningAndIsMended)
+{
+    SignIn();
+    StoreIView(QStringLiteral("Broken"), QStringLiteral("select CODE from NOWHERE"));
+    ConfirmNext();
+    ASSERT_TRUE(Open(QStringLiteral("Broken")));
+    // The warning names the engine's query of the SQL ("Q" and its id).
+    TSQL *sql = d->All<TSQL>(ReportKind::SQL).value(0);
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Error while Opening SQL -Q%1").arg(sql->QuerySQLId)});
+    TypeSQL(sql, QStringLiteral("select ITEMID, CODE from ITEM"));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SQLText FROM QUERYSQL WHERE QueryName = 'query1'")),
+              QStringList{"select ITEMID, CODE from ITEM"});
+    EXPECT_EQ(ColumnNames(), (QStringList{"query1.ITEMID@1", "query1.CODE@2"}));
     CloseAnswering(mrNo);
 }
