@@ -101,6 +101,7 @@ void TFrmReport::OpenIView(const QString &name)
         throw Exception(QStringLiteral("IView not found: ") + name);
     PlaceLoadedButtons();
     OpenInspector();
+    Engine->UseEngineOpen = ShowsWithRecord();
 
     if (HasParameterizedSQL())
         for (TSQL *sql : All<TSQL>(ReportKind::SQL))
@@ -132,6 +133,11 @@ void TFrmReport::OpenIView(const QString &name)
     SQLChanged = false;
     // What the writer would make of the components now is what the designer did not change.
     TStoreQuery::RememberOpened(Components);
+}
+
+bool TFrmReport::ShowsWithRecord() const
+{
+    return Header && ReportLetter(Header->ShowWithRecord.trimmed()) == u't';
 }
 
 void TFrmReport::PlaceColumns()
@@ -430,6 +436,7 @@ bool TFrmReport::SaveIView(bool save)
         Engine->Components = &Components;
         Engine->LoadComponents = false;
         Engine->SetQueryName(Header->Caption);
+        Engine->UseEngineOpen = ShowsWithRecord();
         Grid->setUpdatesEnabled(false);
         try {
             Grid->ClearCells();

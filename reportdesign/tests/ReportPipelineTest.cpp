@@ -8,6 +8,7 @@
 #include "designer/ui/uOpen.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
+#include "reportdesign/PrmFieldWindow.h"
 #include "reportdesign/ReportButton.h"
 #include "repository/UStoreProperty.h"
 #include "testing/DropDownPick.h"
@@ -748,5 +749,30 @@ TEST_F(ReportPipelineTest, AnIViewWhoseSqlNoLongerRunsOpensWithTheWarningAndIsMe
     EXPECT_EQ(Rows(QStringLiteral("SELECT SQLText FROM QUERYSQL WHERE QueryName = 'query1'")),
               QStringList{"select ITEMID, CODE from ITEM"});
     EXPECT_EQ(ColumnNames(), (QStringList{"query1.ITEMID@1", "query1.CODE@2"}));
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AParameterisedIViewTriedWithATypedValueShowsItsRows)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where CODE = :Code")));
+    EXPECT_EQ(d->Header->ShowWithRecord, "True");
+    auto *code = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Code"), ReportKind::Parameter));
+    ASSERT_NE(code, nullptr);
+    Page(1);
+    auto *control = qobject_cast<TPrmFieldWindow *>(d->ParameterControl(code));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->ValueEdit->isVisible());
+    Click(control->ValueEdit);
+    QTest::keyClick(control->ValueEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control->ValueEdit, QStringLiteral("B"));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    const int first = d->Grid->Grid().FixedRows();
+    EXPECT_EQ(GridCell(1, first), "B");
+    EXPECT_EQ(GridCell(2, first), "20");
+    // The user's save keeps the parameter's default, not the value tried.
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ParamValue FROM QUERYPARAMS WHERE ParamName = 'Code'")), QStringList{"0"});
     CloseAnswering(mrNo);
 }
