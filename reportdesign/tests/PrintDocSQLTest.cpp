@@ -355,3 +355,24 @@ TEST_F(PrintDocSQLTest, AFormReportChecksItsParametersAgainstTheIViewColumns)
     EXPECT_EQ(w.Format().SqlFields[0]->ParamFields, QStringList{"CPARTYNAME"});
     EXPECT_EQ(w.Format().SqlFields[0]->FrameNos, QStringList{"1"});
 }
+
+TEST_F(PrintDocSQLTest, DeleteSqlRemovesTheSelectedFieldOfTwoWithOneText)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    Click(w, w.actFieldPanel);
+    RunEditor(w, [&](TfrmPrintDocSQL *d) {
+        for (int i = 0; i < 2; ++i) {
+            WriteSql(d, QStringLiteral("select ARTICLE from STOCK"));
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        }
+        ASSERT_EQ(w.Format().SqlFields.size(), 2u);
+        const QStringList first = w.Format().SqlFields[0]->FrameNos;
+        ASSERT_NE(first, w.Format().SqlFields[1]->FrameNos);
+        ClickListRow(d->sgsqlselect, 1);
+        QTest::mouseClick(d->BtnDeleteSQL, Qt::LeftButton);
+        ASSERT_EQ(w.Format().SqlFields.size(), 1u);
+        EXPECT_EQ(w.Format().SqlFields[0]->FrameNos, first);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+}
