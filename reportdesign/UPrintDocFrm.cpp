@@ -603,8 +603,9 @@ bool TPrintDocFrm::Save()
 bool TPrintDocFrm::CheckFileSave()
 {
     // The page being edited is the text-mode page in text mode, the rich text otherwise.
+    // Work beside the page (SQL fields, bar-code template, page set-up) counts as a change too.
     const QTextDocument *page = m_format.TextMode ? Re->document() : reEditor->document();
-    if (!page->isModified())
+    if (!page->isModified() && !m_modified)
         return true;
     const int answer = MessageDlg(QStringLiteral("Save changes to %1?").arg(CaptionFileName()),
                                   TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);

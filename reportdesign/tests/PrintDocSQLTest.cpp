@@ -376,3 +376,23 @@ TEST_F(PrintDocSQLTest, DeleteSqlRemovesTheSelectedFieldOfTwoWithOneText)
         QTest::mouseClick(d->btnCancel, Qt::LeftButton);
     });
 }
+
+TEST_F(PrintDocSQLTest, AnAddedSqlFieldIsAChangeThatOpenAsksAbout)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    RunEditor(w, [&](TfrmPrintDocSQL *d) {
+        WriteSql(d, QStringLiteral("select ARTICLE from STOCK"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    ASSERT_EQ(w.Format().SqlFields.size(), 1u);
+    ASSERT_FALSE(w.reEditor->document()->isModified());
+    dialogs.clear();
+    dialogs.answer(mrCancel);
+    Click(w, w.actOpen);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Save changes to Untitled?"});
+    EXPECT_EQ(w.Format().SqlFields.size(), 1u) << "Cancel keeps the work";
+    dialogs.clear();
+    dialogs.answer(mrNo);
+}
