@@ -358,9 +358,11 @@ void TfrmProperties::CommitRow(int newRow, bool stay)
         value = clrList->currentIndex() < 0 ? QString() : clrList->currentText();
     else if (!DatePicker->isHidden())
         value = ShortDateText(DatePicker->date());
-    else if (!lblValue->isHidden())
+    else if (!lblValue->isHidden() && lblValue->text() != CellText(1, row))
         value = lblValue->text();
     else
+        // Nothing to write: no editor, or a read-only value still as the row shows it (a "...." dialog that was
+        // cancelled changed nothing, and one that was confirmed has written its value itself).
         hasEditor = false;
     if (hasEditor) {
         SetRowValue(row, value);

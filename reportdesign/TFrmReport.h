@@ -267,6 +267,8 @@ public:
     // Stores the components; a user's save (save) marks the edit saved once the store committed.
     void StoreIView(bool save);
     void MarkAfterShow();
+    // The header's show-with-record flag: the trial runs open the result SQLs with real data.
+    bool ShowsWithRecord() const;
     // Every column put at its grid place (places 0 to 100 inside the grid; others, such as -1, stay out).
     void PlaceColumns();
     void EndIViewEdit(const QString &name, bool accepted);

@@ -101,6 +101,7 @@ void TFrmReport::OpenIView(const QString &name)
         throw Exception(QStringLiteral("IView not found: ") + name);
     PlaceLoadedButtons();
     OpenInspector();
+    Engine->UseEngineOpen = ShowsWithRecord();
 
     if (HasParameterizedSQL())
         for (TSQL *sql : All<TSQL>(ReportKind::SQL))
@@ -108,9 +109,16 @@ void TFrmReport::OpenIView(const QString &name)
                 BindSQLParameters(sql);
     LayOutParameters();
     if (NoLoadErrors) {
-        Engine->RunQuery();
-        Grid->Reload();
-        PlaceColumns();
+        // An SQL that no longer runs has been named in the engine's warning; the IView opens all the same, so
+        // that it can be mended.
+        try {
+            Engine->RunQuery();
+            Grid->Reload();
+            PlaceColumns();
+        } catch (const Exception &e) {
+            if (!e.Message().isEmpty())
+                MessageDlg(e.Message(), TMsgDlgType::mtWarning, mbOK);
+        }
         Grid->show();
     }
     ShowHeaderTexts();
@@ -125,6 +133,11 @@ void TFrmReport::OpenIView(const QString &name)
     SQLChanged = false;
     // What the writer would make of the components now is what the designer did not change.
     TStoreQuery::RememberOpened(Components);
+}
+
+bool TFrmReport::ShowsWithRecord() const
+{
+    return Header && ReportLetter(Header->ShowWithRecord.trimmed()) == u't';
 }
 
 void TFrmReport::PlaceColumns()
@@ -408,6 +421,9 @@ bool TFrmReport::SaveIView(bool save)
         CollectOutputColumns();
         FinishColumns();
         ShowStatus(QString(), QStringLiteral("Storing Report...."));
+        // Two IViews of one name cannot be told apart: a name another IView holds is not stored.
+        if (!TargetMode && !IViewNameFree(DesignDatabase(), Header->Caption, Header->StoredName))
+            throw Exception(QStringLiteral("Invalid IView Name"));
         if (save && SQLChanged)
             Header->ReportTransId.clear();
         StoreIView(save);
@@ -420,6 +436,7 @@ bool TFrmReport::SaveIView(bool save)
         Engine->Components = &Components;
         Engine->LoadComponents = false;
         Engine->SetQueryName(Header->Caption);
+        Engine->UseEngineOpen = ShowsWithRecord();
         Grid->setUpdatesEnabled(false);
         try {
             Grid->ClearCells();

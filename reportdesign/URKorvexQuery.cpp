@@ -756,6 +756,9 @@ void TRKorvexQuery::OpenResultSQLs()
                     const QString rest = typed.mid(1);
                     if (typed.front() == u'C')
                         q.ParamByName(name).SetAsString(rest);
+                    else if (typed.front() == u'N' && rest.contains(u'.'))
+                        // A value with a fraction keeps it: 7.5 is bound as 7.5, not cut to a whole number.
+                        q.ParamByName(name).SetAsFloat(TextToFloat(rest.trimmed()));
                     else if (typed.front() == u'N')
                         q.ParamByName(name).SetAsInteger(TextToInt(rest.trimmed()));
                     else if (typed.front() == u'D')

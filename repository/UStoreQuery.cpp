@@ -344,6 +344,19 @@ void TStoreQuery::writeSQL(TSQL &s)
     gatherTempTable(s.SQLText);
 }
 
+bool IViewNameFree(const QString &databaseName, const QString &name, const QString &ownName)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT QUERYMASTERID FROM QUERYMASTER WHERE UCASE(QUERYNAME)=:newname AND "
+                            "UCASE(QUERYNAME)<>:oldname"));
+    q.ParamByName(QStringLiteral("newname")).SetAsString(name.toUpper());
+    q.ParamByName(QStringLiteral("oldname")).SetAsString(ownName.toUpper());
+    q.Open();
+    return q.Eof();
+}
+
 TStoreQuery::RowFields TStoreQuery::ColumnFields(const TReportCol &c)
 {
     const bool hidden = c.Hidden.toLower().startsWith(u't');
@@ -379,7 +392,7 @@ TStoreQuery::RowFields TStoreQuery::ColumnFields(const TReportCol &c)
             {"FldType", c.FldType}};
 }
 
-TStoreQuery::RowFields TStoreQuery::ParameterFields(const TPrmField &p)
+TStoreQuery::RowFields TStoreQuery::ParameterFields(const TPrmField &p, bool withTrialValue)
 {
     const bool multi = TrueOrT(p.Multiselect) == u'T';
     return {{"ParamName", p.Name},
@@ -390,8 +403,8 @@ TStoreQuery::RowFields TStoreQuery::ParameterFields(const TPrmField &p)
             {"SourceTable", p.SourceTable},
             {"ParentField", p.ParentField},
             {"ParamsSQLId", p.ParamSQL ? QVariant(QString::number(p.ParamSQL->QuerySQLId)) : QVariant()},
-            // The default the parameter was stored or given in the inspector with, never a trial run's value.
-            {"ParamValue", multi ? QString() : p.StoredValue()},
+            // A user's save stores the default the parameter was stored or given in the inspector with.
+            {"ParamValue", multi ? QString() : withTrialValue ? p.ParamValue : p.StoredValue()},
             {"MultiSelect", TF(multi)},
             {"Hidden", BeginsT(p.Hidden.trimmed().toUpper())},
             {"DynamicParam", BeginsT(p.DynamicParam.trimmed().toUpper())},
@@ -465,7 +478,7 @@ void TStoreQuery::writeParameter(TPrmField &p)
     QStringList columns{"QueryParamsid", "QueryMasterid", "Exprid", "ValidateExpr"};
     QVariantList values{m_sink.NewKey(QStringLiteral("QUERYPARAMS"), QStringLiteral("QueryParamsid")), m_id,
                         expression(p.Expression), expression(p.ValidateExpression)};
-    appendFields(p, ParameterFields(p), columns, values);
+    appendFields(p, ParameterFields(p, !RealSave), columns, values);
     insertRow(QStringLiteral("QUERYPARAMS"), columns, values, QStringLiteral("QueryParams Details"));
     if (p.Multiselect.toLower().startsWith(u't')) {
         bool known = false;

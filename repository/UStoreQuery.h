@@ -28,6 +28,10 @@ class TReportButton;
 class TReportComponent;
 class TStoreMenu;
 
+// Whether the name may be an IView's: not blank, and held (any case) by no stored IView but the one stored under
+// ownName.
+bool IViewNameFree(const QString &databaseName, const QString &name, const QString &ownName);
+
 // What the IView writer needs of the writer that runs it.
 struct TDesignRowSink
 {
@@ -78,7 +82,9 @@ public:
     // expressions), by column name in the row's order.
     using RowFields = QList<QPair<QString, QVariant>>;
     static RowFields ColumnFields(const class TReportCol &column);
-    static RowFields ParameterFields(const class TPrmField &parameter);
+    // A trial run's store (withTrialValue) writes the value the parameter has now, which its run binds; the
+    // user's save writes the parameter's default.
+    static RowFields ParameterFields(const class TPrmField &parameter, bool withTrialValue = false);
     // Each column and parameter of the list keeps what the writer makes of it now as its OpenedRow.
     static void RememberOpened(const QList<TReportComponent *> &components);
 

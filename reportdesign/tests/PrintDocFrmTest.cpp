@@ -238,6 +238,20 @@ TEST_F(PrintDocFrmTest, AFailedSaveKeepsTheWindowAndTheFormat)
     EXPECT_EQ(w.Format().DocTableId, 0);
     EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("kept"));
     EXPECT_EQ(fx->Rows(QStringLiteral("select DOCNAME from DOCTABLE")), QStringList{"Blocker"});
+
+    // Closing with Yes saves again; that fails too, and the window stays with the work.
+    dialogs.clear();
+    SaveAs(QStringLiteral("Failing"));
+    dialogs.answer(mrYes);
+    EXPECT_FALSE(w.close());
+    const QStringList shown = dialogs.texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("Do you like to save the file Failing.rtf"));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Error While Saving... "))) << shown[1].toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("kept"));
+    w.reEditor->document()->setModified(false);
+    dialogs.answer(mrNo);
 }
 
 TEST_F(PrintDocFrmTest, TheRulerPlacesItsMarkersAndTurnsDragsIntoIndents)
@@ -270,20 +284,30 @@ TEST_F(PrintDocFrmTest, TheRulerPlacesItsMarkersAndTurnsDragsIntoIndents)
         EXPECT_EQ(PrintDocRuler::Released(c.marker, c.x, 4, RulerIndents{18, 18, 0}, width), c.after) << c.x;
 }
 
-TEST_F(PrintDocFrmTest, PrintingWritesTheTypedWordsAndTheWindowRenders)
+namespace {
+
+// "&Print" with its print dialog accepted, the program's printer writing PDF files; the text of the printout.
+QString PrintedText(TPrintDocFrm &w)
 {
     QTemporaryDir pdfs;
     SetProgramPrinterPdfFolder(pdfs.path());
-    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
-    NewSalesDocketFormat(w);
-    QTest::keyClicks(w.reEditor, QStringLiteral("Printed words"));
     OnModal([](QWidget *d) {
         EXPECT_NE(qobject_cast<QPrintDialog *>(d), nullptr);
         qobject_cast<QDialog *>(d)->accept();
     });
-    Click(w, w.actPrint);
+    QTest::mouseClick(w.tlbMain->widgetForAction(w.actPrint), Qt::LeftButton);
     SetProgramPrinterPdfFolder(QString());
-    EXPECT_TRUE(PrintGolden::PdfText(QDir(pdfs.path()).filePath(QStringLiteral("job1.pdf"))).contains(QStringLiteral("Printed words")));
+    return PrintGolden::PdfText(QDir(pdfs.path()).filePath(QStringLiteral("job1.pdf")));
+}
+
+} // namespace
+
+TEST_F(PrintDocFrmTest, PrintingWritesTheTypedWordsAndTheWindowRenders)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    QTest::keyClicks(w.reEditor, QStringLiteral("Printed words"));
+    EXPECT_TRUE(PrintedText(w).contains(QStringLiteral("Printed words")));
 
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
@@ -890,4 +914,32 @@ TEST_F(PrintDocFrmTest, PrinterSettingsEditTheFormatsPageSetUpUntilItsNextSave)
     Click(w, w.actSave);
     EXPECT_EQ(fx->Rows(stored), QStringList{"F|1.50|0.00|3"});
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+}
+
+TEST_F(TextModeTest, ClosingWithYesAndACancelledSaveDialogKeepsTheWindow)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("Total"));
+    dialogs.answer(mrYes);
+    OnModal([](QWidget *d) { QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton); });
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Re->toPlainText().startsWith(QStringLiteral("Total")));
+    EXPECT_EQ(fx->Rows(QStringLiteral("select count(*) from DOCTABLE")), QStringList{"0"});
+    EXPECT_EQ(dialogs.texts(), QStringList{"Do you want to save the document?"});
+    EXPECT_EQ(dialogs.pendingAnswers(), 0);
+    dialogs.clear();
+    w.Re->document()->setModified(false);
+    dialogs.answer(mrNo);
+}
+
+TEST_F(TextModeTest, PrintPrintsThePage)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("Docket {DocNo}"));
+    EXPECT_TRUE(PrintedText(w).contains(QStringLiteral("Docket {DocNo}")));
+    w.Re->document()->setModified(false);
+    dialogs.answer(mrNo);
 }

@@ -9,6 +9,7 @@
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
 #include "query/uKorvexQuery.h"
+#include "reportdesign/PrmFieldWindow.h"
 #include "reportdesign/ReportButton.h"
 #include "repository/UStoreProperty.h"
 #include "testing/DropDownPick.h"
@@ -152,6 +153,26 @@ protected:
                                     "paramsorder, SaveValue, NonQueryParam FROM QUERYPARAMS")
                      + of + QStringLiteral("ORDER BY paramsorder"));
         return rows;
+    }
+
+    // An IView of one SQL stored by the writer in folder 7, as another designer left it.
+    void StoreIView(const QString &name, const QString &sqlText, const QString &reportTransId = QString())
+    {
+        TReport report;
+        report.Name = QStringLiteral("Report");
+        report.Caption = name;
+        report.Folder = QStringLiteral("7");
+        report.ReportTransId = reportTransId;
+        TSQL sql;
+        sql.Name = QStringLiteral("SQL1");
+        sql.QueryName = QStringLiteral("Query1");
+        sql.SQLText = sqlText;
+        sql.SQLOrder = 1;
+        TStoreProperty store;
+        store.DatabaseName = m_dm->DatabaseName;
+        store.Owner = m_dm.get();
+        store.IViewObjects = {&report, &sql};
+        ASSERT_TRUE(store.SaveQuery(QString(), report.Folder));
     }
 
     // An IView "iview3" stored through the designer: one SQL over ITEM, saved and closed with Yes.
@@ -567,23 +588,7 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
 {
     // A grouped IView as the writer stores it for a document's "Save As".
     SignIn();
-    {
-        TReport report;
-        report.Name = QStringLiteral("Report");
-        report.Caption = QStringLiteral("Grouped");
-        report.Folder = QStringLiteral("7");
-        report.ReportTransId = QStringLiteral("TRUE");
-        TSQL sql;
-        sql.Name = QStringLiteral("SQL1");
-        sql.QueryName = QStringLiteral("Query1");
-        sql.SQLText = QStringLiteral("select ITEMID, CODE from ITEM");
-        sql.SQLOrder = 1;
-        TStoreProperty store;
-        store.DatabaseName = m_dm->DatabaseName;
-        store.Owner = m_dm.get();
-        store.IViewObjects = {&report, &sql};
-        ASSERT_TRUE(store.SaveQuery(QString(), report.Folder));
-    }
+    StoreIView(QStringLiteral("Grouped"), QStringLiteral("select ITEMID, CODE from ITEM"), QStringLiteral("TRUE"));
     const QString transId = QStringLiteral("SELECT ReportTransid FROM QUERYMASTER WHERE QueryName = 'grouped'");
     ASSERT_EQ(Rows(transId), QStringList{"TRUE"});
     ASSERT_TRUE(Open(QStringLiteral("Grouped")));
@@ -704,6 +709,72 @@ TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnh
     SaveReport();
     EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
               QStringList{QStringLiteral("%1|F").arg(width)});
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, TheNameBoxRefusesANameAnotherIViewHoldsAndNothingIsStoredUnderIt)
+{
+    ASSERT_TRUE(NewItemIView());
+    const QStringList masters = Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName"));
+    for (const char *name : {"IVIEW1", ""}) {
+        Click(d->ReportName);
+        QTest::keyClick(d->ReportName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->ReportName, Qt::Key_Delete);
+        QTest::keyClicks(d->ReportName, QString::fromLatin1(name));
+        QTest::keyClick(d->ReportName, Qt::Key_Return);
+        EXPECT_EQ(Messages(), QStringList{"Invalid IView Name"}) << name;
+        EXPECT_EQ(d->ReportName->text(), "IView3") << name;
+        EXPECT_EQ(d->Header->Caption, "IView3") << name;
+    }
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName")),
+              (QStringList{"iview1", "iview2", "iview3"}));
+    ASSERT_EQ(masters, (QStringList{"iview1", "iview2"}));
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AnIViewWhoseSqlNoLongerRunsOpensWithTheWarningAndIsMended)
+{
+    SignIn();
+    StoreIView(QStringLiteral("Broken"), QStringLiteral("select CODE from NOWHERE"));
+    ConfirmNext();
+    ASSERT_TRUE(Open(QStringLiteral("Broken")));
+    // The warning names the engine's query of the SQL ("Q" and its id).
+    TSQL *sql = d->All<TSQL>(ReportKind::SQL).value(0);
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Error while Opening SQL -Q%1").arg(sql->QuerySQLId)});
+    TypeSQL(sql, QStringLiteral("select ITEMID, CODE from ITEM"));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SQLText FROM QUERYSQL WHERE QueryName = 'query1'")),
+              QStringList{"select ITEMID, CODE from ITEM"});
+    EXPECT_EQ(ColumnNames(), (QStringList{"query1.ITEMID@1", "query1.CODE@2"}));
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AParameterisedIViewTriedWithATypedValueShowsItsRows)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where CODE = :Code")));
+    EXPECT_EQ(d->Header->ShowWithRecord, "True");
+    auto *code = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Code"), ReportKind::Parameter));
+    ASSERT_NE(code, nullptr);
+    Page(1);
+    auto *control = qobject_cast<TPrmFieldWindow *>(d->ParameterControl(code));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->ValueEdit->isVisible());
+    Click(control->ValueEdit);
+    QTest::keyClick(control->ValueEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control->ValueEdit, QStringLiteral("B"));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    const int first = d->Grid->Grid().FixedRows();
+    EXPECT_EQ(GridCell(1, first), "B");
+    EXPECT_EQ(GridCell(2, first), "20");
+    // The user's save keeps the parameter's default, not the value tried.
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ParamValue FROM QUERYPARAMS WHERE ParamName = 'Code'")), QStringList{"0"});
     CloseAnswering(mrNo);
 }
 
