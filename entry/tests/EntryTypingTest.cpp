@@ -714,3 +714,19 @@ TEST_F(TypedEntry, TabGoesOnIntoTheNextSheetsFirstField)
     delete w;
 }
 
+// An Alt key that no button of the window answers is no text: the focused field keeps what was typed.
+TEST_F(TypedEntry, AnAltKeyOfNoButtonTypesNothing)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    for (const char *name : {"DocNo", "Remarks", "Party"}) {
+        Type(w, name, qstrcmp(name, "Party") == 0 ? "Acme" : "D-1");
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr) << name;
+        QTest::keyClick(field, Qt::Key_Z, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(Text(w, name), qstrcmp(name, "Party") == 0 ? "Acme" : "D-1") << name;
+    }
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    delete w;
+}
