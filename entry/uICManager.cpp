@@ -18,6 +18,7 @@
 #include "repository/DefinitionValues.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QEvent>
 #include <QFontMetrics>
@@ -143,6 +144,58 @@ void TPageControl::keyPressEvent(QKeyEvent *event)
         QTabWidget::keyPressEvent(event);
     else
         event->ignore();
+}
+
+namespace {
+
+bool TakesTabFocus(const QWidget *w)
+{
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// The first (or last) widget of the sheet that Tab would stop at; none when the sheet has none.
+QWidget *TabStopOf(QWidget *sheet, bool first)
+{
+    // The window's focus chain in Tab order; the sheet's widgets need not follow the sheet in it.
+    QWidget *found = nullptr;
+    for (QWidget *w = sheet->nextInFocusChain(); w != sheet; w = w->nextInFocusChain()) {
+        if (!sheet->isAncestorOf(w) || !TakesTabFocus(w))
+            continue;
+        found = w;
+        if (first)
+            break;
+    }
+    return found;
+}
+
+} // namespace
+
+bool TPageControl::focusNextPrevChild(bool next)
+{
+    // Hiding the sheet that holds the focus asks for the next widget again: the sheet change gives the focus.
+    if (m_switching)
+        return true;
+    QWidget *sheet = currentWidget();
+    QWidget *focus = QApplication::focusWidget();
+    if (sheet && focus && sheet->isAncestorOf(focus)) {
+        QWidget *candidate = focus;
+        do
+            candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        while (candidate != focus && !TakesTabFocus(candidate));
+        const int to = currentIndex() + (next ? 1 : -1);
+        if (candidate != focus && !sheet->isAncestorOf(candidate) && to >= 0 && to < count()) {
+            AllowChange = true;
+            m_switching = true;
+            setCurrentIndex(to);
+            m_switching = false;
+            AllowChange = false;
+            if (QWidget *target = TabStopOf(widget(to), next)) {
+                target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QTabWidget::focusNextPrevChild(next);
 }
 
 void TPageControl::wheelEvent(QWheelEvent *event)

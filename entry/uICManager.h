@@ -64,6 +64,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    // Tab past the last field of a sheet goes on to the first field of the next sheet, Shift+Tab before the first
+    // one to the last field of the sheet before, as Tab moves between the fields of one sheet.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    bool m_switching = false;
 };
 
 // The picture rows of EXPRSET carry this QUERYMASTERID.

@@ -198,8 +198,8 @@ public:
 
     // ---- The selection and the lists of the attached editor
     QList<InspectedObject> Selected() const;
-    // The row of a document field's expression, which takes typed text beside its "...." window.
-    bool TypedExpressionRow(int row) const;
+    // The key of a document field's expression row, which takes typed text beside its "...." window.
+    bool TypedExpressionKey(const QString &key) const;
     QList<InspectedObject> All() const;
     QList<TDesignerFrame *> DocumentFrames() const;
     TDesignerEDoc *DocumentObject() const;

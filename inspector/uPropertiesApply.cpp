@@ -657,7 +657,7 @@ QString TfrmProperties::CheckEditValue(const QString &key, const QString &text)
             return refuse(QStringLiteral("Invalid name or name already exists."));
         return value;
     }
-    if (TypedExpressionRow(CurrentRowNo) && !value.trimmed().isEmpty()) {
+    if (TypedExpressionKey(key) && !value.trimmed().isEmpty()) {
         // Typed as the "...." window would take it: an expression the designer cannot evaluate is refused.
         TEVAL *evaluator = Evaluator();
         if (evaluator && !evaluator->Evaluate(value))

@@ -243,7 +243,7 @@ void TfrmProperties::ChooseEditor(int row)
         btnLink->show();
         btnLink->setEnabled(editable);
         EnableLinkButton(row);
-        if (editable && TypedExpressionRow(row)) {
+        if (editable && TypedExpressionKey(CellText(KeyCol, row))) {
             // An expression may be typed as well as built in the "...." window.
             edtValue->show();
             edtValue->setMaxLength(32767);
@@ -626,9 +626,9 @@ void TfrmProperties::LayoutAfterSplit()
         edtValue->setGeometry(lblValue->geometry());   // a typed expression leaves room for its "...." button
 }
 
-bool TfrmProperties::TypedExpressionRow(int row) const
+bool TfrmProperties::TypedExpressionKey(const QString &rowKey) const
 {
-    const QString key = CellText(KeyCol, row).toUpper();
+    const QString key = rowKey.toUpper();
     if (key != QLatin1String("EXPRESSION") && key != QLatin1String("VALIDATEEXPRESSION")
         && key != QLatin1String("VISIBLEEXPRESSION"))
         return false;

@@ -750,3 +750,47 @@ TEST_F(TotalledEntry, AHeaderTotalOverTheLinesFollowsThemAndIsSaved)
     EXPECT_EQ(Text(w, "LinesTotal"), "35.00");
     delete w;
 }
+
+// Containers that are sheets of one page control: Tab goes on from the last field of a sheet to the first field of
+// the next one, and Shift+Tab comes back, as between the fields of one sheet.
+TEST_F(TypedEntry, TabGoesOnIntoTheNextSheetsFirstField)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    QWidget *remarks = w->Manager()->FieldControl(QStringLiteral("Remarks"));
+    QWidget *note = w->Manager()->FieldControl(QStringLiteral("Note"));
+    ASSERT_TRUE(remarks && note);
+    TPageControl *sheets = nullptr;
+    for (QWidget *p = remarks->parentWidget(); p && !sheets; p = p->parentWidget())
+        sheets = qobject_cast<TPageControl *>(p);
+    ASSERT_NE(sheets, nullptr) << "the fixture's Details and Notes are sheets of one split";
+    ASSERT_EQ(sheets->currentIndex(), 0);
+    ClickField(w, "Remarks");
+    QTest::keyClick(remarks, Qt::Key_Tab);
+    EXPECT_EQ(sheets->currentIndex(), 1);
+    EXPECT_TRUE(note->hasFocus());
+    QTest::keyClicks(note, QStringLiteral("reached"));
+    EXPECT_EQ(Text(w, "Note"), "reached");
+    QTest::keyClick(note, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(sheets->currentIndex(), 0);
+    EXPECT_TRUE(remarks->hasFocus());
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    delete w;
+}
+
+// An Alt key that no button of the window answers is no text: the focused field keeps what was typed.
+TEST_F(TypedEntry, AnAltKeyOfNoButtonTypesNothing)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    for (const char *name : {"DocNo", "Remarks", "Party"}) {
+        Type(w, name, qstrcmp(name, "Party") == 0 ? "Acme" : "D-1");
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr) << name;
+        QTest::keyClick(field, Qt::Key_Z, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(Text(w, name), qstrcmp(name, "Party") == 0 ? "Acme" : "D-1") << name;
+    }
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    delete w;
+}
