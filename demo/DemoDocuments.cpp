@@ -22,6 +22,8 @@
 
 #include <QObject>
 
+#include <algorithm>
+
 namespace {
 
 const QString Character = QStringLiteral("Character");
@@ -617,6 +619,49 @@ void SaveTrialBalance(const QString &databaseName, QObject *owner)
     SaveIView(databaseName, owner, report, sql, columns, {&block});
 }
 
+// The accounting options of the accounts' folder, which the runtime runs by their captions: added as Access
+// Control's "Add Option" > "Utility" adds an option, with the caption typed over the new node's. An option of that
+// caption in the folder is kept as it is.
+const char *const AccountOptions[] = {"Trial Balance Marking", "Balance Sheet Marking", "Renumbering"};
+
+void AddAccountOptions(const QString &databaseName)
+{
+    using namespace AccessControl;
+    TDatabase *db = TDatabase::Find(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    TUserRights rights;
+    rights.Load(databaseName);
+    TFunctionNodeRec *folder = rights.FindMenuNode(AccountsFolderId);
+    if (!folder)
+        throw Exception(QStringLiteral("No folder Accounts in the menu"));
+    bool added = false;
+    for (const char *caption : AccountOptions) {
+        const QString text = QString::fromLatin1(caption);
+        if (std::any_of(folder->Children.begin(), folder->Children.end(),
+                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(text, Qt::CaseInsensitive) == 0; }))
+            continue;
+        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = text;
+        added = true;
+    }
+    if (added)
+        rights.SaveAll(*db);
+}
+
+bool LacksAccountOption(const QString &databaseName)
+{
+    for (const char *caption : AccountOptions) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(AccountsFolderId);
+        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(caption).toLower());
+        q.Open();
+        if (q.Eof())
+            return true;
+    }
+    return false;
+}
+
 const QString OfficeDepartment = QStringLiteral("Office");
 const QString ClerksCategory = QStringLiteral("Clerks");
 const QString ClerkUser = QStringLiteral("clerk");
@@ -912,13 +957,14 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || !HasUser(databaseName, ClerkUser);
+           || LacksAccountOption(databaseName) || !HasUser(databaseName, ClerkUser);
 }
 
 DemoCompanyStep CompleteDemoCompany()
 {
     return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
+                AddAccountOptions(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);
             }};

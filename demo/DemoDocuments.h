@@ -79,7 +79,8 @@ QStringList MakeDemoDocuments(const QString &databaseName);
 // or the installation's hand-made rows.
 bool LacksDemoDocuments(const QString &databaseName);
 
-// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments and the user category
+// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments, the accounts' options
+// "Trial Balance Marking", "Balance Sheet Marking" and "Renumbering", and the user category
 // "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 

@@ -4,13 +4,19 @@
 
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
+#include "accounting/ui/uRenumberingWindow.h"
+#include "accounting/ui/uTBMarkingWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -135,6 +141,61 @@ TEST_F(DemoAccounts, TheTrialBalanceListsTheAccountsByGroupAndItsSidesAgreeWithT
     ASSERT_EQ(sides.size(), 1);
     EXPECT_EQ(sides.first(), QStringLiteral("123520.00|123520.00"));
     EXPECT_TRUE(rows.last().endsWith(sides.first())) << rows.last().toStdString();
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+}
+
+// The accounting windows the accounts' folder opens, each a dialog over the account tree or the document types.
+TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
+{
+    // The top-level texts of the trial-balance tree.
+    const auto tbRoots = [](QDialog *d) {
+        auto *w = qobject_cast<Tfrmtbmarking *>(d);
+        QStringList out;
+        for (int i = 0; w && i < w->AccTree->topLevelItemCount(); ++i)
+            out << w->AccTree->topLevelItem(i)->text(0).trimmed();
+        return out.join(u'|');
+    };
+    // The lines of the balance sheet's two sides, as "left/right".
+    const auto assetLines = [](QDialog *d) {
+        auto *grid = d->findChild<QTableWidget *>(QStringLiteral("TableGrid"));
+        QStringList out;
+        const auto text = [grid](int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text().trimmed() : QString(); };
+        for (int r = 0; grid && r < grid->rowCount(); ++r)
+            out << text(r, 1) + u'/' + text(r, 5);
+        return out.join(u'|');
+    };
+    const auto documentTypes = [](QDialog *d) {
+        auto *w = qobject_cast<TFrmRenumbering *>(d);
+        QStringList out;
+        for (int i = 0; w && i < w->CbTstructNames->count(); ++i)
+            out << w->CbTstructNames->itemText(i).trimmed();
+        out.sort();
+        return out.join(u'|');
+    };
+    const struct
+    {
+        const char *option, *title;
+        std::function<QString(QDialog *)> shown;
+        const char *expected;
+    } cases[] = {
+        {"Trial Balance Marking", "Trial Balance report setup", tbRoots, "Assets|Liabilities|Income|Expenses"},
+        {"Balance Sheet Marking", "Balance Sheet Marking", assetLines, "Liabilities/Assets|[+] Liabilities/[+] Assets"},
+        {"Renumbering", "Renumbering", documentTypes, "Accounts|Customers|Items|Sales Invoice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        QString title, shown;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr) << "no dialog";
+            title = d->windowTitle().section(QStringLiteral("  "), 0, 0);
+            shown = c.shown(d);
+            d->reject();
+        });
+        DoubleClickOption(QStringLiteral("Accounts"), QString::fromLatin1(c.option));
+        EXPECT_EQ(title, QString::fromLatin1(c.title));
+        EXPECT_EQ(shown, QString::fromLatin1(c.expected));
+    }
     EXPECT_EQ(m_dialogs.texts(), QStringList());
 }
 
