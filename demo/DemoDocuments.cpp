@@ -539,19 +539,25 @@ void AddInvoiceFormats(const QString &databaseName)
     }
 }
 
-// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it: on the menu node of the
-// rights model, which the model's save writes.
-void SetOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+// The open connection of that name.
+TDatabase &Connection(const QString &databaseName)
 {
     TDatabase *db = TDatabase::Find(databaseName);
     if (!db)
         throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    return *db;
+}
+
+// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it: on the menu node of the
+// rights model, which the model's save writes.
+void SetOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+{
     AccessControl::TUserRights rights;
     rights.Load(databaseName);
     for (AccessControl::TFunctionNodeRec *node : rights.MenuNodes())
         if (node->NodeType.trimmed() == QLatin1String("E") && node->TransId.trimmed().compare(transId, Qt::CaseInsensitive) == 0)
             node->OptionType = optionType;
-    rights.SaveAll(*db);
+    rights.SaveAll(Connection(databaseName));
 }
 
 // The tree definition of the accounts (no designer writes one): four levels, the account name on each node.
@@ -627,9 +633,6 @@ const char *const AccountOptions[] = {"Trial Balance Marking", "Balance Sheet Ma
 void AddAccountOptions(const QString &databaseName)
 {
     using namespace AccessControl;
-    TDatabase *db = TDatabase::Find(databaseName);
-    if (!db)
-        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
     TUserRights rights;
     rights.Load(databaseName);
     TFunctionNodeRec *folder = rights.FindMenuNode(AccountsFolderId);
@@ -645,7 +648,7 @@ void AddAccountOptions(const QString &databaseName)
         added = true;
     }
     if (added)
-        rights.SaveAll(*db);
+        rights.SaveAll(Connection(databaseName));
 }
 
 bool LacksAccountOption(const QString &databaseName)
@@ -684,9 +687,6 @@ bool HasUser(const QString &databaseName, const QString &name)
 QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
 {
     using namespace AccessControl;
-    TDatabase *db = TDatabase::Find(databaseName);
-    if (!db)
-        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
     TUserRights rights;
     rights.Load(databaseName);
     if (rights.FindUser(ClerkUser))
@@ -715,7 +715,7 @@ QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
     const QString password = RandomDemoPassword();
     clerk->Rec.PasswordChanged = false;
     clerk->Rec.StoredPassword = HashPassword(password, passwordIterations);
-    rights.SaveAll(*db);
+    rights.SaveAll(Connection(databaseName));
     return {{ClerkUser, password}};
 }
 

@@ -7,6 +7,7 @@
 #include "accounting/ui/uRenumberingWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
+#include "entry/UFromListEdit.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
@@ -58,6 +59,27 @@ protected:
         QTableView *grid = w->Tree()->TreeGrid;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
     }
+    // Types into a screen field as a user does: a click into it, its text selected, then the keys.
+    static void Type(TfrmTreeDocForm *w, const QString &field, const QString &keys)
+    {
+        QWidget *c = w->Manager()->FieldControl(field);
+        if (auto *list = qobject_cast<TFromListEdit *>(c))
+            c = list->InnerEdit;
+        auto *edit = qobject_cast<QLineEdit *>(c);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, keys);
+    }
+    TfrmTreeDocForm *OpenAccounts()
+    {
+        DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Accounts"));
+        auto *w = qobject_cast<TfrmTreeDocForm *>(NewestEntryWindow());
+        EXPECT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+        if (!w || !QTest::qWaitForWindowActive(w) || !w->Tree())
+            return nullptr;
+        return w;
+    }
     static QString Shown(TfrmTreeDocForm *w, const QString &field)
     {
         auto *edit = qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl(field));
@@ -89,11 +111,8 @@ protected:
 
 TEST_F(DemoAccounts, TheAccountTreeOpensFromTheMenuInTheTreeWindowWithItsGroupsRolledUp)
 {
-    DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Accounts"));
-    auto *w = qobject_cast<TfrmTreeDocForm *>(NewestEntryWindow());
-    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    ASSERT_NE(w->Tree(), nullptr) << "the tree window, not a plain entry window";
+    TfrmTreeDocForm *w = OpenAccounts();
+    ASSERT_NE(w, nullptr) << "the tree window, not a plain entry window";
     EXPECT_EQ(Names(w), (QStringList{"Assets", "Cash", "Bank", "Debtors", "Liabilities", "Capital",
                                      "Loan; \"Term\" {5 yr}", "Income", "Sales", "Expenses", "Rent", "Wages"}));
     // A group holds the sum of its accounts; an account its own; a credit shows below 0.
@@ -142,6 +161,28 @@ TEST_F(DemoAccounts, TheTrialBalanceListsTheAccountsByGroupAndItsSidesAgreeWithT
     EXPECT_EQ(sides.first(), QStringLiteral("123520.00|123520.00"));
     EXPECT_TRUE(rows.last().endsWith(sides.first())) << rows.last().toStdString();
     EXPECT_EQ(m_dialogs.texts(), QStringList());
+}
+
+// An account typed under its group: it goes in as the group's last child and the group's balance follows.
+TEST_F(DemoAccounts, AnAccountTypedUnderItsGroupChangesTheGroupsBalance)
+{
+    TfrmTreeDocForm *w = OpenAccounts();
+    ASSERT_NE(w, nullptr);
+    ClickRow(w, 9);
+    ASSERT_EQ(Shown(w, QStringLiteral("MNAME")), QStringLiteral("Expenses"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    Type(w, QStringLiteral("MNAME"), QStringLiteral("Travel; \"Local\" {cab}"));
+    Type(w, QStringLiteral("MSTATUS"), QStringLiteral("a"));
+    Type(w, QStringLiteral("MALIE"), QStringLiteral("e"));
+    Type(w, QStringLiteral("MOPBAL"), QStringLiteral("-2,500.50"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(Names(w).mid(9), (QStringList{"Expenses", "Rent", "Wages", "Travel; \"Local\" {cab}"}))
+        << m_dialogs.texts().join('|').toStdString();
+    ClickRow(w, 9);
+    EXPECT_EQ(Shown(w, QStringLiteral("MOPBAL")), QStringLiteral("14,999.50"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT a.MOPBAL, g.MNAME, g.MOPBAL FROM MASTER a JOIN MASTER g ON g.MASTERID = a.MPARENT "
+                                  "WHERE a.MNAME LIKE 'Travel%'")),
+              QStringList{"-2500.5|Expenses|14999.5"});
 }
 
 // The accounting windows the accounts' folder opens, each a dialog over the account tree or the document types.
