@@ -2,12 +2,12 @@
 // groups' opening balances rolled up, and the trial balance over it, whose sides agree with the company file.
 #include "demo/tests/DemoRoadFixture.h"
 
+#include "accounting/tests/TreeWindowKeys.h"
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "accounting/ui/uRenumberingWindow.h"
 #include "accounting/ui/uTBMarkingWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
-#include "entry/UFromListEdit.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/ResultGridModel.h"
 #include "query/ui/uKorvexQueryMain.h"
@@ -58,18 +58,6 @@ protected:
         ASSERT_GE(row, 0);
         QTableView *grid = w->Tree()->TreeGrid;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
-    }
-    // Types into a screen field as a user does: a click into it, its text selected, then the keys.
-    static void Type(TfrmTreeDocForm *w, const QString &field, const QString &keys)
-    {
-        QWidget *c = w->Manager()->FieldControl(field);
-        if (auto *list = qobject_cast<TFromListEdit *>(c))
-            c = list->InnerEdit;
-        auto *edit = qobject_cast<QLineEdit *>(c);
-        ASSERT_NE(edit, nullptr) << field.toStdString();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, keys);
     }
     TfrmTreeDocForm *OpenAccounts()
     {
@@ -171,10 +159,10 @@ TEST_F(DemoAccounts, AnAccountTypedUnderItsGroupChangesTheGroupsBalance)
     ClickRow(w, 9);
     ASSERT_EQ(Shown(w, QStringLiteral("MNAME")), QStringLiteral("Expenses"));
     QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
-    Type(w, QStringLiteral("MNAME"), QStringLiteral("Travel; \"Local\" {cab}"));
-    Type(w, QStringLiteral("MSTATUS"), QStringLiteral("a"));
-    Type(w, QStringLiteral("MALIE"), QStringLiteral("e"));
-    Type(w, QStringLiteral("MOPBAL"), QStringLiteral("-2,500.50"));
+    TypeIntoTreeField(w, QStringLiteral("MNAME"), QStringLiteral("Travel; \"Local\" {cab}"));
+    TypeIntoTreeField(w, QStringLiteral("MSTATUS"), QStringLiteral("a"));
+    TypeIntoTreeField(w, QStringLiteral("MALIE"), QStringLiteral("e"));
+    TypeIntoTreeField(w, QStringLiteral("MOPBAL"), QStringLiteral("-2,500.50"));
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
     EXPECT_EQ(Names(w).mid(9), (QStringList{"Expenses", "Rent", "Wages", "Travel; \"Local\" {cab}"}))
         << m_dialogs.texts().join('|').toStdString();
