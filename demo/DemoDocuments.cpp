@@ -335,12 +335,14 @@ void AddFolder(const QString &databaseName, int id, const QString &caption, cons
     q.ExecSQL();
 }
 
-// The demo's own folders: the invoices' and the accounts'.
+// The demo's own folders: the invoices', the accounts' and the utilities'.
 const struct
 {
     int id;
     const char *caption, *treeOrder;
-} DemoFolders[] = {{TransactionsFolderId, "Transactions", "D"}, {AccountsFolderId, "Accounts", "E"}};
+} DemoFolders[] = {{TransactionsFolderId, "Transactions", "D"},
+                   {AccountsFolderId, "Accounts", "E"},
+                   {UtilitiesFolderId, "Utilities", "F"}};
 
 void AddFolders(const QString &databaseName)
 {
@@ -625,22 +627,28 @@ void SaveTrialBalance(const QString &databaseName, QObject *owner)
     SaveIView(databaseName, owner, report, sql, columns, {&block});
 }
 
-// The accounting options of the accounts' folder, which the runtime runs by their captions: added as Access
-// Control's "Add Option" > "Utility" adds an option, with the caption typed over the new node's. An option of that
-// caption in the folder is kept as it is.
-const char *const AccountOptions[] = {"Trial Balance Marking", "Balance Sheet Marking", "Renumbering"};
+// The options that the runtime runs by their captions, in their folders: added as Access Control's "Add Option" >
+// "Utility" adds an option, with the caption typed over the new node's. An option of that caption in its folder is
+// kept as it is.
+const struct
+{
+    int folder;
+    const char *caption;
+} UtilityOptions[] = {{AccountsFolderId, "Trial Balance Marking"}, {AccountsFolderId, "Balance Sheet Marking"},
+                      {AccountsFolderId, "Renumbering"},           {UtilitiesFolderId, "Tool Kit"},
+                      {UtilitiesFolderId, "Print Tree"},           {UtilitiesFolderId, "Print File"}};
 
-void AddAccountOptions(const QString &databaseName)
+void AddUtilityOptions(const QString &databaseName)
 {
     using namespace AccessControl;
     TUserRights rights;
     rights.Load(databaseName);
-    TFunctionNodeRec *folder = rights.FindMenuNode(AccountsFolderId);
-    if (!folder)
-        throw Exception(QStringLiteral("No folder Accounts in the menu"));
     bool added = false;
-    for (const char *caption : AccountOptions) {
-        const QString text = QString::fromLatin1(caption);
+    for (const auto &option : UtilityOptions) {
+        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
+        if (!folder)
+            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
+        const QString text = QString::fromLatin1(option.caption);
         if (std::any_of(folder->Children.begin(), folder->Children.end(),
                         [&](const TFunctionNodeRec *n) { return n->Caption.compare(text, Qt::CaseInsensitive) == 0; }))
             continue;
@@ -651,13 +659,13 @@ void AddAccountOptions(const QString &databaseName)
         rights.SaveAll(Connection(databaseName));
 }
 
-bool LacksAccountOption(const QString &databaseName)
+bool LacksUtilityOption(const QString &databaseName)
 {
-    for (const char *caption : AccountOptions) {
+    for (const auto &option : UtilityOptions) {
         TQuery q(nullptr, databaseName);
         q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
-        q.ParamByName(QStringLiteral("id")).SetAsInteger(AccountsFolderId);
-        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(caption).toLower());
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
+        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(option.caption).toLower());
         q.Open();
         if (q.Eof())
             return true;
@@ -957,14 +965,14 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || LacksAccountOption(databaseName) || !HasUser(databaseName, ClerkUser);
+           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser);
 }
 
 DemoCompanyStep CompleteDemoCompany()
 {
     return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
-                AddAccountOptions(databaseName);
+                AddUtilityOptions(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);
             }};
