@@ -214,7 +214,8 @@ TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.option);
         QString title, shown;
-        QTimer::singleShot(0, [&] {
+        QObject inThisCase;   // the check goes with the case when no dialog came
+        QTimer::singleShot(0, &inThisCase, [&] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr) << "no dialog";
             title = d->windowTitle().section(QStringLiteral("  "), 0, 0);

@@ -55,7 +55,8 @@ TEST_F(DemoUtilities, EachUtilityOpensItsWindowFromTheUtilitiesFolder)
                 option = item;
         ASSERT_NE(option, nullptr);
         QString title, items;
-        QTimer::singleShot(0, [&] {
+        QObject inThisCase;   // the check goes with the case when no dialog came
+        QTimer::singleShot(0, &inThisCase, [&] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr) << "no dialog";
             title = d->windowTitle();
