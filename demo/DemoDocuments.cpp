@@ -167,6 +167,38 @@ std::unique_ptr<DemoDesign> Accounts()
     return d;
 }
 
+// The journal voucher: a header with the date and the voucher's type, a grid of lines each marked debit or credit
+// against an account of the account master, and a narration. The voucher store writes each line's contra account.
+std::unique_ptr<DemoDesign> JournalVoucher()
+{
+    auto d = std::make_unique<DemoDesign>(JournalVoucherTransId, QStringLiteral("Journal Voucher"),
+                                          QString::number(TransactionsFolderId));
+    d->Document.STORECLASS = QStringLiteral("Voucher");
+    d->Document.SUBTYPEFIELD = QStringLiteral("T1Type");
+    TDesignerFrame *head = d->AddFrame(QStringLiteral("Voucher"), QStringLiteral("JVMAIN"), 80);
+    TDesignerFrame *lines = d->AddFrame(QStringLiteral("Entries"), QStringLiteral("TRANS2"), 220, true);
+    TDesignerFrame *foot = d->AddFrame(QStringLiteral("Note"), QStringLiteral("JVNOTE"), 60);
+    TDesignerField *date = d->AddField(head, QStringLiteral("T1VchDt"), QStringLiteral("Date"), DateType, 10, 0,
+                                       QRect(100, 15, 100, 20));
+    date->Expression = QStringLiteral("Date()");
+    d->AddField(head, QStringLiteral("T1Type"), QStringLiteral("Type"), Character, 5, 0, QRect(330, 15, 60, 20));
+    d->AddField(head, QStringLiteral("T1HiDbMid"), QStringLiteral("Debit Id"), Numeric, 15, 0, QRect(100, 45, 120, 20));
+    d->AddField(head, QStringLiteral("T1HiCrMid"), QStringLiteral("Credit Id"), Numeric, 15, 0, QRect(330, 45, 120, 20));
+    d->AddField(lines, QStringLiteral("DbCr"), QStringLiteral("Dr/Cr"), Character, 2, 0, QRect(0, 0, 50, 20));
+    TDesignerField *account = d->AddField(lines, QStringLiteral("mid"), QStringLiteral("Account"), Character, 100, 0,
+                                          QRect(0, 0, 240, 20));
+    LookUp(account, QStringLiteral("Accounts"), QStringLiteral("MASTER"), QStringLiteral("MNAME"));
+    d->AddField(lines, QStringLiteral("NDbAmount"), QStringLiteral("Debit"), Numeric, 12, 2, QRect(0, 0, 110, 20));
+    d->AddField(lines, QStringLiteral("NCrAmount"), QStringLiteral("Credit"), Numeric, 12, 2, QRect(0, 0, 110, 20));
+    d->AddField(lines, QStringLiteral("DbAmount"), QStringLiteral("Dr Amount"), Numeric, 12, 2, QRect(0, 0, 10, 20))
+        ->SetDataReadOnly(TrueText);
+    d->AddField(lines, QStringLiteral("CrAmount"), QStringLiteral("Cr Amount"), Numeric, 12, 2, QRect(0, 0, 10, 20))
+        ->SetDataReadOnly(TrueText);
+    d->AddField(lines, QStringLiteral("porm"), QStringLiteral("P/M"), Character, 1, 0, QRect(0, 0, 40, 20));
+    d->AddField(foot, QStringLiteral("Narration"), QStringLiteral("Narration"), Character, 100, 0, QRect(100, 15, 500, 20));
+    return d;
+}
+
 bool HasType(const QString &databaseName, const QString &transId)
 {
     TQuery q(nullptr, databaseName);
@@ -604,17 +636,21 @@ void EnterAccounts(const QString &databaseName)
 
 const QString TrialBalance = QStringLiteral("Trial Balance");
 
-// The trial balance: every account under its group in the order of the tree, its opening balance on the debit or
-// the credit side, a total per group and the grand total, whose two sides agree.
+// The trial balance: every account under its group in the order of the tree, its balance (the opening balance and
+// the journal vouchers' lines) on the debit or the credit side, a total per group and the grand total, whose two
+// sides agree.
 void SaveTrialBalance(const QString &databaseName, QObject *owner)
 {
     TReport report;
     TSQL sql;
     DescribeIView(report, sql, TrialBalance, QStringLiteral("Accounts"),
                   QStringLiteral("select g.MNAME as AccountGroup, a.MNAME as Account, "
-                                 "case when a.MOPBAL > 0 then a.MOPBAL else 0 end as Debit, "
-                                 "case when a.MOPBAL < 0 then -a.MOPBAL else 0 end as Credit, a.MASTERID "
-                                 "from MASTER a join MASTER g on g.MASTERID = a.MPARENT where a.MSTATUS = 'a' "
+                                 "case when b.Balance > 0 then b.Balance else 0 end as Debit, "
+                                 "case when b.Balance < 0 then -b.Balance else 0 end as Credit, a.MASTERID "
+                                 "from MASTER a join MASTER g on g.MASTERID = a.MPARENT join (select m.MASTERID, "
+                                 "coalesce(m.MOPBAL, 0) + coalesce((select sum(coalesce(t.NDbAmount, 0) - "
+                                 "coalesce(t.NCrAmount, 0)) from TRANS2 t where t.mid = m.MASTERID), 0) as Balance "
+                                 "from MASTER m) b on b.MASTERID = a.MASTERID where a.MSTATUS = 'a' "
                                  "order by a.MTREEID"));
     const std::vector<std::unique_ptr<TReportCol>> columns =
         IViewColumns(sql, {{"AccountGroup", "Group", "Character", 120, 0, false, false},
@@ -883,6 +919,7 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(Items());
     designs.push_back(SalesInvoice());
     designs.push_back(Accounts());
+    designs.push_back(JournalVoucher());
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
             d->AddButtons({{"btnNew", "&New"},
@@ -941,6 +978,8 @@ QStringList MakeDemoDocuments(const QString &databaseName)
         SetOptionType(databaseName, AccountsTransId, QStringLiteral("TreeDoc"));
         EnterAccounts(databaseName);
     }
+    if (made.contains(QStringLiteral("Journal Voucher")))
+        SetOptionType(databaseName, JournalVoucherTransId, QStringLiteral("Voucher"));
     if (!HasIView(databaseName, TrialBalance)) {
         SaveTrialBalance(databaseName, &owner);
         made << TrialBalance;

@@ -70,6 +70,8 @@ inline constexpr int AccountsFolderId = 13;
 inline constexpr int UtilitiesFolderId = 14;
 // The account master tree's type ("Accounts", on the table MASTER).
 inline const QString AccountsTransId = QStringLiteral("MAST");
+// The journal voucher's type ("Journal Voucher", lines on the table TRANS2).
+inline const QString JournalVoucherTransId = QStringLiteral("JV");
 
 // Makes the missing types on an open connection of the company and enters the documents of the masters it made.
 // The writer's own menu rows replace the hand-made rows of an older demo ("Customers", "Items" without a type).

@@ -1,8 +1,10 @@
 // The demo's accounts as a user meets them from the menu explorer: the account tree in the tree window with its
-// groups' opening balances rolled up, and the trial balance over it, whose sides agree with the company file.
+// groups' opening balances rolled up, the trial balance over it, whose sides agree with the company file, a journal
+// voucher posted to it, and the accounting windows of the Accounts folder.
 #include "demo/tests/DemoRoadFixture.h"
 
 #include "accounting/tests/TreeWindowKeys.h"
+#include "accounting/tests/VoucherGridKeys.h"
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "accounting/ui/uRenumberingWindow.h"
@@ -173,6 +175,54 @@ TEST_F(DemoAccounts, AnAccountTypedUnderItsGroupChangesTheGroupsBalance)
               QStringList{"-2500.5|Expenses|14999.5"});
 }
 
+// A journal voucher typed by keys from the menu explorer: a debit line and the credit line that the window
+// balances, saved to their accounts, and the trial balance that follows them.
+TEST_F(DemoAccounts, AJournalVoucherTypedByKeysPostsToTheAccountsOfTheTrialBalance)
+{
+    using namespace VoucherGrid;
+    DoubleClickOption(QStringLiteral("Transactions"), QStringLiteral("Journal Voucher"));
+    auto *w = qobject_cast<TfrmVoucher *>(NewestEntryWindow());
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_NE(w->AccountGrid(), nullptr) << "the voucher window with its account grid";
+    ClickCell(w, "DbCr", 1);
+    Keys(w, QStringLiteral("d"));
+    Keys(w, QStringLiteral("Rent"));
+    Key(w, Qt::Key_Tab);
+    Keys(w, QStringLiteral("1500.5"));
+    Key(w, Qt::Key_Tab);
+    Keys(w, QStringLiteral("2"));
+    Key(w, Qt::Key_Tab);
+    Keys(w, QStringLiteral("C"));
+    Keys(w, QStringLiteral("Cash"));
+    Key(w, Qt::Key_Tab);
+    EXPECT_EQ(Cell(w, "NCrAmount", 2), QStringLiteral("1,500.50")) << "the balance";
+    Key(w, Qt::Key_Tab);
+    Keys(w, QStringLiteral("1"));
+    Key(w, Qt::Key_Tab);
+    EXPECT_EQ(QStringList({Cell(w, "DbCr", 1), Cell(w, "mid", 1), Cell(w, "DbCr", 2), Cell(w, "mid", 2)}),
+              (QStringList{"Db", "Rent", "Cr", "Cash"}))
+        << "the company's markers";
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT m.MNAME, t.NDbAmount, t.NCrAmount FROM TRANS2 t JOIN MASTER m ON m.MASTERID = "
+                                  "t.mid ORDER BY t.TRANS2Row")),
+              (QStringList{"Rent|1500.5|0", "Cash|0|1500.5"}))
+        << m_dialogs.texts().join('|').toStdString();
+    m_dialogs.clear();
+
+    DoubleClickOption(QStringLiteral("Reports"), QStringLiteral("Trial Balance"));
+    TfrmKorvexQuery *tb = QueryWindow();
+    ASSERT_NE(tb, nullptr) << m_dialogs.texts().join('|').toStdString();
+    const QStringList rows = GridRows(tb);
+    QStringList moved;
+    for (const QString &row : rows)
+        if (row.startsWith(QLatin1String("Assets|Cash|")) || row.startsWith(QLatin1String("Expenses|Rent|")))
+            moved << row;
+    EXPECT_EQ(moved, (QStringList{"Assets|Cash|13499.50|0.00", "Expenses|Rent|13500.50|0.00"}));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.last().endsWith(QStringLiteral("123520.00|123520.00"))) << rows.last().toStdString();
+}
+
 // The accounting windows the accounts' folder opens, each a dialog over the account tree or the document types.
 TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
 {
@@ -209,7 +259,7 @@ TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
     } cases[] = {
         {"Trial Balance Marking", "Trial Balance report setup", tbRoots, "Assets|Liabilities|Income|Expenses"},
         {"Balance Sheet Marking", "Balance Sheet Marking", assetLines, "Liabilities/Assets|[+] Liabilities/[+] Assets"},
-        {"Renumbering", "Renumbering", documentTypes, "Accounts|Customers|Items|Sales Invoice"},
+        {"Renumbering", "Renumbering", documentTypes, "Accounts|Customers|Items|Journal Voucher|Sales Invoice"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.option);
