@@ -37,7 +37,8 @@ void TTBMarking::Load()
     TQuery q(nullptr, m_databaseName);
     q.SetSQL(QStringLiteral("select m.MNAME, m.MASTERID, m.MLEVEL, m.MTREEID, m.MSTATUS, m.MALIE, t.MASTERID as TBID, "
                             "t.MNAME as TBNAME, t.GROUPID from MASTER m left outer join TRIALBALANCE t on "
-                            "t.MASTERID = m.MASTERID order by m.MTREEID, m.MASTERID"));
+                            "t.MASTERID = m.MASTERID where m.MTREEID IS NOT NULL AND m.MTREEID <> '' "
+                            "order by m.MTREEID, m.MASTERID"));
     q.Open();
     QList<int> lastAtDepth; // the last node of each depth so far
     for (; !q.Eof(); q.Next()) {

@@ -2,7 +2,8 @@
 // Which groups and accounts are the lines of the trial balance: the account tree (MASTER) with one mark per
 // node, read together with the stored TrialBalance rows, the marking rules, and the rewrite of TrialBalance.
 //
-// The tree is built straight from the rows in MTREEID order, each node one level below the last node of the
+// The tree is built straight from the rows in MTREEID order (a row without a path, such as a new company's seed
+// row, is no node), each node one level below the last node of the
 // level above it (its depth from MLEVEL). Marks are never held by a node and one of its descendants at once.
 // Every account not marked itself is written under the last marked group before it in tree order.
 #include <QList>

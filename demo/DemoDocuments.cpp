@@ -22,6 +22,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -165,6 +166,38 @@ std::unique_ptr<DemoDesign> Accounts()
     TDesignerField *opening = d->AddField(frame, QStringLiteral("MOPBAL"), QStringLiteral("Opening Balance"), Numeric, 14, 2,
                                           QRect(130, 140, 140, 20));
     opening->UPDATEPARENTS = TrueText;
+    return d;
+}
+
+// The journal voucher: a header with the date and the voucher's type, a grid of lines each marked debit or credit
+// against an account of the account master, and a narration. The voucher store writes each line's contra account.
+std::unique_ptr<DemoDesign> JournalVoucher()
+{
+    auto d = std::make_unique<DemoDesign>(JournalVoucherTransId, QStringLiteral("Journal Voucher"),
+                                          QString::number(TransactionsFolderId));
+    d->Document.STORECLASS = QStringLiteral("Voucher");
+    d->Document.SUBTYPEFIELD = QStringLiteral("T1Type");
+    TDesignerFrame *head = d->AddFrame(QStringLiteral("Voucher"), QStringLiteral("JVMAIN"), 80);
+    TDesignerFrame *lines = d->AddFrame(QStringLiteral("Entries"), QStringLiteral("TRANS2"), 220, true);
+    TDesignerFrame *foot = d->AddFrame(QStringLiteral("Note"), QStringLiteral("JVNOTE"), 60);
+    TDesignerField *date = d->AddField(head, QStringLiteral("T1VchDt"), QStringLiteral("Date"), DateType, 10, 0,
+                                       QRect(100, 15, 100, 20));
+    date->Expression = QStringLiteral("Date()");
+    d->AddField(head, QStringLiteral("T1Type"), QStringLiteral("Type"), Character, 5, 0, QRect(330, 15, 60, 20));
+    d->AddField(head, QStringLiteral("T1HiDbMid"), QStringLiteral("Debit Id"), Numeric, 15, 0, QRect(100, 45, 120, 20));
+    d->AddField(head, QStringLiteral("T1HiCrMid"), QStringLiteral("Credit Id"), Numeric, 15, 0, QRect(330, 45, 120, 20));
+    d->AddField(lines, QStringLiteral("DbCr"), QStringLiteral("Dr/Cr"), Character, 2, 0, QRect(0, 0, 50, 20));
+    TDesignerField *account = d->AddField(lines, QStringLiteral("mid"), QStringLiteral("Account"), Character, 100, 0,
+                                          QRect(0, 0, 240, 20));
+    LookUp(account, QStringLiteral("Accounts"), QStringLiteral("MASTER"), QStringLiteral("MNAME"));
+    d->AddField(lines, QStringLiteral("NDbAmount"), QStringLiteral("Debit"), Numeric, 12, 2, QRect(0, 0, 110, 20));
+    d->AddField(lines, QStringLiteral("NCrAmount"), QStringLiteral("Credit"), Numeric, 12, 2, QRect(0, 0, 110, 20));
+    d->AddField(lines, QStringLiteral("DbAmount"), QStringLiteral("Dr Amount"), Numeric, 12, 2, QRect(0, 0, 10, 20))
+        ->SetDataReadOnly(TrueText);
+    d->AddField(lines, QStringLiteral("CrAmount"), QStringLiteral("Cr Amount"), Numeric, 12, 2, QRect(0, 0, 10, 20))
+        ->SetDataReadOnly(TrueText);
+    d->AddField(lines, QStringLiteral("porm"), QStringLiteral("P/M"), Character, 1, 0, QRect(0, 0, 40, 20));
+    d->AddField(foot, QStringLiteral("Narration"), QStringLiteral("Narration"), Character, 100, 0, QRect(100, 15, 500, 20));
     return d;
 }
 
@@ -336,12 +369,14 @@ void AddFolder(const QString &databaseName, int id, const QString &caption, cons
     q.ExecSQL();
 }
 
-// The demo's own folders: the invoices' and the accounts'.
+// The demo's own folders: the invoices', the accounts' and the utilities'.
 const struct
 {
     int id;
     const char *caption, *treeOrder;
-} DemoFolders[] = {{TransactionsFolderId, "Transactions", "D"}, {AccountsFolderId, "Accounts", "E"}};
+} DemoFolders[] = {{TransactionsFolderId, "Transactions", "D"},
+                   {AccountsFolderId, "Accounts", "E"},
+                   {UtilitiesFolderId, "Utilities", "F"}};
 
 void AddFolders(const QString &databaseName)
 {
@@ -552,19 +587,25 @@ void AddInvoiceFormats(const QString &databaseName)
     }
 }
 
-// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it: on the menu node of the
-// rights model, which the model's save writes.
-void SetOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+// The open connection of that name.
+TDatabase &Connection(const QString &databaseName)
 {
     TDatabase *db = TDatabase::Find(databaseName);
     if (!db)
         throw Exception(QStringLiteral("No connection %1").arg(databaseName));
+    return *db;
+}
+
+// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it: on the menu node of the
+// rights model, which the model's save writes.
+void SetOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+{
     AccessControl::TUserRights rights;
     rights.Load(databaseName);
     for (AccessControl::TFunctionNodeRec *node : rights.MenuNodes())
         if (node->NodeType.trimmed() == QLatin1String("E") && node->TransId.trimmed().compare(transId, Qt::CaseInsensitive) == 0)
             node->OptionType = optionType;
-    rights.SaveAll(*db);
+    rights.SaveAll(Connection(databaseName));
 }
 
 // The tree definition of the accounts (no designer writes one): four levels, the account name on each node.
@@ -609,17 +650,21 @@ void EnterAccounts(const QString &databaseName)
 
 const QString TrialBalance = QStringLiteral("Trial Balance");
 
-// The trial balance: every account under its group in the order of the tree, its opening balance on the debit or
-// the credit side, a total per group and the grand total, whose two sides agree.
+// The trial balance: every account under its group in the order of the tree, its balance (the opening balance and
+// the journal vouchers' lines) on the debit or the credit side, a total per group and the grand total, whose two
+// sides agree.
 void SaveTrialBalance(const QString &databaseName, QObject *owner)
 {
     TReport report;
     TSQL sql;
     DescribeIView(report, sql, TrialBalance, QStringLiteral("Accounts"),
                   QStringLiteral("select g.MNAME as AccountGroup, a.MNAME as Account, "
-                                 "case when a.MOPBAL > 0 then a.MOPBAL else 0 end as Debit, "
-                                 "case when a.MOPBAL < 0 then -a.MOPBAL else 0 end as Credit, a.MASTERID "
-                                 "from MASTER a join MASTER g on g.MASTERID = a.MPARENT where a.MSTATUS = 'a' "
+                                 "case when b.Balance > 0 then b.Balance else 0 end as Debit, "
+                                 "case when b.Balance < 0 then -b.Balance else 0 end as Credit, a.MASTERID "
+                                 "from MASTER a join MASTER g on g.MASTERID = a.MPARENT join (select m.MASTERID, "
+                                 "coalesce(m.MOPBAL, 0) + coalesce((select sum(coalesce(t.NDbAmount, 0) - "
+                                 "coalesce(t.NCrAmount, 0)) from TRANS2 t where t.mid = m.MASTERID), 0) as Balance "
+                                 "from MASTER m) b on b.MASTERID = a.MASTERID where a.MSTATUS = 'a' "
                                  "order by a.MTREEID"));
     const std::vector<std::unique_ptr<TReportCol>> columns =
         IViewColumns(sql, {{"AccountGroup", "Group", "Character", 120, 0, false, false},
@@ -630,6 +675,52 @@ void SaveTrialBalance(const QString &databaseName, QObject *owner)
     TReportBlock block;
     DescribeSubtotals(block, QStringLiteral("AccountGroup"));
     SaveIView(databaseName, owner, report, sql, columns, {&block});
+}
+
+// The options that the runtime runs by their captions, in their folders: added as Access Control's "Add Option" >
+// "Utility" adds an option, with the caption typed over the new node's. An option of that caption in its folder is
+// kept as it is.
+const struct
+{
+    int folder;
+    const char *caption;
+} UtilityOptions[] = {{AccountsFolderId, "Trial Balance Marking"}, {AccountsFolderId, "Balance Sheet Marking"},
+                      {AccountsFolderId, "Renumbering"},           {UtilitiesFolderId, "Tool Kit"},
+                      {UtilitiesFolderId, "Print Tree"},           {UtilitiesFolderId, "Print File"}};
+
+void AddUtilityOptions(const QString &databaseName)
+{
+    using namespace AccessControl;
+    TUserRights rights;
+    rights.Load(databaseName);
+    bool added = false;
+    for (const auto &option : UtilityOptions) {
+        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
+        if (!folder)
+            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
+        const QString text = QString::fromLatin1(option.caption);
+        if (std::any_of(folder->Children.begin(), folder->Children.end(),
+                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(text, Qt::CaseInsensitive) == 0; }))
+            continue;
+        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = text;
+        added = true;
+    }
+    if (added)
+        rights.SaveAll(Connection(databaseName));
+}
+
+bool LacksUtilityOption(const QString &databaseName)
+{
+    for (const auto &option : UtilityOptions) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
+        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(option.caption).toLower());
+        q.Open();
+        if (q.Eof())
+            return true;
+    }
+    return false;
 }
 
 const QString OfficeDepartment = QStringLiteral("Office");
@@ -654,9 +745,6 @@ bool HasUser(const QString &databaseName, const QString &name)
 QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
 {
     using namespace AccessControl;
-    TDatabase *db = TDatabase::Find(databaseName);
-    if (!db)
-        throw Exception(QStringLiteral("No connection %1").arg(databaseName));
     TUserRights rights;
     rights.Load(databaseName);
     if (rights.FindUser(ClerkUser))
@@ -685,7 +773,7 @@ QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
     const QString password = RandomDemoPassword();
     clerk->Rec.PasswordChanged = false;
     clerk->Rec.StoredPassword = HashPassword(password, passwordIterations);
-    rights.SaveAll(*db);
+    rights.SaveAll(Connection(databaseName));
     return {{ClerkUser, password}};
 }
 
@@ -845,6 +933,7 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(Items());
     designs.push_back(SalesInvoice());
     designs.push_back(Accounts());
+    designs.push_back(JournalVoucher());
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
             d->AddButtons({{"btnNew", "&New"},
@@ -903,6 +992,8 @@ QStringList MakeDemoDocuments(const QString &databaseName)
         SetOptionType(databaseName, AccountsTransId, QStringLiteral("TreeDoc"));
         EnterAccounts(databaseName);
     }
+    if (made.contains(QStringLiteral("Journal Voucher")))
+        SetOptionType(databaseName, JournalVoucherTransId, QStringLiteral("Voucher"));
     if (!HasIView(databaseName, TrialBalance)) {
         SaveTrialBalance(databaseName, &owner);
         made << TrialBalance;
@@ -927,13 +1018,14 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || !HasUser(databaseName, ClerkUser);
+           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser);
 }
 
 DemoCompanyStep CompleteDemoCompany()
 {
     return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
+                AddUtilityOptions(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);
             }};

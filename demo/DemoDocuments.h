@@ -67,8 +67,11 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();
 inline constexpr int MastersFolderId = 1;
 inline constexpr int TransactionsFolderId = 12;
 inline constexpr int AccountsFolderId = 13;
+inline constexpr int UtilitiesFolderId = 14;
 // The account master tree's type ("Accounts", on the table MASTER).
 inline const QString AccountsTransId = QStringLiteral("MAST");
+// The journal voucher's type ("Journal Voucher", lines on the table TRANS2).
+inline const QString JournalVoucherTransId = QStringLiteral("JV");
 
 // Makes the missing types on an open connection of the company and enters the documents of the masters it made.
 // The writer's own menu rows replace the hand-made rows of an older demo ("Customers", "Items" without a type).
@@ -79,7 +82,9 @@ QStringList MakeDemoDocuments(const QString &databaseName);
 // or the installation's hand-made rows.
 bool LacksDemoDocuments(const QString &databaseName);
 
-// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments and the user category
+// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments, the options "Trial Balance
+// Marking", "Balance Sheet Marking" and "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print
+// File" (folder "Utilities"), and the user category
 // "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 

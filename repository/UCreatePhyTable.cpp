@@ -369,6 +369,9 @@ void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main, b
     // A grid's lines are stored with their row numbers: a table made before gets the column.
     else if (grid)
         wanted.append({table.toUpper() + QStringLiteral("Row"), QStringLiteral("Double")});
+    // The voucher store writes each line's contra account beside the line.
+    if (!main && table.compare(QLatin1String("trans2"), Qt::CaseInsensitive) == 0)
+        wanted.append({QStringLiteral("cmid"), QStringLiteral("Double")});
     const QList<SchemaCatalogue::Column> present = SchemaCatalogue::Columns(DatabaseName, table);
     for (const auto &[name, type] : std::as_const(wanted))
         if (!HasName(present, name))

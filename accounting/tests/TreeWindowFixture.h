@@ -3,6 +3,7 @@
 // writer (one frame in the right half of the screen, the left half free for the tree), its tool bar, the
 // runtime's data module signed in, the accounting handlers registered, and a user's clicks and keys.
 #include "accounting/tests/AccountingFixture.h"
+#include "accounting/tests/TreeWindowKeys.h"
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "accounting/ui/uTreeDocForm.h"
@@ -144,18 +145,8 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
     static QString Screen(TfrmTreeDocForm *w, const QString &field) { return w->Manager()->GetFieldValue(field, 0); }
-    // Types into a screen field as a user does: a click into it, its text selected, then the keys.
-    static void Type(TfrmTreeDocForm *w, const QString &field, const QString &keys)
-    {
-        QWidget *c = w->Manager()->FieldControl(field);
-        if (auto *list = qobject_cast<TFromListEdit *>(c))
-            c = list->InnerEdit;
-        auto *edit = qobject_cast<QLineEdit *>(c);
-        ASSERT_NE(edit, nullptr) << field.toStdString();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, keys);
-    }
+    // Types into a screen field as a user does.
+    static void Type(TfrmTreeDocForm *w, const QString &field, const QString &keys) { TypeIntoTreeField(w, field, keys); }
 
     DocumentTypeFixture docs;
     ScriptedDialogs dialogs;

@@ -3,6 +3,7 @@
 #include "accounting/ui/UVoucher.h"
 
 #include "accounting/tests/MenuRoad.h"
+#include "accounting/tests/VoucherGridKeys.h"
 
 #include "docstore/uStoreData.h"
 #include "entry/KorvexEdit.h"
@@ -46,7 +47,6 @@ protected:
         docs.doc.STORECLASS = QStringLiteral("Voucher");
         docs.doc.SUBTYPEFIELD = QStringLiteral("T1Type");
         docs.Save();
-        docs.Exec("ALTER TABLE [TRANS2] ADD cmid Double");
         docs.Exec("INSERT INTO INPUTSQL (InputSqlId, TransId, FieldName, SqlText, RefreshOnSave, AutoSelect) VALUES "
                   "(5, 'VO', 'mid', 'Select MASTERID, MNAME, MCATEGORY from MASTER order by MNAME', 'f', 'f')");
         for (const auto &[id, name, category] : {std::tuple{11, "Cash", "c"}, {12, "Bank", "B"}, {13, "Sales", "i"}})
@@ -182,31 +182,12 @@ protected:
         return w;
     }
 
-    static TKorvexGrid *Grid(TfrmVoucher *w) { return qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2)); }
-    static QString Cell(TfrmVoucher *w, const char *column, int row)
-    {
-        return Grid(w)->Cells(Grid(w)->FindColumn(QString::fromLatin1(column)), row);
-    }
+    static TKorvexGrid *Grid(TfrmVoucher *w) { return VoucherGrid::Grid(w); }
+    static QString Cell(TfrmVoucher *w, const char *column, int row) { return VoucherGrid::Cell(w, column, row); }
     static QString CurrentColumn(TfrmVoucher *w) { return Grid(w)->GetColumnName(Grid(w)->Col()); }
-    static void ClickCell(TfrmVoucher *w, const char *column, int row)
-    {
-        TKorvexGrid *g = Grid(w);
-        QTableView *view = g->InnerGrid();
-        const QRect cell = view->visualRect(view->model()->index(row - g->FixedRows(), g->FindColumn(QString::fromLatin1(column))));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-    // Keys into the grid's current cell, one at a time, as its editor takes them.
-    static void Keys(TfrmVoucher *w, const QString &keys)
-    {
-        TKorvexGrid *g = Grid(w);
-        for (QChar c : keys)
-            QTest::keyClicks(g->CellEditor() ? g->CellEditor() : static_cast<QWidget *>(g->InnerGrid()), QString(c));
-    }
-    static void Key(TfrmVoucher *w, Qt::Key key, Qt::KeyboardModifiers mods = {})
-    {
-        TKorvexGrid *g = Grid(w);
-        QTest::keyClick(g->CellEditor() ? g->CellEditor() : static_cast<QWidget *>(g->InnerGrid()), key, mods);
-    }
+    static void ClickCell(TfrmVoucher *w, const char *column, int row) { VoucherGrid::ClickCell(w, column, row); }
+    static void Keys(TfrmVoucher *w, const QString &keys) { VoucherGrid::Keys(w, keys); }
+    static void Key(TfrmVoucher *w, Qt::Key key, Qt::KeyboardModifiers mods = {}) { VoucherGrid::Key(w, key, mods); }
     static void TypeField(TfrmVoucher *w, const char *name, const QString &keys)
     {
         QWidget *control = w->Manager()->FieldControl(QString::fromLatin1(name));

@@ -106,12 +106,12 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
     ASSERT_TRUE(demo.Made);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
     EXPECT_EQ(Rows("SELECT TRANSID, TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSID"),
-              QStringList({"CUST|Customers", "ITEM|Items", "MAST|Accounts", "SINV|Sales Invoice"}));
+              QStringList({"CUST|Customers", "ITEM|Items", "JV|Journal Voucher", "MAST|Accounts", "SINV|Sales Invoice"}));
     // The documents' rows sit under their folders; the buttons under the documents, in the designer's order.
     EXPECT_EQ(Rows("SELECT f.Caption, p.Caption, f.OptionType FROM KORVEXFUNCTIONS f JOIN KORVEXFUNCTIONS p "
                    "ON p.KorvexFunctionsId = f.ParentId WHERE f.NodeType = 'E' AND f.Transid IS NOT NULL ORDER BY f.Caption"),
               QStringList({"Accounts|Accounts|TreeDoc", "Customers|Masters|Entry", "Items|Masters|Entry",
-                           "Sales Invoice|Transactions|Entry"}));
+                           "Journal Voucher|Transactions|Voucher", "Sales Invoice|Transactions|Entry"}));
     // The IViews' own rows under Reports; the installation's hand-made trial-balance row is gone.
     EXPECT_EQ(Rows("SELECT f.Caption, q.QUERYNAME FROM KORVEXFUNCTIONS f JOIN QUERYMASTER q ON q.QUERYMASTERID = "
                    "f.QUERYMASTERID WHERE f.ParentId = 4 ORDER BY f.Caption"),
@@ -305,7 +305,7 @@ TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
     EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
     EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
-              QStringList({"Accounts", "Customers", "Items", "Sales Invoice"}));
+              QStringList({"Accounts", "Customers", "Items", "Journal Voucher", "Sales Invoice"}));
 }
 
 } // namespace

@@ -308,3 +308,19 @@ TEST_F(PhyTableTest, AnOlderGridTableGetsItsRowNumberColumn)
     EXPECT_EQ(ColumnType("SIDTL", "SIDTLRow"), "REAL");
     EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
 }
+
+// A voucher's lines table holds the contra account of each line, which the voucher store writes; a table made
+// before gets the column too.
+TEST_F(PhyTableTest, AVoucherLinesTableHoldsTheContraAccount)
+{
+    Exec("create table TRANS2 (TRANS2id Double, JVMAINId Double, Constraint QPKTRANS2id Primary Key(TRANS2id))");
+    AddContainer("JV", 1, "JVMAIN", "Normal", "F");
+    AddContainer("JV", 2, "TRANS2", "Normal", "T");
+    AddContainer("JV", 3, "JVNOTE", "Normal", "F");
+    AddField("JV", 2, {"mid", "N", 15, 0, "TRANS2"});
+    Build("JV");
+    EXPECT_EQ(ColumnNames("TRANS2"), QStringList({"TRANS2id", "JVMAINId"}) + kStandard + QStringList({"TRANS2Row", "cmid", "mid"}));
+    EXPECT_EQ(ColumnType("TRANS2", "cmid"), "REAL");
+    EXPECT_EQ(ColumnNames("JVNOTE"), QStringList({"JVNOTEid", "JVMAINId"}) + kStandard);
+    EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
+}
