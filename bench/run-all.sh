@@ -51,7 +51,7 @@ rows=()
 for p in "${programs[@]}"; do
     out=$results/$p.txt
     echo "== $p (--benchmark_repetitions=$repetitions)" >&2
-    "$build/$p" --benchmark_repetitions="$repetitions" >"$out" 2>&1
+    "$build/bench/$p" --benchmark_repetitions="$repetitions" >"$out" 2>&1
     rc=$?
     if [ $rc -ne 0 ]; then
         rows+=("$p|FAILED (exit $rc), see $out|-|-")
