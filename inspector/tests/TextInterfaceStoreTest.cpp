@@ -608,7 +608,7 @@ TEST_F(TextInterfaceStoreTest, SavedFieldsMovedIntoANewContainerAreListedAndCanc
     // Confirmed, the fields are stored in the new container's table.
     save(true);
     EXPECT_EQ(entries.size(), 2);
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select Name, FrameNo from [PARAMETERS] where Transid = 'SD' and Name in ('Party', 'Unit') "
                      "order by Name"),
               (QStringList{"Party|5", "Unit|5"}));
@@ -616,7 +616,6 @@ TEST_F(TextInterfaceStoreTest, SavedFieldsMovedIntoANewContainerAreListedAndCanc
     EXPECT_EQ(Stored("select DocNo from SDMAIN"), QStringList{"D/1; {a}"}) << "the fields that stayed keep their values";
     EXPECT_TRUE(ti->MovedFields.isEmpty());
 }
-
 
 TEST_F(TextInterfaceStoreTest, NewDocumentsOfTheDefaultCompanyGetIdsThatFitAndDiffer)
 {
@@ -637,7 +636,7 @@ TEST_F(TextInterfaceStoreTest, NewDocumentsOfTheDefaultCompanyGetIdsThatFitAndDi
         ClickCell(2, 1);
         Key(Qt::Key_R, Qt::ControlModifier);
         Save();
-        EXPECT_TRUE(Messages().isEmpty()) << n;
+        EXPECT_EQ(Messages(), SavedMessage()) << n;
         m_dialogs.answer(mrNo);
         ti->mnuClose->trigger();
         Messages();
