@@ -33,9 +33,10 @@ private:
     std::map<std::string, std::vector<double>> m_times;
 };
 
-// The case's line, then "Ours / Reference = x" of the two medians; run-all.sh reads the pair.
-inline void PrintRatio(const std::string &what, double ours, double reference, int repetitions)
+// The case's line with the number of runs of each side, then "Ours / Reference = x" of the two medians;
+// run-all.sh reads the pair.
+inline void PrintRatio(const std::string &what, double ours, double reference, int runs)
 {
-    std::printf("\n%s (medians of %d repetitions)\n", what.c_str(), repetitions);
+    std::printf("\n%s (medians of %d runs)\n", what.c_str(), runs);
     std::printf("Ours / Reference = %.2f\n", reference > 0 ? ours / reference : 0.0);
 }

@@ -61,7 +61,7 @@ for p in "${programs[@]}"; do
     # A ratio line follows the line that names its case.
     while IFS=$'\t' read -r label ratio; do
         rows+=("$p|$label|$ratio|$(goal "$p" "$label")")
-    done < <(awk '/^Ours \/ Reference = / { sub(/ \(medians of [0-9]+ repetitions\)$/, "", last);
+    done < <(awk '/^Ours \/ Reference = / { sub(/ \(medians of [0-9]+ runs\)$/, "", last);
                                              print last "\t" $5; next }
                   NF { last = $0 }' "$out")
 done
