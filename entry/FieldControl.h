@@ -22,6 +22,17 @@ inline bool IsAltAccelerator(const QKeyEvent *event)
            && event->text().at(0).isPrint();
 }
 
+// The frame key a released key is: 1 the next frame (Ctrl+Tab), 0 the one before (Ctrl+Shift+Tab), -1 none.
+inline int FrameKeyDirection(const QKeyEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return -1;
+    const int key = event->key();
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)))
+        return 0;
+    return key == Qt::Key_Tab ? 1 : -1;
+}
+
 class QMenu;
 class QObject;
 class QWidget;

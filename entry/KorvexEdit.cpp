@@ -439,13 +439,8 @@ void TKorvexEdit::keyPressEvent(QKeyEvent *event)
 void TKorvexEdit::keyReleaseEvent(QKeyEvent *event)
 {
     RunGuarded([&] {
-        const bool ctrl = event->modifiers() & Qt::ControlModifier;
-        if (ctrl && OnFrameKey) {
-            if (event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)))
-                OnFrameKey(0, FrameNo);
-            else if (event->key() == Qt::Key_Tab)
-                OnFrameKey(1, FrameNo);
-        }
+        if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
+            OnFrameKey(direction, FrameNo);
         TFilteredLineEdit::keyReleaseEvent(event);
     });
 }

@@ -229,12 +229,8 @@ void TKorvexMemo::keyPressEvent(QKeyEvent *event)
 void TKorvexMemo::keyReleaseEvent(QKeyEvent *event)
 {
     RunGuarded([&] {
-        if ((event->modifiers() & Qt::ControlModifier) && OnFrameKey) {
-            if (event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)))
-                OnFrameKey(0, FrameNo);
-            else if (event->key() == Qt::Key_Tab)
-                OnFrameKey(1, FrameNo);
-        }
+        if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
+            OnFrameKey(direction, FrameNo);
         QPlainTextEdit::keyReleaseEvent(event);
     });
 }

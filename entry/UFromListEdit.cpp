@@ -817,12 +817,8 @@ void TFromListEdit::TakePaste(const QString &pasted)
 void TFromListEdit::KeyUp(QKeyEvent *event)
 {
     const int key = event->key();
-    if ((event->modifiers() & Qt::ControlModifier) && OnFrameKey) {
-        if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)))
-            OnFrameKey(0, FrameNo);
-        else if (key == Qt::Key_Tab)
-            OnFrameKey(1, FrameNo);
-    }
+    if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
+        OnFrameKey(direction, FrameNo);
     if (IsNavigationKey(key))
         m_typedUnlisted = false;   // the row moved onto is the person's choice
     if (ReadOnly() || IsNavigationKey(key) || !m_query)

@@ -177,7 +177,8 @@ bool TPageControl::focusNextPrevChild(bool next)
         return true;
     QWidget *sheet = currentWidget();
     QWidget *focus = QApplication::focusWidget();
-    if (sheet && focus && sheet->isAncestorOf(focus)) {
+    // Only Tab from a shown field moves on; a field that is being hidden with its sheet leaves the sheets alone.
+    if (sheet && focus && focus->isVisible() && sheet->isAncestorOf(focus)) {
         QWidget *candidate = focus;
         do
             candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();

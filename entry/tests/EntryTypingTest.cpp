@@ -774,6 +774,22 @@ TEST_F(TypedEntry, TabGoesOnIntoTheNextSheetsFirstField)
     QTest::keyClick(note, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(sheets->currentIndex(), 0);
     EXPECT_TRUE(remarks->hasFocus());
+
+    // Ctrl+Tab goes to the next container, Ctrl+Shift+Tab to the one before, also after Tab has turned the sheet.
+    struct FrameKey
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int sheet;
+    };
+    for (const FrameKey &k : {FrameKey{Qt::Key_Tab, Qt::ControlModifier, 1},
+                              FrameKey{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0}}) {
+        QWidget *from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, k.key, k.mods);
+        EXPECT_EQ(sheets->currentIndex(), k.sheet) << k.key;
+        EXPECT_TRUE(sheets->widget(k.sheet)->isAncestorOf(QApplication::focusWidget())) << k.key;
+    }
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
     delete w;
 }
