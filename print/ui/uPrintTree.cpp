@@ -7,6 +7,7 @@
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/ProgramPrinter.h"
+#include "print/MarkupTag.h"
 #include "print/UPrintReport.h"
 #include "query/uTPrinterSettings.h"
 #include "query/ui/uTPrinterSettingsWindow.h"
@@ -170,7 +171,9 @@ void TfrmPrintTree::OpenTreeRows()
         throw Exception(Refused);
     m_rows = std::make_unique<TQuery>(nullptr, DatabaseName());
     m_rows->SetSQL(QStringLiteral("select ") + SqlDialect::quoteIdent(m_primaryField) + QStringLiteral(",mnsibblestr from ")
-                   + SqlDialect::quoteIdent(table) + QStringLiteral(" order by mtreeid"));
+                   + SqlDialect::quoteIdent(table)
+                   // A row without a path is no node of the tree (the account master's seed row of a new company).
+                   + QStringLiteral(" where mtreeid is not null and mtreeid <> '' order by mtreeid"));
     m_rows->Open();
 }
 
@@ -191,7 +194,7 @@ void TfrmPrintTree::WriteTreeMarkup(TPrintReport &engine)
                        + QStringLiteral("; FontColor = clblue}") + prefix + QChar(0xC4) + QStringLiteral("{/FontEnd}")
                        + QStringLiteral("{/FontStart FontName = ") + QStringLiteral("Courier New")
                        + QStringLiteral("; FontSize = ") + QStringLiteral("9") + QStringLiteral("; FontColor = clBlack}")
-                       + m_rows->Fields(0).AsString() + QStringLiteral("{/FontEnd}{/newline}"));
+                       + MarkupTag::Literal(m_rows->Fields(0).AsString()) + QStringLiteral("{/FontEnd}{/newline}"));
         m_bar->setValue(m_bar->value() + 1);
     }
 }
