@@ -190,6 +190,7 @@ void TUserRights::LoadMenuNodes(TQuery &q)
             parent = &m_menuRoot;
         hangMenuNode(rec.get(), parent, -1);
     }
+    takeMenuBaseline();
 }
 
 void TUserRights::LoadUsers(TQuery &q)
@@ -246,6 +247,7 @@ void TUserRights::LoadUsers(TQuery &q)
             node->LoadedRow.insert(column, Raw(q, column));
         parent->Children.push_back(std::move(node));
     }
+    takeUserBaseline();
 }
 
 void TUserRights::Load(const QString &databaseName)
@@ -760,6 +762,33 @@ void TUserRights::SaveAll(TDatabase &db)
     }
     m_removedUsers.clear();
     m_removedFunctions.clear();
+    takeUserBaseline();
+    takeMenuBaseline();
+}
+
+void TUserRights::takeMenuBaseline()
+{
+    for (const auto &rec : m_menuNodes)
+        rec->Baseline = functionRow(rec.get());
+}
+
+void TUserRights::takeUserBaseline()
+{
+    for (TUserNode *node : UserNodes())
+        node->Baseline = userRow(node);
+}
+
+bool TUserRights::HasChanges() const
+{
+    if (!m_removedUsers.isEmpty() || !m_removedFunctions.isEmpty())
+        return true;
+    for (TUserNode *node : UserNodes())
+        if (node->Rec.PasswordChanged || node->Baseline.isEmpty() || node->Baseline != userRow(node))
+            return true;
+    for (const auto &rec : m_menuNodes)
+        if (rec->Baseline.isEmpty() || rec->Baseline != functionRow(rec.get()))
+            return true;
+    return false;
 }
 
 } // namespace AccessControl

@@ -54,6 +54,7 @@ struct TUserNode
     std::vector<std::unique_ptr<TUserNode>> Children;
     bool Loaded = false;
     QVariantMap LoadedRow;   // the stored columns as last read or written
+    QVariantMap Baseline;    // the row a save would write, as of the last load or save
 };
 
 // One menu node (not the runtime menu builder's record of the same name).
@@ -85,6 +86,7 @@ struct TFunctionNodeRec
     QList<TFunctionNodeRec *> Children;
     bool Loaded = false;
     QVariantMap LoadedRow;
+    QVariantMap Baseline;    // the row a save would write, as of the last load or save
 };
 
 // Where a moved menu node goes relative to the target.
@@ -158,6 +160,8 @@ public:
     // SaveUsers then SaveMenuNodes in one transaction on the connection (a savepoint of the caller's transaction
     // when one is open); any error rolls both back and is raised again, leaving the model as it was.
     void SaveAll(TDatabase &db);
+    // Whether anything was changed since the last load or save: a node added, removed or changed, a password set.
+    bool HasChanges() const;
 
 private:
     TFunctionNodeRec *addMenuNode(TFunctionNodeRec *parent, const QString &caption, const QString &nodeType,
@@ -171,6 +175,8 @@ private:
     QVariantMap functionRow(const TFunctionNodeRec *n) const;
     void saveUsers(const QString &databaseName, QList<std::pair<TUserNode *, QVariantMap>> &written);
     void saveMenuNodes(const QString &databaseName, QList<std::pair<TFunctionNodeRec *, QVariantMap>> &written);
+    void takeMenuBaseline();
+    void takeUserBaseline();
 
     std::unique_ptr<TUserNode> m_superUser;
     bool m_superUserLoaded = false;

@@ -389,7 +389,12 @@ void TKorvexExporter::FindKeyDuplicates()
             staged.Close();
             continue;
         }
-        for (const QString &value : Values(library(), QStringLiteral("SELECT DISTINCT UCase(") + column + QStringLiteral(") FROM ") + staging))
+        // A field name is a key only for the staged rows of SQL type "FG".
+        const QString only = field == u"FIELDNAME"
+                                 ? QStringLiteral(" WHERE ") + LibraryTables::Column(library(), LibraryTables::StagingName(table), QStringLiteral("SQLTYPE"))
+                                       + QStringLiteral(" = 'FG'")
+                                 : QString();
+        for (const QString &value : Values(library(), QStringLiteral("SELECT DISTINCT UCase(") + column + QStringLiteral(") FROM ") + staging + only))
             if (!value.isEmpty() && held.contains(value))
                 add(table, field, value);
     }
@@ -557,10 +562,11 @@ void TKorvexExporter::deleteRows(const QString &database, const QString &stateme
 
 namespace {
 
-// A menu row's identity across an export: its kind, document or IView and name.
-QString MenuRowIdentity(const QString &nodeType, const QString &transId, const QString &queryId, const QString &name)
+// A menu row's identity across exports: its kind, document, caption and name (an IView's key is new at every
+// export, its caption is not).
+QString MenuRowIdentity(const QString &nodeType, const QString &transId, const QString &caption, const QString &name)
 {
-    return nodeType.trimmed().toUpper() + u'|' + transId.trimmed().toUpper() + u'|' + queryId.trimmed() + u'|'
+    return nodeType.trimmed().toUpper() + u'|' + transId.trimmed().toUpper() + u'|' + caption.trimmed().toLower() + u'|'
            + name.trimmed().toLower();
 }
 
@@ -589,10 +595,10 @@ void TKorvexExporter::deleteMenuRows(const TDefIdRec &ids, bool inTarget)
     if (inTarget) {
         // The rights the target gave these rows come back on the rows that replace them.
         TQuery rights(nullptr, database);
-        rights.SetSQL(QStringLiteral("SELECT NodeType, Transid, Querymasterid, name, UserPermissions, DisableParent FROM ") + table + where);
+        rights.SetSQL(QStringLiteral("SELECT NodeType, Transid, Caption, name, UserPermissions, DisableParent FROM ") + table + where);
         BindIds(rights, ids);
         for (rights.Open(); !rights.Eof(); rights.Next())
-            m_keptRights.insert(MenuRowIdentity(rights.Fields(0).AsString(), rights.Fields(1).AsString(), Stored(rights.Fields(2).Value()),
+            m_keptRights.insert(MenuRowIdentity(rights.Fields(0).AsString(), rights.Fields(1).AsString(), rights.Fields(2).AsString(),
                                                 rights.Fields(3).AsString()),
                                 {rights.Fields(4).AsString(), rights.Fields(5).AsString()});
         rights.Close();
@@ -613,8 +619,8 @@ void TKorvexExporter::WriteMenuRows(const QStringList &columns)
     };
     const auto at = [&columns](const char *name) { return columns.indexOf(QString::fromLatin1(name)); };
     const int keyAt = at("KORVEXFUNCTIONSID"), parentAt = at("PARENTID"), typeAt = at("NODETYPE"), captionAt = at("CAPTION"),
-              orderAt = at("CTREEORDER"), treeAt = at("TREEORDER"), transAt = at("TRANSID"), queryAt = at("QUERYMASTERID"),
-              nameAt = at("NAME"), rightsAt = at("USERPERMISSIONS"), locksAt = at("DISABLEPARENT"), libraryAt = at("FROMLIBRARY");
+              orderAt = at("CTREEORDER"), treeAt = at("TREEORDER"), transAt = at("TRANSID"), nameAt = at("NAME"),
+              rightsAt = at("USERPERMISSIONS"), locksAt = at("DISABLEPARENT"), libraryAt = at("FROMLIBRARY");
     if (keyAt < 0 || parentAt < 0 || orderAt < 0)
         throw Exception(QStringLiteral("The target's menu lacks its key columns"));
 
@@ -636,7 +642,7 @@ void TKorvexExporter::WriteMenuRows(const QStringList &columns)
             r.NodeType = text(typeAt).trimmed().toUpper();
             r.Caption = text(captionAt).trimmed();
             r.Order = text(orderAt);
-            r.Identity = MenuRowIdentity(r.NodeType, text(transAt), text(queryAt), text(nameAt));
+            r.Identity = MenuRowIdentity(r.NodeType, text(transAt), r.Caption, text(nameAt));
             rowOf.insert(r.Key, int(rows.size()));
             rows << r;
         }

@@ -22,14 +22,10 @@
 #include "reportdesign/TFrmReport.h"
 #include "reportdesign/USDDReports.h"
 
-#include <QTableView>
-#include "foundation/Version.h"
-#include "platform/Launcher.h"
-#include "platform/ui/DialogsWindow.h"
+#include "apps/ProgramStart.h"
 
 #include <QApplication>
-#include <cstdio>
-#include <cstring>
+#include <QTableView>
 #include <memory>
 
 namespace {
@@ -66,35 +62,19 @@ void RegisterServices()
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", KorvexVersion);
-            return 0;
-        }
-    }
-
-    QApplication app(argc, argv);
-    app.setApplicationName("KorvexBuilder");
-
-    DialogsWindow dialogs;
-    Dialogs::install(&dialogs);
-    DesktopLauncher launcher;
-    Launcher::install(&launcher);
-    RegisterServices();
-
-    int result = 0;
-    {
+    if (PrintVersionIfAsked(argc, argv))
+        return 0;
+    return RunProgram(argc, argv, "KorvexBuilder", [] {
+        RegisterServices();
         // The main window first, then the data module; showing the window runs the login, queued, so the data
         // module is in place by then.
         auto window = std::make_unique<TfrmBuilder>();
         TFormwrightDM dm;
         window->SetDataModule(&dm);
         window->show();
-        result = app.exec();
+        const int result = QApplication::exec();
         // The windows and their editors go before the data module their queries run on.
         window.reset();
-    }
-    Dialogs::install(nullptr);
-    Launcher::install(nullptr);
-    return result;
+        return result;
+    });
 }

@@ -8,7 +8,10 @@
 //   the first fill (the screen cleared by New) per row at 5,000 and at 50,000 lines against 500 lines;
 //   a refill (the screen holding another 5,000-line document) against the first fill at 5,000 lines;
 //   the load of a stored 5,000-line document (store and screen) against a bare sqlite3 read of the same rows;
-// and the time of Next and Prior between two stored 5,000-line documents.
+// and the time of Next and Prior between two stored 5,000-line documents. The references are fair floors: a fill
+// per row cannot cost less than the same fill of a small document, a refill than a first fill, and a load than a
+// bare read of the same rows through the C API. The ratios are of the medians of all repetitions.
+#include "RunTimes.h"
 #include "docstore/uStoreData.h"
 #include "entry/UKorvexGrid.h"
 #include "entry/UTDM.h"
@@ -283,7 +286,7 @@ BENCHMARK(BM_CollectControlsIntoStore)->Unit(benchmark::kMillisecond);
 
 // ---- The window's fill and load against their references
 
-std::map<std::string, double> g_seconds;   // seconds per row (fills, loads) or per move, by name
+RunTimes g_seconds;   // seconds per row (fills, loads) or per move, by name, of every repetition
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -310,7 +313,7 @@ void BM_FirstFill(benchmark::State &state)
     }
     if (d.window->Manager()->GetFieldValue(QStringLiteral("Item"), rows) != QStringLiteral("Item %1").arg(rows))
         state.SkipWithError("the grid does not hold the document");
-    g_seconds["first " + std::to_string(rows)] = total / double(state.iterations()) / rows;
+    g_seconds.Add("first " + std::to_string(rows), total / double(state.iterations()) / rows);
     PerRow(state, rows);
 }
 BENCHMARK(BM_FirstFill)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->MinTime(1.5)->Unit(benchmark::kMillisecond);
@@ -333,7 +336,7 @@ void BM_Refill(benchmark::State &state)
         state.SetIterationTime(t);
         total += t;
     }
-    g_seconds["refill 5000"] = total / double(state.iterations()) / rows;
+    g_seconds.Add("refill 5000", total / double(state.iterations()) / rows);
     PerRow(state, rows);
 }
 BENCHMARK(BM_Refill)->UseManualTime()->MinTime(1.5)->Unit(benchmark::kMillisecond);
@@ -358,7 +361,7 @@ void BM_LoadStored(benchmark::State &state)
     }
     if (d.window->Manager()->GetFieldValue(QStringLiteral("Item"), BenchDocument::Rows) != QStringLiteral("Item 5000"))
         state.SkipWithError("the grid does not hold the document");
-    g_seconds["load 5000"] = total / double(state.iterations()) / BenchDocument::Rows;
+    g_seconds.Add("load 5000", total / double(state.iterations()) / BenchDocument::Rows);
     PerRow(state, BenchDocument::Rows);
 }
 BENCHMARK(BM_LoadStored)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -401,7 +404,7 @@ void BM_BareRead(benchmark::State &state)
     sqlite3_close_v2(db);
     if (read != BenchDocument::Rows + 1)
         state.SkipWithError("the bare read does not find the document");
-    g_seconds["bare 5000"] = total / double(state.iterations()) / BenchDocument::Rows;
+    g_seconds.Add("bare 5000", total / double(state.iterations()) / BenchDocument::Rows);
     PerRow(state, BenchDocument::Rows);
 }
 BENCHMARK(BM_BareRead)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -431,16 +434,17 @@ void BM_NextPrior(benchmark::State &state)
             state.SkipWithError("Next and Prior do not move between the two documents");
         forward = !forward;
     }
-    g_seconds["move"] = total / double(state.iterations());
+    g_seconds.Add("move", total / double(state.iterations()));
 }
 BENCHMARK(BM_NextPrior)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Ratio(const char *what, const std::string &ours, const std::string &reference)
 {
-    if (!g_seconds.count(ours) || !g_seconds.count(reference))
+    if (!g_seconds.Has(ours) || !g_seconds.Has(reference))
         return;
-    std::printf("\n%s: ours %.2f us, reference %.2f us per row\nOurs / Reference = %.2f\n", what,
-                g_seconds[ours] * 1e6, g_seconds[reference] * 1e6, g_seconds[ours] / g_seconds[reference]);
+    const double a = g_seconds.Median(ours), b = g_seconds.Median(reference);
+    std::printf("\n%s: ours %.2f us, reference %.2f us per row\n", what, a * 1e6, b * 1e6);
+    PrintRatio(what, a, b, g_seconds.Count(ours));
 }
 
 } // namespace
@@ -459,8 +463,8 @@ int main(int argc, char **argv)
     Ratio("First fill per row, 50,000 lines against 500", "first 50000", "first 500");
     Ratio("Refill against first fill, 5,000 lines", "refill 5000", "first 5000");
     Ratio("Load of a stored 5,000-line document against a bare read", "load 5000", "bare 5000");
-    if (g_seconds.count("move"))
-        std::printf("\nNext or Prior between two 5,000-line documents: %.3f s\n", g_seconds["move"]);
+    if (g_seconds.Has("move"))
+        std::printf("\nNext or Prior between two 5,000-line documents: %.3f s (median)\n", g_seconds.Median("move"));
     std::fflush(stdout);
     return 0;
 }

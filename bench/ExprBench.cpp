@@ -1,6 +1,8 @@
 // The expression evaluator in one run: parse-and-evaluate and prepared evaluation of a fixed set of numeric
 // expressions with variables, the same set in muparser and as native lambdas, a text-and-date set and a 10-line
-// assignment script. At the end it prints the ratios ours/muparser and ours/native per evaluation.
+// assignment script. At the end it prints the ratios ours/muparser and ours/native per evaluation, of the medians
+// when run with --benchmark_repetitions. muparser is a fair floor for a run-time evaluator: it parses once to byte
+// code and evaluates in doubles with no exactness rules, so it does less per evaluation than any exact evaluator.
 #include "expr/UParse.h"
 
 #include <benchmark/benchmark.h>
@@ -380,8 +382,10 @@ int main(int argc, char **argv)
         std::printf("\n%s (%s against %s)\nOurs / Reference = %.1f\n", what, ours, reference, a->second / b->second);
     };
     goal("Prepared numeric set against muparser", "OursPrepared", "MuparserPrepared");
+    goal("Prepared numeric set with new texts every row against muparser", "OursPreparedNewRow", "MuparserPrepared");
     goal("Prepared date set against the prepared numeric set", "OursDatePrepared", "OursPrepared");
     goal("Prepared Upper(name) against a lone variable", "OursUpperPrepared", "OursLoneVariablePrepared");
     benchmark::Shutdown();
+    std::fflush(stdout);
     return 0;
 }

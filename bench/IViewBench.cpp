@@ -8,16 +8,19 @@
 // writer, the footers and the grand total. For 10k, 100k and 1M rows each side first runs once, in a process that
 // has not run it yet (its memory still to be taken from the system, its statements still to be prepared): that run
 // is reported apart. Then the two sides run in turn, seven times at 10k rows, five at 100k and three at 1M, as the
-// result window runs an IView in a program that has been at work: each pair of runs sees the machine as it is then,
-// so the ratio given is the median of the pairs' ratios, beside each side's fastest run and the process's peak
-// memory so far.
+// result window runs an IView in a program that has been at work: each pair of runs sees the machine as it is then.
+// The ratio given is of the medians of all runs of all repetitions, beside the process's peak memory so far. The
+// step loop is a fair floor: no run can show the rows without reading each column of each row once, and it does
+// only that, with no grid, no number formatting, no totals.
 //
 // SortGrid and GroupGrid: grids of 10k and 100k value rows in 100 blocks (each closed by a subtotal row), keyed by a
 // text, a number (two decimals, digit groups) or a date column. SortGrid sorts every block by the key; GroupGrid
 // groups the rows by the key (a tenth of the rows share each key text). The reference reads the same keys and
-// stable-sorts them per block with the same order. Each line gives the time per row; from 10k to 100k rows it may
-// grow no faster than n log n in the block size.
+// stable-sorts them per block with the same order (a case-blind collator for texts), writing nothing back: the
+// least any sort of those keys must do. Each line gives the time per row; from 10k to 100k rows it may grow no faster
+// than n log n in the block size.
 #include "BenchHome.h"
+#include "RunTimes.h"
 #include "foundation/CurrentValues.h"
 #include "platform/TDatabase.h"
 #include "query/ResultGrid.h"
@@ -47,7 +50,8 @@
 namespace {
 
 IViewFixture *g_fx = nullptr;
-std::map<int, double> g_ours, g_bare, g_oursFirst, g_bareFirst, g_ratio;
+std::map<int, double> g_oursFirst, g_bareFirst;
+RunTimes g_pairs; // every run of the pairs, "ours N" and "bare N"
 std::map<int, long> g_oursRows, g_bareRows, g_peak;
 
 QString Table(int n)
@@ -167,22 +171,17 @@ void Pairs(benchmark::State &state)
     if (sqlite3_open_v2(QFile::encodeName(g_fx->Db().FilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
         != SQLITE_OK)
         throw std::runtime_error("bare open");
-    g_oursFirst[n] = RunOurs(n);
-    g_bareFirst[n] = RunBare(db, n);
-    g_ours[n] = g_bare[n] = 1e300;
-    std::vector<double> ratios;
+    // The first runs only in the first repetition: the later ones run in a process that has run them.
+    if (!g_oursFirst.count(n)) {
+        g_oursFirst[n] = RunOurs(n);
+        g_bareFirst[n] = RunBare(db, n);
+    }
     for (auto _ : state) {
-        const double ours = RunOurs(n);
+        g_pairs.Add("ours " + std::to_string(n), RunOurs(n));
         g_peak[n] = PeakMegabytes();
-        const double bare = RunBare(db, n);
-        g_ours[n] = std::min(g_ours[n], ours);
-        g_bare[n] = std::min(g_bare[n], bare);
-        ratios.push_back(ours / bare);
+        g_pairs.Add("bare " + std::to_string(n), RunBare(db, n));
     }
     sqlite3_close_v2(db);
-    std::sort(ratios.begin(), ratios.end());
-    const size_t k = ratios.size();
-    g_ratio[n] = k % 2 ? ratios[k / 2] : (ratios[k / 2 - 1] + ratios[k / 2]) / 2;
 }
 
 // ---- Sort and group
@@ -190,7 +189,7 @@ void Pairs(benchmark::State &state)
 const char *const KeyKinds[] = {"text", "number", "date"};
 constexpr int Blocks = 100;
 TKorvexQuery *g_sortEngine = nullptr;
-std::map<std::string, double> g_sortOurs, g_sortReference;
+RunTimes g_sortOurs, g_sortReference;
 
 std::string SortCase(const char *what, int kind, int n)
 {
@@ -245,7 +244,7 @@ void SortOurs(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         sorter.SortGrid(grid);
-        g_sortOurs[SortCase("SortGrid", kind, n)] = Seconds(start);
+        g_sortOurs.Add(SortCase("SortGrid", kind, n), Seconds(start));
     }
 }
 
@@ -261,7 +260,7 @@ void GroupOurs(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         sorter.GroupGrid(grid, QString::fromLatin1(names[kind]));
-        g_sortOurs[SortCase("GroupGrid", kind, n)] = Seconds(start);
+        g_sortOurs.Add(SortCase("GroupGrid", kind, n), Seconds(start));
     }
 }
 
@@ -304,7 +303,7 @@ void SortReference(benchmark::State &state, const char *what, int distinct)
             first = last + 1;
         }
         benchmark::DoNotOptimize(checksum);
-        g_sortReference[SortCase(what, kind, n)] = Seconds(start);
+        g_sortReference.Add(SortCase(what, kind, n), Seconds(start));
     }
 }
 
@@ -381,32 +380,37 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     for (int n : sizes) {
-        if (!g_ratio.count(n))
+        const std::string ours = "ours " + std::to_string(n), bare = "bare " + std::to_string(n);
+        if (!g_pairs.Has(ours) || !g_pairs.Has(bare))
             continue;
-        std::printf("\n%d rows, fastest runs: ours %.3f s (%ld value rows), reference %.3f s (%ld rows), peak memory "
+        std::printf("\n%d rows, median runs: ours %.3f s (%ld value rows), reference %.3f s (%ld rows), peak memory "
                     "%ld MB; first runs: ours %.3f s, reference %.3f s\n",
-                    n, g_ours[n], g_oursRows[n], g_bare[n], g_bareRows[n], g_peak[n], g_oursFirst[n], g_bareFirst[n]);
-        std::printf("Ours / Reference = %.1f\n", g_ratio[n]);
+                    n, g_pairs.Median(ours), g_oursRows[n], g_pairs.Median(bare), g_bareRows[n], g_peak[n],
+                    g_oursFirst[n], g_bareFirst[n]);
+        PrintRatio("IView run of " + std::to_string(n) + " rows against the step loop", g_pairs.Median(ours),
+                   g_pairs.Median(bare), g_pairs.Count(ours));
     }
     for (const char *what : {"SortGrid", "GroupGrid"})
         for (int kind = 0; kind < 3; ++kind) {
             for (int n : sortSizes) {
                 const std::string c = SortCase(what, kind, n);
-                if (!g_sortOurs.count(c) || !g_sortReference.count(c))
+                if (!g_sortOurs.Has(c) || !g_sortReference.Has(c))
                     continue;
+                const double ours = g_sortOurs.Median(c), reference = g_sortReference.Median(c);
                 std::printf("\n%s by %s, %d value rows: ours %.3f us/row, reference %.3f us/row\n", what,
-                            KeyKinds[kind], n, 1e6 * g_sortOurs[c] / n, 1e6 * g_sortReference[c] / n);
-                std::printf("Ours / Reference = %.1f\n", g_sortOurs[c] / g_sortReference[c]);
+                            KeyKinds[kind], n, 1e6 * ours / n, 1e6 * reference / n);
+                PrintRatio(std::string(what) + " by " + KeyKinds[kind] + ", " + std::to_string(n) + " rows", ours,
+                           reference, g_sortOurs.Count(c));
             }
             const std::string small = SortCase(what, kind, 10000), large = SortCase(what, kind, 100000);
             // Blocks are sorted apart: n log n in the block size allows log(1000) / log(100) more per row.
-            if (g_sortOurs.count(small) && g_sortOurs.count(large) && g_sortReference.count(small)
-                && g_sortReference.count(large))
+            if (g_sortOurs.Has(small) && g_sortOurs.Has(large) && g_sortReference.Has(small) && g_sortReference.Has(large))
                 std::printf("%s by %s: time per row grows %.2f times from 10k to 100k rows, the reference's %.2f "
                             "(n log n allows %.2f)\n",
-                            what, KeyKinds[kind], (g_sortOurs[large] / 100000) / (g_sortOurs[small] / 10000),
-                            (g_sortReference[large] / 100000) / (g_sortReference[small] / 10000),
+                            what, KeyKinds[kind], (g_sortOurs.Median(large) / 100000) / (g_sortOurs.Median(small) / 10000),
+                            (g_sortReference.Median(large) / 100000) / (g_sortReference.Median(small) / 10000),
                             std::log(100000.0 / Blocks) / std::log(10000.0 / Blocks));
         }
+    std::fflush(stdout);
     return 0;
 }

@@ -4,8 +4,11 @@
 //   transaction each, with the same switches (automatic numbering only, the store's guards off);
 //   a 10,000-line delimited file (one document a line, ten header values and one grid row) imported through an IMPEXP
 //   definition, against the same values stored by name and saved through TDbCall with the same validator switches.
-// The company is emptied before each run. Printed as documents/s of each and "Ours / Reference = x" per case.
+// The company is emptied before each run. The reference is a fair floor: it saves the same documents through the
+// same store and save the import ends in, without reading or checking a file. Printed as documents/s of each and
+// "Ours / Reference = x" per case, of the medians of all repetitions.
 #include "BenchHome.h"
+#include "RunTimes.h"
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uProvideLink.h"
@@ -34,7 +37,7 @@ constexpr int Lines = 5;
 
 DocTypeFixture *g_fx = nullptr;
 QString g_folder;
-std::map<std::string, double> g_seconds;
+RunTimes g_seconds; // by name, every repetition
 std::map<std::string, long> g_rows;
 
 void InstallType(DocTypeFixture &fx)
@@ -124,7 +127,7 @@ void Timed(benchmark::State &state, const std::string &name, Work &&work)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        g_seconds[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds.Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     g_rows[name] = Rows();
 }
@@ -242,9 +245,11 @@ int main(int argc, char **argv)
 
     for (const char *c : {"packet", "csv"}) {
         const std::string ours = std::string("ours ") + c, reference = std::string("reference ") + c;
+        const double a = g_seconds.Median(ours), b = g_seconds.Median(reference);
         std::printf("\n%s, %d documents: ours %.0f documents/s (%ld rows), reference %.0f documents/s (%ld rows)\n", c,
-                    Documents, Documents / g_seconds[ours], g_rows[ours], Documents / g_seconds[reference], g_rows[reference]);
-        std::printf("Ours / Reference = %.2f\n", g_seconds[ours] / g_seconds[reference]);
+                    Documents, Documents / a, g_rows[ours], Documents / b, g_rows[reference]);
+        PrintRatio(std::string("Import of a ") + c + " file against the headless document's save", a, b,
+                   g_seconds.Count(ours));
     }
     return 0;
 }

@@ -3,10 +3,16 @@
 //   of 2,000 nodes fed by the header amount with the tree roll-up, against the same totals written through the
 //   sqlite3 C API by one hand-written "UPDATE ... SET f = (SELECT COALESCE(SUM(...),0) ...)" per field and one per
 //   tree level;
-//   fixtree on a tree of 2,000 nodes against the tree store's own save of the same nodes.
-// Both sides of each pair run on the same file; the totals of both postmdmap sides are compared afterwards.
-// Printed as the seconds of each and "Ours / Reference = x".
+//   fixtree on a tree of 2,000 nodes (saved once through the tree store) against one pass of plain SQL that reads
+//   every row in path order and writes its tree columns (path, sibling marks, descendant count, ancestors, last
+//   child, the summed amount) back with one prepared UPDATE, and empties and refills the closure table, in one
+//   transaction.
+// Both references are fair floors: they write the same columns of the same rows through the C API and leave out
+// only the work of finding the values (the repair's walk, the engine's definitions). Both sides of each pair run on
+// the same file; the totals of both postmdmap sides are compared afterwards. Printed as the seconds of each and
+// "Ours / Reference = x" of the medians of all repetitions.
 #include "BenchHome.h"
+#include "RunTimes.h"
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/tests/TreeFixture.h"
 #include "exchange/TreeRepair.h"
@@ -36,7 +42,7 @@ constexpr int Items = 200;
 constexpr int Groups = 20, SubGroups = 4, Nodes = 2000; // level-1 groups, level-2 groups under each, all nodes
 
 DocTypeFixture *g_fx = nullptr;
-std::map<std::string, double> g_seconds;
+RunTimes g_seconds; // by name, every repetition
 int g_leaves = 0;
 
 sqlite3 *Handle()
@@ -192,7 +198,7 @@ void OursPostMdMap(benchmark::State &state)
             TReUpdateObj obj(g_fx->DatabaseName, nullptr);
             obj.ReUpdate(QString::fromLatin1(master));
         }
-        g_seconds["postmdmap ours"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds.Add("postmdmap ours", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         g_ours = Totals();
     }
 }
@@ -223,7 +229,7 @@ void ReferencePostMdMap(benchmark::State &state)
             Exec(level.c_str());
         }
         Exec("COMMIT");
-        g_seconds["postmdmap reference"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds.Add("postmdmap reference", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (Totals() != g_ours)
             state.SkipWithError("the two sides wrote different totals");
     }
@@ -234,17 +240,17 @@ void ReferencePostMdMap(benchmark::State &state)
 std::unique_ptr<TreeFixture> g_tree;
 std::function<void()> g_release; // closes the document company
 
-void ReferenceTreeSave(benchmark::State &state)
+// The tree of Nodes nodes saved node by node through the tree store, once whatever the repetitions; not timed.
+void MakeTree(benchmark::State &state)
 {
     for (auto _ : state) {
-        state.PauseTiming();
+        if (g_tree)
+            continue;
         if (g_release)
             g_release();
         g_tree = std::make_unique<TreeFixture>();
         g_tree->InstallTreeType(3);
         auto store = g_tree->MakeTree(QStringLiteral("TR"), 3);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
         std::vector<double> groups, subs;
         for (int g = 0; g < Groups; ++g)
             groups.push_back(g_tree->AddNode(*store, QStringLiteral("G%1").arg(g), 0, QStringLiteral("g")));
@@ -253,7 +259,69 @@ void ReferenceTreeSave(benchmark::State &state)
         for (int n = Groups + Groups * SubGroups; n < Nodes; ++n)
             g_tree->AddNode(*store, QStringLiteral("L%1").arg(n), subs[size_t(n % subs.size())], QStringLiteral("a"),
                             {{"amount", n % 100}});
-        g_seconds["fixtree reference"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+// One pass of plain SQL over the columns the repair rebuilds: every row read in path order and its tree columns
+// written back with one prepared UPDATE, and the closure table emptied and filled again with its pairs, in one
+// transaction through the C API.
+void ReferenceFixTree(benchmark::State &state)
+{
+    sqlite3 *db = g_tree->Db().Handle();
+    auto prepare = [db](const char *sql) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        return s;
+    };
+    auto exec = [db](const char *sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    };
+    constexpr int Columns = 9; // path, marks, count, three ancestors, last child, amount, id
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        exec("BEGIN IMMEDIATE");
+        sqlite3_stmt *read = prepare("select MTREEID, MNSIBBLESTR, MNOOFCHILD, MPARENT1, MPARENT2, MPARENT3, MLCHILD, amount, "
+                                     "TRTREEid, MPARENT, MLEVEL, MSTATUS from TRTREE order by MTREEID, TRTREEid");
+        sqlite3_stmt *write = prepare("update TRTREE set MTREEID = ?1, MNSIBBLESTR = ?2, MNOOFCHILD = ?3, MPARENT1 = ?4, "
+                                      "MPARENT2 = ?5, MPARENT3 = ?6, MLCHILD = ?7, amount = ?8 where TRTREEid = ?9");
+        // Read whole before the first write, as the repair reads them.
+        std::vector<sqlite3_value *> values;
+        while (sqlite3_step(read) == SQLITE_ROW)
+            for (int c = 0; c < Columns; ++c)
+                values.push_back(sqlite3_value_dup(sqlite3_column_value(read, c)));
+        sqlite3_finalize(read);
+        const int rows = int(values.size() / Columns);
+        for (size_t at = 0; at < values.size(); at += Columns) {
+            for (int c = 0; c < Columns; ++c)
+                sqlite3_bind_value(write, c + 1, values[at + size_t(c)]);
+            if (sqlite3_step(write) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            sqlite3_reset(write);
+        }
+        for (sqlite3_value *v : values)
+            sqlite3_value_free(v);
+        sqlite3_finalize(write);
+        std::vector<std::pair<sqlite3_int64, sqlite3_int64>> pairs;
+        sqlite3_stmt *links = prepare("select PARENTID, CHILDID from TRTREELINK");
+        while (sqlite3_step(links) == SQLITE_ROW)
+            pairs.emplace_back(sqlite3_column_int64(links, 0), sqlite3_column_int64(links, 1));
+        sqlite3_finalize(links);
+        exec("delete from TRTREELINK");
+        sqlite3_stmt *add = prepare("insert into TRTREELINK (PARENTID, CHILDID) values (?1, ?2)");
+        for (const auto &[parent, child] : pairs) {
+            sqlite3_bind_int64(add, 1, parent);
+            sqlite3_bind_int64(add, 2, child);
+            if (sqlite3_step(add) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            sqlite3_reset(add);
+        }
+        sqlite3_finalize(add);
+        exec("COMMIT");
+        g_seconds.Add("fixtree reference", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (rows != Nodes)
+            state.SkipWithError("the reference read another number of rows");
     }
 }
 
@@ -263,7 +331,7 @@ void OursFixTree(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         TTreeRepair repair(g_tree->DatabaseName);
         repair.Run(QStringLiteral("TR"));
-        g_seconds["fixtree ours"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds.Add("fixtree ours", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (g_tree->Count(QStringLiteral("TRTREE")) != Nodes)
             state.SkipWithError("the tree lost rows");
     }
@@ -289,17 +357,21 @@ int main(int argc, char **argv)
     };
     reg("postmdmap/ours", OursPostMdMap);
     reg("postmdmap/reference", ReferencePostMdMap);
-    reg("fixtree/reference (tree store save)", ReferenceTreeSave);
+    reg("fixtree/setup (tree store save, not timed)", MakeTree);
+    reg("fixtree/reference (plain SQL pass)", ReferenceFixTree);
     reg("fixtree/ours", OursFixTree);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_tree.reset();
 
+    const double postOurs = g_seconds.Median("postmdmap ours"), postReference = g_seconds.Median("postmdmap reference");
+    const double fixOurs = g_seconds.Median("fixtree ours"), fixReference = g_seconds.Median("fixtree reference");
     std::printf("\npostmdmap, %d documents of %d grid rows, %d items, %d accounts: ours %.3f s, reference %.3f s\n", Documents,
-                Lines, Items, Nodes, g_seconds["postmdmap ours"], g_seconds["postmdmap reference"]);
-    std::printf("Ours / Reference = %.2f\n", g_seconds["postmdmap ours"] / g_seconds["postmdmap reference"]);
-    std::printf("fixtree of %d nodes: ours %.3f s, the tree store's save of the same nodes %.3f s\n", Nodes,
-                g_seconds["fixtree ours"], g_seconds["fixtree reference"]);
-    std::printf("Ours / Reference = %.2f\n", g_seconds["fixtree ours"] / g_seconds["fixtree reference"]);
+                Lines, Items, Nodes, postOurs, postReference);
+    PrintRatio("postmdmap against grouped UPDATEs", postOurs, postReference, g_seconds.Count("postmdmap ours"));
+    std::printf("\nfixtree of %d nodes: ours %.3f s, one plain SQL pass over the same columns %.3f s\n", Nodes, fixOurs,
+                fixReference);
+    PrintRatio("fixtree against one plain SQL pass", fixOurs, fixReference, g_seconds.Count("fixtree ours"));
+    std::fflush(stdout);
     return 0;
 }

@@ -1,8 +1,11 @@
 // Exporting 10,000 documents of five grid rows each (one "exportall" of the order type of the exchange tests: a
 // header over two save tables, a grid, a sub-grid) against the same header and grid queries read through TQuery and
 // written by a plain QTextStream loop with the same delimiter. Both sides write their file in the same folder and
-// count its bytes. Printed as documents/s of each and "Ours / Reference = x".
+// count its bytes. The reference is a fair floor: it reads the same rows with the export's own queries and writes
+// the same values, without the export's definitions, conversions or checks. Printed as documents/s of each and
+// "Ours / Reference = x" of the medians of all repetitions (the warm-up runs apart).
 #include "BenchHome.h"
+#include "RunTimes.h"
 #include "exchange/tests/ExchangeFixture.h"
 #include "exchange/uExport.h"
 #include "platform/TQuery.h"
@@ -28,7 +31,7 @@ constexpr int Lines = 5;
 
 ExchangeFixture *g_fx = nullptr;
 QString g_folder;
-std::map<std::string, double> g_seconds;
+RunTimes g_seconds; // by name, every repetition
 std::map<std::string, qint64> g_bytes;
 
 void Fill()
@@ -47,14 +50,14 @@ void Fill()
     tx.Commit();
 }
 
-void Ours(benchmark::State &state)
+void Ours(benchmark::State &state, const std::string &name)
 {
     const QString file = g_folder + QStringLiteral("/ours.pkt");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TExport exporter(nullptr, g_fx->docs->DatabaseName);
         exporter.ExportDefinition(QStringLiteral("ORDERS"), file, QStringLiteral("exportall"), QString());
-        g_seconds["ours"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds.Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!exporter.Messages.isEmpty())
             state.SkipWithError(exporter.Messages.join(u'\n').toStdString().c_str());
     }
@@ -62,7 +65,7 @@ void Ours(benchmark::State &state)
 }
 
 // The export's own queries, merged by key and written value by value.
-void Reference(benchmark::State &state)
+void Reference(benchmark::State &state, const std::string &name)
 {
     const QString file = g_folder + QStringLiteral("/reference.pkt");
     const QString db = g_fx->docs->DatabaseName;
@@ -120,7 +123,7 @@ void Reference(benchmark::State &state)
         }
         s.flush();
         out.close();
-        g_seconds["reference"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds.Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     g_bytes["reference"] = QFileInfo(file).size();
 }
@@ -140,16 +143,16 @@ int main(int argc, char **argv)
 
     auto reg = [](const char *title, auto &&f) { benchmark::RegisterBenchmark(title, f)->Iterations(1)->Unit(benchmark::kMillisecond); };
     // Each side twice, alternating, so that neither runs on a colder cache; the second runs count.
-    reg("Ours/warm", Ours);
-    reg("Reference/warm", Reference);
-    reg("Ours/ExportAll", Ours);
-    reg("Reference/ExportAll", Reference);
+    reg("Ours/warm", [](benchmark::State &s) { Ours(s, "warm ours"); });
+    reg("Reference/warm", [](benchmark::State &s) { Reference(s, "warm reference"); });
+    reg("Ours/ExportAll", [](benchmark::State &s) { Ours(s, "ours"); });
+    reg("Reference/ExportAll", [](benchmark::State &s) { Reference(s, "reference"); });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    const double ours = g_seconds.Median("ours"), reference = g_seconds.Median("reference");
     std::printf("\n%d documents of %d grid rows: ours %.0f documents/s (%lld bytes), reference %.0f documents/s (%lld bytes)\n",
-                Documents, Lines, Documents / g_seconds["ours"], g_bytes["ours"], Documents / g_seconds["reference"],
-                g_bytes["reference"]);
-    std::printf("Ours / Reference = %.2f\n", g_seconds["ours"] / g_seconds["reference"]);
+                Documents, Lines, Documents / ours, g_bytes["ours"], Documents / reference, g_bytes["reference"]);
+    PrintRatio("Export of all documents against a QTextStream loop", ours, reference, g_seconds.Count("ours"));
     return 0;
 }

@@ -6,7 +6,10 @@
 // timing) with its IView's QUERYMASTER and QUERYCOLS rows, turned into markup by the provider and printed into an A4
 // QPdfWriter, all inside the timing. Reference: the same cells drawn at the same aligned points (texts, positions and
 // the widths the provider measures, made before timing) with one QPainter into an A4 QPdfWriter, a page per the same
-// number of rows, header captions and rules included.
+// number of rows, header captions and rules included. The reference is a fair floor: it draws the same marks on the
+// same pages, without the markup, the layout or the engine. Printed as "Ours / Reference = x" of the medians of all
+// repetitions.
+#include "RunTimes.h"
 #include "platform/TQuery.h"
 #include "platform/TextMeasurer.h"
 #include "print/UPrintReport.h"
@@ -35,7 +38,7 @@ const QString Font = QStringLiteral("Arial");
 constexpr int FontSize = 8;
 
 QTemporaryDir *g_dir = nullptr;
-std::map<int, double> g_ours, g_reference;
+RunTimes g_times; // "ours N" and "reference N", every repetition
 std::map<int, int> g_oursPages, g_referencePages;
 
 QString Cell(int row, int col)
@@ -147,7 +150,7 @@ void Ours(benchmark::State &state)
         provider.Run(QStringLiteral("print"));
         g_oursPages[rows] = engine.PageCount();
         writer.reset();
-        g_ours[rows] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_times.Add("ours " + std::to_string(rows), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
@@ -227,7 +230,7 @@ void Reference(benchmark::State &state)
         p.end();
         writer.reset();
         g_referencePages[rows] = pages;
-        g_reference[rows] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_times.Add("reference " + std::to_string(rows), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
@@ -255,14 +258,18 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto ours = [](int rows) { return g_times.Median("ours " + std::to_string(rows)); };
+    const auto reference = [](int rows) { return g_times.Median("reference " + std::to_string(rows)); };
     for (int rows : {2000, 20000}) {
-        if (!g_ours.count(rows) || !g_reference.count(rows))
+        if (!g_times.Has("ours " + std::to_string(rows)) || !g_times.Has("reference " + std::to_string(rows)))
             continue;
-        std::printf("\n%d rows: ours %.3f s (%d pages), reference %.3f s (%d pages)\n", rows, g_ours[rows], g_oursPages[rows],
-                    g_reference[rows], g_referencePages[rows]);
-        std::printf("Ours / Reference = %.2f\n", g_ours[rows] / g_reference[rows]);
+        std::printf("\n%d rows: ours %.3f s (%d pages), reference %.3f s (%d pages)\n", rows, ours(rows), g_oursPages[rows],
+                    reference(rows), g_referencePages[rows]);
+        PrintRatio("Print of " + std::to_string(rows) + " rows to PDF against a QPainter loop", ours(rows), reference(rows),
+                   g_times.Count("ours " + std::to_string(rows)));
     }
-    if (g_ours.count(2000) && g_ours.count(20000))
-        std::printf("\nPer-row time at 20,000 / at 2,000 = %.2f\n", (g_ours[20000] / 20000) / (g_ours[2000] / 2000));
+    if (g_times.Has("ours 2000") && g_times.Has("ours 20000"))
+        std::printf("\nPer-row time at 20,000 / at 2,000 = %.2f\n", (ours(20000) / 20000) / (ours(2000) / 2000));
+    std::fflush(stdout);
     return 0;
 }

@@ -1,11 +1,13 @@
 // The sign-in as a person meets it: on a demo installation whose password is stored with the program's own
 // iteration count, the runtime's main bar is shown, the login form filled in and its Login button clicked; the time
 // runs from the click to the shown menu explorer. The reference is the check of the same typed password against the
-// same stored hash alone, the one part of a sign-in that is slow by design.
+// same stored hash alone, the one part of a sign-in that is slow by design: no sign-in can be faster than it, so it
+// is a fair floor.
 //
 // Each of the runs starts a new data module and main bar on the same company, as a new start of the program does.
 // The lines give every run's time, the best and the median, and `Ours / Reference = x` of the medians.
 #include "BenchHome.h"
+#include "RunTimes.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/DemoInstallation.h"
 #include "foundation/OpenWindows.h"
@@ -202,6 +204,7 @@ int main(int argc, char **argv)
                 DefaultPasswordIterations);
     Print("Login click to the shown menu explorer", ours);
     Print("Password check against the stored hash alone", reference);
-    std::printf("Ours / Reference = %.2f\n", Median(ours) / Median(reference));
+    PrintRatio("Sign-in against the password check alone", Median(ours), Median(reference), int(ours.size()));
+    std::fflush(stdout);
     return 0;
 }

@@ -1,8 +1,11 @@
 // A tree query over an account tree of 50,050 nodes (50 groups of 10 groups of 99 accounts): expanding one top
 // group and collapsing it again, each a fill of the grid from the tree SQL's rows that are already fetched, against
 // a bare sqlite3_step loop over the same SELECT reading MLEVEL and MPARENT of every row (one pass over the rows, as
-// the fill's walk makes it). Also the drawing of a screen of 40 tree cells.
+// the fill's walk makes it). Also the drawing of a screen of 40 tree cells. The reference is a fair floor: a fill
+// cannot do less than read each row's level and parent once, and the reference does only that, with no grid.
+// Printed as "Ours / Reference = x" of the medians of all repetitions.
 #include "BenchHome.h"
+#include "RunTimes.h"
 #include "foundation/CurrentValues.h"
 #include "platform/TDatabase.h"
 #include "query/ResultGrid.h"
@@ -24,7 +27,7 @@ namespace {
 
 IViewFixture *g_fx = nullptr;
 TTreeKorvexQuery *g_engine = nullptr;
-double g_expand = 0, g_collapse = 0, g_bare = 0, g_draw = 0;
+RunTimes g_times;
 int g_expandedRows = 0;
 const char *Select = "select * from MASTER where MLEVEL > 0 order by MTREEID";
 
@@ -120,16 +123,16 @@ void Expand(benchmark::State &state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Toggle();
-        g_expand = Seconds(start);
+        g_times.Add("expand", Seconds(start));
         g_expandedRows = g_engine->Grid()->RowCount();
         // A screen of rows drawn: each tree cell looks its node up once.
         const auto draw = std::chrono::steady_clock::now();
         for (int r = 20; r < 60; ++r)
             benchmark::DoNotOptimize(g_engine->TreeGrid().DrawTreeCell(1, r, QSize(200, 20)));
-        g_draw = Seconds(draw);
+        g_times.Add("draw", Seconds(draw));
         const auto collapse = std::chrono::steady_clock::now();
         Toggle();
-        g_collapse = Seconds(collapse);
+        g_times.Add("collapse", Seconds(collapse));
     }
 }
 
@@ -155,7 +158,7 @@ void Bare(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
         sqlite3_finalize(st);
         sqlite3_close_v2(db);
-        g_bare = Seconds(start);
+        g_times.Add("bare", Seconds(start));
     }
 }
 
@@ -176,9 +179,9 @@ int main(int argc, char **argv)
     DefineIView();
     fx.Db().Checkpoint();
 
+    ResultGrid grid; // made before the engine, so that the engine closes first and keeps its place from it
     TTreeKorvexQuery engine;
     engine.DatabaseName = IViewFixture::DatabaseName;
-    ResultGrid grid;
     engine.SetGrid(&grid);
     engine.SetQueryName(QStringLiteral("tree bench"));
     engine.RunQuery();
@@ -192,9 +195,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    const double expand = g_times.Median("expand"), bare = g_times.Median("bare");
     std::printf("\n50,050 nodes: expand %.2f ms (%d grid rows), collapse %.2f ms, 40 tree cells drawn %.3f ms, "
                 "reference pass %.2f ms\n",
-                1e3 * g_expand, g_expandedRows, 1e3 * g_collapse, 1e3 * g_draw, 1e3 * g_bare);
-    std::printf("Ours / Reference = %.1f\n", g_expand / g_bare);
+                1e3 * expand, g_expandedRows, 1e3 * g_times.Median("collapse"), 1e3 * g_times.Median("draw"), 1e3 * bare);
+    PrintRatio("Expand of a top group against one pass over the tree SQL's rows", expand, bare, g_times.Count("expand"));
+    std::fflush(stdout);
     return 0;
 }

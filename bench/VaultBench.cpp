@@ -1,6 +1,10 @@
 // A backup of a 200 MB company through the vault's engine (snapshot, integrity check, zip, CRC test and listing,
 // rename) against plain "zip -q -j" of a checkpointed copy of the same file. The company is one table of random
-// rows with two indexes, in WAL mode, its last rows not yet checkpointed (another connection keeps the WAL).
+// rows with two indexes, in WAL mode, its last rows not yet checkpointed (another connection keeps the WAL). The
+// reference is a fair floor: it compresses the same bytes with the same deflate the backup's zip uses, and does
+// none of the backup's snapshot, checks, test or listing. Printed as "Ours / Reference = x" of the medians of all
+// repetitions.
+#include "RunTimes.h"
 #include "platform/Archiver.h"
 #include "platform/Clock.h"
 #include "testing/TestInstallation.h"
@@ -25,7 +29,7 @@ constexpr qint64 CompanyBytes = 200ll * 1024 * 1024;
 
 QString g_root, g_backups, g_company, g_plainCopy;
 sqlite3 *g_holder = nullptr;
-double g_ours = 0, g_reference = 0;
+RunTimes g_times;
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -65,18 +69,21 @@ void Ours(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         const QString file = engine.Backup(QStringLiteral("ABC"), g_backups);
-        g_ours = t.nsecsElapsed() / 1e9;
+        g_times.Add("ours", t.nsecsElapsed() / 1e9);
         state.counters["MB"] = QFileInfo(file).size() / 1e6;
+        QFile::remove(file); // the repetitions do not fill the disk
     }
 }
 
 void Reference(benchmark::State &state)
 {
-    // The same file, checkpointed, as a copy no connection holds.
-    exec(g_holder, "PRAGMA wal_checkpoint(TRUNCATE)");
-    sqlite3_close(g_holder);
-    g_holder = nullptr;
-    QFile::copy(g_company, g_plainCopy);
+    // The same file, checkpointed, as a copy no connection holds; made by the first repetition, used by all.
+    if (g_holder) {
+        exec(g_holder, "PRAGMA wal_checkpoint(TRUNCATE)");
+        sqlite3_close(g_holder);
+        g_holder = nullptr;
+        QFile::copy(g_company, g_plainCopy);
+    }
     const QString zip = Archiver().ZipProgram();
     const QString archive = g_backups + QStringLiteral("/plain.zip");
     for (auto _ : state) {
@@ -85,7 +92,7 @@ void Reference(benchmark::State &state)
         t.start();
         if (QProcess::execute(zip, {QStringLiteral("-q"), QStringLiteral("-j"), archive, g_plainCopy}) != 0)
             state.SkipWithError("zip failed");
-        g_reference = t.nsecsElapsed() / 1e9;
+        g_times.Add("reference", t.nsecsElapsed() / 1e9);
         state.counters["MB"] = QFileInfo(archive).size() / 1e6;
     }
 }
@@ -116,9 +123,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    const double ours = g_times.Median("ours"), reference = g_times.Median("reference");
     std::printf("\nCompany of %.0f MB: ours %.2f s (snapshot, check, zip, test, rename), reference %.2f s (zip -q -j)\n",
-                QFileInfo(g_plainCopy).size() / 1e6, g_ours, g_reference);
-    if (g_reference > 0)
-        std::printf("Ours / Reference = %.1f\n", g_ours / g_reference);
+                QFileInfo(g_plainCopy).size() / 1e6, ours, reference);
+    if (reference > 0)
+        PrintRatio("Backup against plain zip", ours, reference, g_times.Count("ours"));
+    std::fflush(stdout);
     return 0;
 }

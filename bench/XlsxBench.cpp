@@ -4,7 +4,10 @@
 // Ours: the filled ResultGrid and its QUERYCOLS rows (made before timing) through XlsxGridWriter into a file, the
 // column walk, conversions, widths and the workbook's closing inside the timing. Reference: the same sheet cells
 // typed before timing (UTF-8 texts, doubles, dates) written in row order with one date format, the same widths set
-// first, and the workbook closed.
+// first, and the workbook closed. The reference is a fair floor: the same library writes the same cells, with none
+// of the grid's reading, conversions or measuring. Printed as "Ours / Reference = x" of the medians of all
+// repetitions (the warm-up runs apart).
+#include "RunTimes.h"
 #include "platform/TQuery.h"
 #include "print/XlsxGridWriter.h"
 #include "testing/TestInstallation.h"
@@ -30,7 +33,7 @@ constexpr int Rows = 100000;
 constexpr int Columns = 10;   // 0-3 text, 4-7 numbers, 8-9 dates
 
 QTemporaryDir *g_dir = nullptr;
-double g_ours = 0, g_reference = 0;
+RunTimes g_times; // by name, every repetition
 
 QString Cell(int row, int col)
 {
@@ -56,7 +59,7 @@ QString Longest(int col)
 ResultGrid *g_grid = nullptr;
 TQuery *g_columns = nullptr;
 
-void Ours(benchmark::State &state)
+void Ours(benchmark::State &state, const std::string &name)
 {
     for (auto _ : state) {
         const QString file = QDir(g_dir->path()).filePath(QStringLiteral("ours.xlsx"));
@@ -66,7 +69,7 @@ void Ours(benchmark::State &state)
         writer.ColumnRows = g_columns;
         writer.ColumnText = [](int col) { return Longest(col - 1); };
         writer.Write(file);
-        g_ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_times.Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
@@ -82,7 +85,7 @@ struct Typed
 
 Typed *g_typed = nullptr;
 
-void Reference(benchmark::State &state)
+void Reference(benchmark::State &state, const std::string &name)
 {
     const Typed &t = *g_typed;
     for (auto _ : state) {
@@ -109,7 +112,7 @@ void Reference(benchmark::State &state)
                                          date);
         }
         workbook_close(book);
-        g_reference = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_times.Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
@@ -169,17 +172,23 @@ int main(int argc, char **argv)
     g_grid = &grid;
     g_typed = &typed;
 
-    benchmark::RegisterBenchmark("Ours/XlsxGridWriter", Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Reference/LibxlsxwriterLoop", Reference)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Ours/XlsxGridWriter", Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Reference/LibxlsxwriterLoop", Reference)->Iterations(1)->Unit(benchmark::kMillisecond);
+    // Each side twice, alternating, so that neither runs on a colder cache; the second runs count.
+    const auto reg = [](const char *title, auto &&f) {
+        benchmark::RegisterBenchmark(title, f)->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
+    reg("Ours/warm", [](benchmark::State &s) { Ours(s, "warm ours"); });
+    reg("Reference/warm", [](benchmark::State &s) { Reference(s, "warm reference"); });
+    reg("Ours/XlsxGridWriter", [](benchmark::State &s) { Ours(s, "ours"); });
+    reg("Reference/LibxlsxwriterLoop", [](benchmark::State &s) { Reference(s, "reference"); });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%d rows x %d columns: ours %.3f s, reference %.3f s (%lld and %lld bytes)\n", Rows, Columns, g_ours,
-                g_reference, qlonglong(QFileInfo(dir.filePath("ours.xlsx")).size()),
+    const double ours = g_times.Median("ours"), reference = g_times.Median("reference");
+    std::printf("\n%d rows x %d columns: ours %.3f s, reference %.3f s (%lld and %lld bytes)\n", Rows, Columns, ours,
+                reference, qlonglong(QFileInfo(dir.filePath("ours.xlsx")).size()),
                 qlonglong(QFileInfo(dir.filePath("reference.xlsx")).size()));
-    if (g_reference > 0)
-        std::printf("Ours / Reference = %.2f\n", g_ours / g_reference);
+    if (reference > 0)
+        PrintRatio("xlsx of the grid against a libxlsxwriter loop", ours, reference, g_times.Count("ours"));
+    std::fflush(stdout);
     return 0;
 }

@@ -26,6 +26,7 @@ function(korvex_engine_library name)
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC ${_deps})
   set_property(GLOBAL APPEND PROPERTY KORVEX_ENGINE_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY KORVEX_LIBRARY_TARGETS ${name})
 endfunction()
 
 # korvex_ui_library(<name> [DEPENDS targets...]): a window target; may link Qt Widgets.
@@ -38,6 +39,7 @@ function(korvex_ui_library name)
   _korvex_existing(_deps ${ARG_DEPENDS})
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${_deps})
+  set_property(GLOBAL APPEND PROPERTY KORVEX_LIBRARY_TARGETS ${name})
 endfunction()
 
 # korvex_add_folder_tests(<folder> <libs...>): the folder's test binary <folder>_tests from <folder>/tests/*.cpp.
@@ -107,4 +109,72 @@ function(korvex_check_engine_targets)
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# The layers of ARCHITECTURE.md, from the platform up: a folder's engine and its windows share a layer, and a
+# library links only libraries of its own layer or below. The links listed in KORVEX_LAYER_EXCEPTIONS are the
+# ones the tree makes upward on purpose; any other upward link, or a library without a layer, fails the configure.
+set(KORVEX_LAYERS
+  "platform platform_ui"
+  "foundation shell"
+  "expr"
+  "designer designer_ui"
+  "repository repository_ui"
+  "docstore"
+  "entry"
+  "query query_ui"
+  "print print_ui"
+  "inspector"
+  "reportdesign"
+  "accounting accounting_ui"
+  "exchange exchange_ui"
+  "admin admin_ui"
+  "vault"
+  "demo"
+  "testing_main testing testing_docs")
+# "a>b": a may link b although b stands above it.
+set(KORVEX_LAYER_EXCEPTIONS
+  "designer_ui>repository" # the designer's windows load and save definitions through the repository
+  "designer_ui>entry"      # the design surface shows the entry runtime's picture control
+  "repository_ui>entry"    # its dialogs use the entry runtime's controls
+  "query_ui>print")        # the result window's previews and exports go through the print engines
+
+function(korvex_check_layers)
+  set(_upward "")
+  set(_level 0)
+  foreach(_layer IN LISTS KORVEX_LAYERS)
+    string(REPLACE " " ";" _names "${_layer}")
+    foreach(_n IN LISTS _names)
+      set(_layer_of_${_n} ${_level})
+    endforeach()
+    math(EXPR _level "${_level} + 1")
+  endforeach()
+  get_property(_targets GLOBAL PROPERTY KORVEX_LIBRARY_TARGETS)
+  foreach(_t IN LISTS _targets)
+    if(NOT DEFINED _layer_of_${_t})
+      message(FATAL_ERROR "Library ${_t} has no layer: add it to KORVEX_LAYERS (cmake/Korvex.cmake) and ARCHITECTURE.md.")
+    endif()
+  endforeach()
+  foreach(_layer IN LISTS KORVEX_LAYERS)
+    string(REPLACE " " ";" _names "${_layer}")
+    foreach(_t IN LISTS _names)
+      if(NOT TARGET ${_t})
+        continue()
+      endif()
+      get_target_property(_l ${_t} LINK_LIBRARIES)
+      get_target_property(_il ${_t} INTERFACE_LINK_LIBRARIES)
+      foreach(_d IN LISTS _l _il)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+        if(DEFINED _layer_of_${_d} AND _layer_of_${_d} GREATER _layer_of_${_t}
+           AND NOT "${_t}>${_d}" IN_LIST KORVEX_LAYER_EXCEPTIONS)
+          list(APPEND _upward "${_t} links ${_d}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(_upward)
+    list(REMOVE_DUPLICATES _upward)
+    list(JOIN _upward "; " _said)
+    message(FATAL_ERROR "A library links one that stands above it (ARCHITECTURE.md): ${_said}.")
+  endif()
 endfunction()

@@ -23,6 +23,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -130,6 +131,7 @@ std::unique_ptr<DemoDesign> SalesInvoice()
     qty->ValidateExpression = QStringLiteral("IIF(Qty > 0,{T},{Qty must be above 0})");
     TDesignerField *rate = d->AddField(lines, QStringLiteral("Rate"), QStringLiteral("Rate"), Numeric, 10, 2, QRect(0, 0, 120, 20));
     FilledFrom(rate, item, QStringLiteral("Rate"));
+    rate->Suggestive = TrueText;   // the item's rate is offered; a clerk may give another price
     TDesignerField *amount = d->AddField(lines, QStringLiteral("Amount"), QStringLiteral("Amount"), Numeric, 12, 2,
                                          QRect(0, 0, 140, 20));
     amount->ModeOfEntry = QStringLiteral("To Be Calculated");
@@ -541,8 +543,9 @@ void DropHandMadeRows(const QString &databaseName)
     }
 }
 
-
-// The invoice's print formats: one for the graphic engine (printed and previewed) and one for the text printer.
+// The invoice's print formats: one for the graphic engine (printed and previewed) and one for the text printer. Their
+// table grows to the invoice's lines, so an invoice prints once, and its totals row is the amount due: "TOTAL" under
+// Item and the sum of the Amount column.
 void AddInvoiceFormats(const QString &databaseName)
 {
     const QString layout = QStringLiteral(
@@ -563,13 +566,24 @@ void AddInvoiceFormats(const QString &databaseName)
     for (const Row &r : {Row{9001, "Invoice.rtf", false}, Row{9002, "Invoice Slip.txt", true}}) {
         TQuery q(nullptr, databaseName);
         q.SetSQL(QStringLiteral("INSERT INTO DOCTABLE (DocTableid, DocType, DocName, PrintDocFormat, PrintDocFormatText, "
-                                "ShowPrinterDialog, NoOfCopies, PaperSize, PaperOrientation, LeftMargin, TopMargin) "
-                                "VALUES (:id, 'SINV', :name, :layout, :source, 'F', 1, 'A4', 'Portrait', 0.5, 0.5)"));
+                                "ShowPrinterDialog, NoOfCopies, PaperSize, PaperOrientation, LeftMargin, TopMargin, AutoGrow) "
+                                "VALUES (:id, 'SINV', :name, :layout, :source, 'F', 1, 'A4', 'Portrait', 0.5, 0.5, 'T')"));
         q.ParamByName(QStringLiteral("id")).SetAsInteger(r.id);
         q.ParamByName(QStringLiteral("name")).SetAsString(QString::fromLatin1(r.name));
         q.ParamByName(QStringLiteral("layout")).SetAsString(layout);
         q.ParamByName(QStringLiteral("source")).SetAsString(r.textMode ? layout : QString());
         q.ExecSQL();
+        int option = r.id * 10;
+        for (const auto &[column, total, caption] : {std::tuple{"Item", "F", "t"}, std::tuple{"Amount", "T", "f"}}) {
+            q.SetSQL(QStringLiteral("INSERT INTO DOCCOLDEF (DocColDefid, DOCTABLEID, COLUMNNAME, COLUMNTOTAL, TOTALCAPTION) "
+                                    "VALUES (:option, :id, :column, :total, :caption)"));
+            q.ParamByName(QStringLiteral("option")).SetAsInteger(++option);
+            q.ParamByName(QStringLiteral("id")).SetAsInteger(r.id);
+            q.ParamByName(QStringLiteral("column")).SetAsString(QString::fromLatin1(column));
+            q.ParamByName(QStringLiteral("total")).SetAsString(QString::fromLatin1(total));
+            q.ParamByName(QStringLiteral("caption")).SetAsString(QString::fromLatin1(caption));
+            q.ExecSQL();
+        }
     }
 }
 

@@ -151,6 +151,14 @@ TDesignerFrame::TDesignerFrame(const QString &name, const TDesignerEDoc *documen
     BACKCOLOR = DesignDefaults().FrameColor;
 }
 
+bool TableNameTaken(const QList<TDesignerFrame *> &frames, const QString &table, const TDesignerFrame *except)
+{
+    for (const TDesignerFrame *f : frames)
+        if (f != except && f->TABLENAME.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TDesignerFrame::SetCaption(const QString &caption)
 {
     m_caption = caption;

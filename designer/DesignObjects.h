@@ -222,6 +222,10 @@ private:
     QString m_asGrid = FalseText;
 };
 
+// Whether a container of the document other than the one excepted holds that table (without regard to case):
+// a new container takes a table no other container has.
+bool TableNameTaken(const QList<TDesignerFrame *> &frames, const QString &table, const TDesignerFrame *except = nullptr);
+
 // An input field.
 class TDesignerField : public OwnedDesignObject
 {

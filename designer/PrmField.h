@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class TEVAL;
 class TQuery;
@@ -45,6 +46,10 @@ public:
     QString ParentField;
     QString Multiselect = QStringLiteral("False");
     QString ParamValue;
+    // The default the parameter is stored with: as read, as a new parameter starts, or as given in the inspector;
+    // trial runs leave it alone. Without one (a parameter made in code) ParamValue is stored.
+    std::optional<QString> DefaultValue;
+    QString StoredValue() const { return DefaultValue ? *DefaultValue : ParamValue; }
     QString NonQueryParam;
     bool IsPresent = false;
     bool QryParam = false;

@@ -264,7 +264,8 @@ void TReportCol::SetRowSeparator(const QString &value)
 
 void TReportCol::SetColumnWidth(qint32 width)
 {
-    if (width >= 0)
+    // Only a shown width is kept: a hidden column set to 0 again keeps the width it gets back.
+    if (width >= 0 && ColumnWidth > 0)
         PreviousWidth = ColumnWidth;
     ColumnWidth = width;
     Fire(OnWidthChange);

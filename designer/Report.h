@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariantMap>
+
 #include <functional>
 
 class QObject;
@@ -32,6 +34,11 @@ public:
     virtual ReportKind Kind() const = 0;
 
     QString Name;
+    // The component's definition row as it was read (column names lower-cased, NULL as an invalid value), and the
+    // values the writer made of the component once the designer had opened it. A value the writer would still make
+    // the same is written back as it was read, so that a save stores only what was changed.
+    QVariantMap ReadRow;
+    QVariantMap OpenedRow;
 
 protected:
     TReportComponent() = default;
@@ -186,8 +193,8 @@ public:
     // Fires OnFactorOn for a "t" value, OnFactorOff for an "f" value, neither for another one.
     void SetSetFactor(const QString &value);
     void SetRowSeparator(const QString &value);
-    // Always stores and fires OnWidthChange; a width of 0 or more first keeps the old one as PreviousWidth (hiding
-    // sets 0).
+    // Always stores and fires OnWidthChange; a width of 0 or more first keeps the old one as PreviousWidth when the
+    // old one is shown (above 0), so hiding (which sets 0) and later widths of 0 leave the width to come back to.
     void SetColumnWidth(qint32 width);
     // Renames the tree node (to the plain name); no other event.
     void SetColumnName(const QString &value);

@@ -15,7 +15,8 @@ TextInterfaceDefault::TextInterfaceDefault()
     FillGridColor = VclTextToColor(QStringLiteral("clMaroon"));
     UpdateDetailsColor = VclTextToColor(QStringLiteral("clPurple"));
 
+    // Next takes Alt+T, as on the visual designer's tool bar: Alt+X closes the entry window.
     DefaultButtons = {{"btnNew", "&New"},       {"btnSave", "&Save"},       {"btnPrior", "&Prior"},
-                      {"btnNext", "Ne&xt"},     {"btnDelete", "&Delete"},   {"btnOptions", "&Options"},
+                      {"btnNext", "Nex&t"},     {"btnDelete", "&Delete"},   {"btnOptions", "&Options"},
                       {"btnClose", "&Close"}};
 }

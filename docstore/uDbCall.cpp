@@ -471,6 +471,7 @@ void TDbCall::FireEvent(const QString &argument, const QString &name)
     const qsizetype line = ExpressionSet.indexOf(label);
     if (line < 0)
         return;
+    CheckStatusBlock(ExpressionSet, line, event, TransId);
     LevelGuard levels(*this);
     Trace(QStringLiteral("#savelevel#"));
     Trace(QStringLiteral("# 1#Executing ") + label);

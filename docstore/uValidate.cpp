@@ -2,6 +2,7 @@
 
 #include "docstore/uStoreData.h"
 #include "docstore/uValueStock.h"
+#include "expr/ColumnTotals.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/DecimalText.h"
@@ -11,6 +12,7 @@
 #include "platform/TQuery.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +340,11 @@ void TValidate::SetStoreData(TStoreData *store)
     m_fieldQueries.clear();
     m_current = nullptr;
     m_typeRead = false;
+    QSet<QString> gridFields;
+    for (const TFieldDef &d : store->AllDefinitions)
+        if (IsYes(d.AsGrid))
+            gridFields.insert(d.Name.trimmed().toLower());
+    const auto isGridField = [&](const QString &name) { return gridFields.contains(name.toLower()); };
     for (const TFieldDef &d : store->AllDefinitions) {
         TFieldData f;
         f.name = d.Name;
@@ -357,7 +364,7 @@ void TValidate::SetStoreData(TStoreData *store)
         f.suggestive = IsYes(d.Suggestive);
         Evaluator->RegisterVariable(f.name, f.type, QString());
         if (d.Exprn > 0)
-            f.exprn = Evaluator->Prepare(GetRepExpression(d.Exprn));
+            f.exprn = Evaluator->Prepare(NameTotalColumns(GetRepExpression(d.Exprn), isGridField));
         if (d.ValidateExpr > 0)
             f.validateexpr = Evaluator->Prepare(GetRepExpression(d.ValidateExpr));
         if (!m_defIndex.contains(f.name.toLower()))
@@ -1070,6 +1077,16 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
     }
     if (def.type == u'd' && !IsDateTextEmpty(value) && !SqlDialect::ParseStoredDateTime(value).isValid())
         return named() + QStringLiteral(" : Invalid date/time");
+    if (def.type == u'n' && !def.savetablename.isEmpty()) {
+        // The stored number must give back the digits typed: a text of more digits than it holds would be saved
+        // rounded.
+        QString n = value;
+        n.remove(u',');
+        n = n.trimmed();
+        double x = 0;
+        if (!n.isEmpty() && (!ReadNumberText(n, x) || !SameNumberText(n, NumberText(x))))
+            return QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(value.trimmed(), def.name);
+    }
     if (!def.savetablename.isEmpty()) {
         bool fits = true;
         if (def.type == u'c') {

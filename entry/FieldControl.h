@@ -6,11 +6,21 @@
 #include "platform/TQuery.h"
 
 #include <QChar>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+
+// An Alt key with a character: a button's accelerator, never text for a field. A key that no button answers is
+// dropped rather than typed. Ctrl+Alt stays text, as some layouts type characters with it.
+inline bool IsAltAccelerator(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
+           && event->text().at(0).isPrint();
+}
 
 class QMenu;
 class QObject;

@@ -105,6 +105,7 @@ void TICManager::FireEvent(const QString &fieldName, const QString &eventName)
         }
     if (line < 0)
         return;
+    CheckStatusBlock(m_script, line, event, m_transId);
     TraceLine(QStringLiteral("#savelevel#"));
     TraceLine(QStringLiteral("# 1#Executing ") + label);
     // The level goes back also when the script fails, so that later lines keep their indentation.

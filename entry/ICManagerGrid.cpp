@@ -3,7 +3,9 @@
 #include "entry/uICManager.h"
 
 #include "entry/EntryGuard.h"
+#include "expr/ColumnTotals.h"
 #include "entry/ICManagerRows.h"
+#include "entry/KorvexEdit.h"
 #include "entry/UKorvexGrid.h"
 #include "foundation/uDebugForm.h"
 #include "foundation/uGeneralFunctions.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QTableView>
 
 using namespace ICManagerRows;
@@ -59,6 +62,7 @@ QWidget *TICManager::CreateGridFrame(int frameNo, const QString &caption)
         SubFormGridCellEntered(g, f, r, flag);
     };
     grid->OnGridEnter = [this](TKorvexGrid *g) { FillGridFromDefinition(g); };
+    grid->OnTotalChange = [this](TKorvexGrid *g) { RecalculateGridTotals(g); };
     // Leaving the grid for a control outside it runs the window's grid-exit routine. The connection goes with the
     // grid, and the manager cuts it when it releases the screen or goes itself, as the window may keep its grids.
     m_gridFocusLinks << connect(qApp, &QApplication::focusChanged, grid, Guarded([this, grid](QWidget *old, QWidget *now) {
@@ -155,7 +159,7 @@ void TICManager::AddGridColumn(TKorvexGrid &grid, TQuery &row, int c)
     else
         m_fieldInfo.append(FieldInfo{nullptr, name, int(IdColumn(row, QStringLiteral("FrameNo"))),
                                      double(IdColumn(row, QStringLiteral("CaptionLabel"))), true, c});
-    grid.SetColumnReadOnly(c, Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name));
+    grid.SetColumnReadOnly(c, Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name) || IsFilledFromLink(row, mode));
     grid.SetColumnSuggestive(c, Flag(row, QStringLiteral("Suggestive")));
     grid.SetColumnAllowDuplicates(c, !Flag(row, QStringLiteral("NoDuplicate")));
     m_columnWidths.insert(c, grid.ColWidths(c));
@@ -227,5 +231,50 @@ void TICManager::UpdateTotalBars()
     for (QWidget *frame : std::as_const(m_frames))
         if (auto *grid = qobject_cast<TKorvexGrid *>(frame))
             grid->UpdateTotalBar();
+}
+
+namespace {
+
+// The first grid of the screen with a column of that name; none for other names.
+TKorvexGrid *GridHolding(const QList<QWidget *> &frames, const QString &name)
+{
+    for (QWidget *frame : frames)
+        if (auto *g = qobject_cast<TKorvexGrid *>(frame); g && g->FindColumn(name) >= 0)
+            return g;
+    return nullptr;
+}
+
+bool IsCalculated(const TKorvexEdit *edit)
+{
+    return edit && !edit->Expression.trimmed().isEmpty()
+           && (edit->ModeOfEntry == QLatin1String("TO BE CALCULATED") || edit->ModeOfEntry == QLatin1String("CALCULATED"));
+}
+
+} // namespace
+
+void TICManager::NameGridTotals()
+{
+    for (const QPointer<QWidget> &control : std::as_const(m_controls))
+        if (auto *edit = qobject_cast<TKorvexEdit *>(control.data()); IsCalculated(edit))
+            edit->Expression = NameTotalColumns(edit->Expression, [this](const QString &name) {
+                return GridHolding(m_frames, name) != nullptr;
+            });
+}
+
+void TICManager::RecalculateGridTotals(const TKorvexGrid *grid)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (const QPointer<QWidget> &control : std::as_const(m_controls)) {
+        auto *edit = qobject_cast<TKorvexEdit *>(control.data());
+        if (!IsCalculated(edit))
+            continue;
+        for (auto it = word.globalMatch(edit->Expression); it.hasNext();) {
+            TKorvexGrid *holder = GridHolding(m_frames, it.next().captured());
+            if (holder && (!grid || holder == grid)) {
+                edit->Recalculate();
+                break;
+            }
+        }
+    }
 }
 

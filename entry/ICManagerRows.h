@@ -23,6 +23,14 @@ inline bool Flag(TQuery &q, const QString &name)
     return IsYesFlag(Col(q, name));
 }
 
+// A field whose value a link field reads from its look-up's row and that is not suggestive: the save writes it
+// again from the look-up, so the screen shows it and takes no typing.
+inline bool IsFilledFromLink(TQuery &row, const QString &mode)
+{
+    return mode.startsWith(QLatin1String("FROM")) && mode != QLatin1String("FROM LIST")
+           && !Col(row, QStringLiteral("LinkField")).trimmed().isEmpty() && !Flag(row, QStringLiteral("Suggestive"));
+}
+
 inline bool IsT(const QString &text)
 {
     return text.trimmed().toUpper() == QLatin1String("T");

@@ -393,6 +393,10 @@ bool TKorvexEdit::AcceptsChar(QChar c, const QString &text, int caret, QString *
 void TKorvexEdit::keyPressEvent(QKeyEvent *event)
 {
     RunGuarded([&] {
+        if (IsAltAccelerator(event)) {
+            event->ignore();
+            return;
+        }
         const int key = event->key();
         const bool deleting = key == Qt::Key_Delete || key == Qt::Key_Backspace;
         if (deleting && !EntryAllowed()) {

@@ -180,6 +180,10 @@ void TKorvexMemo::DoExit()
 void TKorvexMemo::keyPressEvent(QKeyEvent *event)
 {
     RunGuarded([&] {
+        if (IsAltAccelerator(event)) {
+            event->ignore();
+            return;
+        }
         const int key = event->key();
         if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && (!EntryAllowed() || isReadOnly())) {
             event->accept();

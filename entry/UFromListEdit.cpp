@@ -774,7 +774,7 @@ bool TFromListEdit::AcceptsChar(QChar c, const QString &text, int caret, QString
 
 bool TFromListEdit::KeyPress(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape || IsAltAccelerator(event))
         return true;
     if (!IsTypedChar(event->text()) || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;

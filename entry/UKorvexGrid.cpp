@@ -733,6 +733,8 @@ void TKorvexGrid::SetCells(int col, int row, const QString &text)
         AdjustTotal(col, TotalValue(col, text) - TotalValue(col, cell));
     cell = text;
     m_model->CellChanged(col, row);
+    if (OnTotalChange && Validation && !SuspendChangeHooks && row >= FixedRows() && isNumeric(col))
+        OnTotalChange(this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1282,6 +1284,8 @@ void TKorvexGrid::DeleteRow(int index)
         RowsMoved(index);
     }
     UpdateTotalBar();
+    if (OnTotalChange && Validation && !SuspendChangeHooks)
+        OnTotalChange(this);
 }
 
 void TKorvexGrid::ClearRows()

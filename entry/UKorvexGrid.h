@@ -143,6 +143,9 @@ public:
     std::function<void(QObject *Sender, const QString &Selected, int Col, int Row)> OnSelectElement;
     // After a cell's exit processing; setting SelectionTargetCol/Row chooses the cell the selection goes to.
     std::function<void(TKorvexGrid *Grid, int Row, int Col)> OnCellExit;
+    // A total of the grid changed by the user's work (a cell of a numeric column, a row deleted); not while the
+    // grid is filled with its checks off.
+    std::function<void(TKorvexGrid *Grid)> OnTotalChange;
     // Whether the cell entered may stay selected; one refused is passed over as a read-only cell is.
     std::function<void(int Col, int Row, bool &CanSelect)> OnSelectCell;
     std::function<void(QKeyEvent *Event)> OnKeyDown, OnKeyUp;

@@ -358,6 +358,7 @@ private:
     void RunOnclick(const QString &caption);
     const QEvent *m_lastKeyEvent = nullptr;
     QPointer<QObject> m_lastKeyReceiver;
+    QHash<int, Qt::KeyboardModifiers> m_pressedModifiers;   // key -> the modifiers held when it went down
     QPointer<QWidget> m_popupGrid;      // the grid whose popup menu runs a row command
 
     // State of floating frames and sub-form triggers.

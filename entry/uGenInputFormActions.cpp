@@ -454,6 +454,15 @@ bool TFRMGenInputForm::eventFilter(QObject *watched, QEvent *event)
     // that travels up to the parents is handled once.
     if (event->type() == QEvent::KeyPress) {
         m_lastKeyEvent = nullptr;
+        // The modifiers held when a key goes down are the key's: a person often lets go of Alt or Ctrl first.
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (w && w->window() == this && !key->isAutoRepeat())
+            m_pressedModifiers.insert(key->key(), key->modifiers());
+        // Alt+X is the window's own key (it closes at key-up): the focused field does not take the X.
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (w && w->window() == this && key->key() == Qt::Key_X && mods == Qt::AltModifier)
+            return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *receiver = qobject_cast<QWidget *>(m_lastKeyReceiver.data());
@@ -464,7 +473,8 @@ bool TFRMGenInputForm::eventFilter(QObject *watched, QEvent *event)
             auto *key = static_cast<QKeyEvent *>(event);
             if (!key->isAutoRepeat()) {
                 const int code = key->key();
-                const Qt::KeyboardModifiers mods = key->modifiers();
+                const Qt::KeyboardModifiers mods = m_pressedModifiers.value(code, key->modifiers()) | key->modifiers();
+                m_pressedModifiers.remove(code);
                 RunGuarded([&] { FormKeyUp(code, mods); });
             }
         }

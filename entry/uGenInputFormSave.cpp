@@ -133,6 +133,7 @@ bool TFRMGenInputForm::SaveCurrentDocument()
         pnlProgress->show();
         pnlProgress->raise();
         m_gatheredUnsaved = true;
+        m_manager->RecalculateGridTotals();
         GatherData();
         // The document as gathered: a failed save puts it back, so saving again writes it once.
         snapshot = m_store->Snapshot();

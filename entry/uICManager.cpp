@@ -18,6 +18,7 @@
 #include "repository/DefinitionValues.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QEvent>
 #include <QFontMetrics>
@@ -145,6 +146,58 @@ void TPageControl::keyPressEvent(QKeyEvent *event)
         event->ignore();
 }
 
+namespace {
+
+bool TakesTabFocus(const QWidget *w)
+{
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// The first (or last) widget of the sheet that Tab would stop at; none when the sheet has none.
+QWidget *TabStopOf(QWidget *sheet, bool first)
+{
+    // The window's focus chain in Tab order; the sheet's widgets need not follow the sheet in it.
+    QWidget *found = nullptr;
+    for (QWidget *w = sheet->nextInFocusChain(); w != sheet; w = w->nextInFocusChain()) {
+        if (!sheet->isAncestorOf(w) || !TakesTabFocus(w))
+            continue;
+        found = w;
+        if (first)
+            break;
+    }
+    return found;
+}
+
+} // namespace
+
+bool TPageControl::focusNextPrevChild(bool next)
+{
+    // Hiding the sheet that holds the focus asks for the next widget again: the sheet change gives the focus.
+    if (m_switching)
+        return true;
+    QWidget *sheet = currentWidget();
+    QWidget *focus = QApplication::focusWidget();
+    if (sheet && focus && sheet->isAncestorOf(focus)) {
+        QWidget *candidate = focus;
+        do
+            candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        while (candidate != focus && !TakesTabFocus(candidate));
+        const int to = currentIndex() + (next ? 1 : -1);
+        if (candidate != focus && !sheet->isAncestorOf(candidate) && to >= 0 && to < count()) {
+            AllowChange = true;
+            m_switching = true;
+            setCurrentIndex(to);
+            m_switching = false;
+            AllowChange = false;
+            if (QWidget *target = TabStopOf(widget(to), next)) {
+                target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QTabWidget::focusNextPrevChild(next);
+}
+
 void TPageControl::wheelEvent(QWheelEvent *event)
 {
     if (AllowChange)
@@ -246,6 +299,7 @@ void TICManager::BuildScreen()
     CreateFrames();
     HookEvaluator();
     CreateFieldControls();
+    NameGridTotals();
     MuteSubTypeField();
     if (DataModule)
         LayoutScreen();
@@ -636,11 +690,7 @@ QWidget *TICManager::CreateEditField(TQuery &row, QWidget *frame, const QString 
     const QString expression = LoadExpression(IdColumn(row, QStringLiteral("Exprn")));
     if ((mode == QLatin1String("TO BE CALCULATED") || mode == QLatin1String("CALCULATED")) && expression.trimmed().isEmpty())
         throw EKorvexInput(QStringLiteral("Error in Creating the Components"));
-    // A value read through a link field that is not suggestive is the save's to write: shown, never typed, so
-    // the screen never shows a value the save then replaces.
-    const bool derived = mode.startsWith(QLatin1String("FROM")) && mode != QLatin1String("FROM LIST")
-                         && !Col(row, QStringLiteral("LinkField")).trimmed().isEmpty() && !Flag(row, QStringLiteral("Suggestive"));
-    const bool readOnly = Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name) || derived;
+    const bool readOnly = Flag(row, QStringLiteral("ReadOnly")) || IsFieldReadOnly(name) || IsFilledFromLink(row, mode);
     const bool visible = !Flag(row, QStringLiteral("Hidden")) && IsFieldVisible(name);
 
     TFieldControl *field = nullptr;

@@ -64,6 +64,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    // Tab past the last field of a sheet goes on to the first field of the next sheet, Shift+Tab before the first
+    // one to the last field of the sheet before, as Tab moves between the fields of one sheet.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    bool m_switching = false;
 };
 
 // The picture rows of EXPRSET carry this QUERYMASTERID.
@@ -146,6 +152,9 @@ public:
     void FireEvent(const QString &fieldName, const QString &eventName);
     void BindQueryParams(TQuery *query, const QString &fieldName, int row);
     void FieldChanged(QObject *sender, const QString &fieldName, int row, int col);
+    // The calculated header fields whose expressions read a grid's columns (a total of the lines), computed again
+    // from the grid; every grid when none is named.
+    void RecalculateGridTotals(const TKorvexGrid *grid = nullptr);
     bool IsFrameChangeAllowed(int frameNo) const;
     // The look-up query of a field and the value list of a "FROM LIST" field; none while no field query is defined.
     TQuery *OpenFieldQuery(const QString &fieldName);
@@ -328,6 +337,7 @@ private:
     void PlaceGridColumn(int frameNo, int column, TQuery &row);
     void ApplyGridFrameVisibility(QWidget *frame);
     void UpdateTotalBars();
+    void NameGridTotals();
     static QMenu *GridPopupMenu(QWidget *frame);
     void AddSerialColumn(TKorvexGrid &grid, int c);
     void AddGridColumn(TKorvexGrid &grid, TQuery &row, int c);

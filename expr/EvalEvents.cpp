@@ -44,6 +44,32 @@ bool IsStatusEvent(const QString &name)
     return event == u"aftersave" || event == u"afterdelete" || event == u"aftercancel" || event == u"aftermove";
 }
 
+void CheckStatusBlock(const QStringList &script, qsizetype labelLine, const QString &event, const QString &scriptName)
+{
+    if (!IsStatusEvent(event))
+        return;
+    for (qsizetype i = labelLine + 1; i < script.size(); ++i) {
+        const QString &line = script.at(i);
+        if (line.startsWith(u'{'))
+            break;
+        if (line.startsWith(u"//"))
+            continue;
+        int depth = 0;
+        for (const QChar c : line) {
+            if (c == u'{')
+                ++depth;
+            else if (c == u'}' && depth > 0)
+                --depth;
+        }
+        if (depth > 0)
+            throw Exception(QStringLiteral("The %1 event of the script of %2 cannot run: line %3 holds a literal that is "
+                                           "never closed: %4")
+                                .arg(event.trimmed().toLower(), scriptName.trimmed())
+                                .arg(i + 1)
+                                .arg(line.trimmed()));
+    }
+}
+
 QString CheckEventStatus(TEVAL &eval, const QString &name, bool showNote)
 {
     const QString status = eval.GetVariable(name.trimmed() + QStringLiteral("status"));

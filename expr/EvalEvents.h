@@ -21,6 +21,11 @@ bool FireEvent(TEVAL &eval, const QStringList &script, const QString &name, cons
 // True for the events whose status variable decides whether the owner goes on.
 bool IsStatusEvent(const QString &name);
 
+// For a status event, refuses a block (the lines after labelLine up to the next label) that holds a line with a
+// literal never closed: run, that line would take the rest of its text into the literal and give the owner a
+// verdict nobody wrote. Raises Exception naming the event, the script (scriptName) and the line.
+void CheckStatusBlock(const QStringList &script, qsizetype labelLine, const QString &event, const QString &scriptName);
+
 // Reads "<event>status": empty or "t" (any case) goes on and answers empty; a text beginning with "_" goes on
 // and answers the note without the "_", shown in a message box first when showNote is set; any other text is
 // thrown as EDatabaseError with the text as its message, which rolls back the owner's open transaction.

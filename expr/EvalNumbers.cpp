@@ -458,22 +458,68 @@ Decimal Multiply(const Decimal &a, const Decimal &b)
     return Normalise(Wide(a.m) * Wide(b.m), a.scale + b.scale);
 }
 
+namespace {
+
+// The quotient ma / mb (a divisor of at most four digits, ma of at most 15 + its digits) rounded to 15 significant
+// digits, halfway away from zero, at 10^-(its scale + shift), in one 64-bit division: the short path of Divide. False
+// when the quotient ends within those 15 digits or its scale falls outside 0..MaxScale: those go the general way.
+bool RoundedQuotient(qint64 ma, qint64 mb, int da, int db, int shift, Decimal &out)
+{
+    const int k = 15 + db - da;                    // the quotient of ma * 10^k has 15 or 16 digits
+    const quint64 n = quint64(ma) * quint64(Pow10i[k]);   // below 10^(15 + db), at most 10^19
+    const quint64 d = quint64(mb);
+    quint64 q = n / d;
+    quint64 rest = n - q * d;                      // the rest of the quotient is rest / divisor
+    quint64 divisor = d;
+    int scale = k + shift;
+    if (q >= quint64(Digits15)) {
+        rest += (q % 10) * d;
+        divisor = 10 * d;
+        q /= 10;
+        --scale;
+    }
+    if (rest == 0)
+        return false;
+    if (2 * rest >= divisor)
+        ++q;
+    qint64 m = qint64(q);
+    StripZeros(m, scale);
+    if (scale < 0 || scale > MaxScale)
+        return false;
+    out = Decimal{m, qint8(scale), true, 0};
+    return true;
+}
+
+} // namespace
+
 Decimal Divide(const Decimal &a, const Decimal &b)
+{
+    Decimal quotient;
+    if (ShortQuotient(a, b, quotient))
+        return quotient;
+    return LongQuotient(a, b);
+}
+
+Decimal LongQuotient(const Decimal &a, const Decimal &b)
 {
     if (b.exact ? b.m == 0 : b.d == 0)
         return Decimal::Whole(0);
     if (a.exact && b.exact) {
-        Decimal quotient;
-        if (ShortQuotient(a, b, quotient))
-            return quotient;
         // The quotient of the mantissas to at least 16 digits, with a last digit 1 standing for a remainder, so
         // that the 15-digit step rounds the exact quotient.
         const qint64 ma = a.m < 0 ? -a.m : a.m;
         const qint64 mb = b.m < 0 ? -b.m : b.m;
-        const int k = std::max(0, 16 + DigitCount64(mb) - DigitCount64(ma));
+        const int da = DigitCount64(ma), db = DigitCount64(mb);
+        const int k = std::max(0, 16 + db - da);
         int scale = k + a.scale - b.scale;
         if (ma == 0)
             return Decimal::Whole(0);
+        Decimal quick;
+        if (scale >= 0 && db <= 4 && da <= 15 + db && RoundedQuotient(ma, mb, da, db, a.scale - b.scale, quick)) {
+            if ((a.m < 0) != (b.m < 0))
+                quick.m = -quick.m;
+            return quick;
+        }
         if (scale >= 0) {
             const unsigned __int128 n = k <= 18 ? (unsigned __int128)ma * quint64(Pow10i[k])
                                                 : (unsigned __int128)ma * quint64(Pow10i[18]) * quint64(Pow10i[k - 18]);

@@ -545,7 +545,11 @@ void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
         var.value = QStringLiteral("0");
         var.setFlag = u'F';
     } else if (type == u'n') {
-        var.value = CleanNumber(Value);
+        // The same text again, as a column's value often is on the next row: the number read from it stays.
+        QString clean = CleanNumber(Value);
+        if (!m_varCache[size_t(Index)].pending && var.value == clean)
+            return;
+        var.value = std::move(clean);
     } else {
         var.value = Value;
     }
@@ -1457,16 +1461,22 @@ bool TEVAL::RunFastSteps(const TPrep &head)
                     break;
                 }
             }
+            EvalNumbers::Decimal r;
             switch (op.op) {
-            case u'+': a = EvalNumbers::Add(a, b); break;
-            case u'-': a = EvalNumbers::Subtract(a, b); break;
-            case u'*': a = EvalNumbers::Multiply(a, b); break;
-            case u'/': a = EvalNumbers::Divide(a, b); break;
-            case u'>': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) > 0); break;
-            case u'<': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) < 0); break;
-            case u'=': a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) == 0); break;
-            default: a = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) != 0); break;
+            case u'+': r = EvalNumbers::Add(a, b); break;
+            case u'-': r = EvalNumbers::Subtract(a, b); break;
+            case u'*': r = EvalNumbers::Multiply(a, b); break;
+            case u'/': r = EvalNumbers::LongQuotient(a, b); break;
+            case u'>': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) > 0); break;
+            case u'<': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) < 0); break;
+            case u'=': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) == 0); break;
+            default: r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) != 0); break;
             }
+            // Field by field, as the callee stored them: one wide load of them would wait for those stores.
+            a.m = r.m;
+            a.scale = r.scale;
+            a.exact = r.exact;
+            a.d = r.d;
             stack[top].var = -1;
             break;
         }
@@ -1494,7 +1504,14 @@ bool TEVAL::RunFastSteps(const TPrep &head)
         }
         }
     }
-    Result.SetNumber(stack[0].number);
+    // Field by field, as the entry was written: a whole copy would wait for those stores to land.
+    const EvalNumbers::Decimal &last = stack[0].number;
+    EvalNumbers::Decimal result;
+    result.m = last.m;
+    result.scale = last.scale;
+    result.exact = last.exact;
+    result.d = last.d;
+    Result.SetNumber(result);
     return true;
 }
 

@@ -217,8 +217,9 @@ bool TPDM::CreateAlias(const QString &databaseFile)
         KorvexDB.SetTemplateFile(templateFileFor(file));
         KorvexDB.Open(file);
         return true;
-    } catch (const std::exception &) {
-        ShowMessage(AliasException);
+    } catch (const std::exception &e) {
+        // The cause (a busy or damaged database, a lock) follows the message on a line of its own.
+        ShowMessage(AliasException + u'\n' + QString::fromUtf8(e.what()));
         KorvexDB.Close();
         return false;
     }

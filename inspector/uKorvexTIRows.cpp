@@ -251,9 +251,13 @@ void TfrmKorvexTI::SetRowKind(const QString &kind, int row, bool fromLookup)
 
 QString TfrmKorvexTI::FreeName(const QString &word) const
 {
-    // Counting goes on until a name is free, so a row never gets an empty name.
+    // Counting goes on until a name is free, so a row never gets an empty name. A container's name must also give
+    // a table (the document id and the name) that no other container holds.
+    const bool container = Same(word, TermFrame);
     for (int n = 1;; ++n) {
         const QString candidate = word + QString::number(n);
+        if (container && TableNameTaken(DocumentFrames, Doc.TRANSID + candidate))
+            continue;
         if (!UsedNames.contains(candidate, Qt::CaseInsensitive))
             return candidate;
     }

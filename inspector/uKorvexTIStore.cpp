@@ -505,6 +505,9 @@ bool TfrmKorvexTI::SaveDocument()
         store.MarkSaved();
     }
     updateCaption();
+    // As the visual designer does, the designer is told that the save went through.
+    if (saved && !CopyToMode)
+        ShowMessage(TermEDoc + QStringLiteral(" ") + Doc.TRANSID.trimmed() + QStringLiteral(" Saved Successfully"));
     return saved;
 }
 

@@ -338,6 +338,16 @@ bool TfrmProperties::eventFilter(QObject *watched, QEvent *event)
             }
             return;
         }
+        // The click that gives the value box the focus keeps its whole text selected, as the row showed it, so
+        // that what is typed next replaces the value rather than landing where the pointer was.
+        if (watched == edtValue && event->type() == QEvent::MouseButtonPress && !edtValue->hasFocus()
+            && edtValue->isEnabled()) {
+            activateWindow();
+            edtValue->setFocus(Qt::MouseFocusReason);
+            edtValue->selectAll();
+            handled = true;
+            return;
+        }
         if (watched == sgdProperties->viewport() && event->type() == QEvent::MouseButtonPress) {
             AltPressed = false;
             return;

@@ -198,6 +198,8 @@ public:
 
     // ---- The selection and the lists of the attached editor
     QList<InspectedObject> Selected() const;
+    // The key of a document field's expression row, which takes typed text beside its "...." window.
+    bool TypedExpressionKey(const QString &key) const;
     QList<InspectedObject> All() const;
     QList<TDesignerFrame *> DocumentFrames() const;
     TDesignerEDoc *DocumentObject() const;
@@ -400,7 +402,6 @@ private:
     void setHeaderProperty(TReport *report, const QString &key, const QString &text);
     void setColumnProperty(TReportCol *column, const QString &key, const QString &text);
     void setButtonProperty(TReportButton *button, const QString &key, const QString &text);
-    void traceUnsetWrite(const QString &kind, const QString &key);
     void showPickerText(const QString &text);
     void objectChanged(DesignObject *object);
     QString refuse(const QString &message);

@@ -548,7 +548,8 @@ QString TfrmProperties::fieldValue(TDesignerField *f, const QString &key, bool &
         .on("BUILDSQL", f->BUILDSQL).on("AUTOSELECT", f->AUTOSELECT).on("MATCHFIELDTYPE", f->MATCHFIELDTYPE)
         .on("TRACKCHANGES", f->TRACKCHANGES).on("APPLYRULE", ApplyRuleText(f->APPLYRULE))
         .on("UPDATEPARENTS", f->UPDATEPARENTS).on("SGRIDHEIGHT", QString::number(f->SGRIDHEIGHT))
-        .on("SGRIDWIDTH", QString::number(f->SGRIDWIDTH)).on("FONT", f->FONT());
+        .on("SGRIDWIDTH", QString::number(f->SGRIDWIDTH)).on("FONT", f->FONT())
+        .on("SEQUENCE", f->SequencePrefixes.join(QStringLiteral(", ")));
     return v;
 }
 
@@ -763,12 +764,6 @@ QString TfrmProperties::reportValue(TReportComponent *component, const QString &
 
 // ---- Setters of the IView kinds
 
-void TfrmProperties::traceUnsetWrite(const QString &kind, const QString &key)
-{
-    Trace(QStringLiteral("Object Inspector: %1.%2 is shown; its write waits for the component's setter")
-              .arg(kind, key));
-}
-
 void TfrmProperties::SetReportProperty(TReportComponent *component, const QString &key, const QString &text)
 {
     const QString k = key.toUpper();
@@ -805,13 +800,17 @@ void TfrmProperties::SetReportProperty(TReportComponent *component, const QStrin
     }
     case ReportKind::SQL: {
         auto *s = static_cast<TSQL *>(component);
-        if (k == QLatin1String("SQLTEXT") || k == QLatin1String("QUERYNAME") || k == QLatin1String("TREEQUERY")) {
-            traceUnsetWrite(QStringLiteral("TSQL"), k);
+        if (k == QLatin1String("SQLTEXT")) {
+            s->SetSQLText(text);
+        } else if (k == QLatin1String("QUERYNAME")) {
+            s->SetQueryName(text);
+        } else if (k == QLatin1String("TREEQUERY")) {
+            s->SetTreeQuery(text);
         } else if (k == QLatin1String("RELATIONFIELD")) {
             s->RelationField = text;
         } else if (k == QLatin1String("SQLTYPE")) {
             s->ForParams = s->UtilSQL = s->FunctionSQL = QStringLiteral("False");
-            traceUnsetWrite(QStringLiteral("TSQL"), QStringLiteral("TREEQUERY"));
+            s->SetTreeQuery(QStringLiteral("False"));
             const QString t = text.trimmed().toUpper();
             if (t == QLatin1String("PARAMSQL"))
                 s->ForParams = QStringLiteral("True");
@@ -820,7 +819,7 @@ void TfrmProperties::SetReportProperty(TReportComponent *component, const QStrin
             else if (t == QLatin1String("FUNCTIONSQL"))
                 s->FunctionSQL = QStringLiteral("True");
             else if (t == QLatin1String("TREESQL"))
-                traceUnsetWrite(QStringLiteral("TSQL"), QStringLiteral("TREEQUERY"));
+                s->SetTreeQuery(QStringLiteral("True"));
         } else if (k == QLatin1String("FORPARAMS")) {
             s->ForParams = text;
         } else if (k == QLatin1String("FUNCTIONSQL")) {
@@ -854,17 +853,39 @@ void TfrmProperties::SetReportProperty(TReportComponent *component, const QStrin
             p->DynamicParam = text;
         else if (k == QLatin1String("PARAMORDER"))
             p->PrmOrder = qint32(TextToInt(text));
-        else if (k == QLatin1String("DECIMALS")) {
-            (void)TextToInt(text);
-            traceUnsetWrite(QStringLiteral("TPrmField"), k);
-        } else if (k == QLatin1String("PARAMSQLNAME")) {
-            FindSQLByName(text);
-            traceUnsetWrite(QStringLiteral("TPrmField"), k);
-        } else if (k == QLatin1String("DATATYPE") || k == QLatin1String("SOURCEFIELD")
-                   || k == QLatin1String("SOURCETABLE") || k == QLatin1String("PARAMVALUE")
-                   || k == QLatin1String("MULTISELECT") || k == QLatin1String("EXPRESSION")
-                   || k == QLatin1String("PARAMCAPTION"))
-            traceUnsetWrite(QStringLiteral("TPrmField"), k);
+        else if (k == QLatin1String("DECIMALS"))
+            p->SetDecimals(qint32(TextToInt(text)));
+        else if (k == QLatin1String("PARAMSQLNAME")) {
+            // The look-up names the SQL on the selected parameter itself; the setter decides whether it stays.
+            TSQL *const before = p->ParamSQL;
+            TSQL *const sql = FindSQLByName(text);
+            p->ParamSQL = before;
+            p->SetParamSQL(sql);
+        } else if (k == QLatin1String("DATATYPE")) {
+            p->SetDataType(text);
+            // A default the new type cannot hold is dropped with the old type.
+            const QChar letter = ReportLetter(p->DataType);
+            const QString stored = p->StoredValue();
+            bool number = false;
+            stored.toDouble(&number);
+            QDate day;
+            if ((letter == u'd' && !ReadShortDate(stored, day)) || (letter == u'n' && !number))
+                p->DefaultValue = QString();
+        } else if (k == QLatin1String("SOURCEFIELD"))
+            p->SetSourceField(text);
+        else if (k == QLatin1String("SOURCETABLE"))
+            p->SetSourceTable(text);
+        else if (k == QLatin1String("PARAMVALUE")) {
+            p->SetParamValue(text);
+            // What the row is given is the parameter's default; a date type keeps its day for an empty text.
+            if (p->ParamValue == text || text.trimmed().isEmpty())
+                p->DefaultValue = text;
+        } else if (k == QLatin1String("MULTISELECT"))
+            p->SetMultiselect(text);
+        else if (k == QLatin1String("EXPRESSION"))
+            p->SetExpression(text);
+        else if (k == QLatin1String("PARAMCAPTION"))
+            p->SetCaption(text);
         break;
     }
     case ReportKind::Button:

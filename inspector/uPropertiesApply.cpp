@@ -7,6 +7,7 @@
 #include "designer/ReportButton.h"
 #include "designer/SQL.h"
 #include "designer/Terminology.h"
+#include "expr/UParse.h"
 #include "foundation/uGeneralFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/SqlDialect.h"
@@ -654,6 +655,13 @@ QString TfrmProperties::CheckEditValue(const QString &key, const QString &text)
         const QString id = value.trimmed();
         if (id.isEmpty() || HasSpace(id) || !SqlDialect::IsValidIdent(id) || !ValidateTransId(value))
             return refuse(QStringLiteral("Invalid name or name already exists."));
+        return value;
+    }
+    if (TypedExpressionKey(key) && !value.trimmed().isEmpty()) {
+        // Typed as the "...." window would take it: an expression the designer cannot evaluate is refused.
+        TEVAL *evaluator = Evaluator();
+        if (evaluator && !evaluator->Evaluate(value))
+            return refuse(QStringLiteral("Invalid Expression"));
         return value;
     }
     if (Is(k, "TABLENAME")) {

@@ -144,8 +144,13 @@ bool TfrmProperties::ApplyDependentChanges(int row, const QString &choice)
                 f->FromListValues.clear();
         } else if (is("SOURCEFIELD")) {
             if (!value("TARGETKEYFIELD").trimmed().isEmpty()) {
-                if (TDesignerField *key = FindFieldByName(value("TARGETKEYFIELD").trimmed()))
+                if (TDesignerField *key = FindFieldByName(value("TARGETKEYFIELD").trimmed())) {
                     set("SOURCETABLE", key->SourceTable);
+                    // The key field's generated selection reads every field filled through it: it is built
+                    // again so that it holds this field's source column.
+                    if (key->BUILDSQL.trimmed().toUpper() == QLatin1String("TRUE") && !BuildSourceKeySQL(key).isEmpty())
+                        key->SQL = BuildSourceKeySQL(key);
+                }
                 return true;
             }
             const QVariantMap params{{QStringLiteral("description"), value("MODEOFENTRY").toUpper().mid(5, 50)},

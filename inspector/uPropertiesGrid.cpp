@@ -25,6 +25,11 @@
 
 namespace {
 
+// What the Suggestive row decides, shown on the row: a filled value either stays the source's or may be typed over.
+const QString SuggestiveHint = QStringLiteral(
+    "True: the value filled from the source is a suggestion; the user may type over it and the save keeps what was typed. "
+    "False: the field always shows the source's value and takes no typing.");
+
 bool IsDigitText(const QString &text)
 {
     for (QChar c : text)
@@ -162,6 +167,8 @@ void TfrmProperties::BuildPropertyGrid()
         for (int c = 0; c < 7; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (rows[r].Key.compare(QLatin1String("SUGGESTIVE"), Qt::CaseInsensitive) == 0)
+                item->setToolTip(SuggestiveHint);
             sgdProperties->setItem(r, c, item);
         }
     }
@@ -236,7 +243,15 @@ void TfrmProperties::ChooseEditor(int row)
         btnLink->show();
         btnLink->setEnabled(editable);
         EnableLinkButton(row);
-        lblValue->show();
+        if (editable && TypedExpressionKey(CellText(KeyCol, row))) {
+            // An expression may be typed as well as built in the "...." window.
+            edtValue->show();
+            edtValue->setMaxLength(32767);
+            edtValue->setGeometry(lblValue->geometry());
+            edtValue->setFocus();
+        } else {
+            lblValue->show();
+        }
     } else if (letter == QLatin1String("C")) {
         cmbList->show();
         cmbList->setEnabled(editable);
@@ -332,7 +347,10 @@ void TfrmProperties::CommitRow(int newRow, bool stay)
     const QString key = CellText(KeyCol, row).toUpper();
     QString value;
     bool hasEditor = true;
-    if (!edtValue->isHidden())
+    // An edit box the user did not type into writes nothing, above all not a text its length limit cut short.
+    if (!edtValue->isHidden() && !edtValue->isModified() && edtValue->text() != CellText(1, row))
+        hasEditor = false;
+    else if (!edtValue->isHidden())
         value = CheckEditValue(key, edtValue->text());
     else if (!cmbList->isHidden())
         value = CheckListValue(key, cmbList->currentText());
@@ -340,9 +358,11 @@ void TfrmProperties::CommitRow(int newRow, bool stay)
         value = clrList->currentIndex() < 0 ? QString() : clrList->currentText();
     else if (!DatePicker->isHidden())
         value = ShortDateText(DatePicker->date());
-    else if (!lblValue->isHidden())
+    else if (!lblValue->isHidden() && lblValue->text() != CellText(1, row))
         value = lblValue->text();
     else
+        // Nothing to write: no editor, or a read-only value still as the row shows it (a "...." dialog that was
+        // cancelled changed nothing, and one that was confirmed has written its value itself).
         hasEditor = false;
     if (hasEditor) {
         SetRowValue(row, value);
@@ -602,6 +622,18 @@ void TfrmProperties::LayoutAfterSplit()
     lblValue->setGeometry(left, 0, qMax(0, listWidth - buttonWidth - 2), RowHeight + 1);
     btnLink->setGeometry(panelWidth + 2 - buttonWidth - 3, 0, buttonWidth, RowHeight + 1);
     lblPropertyName->setGeometry(0, 0, qMax(0, middle), RowHeight + 1);
+    if (!btnLink->isHidden())
+        edtValue->setGeometry(lblValue->geometry());   // a typed expression leaves room for its "...." button
+}
+
+bool TfrmProperties::TypedExpressionKey(const QString &rowKey) const
+{
+    const QString key = rowKey.toUpper();
+    if (key != QLatin1String("EXPRESSION") && key != QLatin1String("VALIDATEEXPRESSION")
+        && key != QLatin1String("VISIBLEEXPRESSION"))
+        return false;
+    const QList<InspectedObject> selection = Selected();
+    return selection.size() == 1 && selection.first().Doc && selection.first().Doc->Kind() == DesignKind::Field;
 }
 
 void TfrmProperties::MoveSplitter(int x)

@@ -200,7 +200,12 @@ void TfrmProperties::EditLinkedProperty(const QString &key)
     } else if (Is(k, "DETAILS")) {
         ShowFrameDetails();
     } else if (Is(k, "SEQUENCE")) {
-        RunOnce(new TfrmDefineSequence(SelectedFields(selection), this));
+        // The row shows the prefixes the dialog left.
+        RunOnce(new TfrmDefineSequence(SelectedFields(selection), this), [this](TfrmDefineSequence &, int) {
+            const QString shown = GetObjectProperty(QStringLiteral("SEQUENCE"));
+            SetRowValue(CurrentRowNo, shown);
+            lblValue->setText(shown);
+        });
     } else if (Is(k, "FROMLISTVALUES")) {
         RunOnce(new TfrmFromList(SelectedFields(selection), this));
     } else if (Is(k, "SUBTOTALDETAILS")) {

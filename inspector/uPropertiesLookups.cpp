@@ -152,7 +152,7 @@ void TfrmProperties::ReadFolders()
 
 QString TfrmProperties::NewTransId()
 {
-    return NewDocumentNames::FirstFreeName(m_databaseName, TermEDocName, QStringLiteral("Transid"));
+    return NewDocumentNames::FreeTransId(m_databaseName, TermEDocName);
 }
 
 QString TfrmProperties::NewTransDesc()

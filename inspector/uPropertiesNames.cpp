@@ -9,7 +9,7 @@
 #include "designer/ui/IntegrityReportWindow.h"
 #include "designer/ui/NewDocumentNames.h"
 #include "expr/UKorvexEVAL.h"
-#include "platform/TQuery.h"
+#include "repository/UStoreQuery.h"
 #include "repository/UIntegrityCheck.h"
 
 std::unique_ptr<TIntegrityCheck> TfrmProperties::CreateIntegrityCheck(bool mode)
@@ -146,14 +146,7 @@ bool TfrmProperties::ValidateTransDesc(const QString &newDescription)
 bool TfrmProperties::ValidateIViewName(const QString &oldName, const QString &newName)
 {
     FailureText = QStringLiteral("Invalid IView Name");
-    if (newName.trimmed().isEmpty())
-        return false;
-    TQuery q(nullptr, m_databaseName);
-    q.SetSQL(QStringLiteral("SELECT * FROM QUERYMASTER WHERE UCASE(QUERYNAME)=:newname AND UCASE(QUERYNAME)<>:oldname"));
-    q.ParamByName(QStringLiteral("newname")).SetAsString(newName.toUpper());
-    q.ParamByName(QStringLiteral("oldname")).SetAsString(oldName.toUpper());
-    q.Open();
-    return q.Eof();
+    return IViewNameFree(m_databaseName, newName, oldName);
 }
 
 bool TfrmProperties::ValidateButtonCaption(const QString &oldCaption, const QString &newCaption)

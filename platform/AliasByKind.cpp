@@ -50,7 +50,9 @@ bool CreateAliasByKind(TDatabase &database, const QString &argument, const QStri
         database.Open(file);
         return true;
     } catch (const Exception &e) {
-        return Fail(database, e.Message() == FailedAlias ? FailedAlias
-                                                         : QStringLiteral("DataBase Error : Exception During Creation Of Alias"));
+        // The cause follows the message on a line of its own.
+        return Fail(database, e.Message() == FailedAlias
+                                  ? FailedAlias
+                                  : QStringLiteral("DataBase Error : Exception During Creation Of Alias\n") + e.Message());
     }
 }

@@ -139,23 +139,24 @@ constexpr std::array<char16_t, 32> Cp1252High{
 constexpr int OemCharset = 255;
 constexpr double TwipsPerPixel = 15;
 
-class DocumentReader
+struct DocumentState
+{
+    RtfDestination destination = RtfDestination::Text;
+    int font = -1;
+    int halfPoints = 0;   // 0: the document's size
+    int colour = 0;
+    bool bold = false, italic = false, underline = false, strike = false;
+    int fallback = 1;
+};
+
+class DocumentReader : public RtfReaderBase<DocumentState>
 {
 public:
     explicit DocumentReader(QTextDocument &document) : m_document(document) {}
     void Read(QStringView rtf);
 
 private:
-    enum class Destination { Text, FontTable, ColourTable, Bullet, Skipped };
-    struct State
-    {
-        Destination destination = Destination::Text;
-        int font = -1;
-        int halfPoints = 0;   // 0: the document's size
-        int colour = 0;
-        bool bold = false, italic = false, underline = false, strike = false;
-        int fallback = 1;
-    };
+    using State = DocumentState;
     struct Paragraph
     {
         Qt::Alignment alignment = Qt::AlignLeft;
@@ -168,128 +169,59 @@ private:
         QTextCharFormat format;
     };
 
-    void Word(const RtfTokenizer::Token &token);
-    void Character(QChar c);
-    void Append(QChar c);
+    bool OpenDestination(const RtfTokenizer::Token &token, bool first) override;
+    bool OwnWord(State &state, const RtfTokenizer::Token &token) override;
+    void Symbol(const RtfTokenizer::Token &token) override
+    {
+        if (token.text == u"~")
+            Character(QChar(0x00A0));
+    }
+    void BulletWord() override { m_paragraph.bullet = true; }
+    int ByteFont() const override { return Top().font >= 0 ? Top().font : m_defaultFont; }
+    void Append(QChar c) override;
     void EndParagraph();
     QTextCharFormat CurrentFormat() const;
 
     QTextDocument &m_document;
-    std::vector<State> m_stack{State{}};
     Paragraph m_paragraph;
     std::vector<Run> m_runs;
     int m_paragraphs = 0;
     QTextList *m_list = nullptr;
-    RtfTables m_tables;
     int m_defaultFont = -1;
-    int m_skipFallback = 0;
-
-    State &Top() { return m_stack.back(); }
 };
 
 void DocumentReader::Read(QStringView rtf)
 {
     m_document.clear();
-    RtfTokenizer tokens(rtf);
-    bool groupStart = false, opened = false, closed = false;
-    for (RtfTokenizer::Token token = tokens.Next(); token.kind != RtfTokenizer::Kind::End && !closed;
-         token = tokens.Next()) {
-        const bool first = groupStart;
-        groupStart = false;
-        switch (token.kind) {
-        case RtfTokenizer::Kind::GroupStart:
-            m_skipFallback = 0;
-            if (opened)
-                m_stack.push_back(Top());
-            opened = groupStart = true;
-            break;
-        case RtfTokenizer::Kind::GroupEnd:
-            m_skipFallback = 0;
-            if (Top().destination == Destination::FontTable)
-                m_tables.EndFontEntry();
-            if (m_stack.size() == 1)
-                closed = true;   // the document's own group
-            else
-                m_stack.pop_back();
-            break;
-        case RtfTokenizer::Kind::Symbol:
-            if (first && token.text == u"*")
-                Top().destination = Destination::Skipped;
-            else if (token.text == u"~")
-                Character(QChar(0x00A0));
-            break;
-        case RtfTokenizer::Kind::Word:
-            if (token.text == u"pn" && Top().destination == Destination::Skipped) {
-                Top().destination = Destination::Bullet;   // "{\*\pn ...}": the paragraph's numbering
-                break;
-            }
-            if (first && Top().destination == Destination::Text) {
-                if (token.text == u"fonttbl") {
-                    Top().destination = Destination::FontTable;
-                    break;
-                }
-                if (token.text == u"colortbl") {
-                    Top().destination = Destination::ColourTable;
-                    break;
-                }
-                // A bullet's own text ("{\\pntext ...}") is for readers without numbering; the list draws it here.
-                if (RtfCodec::IsSkippedDestination(token.text) || token.text == u"pntext") {
-                    Top().destination = Destination::Skipped;
-                    break;
-                }
-            }
-            Word(token);
-            break;
-        case RtfTokenizer::Kind::Byte:
-            if (Top().destination == Destination::Text)
-                Character(RtfCodec::ByteToUnicode(
-                    uchar(token.parameter), m_tables.FontAt(Top().font >= 0 ? Top().font : m_defaultFont).charset));
-            break;
-        case RtfTokenizer::Kind::Text:
-            if (Top().destination == Destination::Text)
-                for (const QChar c : token.text)
-                    Character(c);
-            else if (Top().destination == Destination::FontTable)
-                m_tables.FontText(token.text);
-            else if (Top().destination == Destination::ColourTable)
-                m_tables.ColourText(token.text);
-            break;
-        case RtfTokenizer::Kind::End:
-            break;
-        }
-    }
+    Walk(rtf);
     EndParagraph();
 }
 
-void DocumentReader::Word(const RtfTokenizer::Token &token)
+bool DocumentReader::OpenDestination(const RtfTokenizer::Token &token, bool first)
 {
-    State &state = Top();
+    if (token.text == u"pn" && Top().destination == RtfDestination::Skipped) {
+        Top().destination = RtfDestination::Bullet;   // "{\*\pn ...}": the paragraph's numbering
+        return true;
+    }
+    if (!first || Top().destination != RtfDestination::Text)
+        return false;
+    // A bullet's own text ("{\\pntext ...}") is for readers without numbering; the list draws it here.
+    if (token.text == u"pntext") {
+        Top().destination = RtfDestination::Skipped;
+        return true;
+    }
+    return OpenTableOrSkipped(token);
+}
+
+bool DocumentReader::OwnWord(State &state, const RtfTokenizer::Token &token)
+{
     const QString &w = token.text;
     const int p = token.parameter;
     const bool on = !token.hasParameter || p != 0;
-    switch (state.destination) {
-    case Destination::Skipped:
-        return;
-    case Destination::Bullet:
-        if (w == u"pnlvlblt")
-            m_paragraph.bullet = true;
-        return;
-    case Destination::FontTable:
-        m_tables.FontWord(token);
-        return;
-    case Destination::ColourTable:
-        m_tables.ColourWord(token);
-        return;
-    case Destination::Text:
-        break;
-    }
-    m_skipFallback = 0;
     if (w == u"par")
         EndParagraph();
     else if (w == u"line")
         Append(QChar::LineSeparator);
-    else if (w == u"tab")
-        Append(u'\t');
     else if (w == u"pard")
         m_paragraph = Paragraph();
     else if (w == u"ql")
@@ -304,45 +236,19 @@ void DocumentReader::Word(const RtfTokenizer::Token &token)
         m_paragraph.leftIndent = p;
     else if (w == u"ri")
         m_paragraph.rightIndent = p;
-    else if (w == u"f")
-        state.font = p;
     else if (w == u"deff")
         m_defaultFont = p;
     else if (w == u"fs")
         state.halfPoints = token.hasParameter && p > 0 ? std::min(p, 3276) : 0;
-    else if (w == u"cf")
-        state.colour = p;
-    else if (w == u"b")
-        state.bold = on;
-    else if (w == u"i")
-        state.italic = on;
-    else if (w == u"ul")
-        state.underline = on;
-    else if (w == u"ulnone")
-        state.underline = false;
     else if (w == u"strike")
         state.strike = on;
     else if (w == u"plain") {
         const int fallback = state.fallback;
         state = State();
         state.fallback = fallback;
-    } else if (w == u"uc")
-        state.fallback = std::max(0, p);
-    else if (w == u"u" && token.hasParameter) {
-        const int code = p < 0 ? p + 65536 : p;
-        if (code > 0 && code <= 0xFFFF)
-            Append(QChar(char16_t(code)));
-        m_skipFallback = state.fallback;
-    }
-}
-
-void DocumentReader::Character(QChar c)
-{
-    if (m_skipFallback > 0) {
-        --m_skipFallback;
-        return;
-    }
-    Append(c);
+    } else
+        return false;
+    return true;
 }
 
 void DocumentReader::Append(QChar c)

@@ -790,10 +790,20 @@ QStringList SqlDialect::ParamNames(const QString &accessSql)
     return names;
 }
 
+// Checked by hand: every statement quotes its names, and a regular expression per name showed in every save.
 bool SqlDialect::IsValidIdent(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
-    return re.match(name).hasMatch();
+    const qsizetype n = name.size();
+    if (n < 1 || n > 64)
+        return false;
+    const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    const char16_t *c = reinterpret_cast<const char16_t *>(name.constData());
+    if (!letter(c[0]))
+        return false;
+    for (qsizetype i = 1; i < n; ++i)
+        if (!letter(c[i]) && !(c[i] >= u'0' && c[i] <= u'9'))
+            return false;
+    return true;
 }
 
 QString SqlDialect::quoteIdent(const QString &name)

@@ -52,16 +52,6 @@ public:
     // The first n characters after the blank that ends the name, upper-cased and trimmed (a colour without a key).
     QString Leading(int n) const;
 
-    // The user's text carried through the markup whole. Literal gives it with the characters that a reader takes for
-    // markup as stand-ins of their own (Unicode noncharacters, one for one, so lengths and fitting stay): "{", "}"
-    // and ";" inside a tag's value; with Template also "<" and "|", which the template filler reads as markup. A
-    // stand-in already in the text becomes U+FFFD, so no typed character turns into markup. Drawn gives the
-    // characters back: the engines call it on every text they draw or print. Text without those characters is
-    // returned unchanged.
-    enum class Within { Tag, Template };
-    static QString Literal(QString text, Within where = Within::Tag);
-    static QString Drawn(QString text);
-
     // "Invalid value "<value>" for <key> in <tag>".
     [[noreturn]] void Refuse(const QString &value, QStringView key) const;
     static QColor ColourOf(const QString &text, QStringView key, const QString &tagName);

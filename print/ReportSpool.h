@@ -45,7 +45,7 @@ public:
     const QVector<Line> &NewPageLines() const { return m_newPages; }
     const Line &LastLine() const
     {
-        return m_last.markup.contains(QStringLiteral("ENDOFFILE"), Qt::CaseInsensitive) ? m_beforeLast : m_last;
+        return m_last.markup.contains(QStringLiteral("{/ENDOFFILE"), Qt::CaseInsensitive) ? m_beforeLast : m_last;
     }
     qint64 FirstTableStart() const { return m_tableStart; }
 

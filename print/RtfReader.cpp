@@ -2,167 +2,58 @@
 
 #include "platform/RtfCodec.h"
 
-#include <QHash>
-
-
 namespace {
 
-class Reader
+struct State
 {
-public:
-    std::vector<RtfLine> Read(QStringView rtf);
-
-private:
-    enum class Destination { Text, FontTable, ColourTable, Skipped };
-    struct State
-    {
-        Destination destination = Destination::Text;
-        int font = 0;
-        int halfPoints = 24;
-        int colour = 0;
-        bool bold = false, italic = false, underline = false;
-        int fallback = 1;   // characters after \uN that stand in for it
-    };
-    void Word(const RtfTokenizer::Token &token);
-    void Append(QChar c);
-    void Character(QChar c);
-
-    std::vector<State> m_stack{State{}};
-    std::vector<RtfLine> m_lines{RtfLine{}};
-    RtfTables m_tables;
-    int m_defaultFont = 0;
-    int m_skipFallback = 0;
-
-    State &Top() { return m_stack.back(); }
+    RtfDestination destination = RtfDestination::Text;
+    int font = 0;
+    int halfPoints = 24;
+    int colour = 0;
+    bool bold = false, italic = false, underline = false;
+    int fallback = 1;   // characters after \uN that stand in for it
 };
 
-std::vector<RtfLine> Reader::Read(QStringView rtf)
+class Reader : public RtfReaderBase<State>
 {
-    RtfTokenizer tokens(rtf);
-    bool groupStart = false;
-    bool opened = false;
-    for (RtfTokenizer::Token token = tokens.Next(); token.kind != RtfTokenizer::Kind::End; token = tokens.Next()) {
-        const bool first = groupStart;
-        groupStart = false;
-        switch (token.kind) {
-        case RtfTokenizer::Kind::GroupStart:
-            m_skipFallback = 0;
-            if (opened)
-                m_stack.push_back(Top());
-            opened = true;
-            groupStart = true;
-            break;
-        case RtfTokenizer::Kind::GroupEnd:
-            m_skipFallback = 0;
-            if (Top().destination == Destination::FontTable)
-                m_tables.EndFontEntry();
-            if (m_stack.size() == 1)
-                return m_lines;   // the document's own group is closed
-            m_stack.pop_back();
-            break;
-        case RtfTokenizer::Kind::Symbol:
-            if (first && token.text == u"*")
-                Top().destination = Destination::Skipped;
-            break;
-        case RtfTokenizer::Kind::Word:
-            if (first && Top().destination != Destination::Skipped) {
-                if (token.text == u"fonttbl") {
-                    Top().destination = Destination::FontTable;
-                    break;
-                }
-                if (token.text == u"colortbl") {
-                    Top().destination = Destination::ColourTable;
-                    break;
-                }
-                if (RtfCodec::IsSkippedDestination(token.text)) {
-                    Top().destination = Destination::Skipped;
-                    break;
-                }
-            }
-            Word(token);
-            break;
-        case RtfTokenizer::Kind::Byte:
-            // Bytes of the tables and of skipped groups are not text.
-            if (Top().destination == Destination::Text)
-                Character(RtfCodec::ByteToUnicode(uchar(token.parameter), m_tables.FontAt(Top().font).charset));
-            break;
-        case RtfTokenizer::Kind::Text:
-            if (Top().destination == Destination::Text)
-                for (const QChar c : token.text)
-                    Character(c);
-            else if (Top().destination == Destination::FontTable)
-                m_tables.FontText(token.text);
-            else if (Top().destination == Destination::ColourTable)
-                m_tables.ColourText(token.text);
-            break;
-        case RtfTokenizer::Kind::End:
-            break;
-        }
+public:
+    std::vector<RtfLine> Read(QStringView rtf)
+    {
+        Walk(rtf);
+        return m_lines;
     }
-    return m_lines;
-}
 
-void Reader::Word(const RtfTokenizer::Token &token)
+private:
+    bool OpenDestination(const RtfTokenizer::Token &token, bool first) override
+    {
+        return first && Top().destination != RtfDestination::Skipped && OpenTableOrSkipped(token);
+    }
+    bool OwnWord(State &state, const RtfTokenizer::Token &token) override;
+    int ByteFont() const override { return Top().font; }
+    void Append(QChar c) override;
+
+    std::vector<RtfLine> m_lines{RtfLine{}};
+    int m_defaultFont = 0;
+};
+
+bool Reader::OwnWord(State &state, const RtfTokenizer::Token &token)
 {
-    State &state = Top();
     const QString &w = token.text;
     const int p = token.parameter;
-    const bool on = !token.hasParameter || p != 0;
-    switch (state.destination) {
-    case Destination::Skipped:
-        return;
-    case Destination::FontTable:
-        m_tables.FontWord(token);
-        return;
-    case Destination::ColourTable:
-        m_tables.ColourWord(token);
-        return;
-    case Destination::Text:
-        break;
-    }
-    m_skipFallback = 0;
     if (w == u"par" || w == u"line")
         m_lines.emplace_back();
-    else if (w == u"tab")
-        Append(u'\t');
-    else if (w == u"f")
-        state.font = p;
     else if (w == u"deff")
         m_defaultFont = state.font = p;
     else if (w == u"fs")
         state.halfPoints = token.hasParameter && p > 0 ? p : 24;
-    else if (w == u"cf")
-        state.colour = p;
-    else if (w == u"b")
-        state.bold = on;
-    else if (w == u"i")
-        state.italic = on;
-    else if (w == u"ul")
-        state.underline = on;
-    else if (w == u"ulnone")
-        state.underline = false;
     else if (w == u"plain") {
         state.font = m_defaultFont;
         state.halfPoints = 24;
         state.colour = 0;
         state.bold = state.italic = state.underline = false;
-    } else if (w == u"uc")
-        state.fallback = std::max(0, p);
-    else if (w == u"u" && token.hasParameter) {
-        const int code = p < 0 ? p + 65536 : p;
-        if (code > 0 && code <= 0xFFFF)
-            Append(QChar(char16_t(code)));
-        m_skipFallback = state.fallback;
-    }
-}
-
-void Reader::Character(QChar c)
-{
-    if (m_skipFallback > 0) {
-        --m_skipFallback;
-        return;
-    }
-    Append(c);
+    } else
+        return false;
+    return true;
 }
 
 void Reader::Append(QChar c)

@@ -6,7 +6,8 @@
 // information, style sheet, pictures and page headers are skipped whole. A missing closing brace ends at the end of
 // the text. A text that does not start "{\rtf" is plain lines in the default format.
 //
-// Kept free of everything but the platform's RTF tokenizer and Qt, so that the fuzz targets can compile it alone.
+// Built on the platform's RTF reader base and kept free of everything else but Qt, so that the fuzz targets can
+// compile it alone.
 #include <QColor>
 #include <QString>
 #include <QStringView>

@@ -60,7 +60,7 @@ void SavedReportFile::Examine(const QString &path)
     QByteArray marker;
     if (last.contains(QLatin1String("printreportfile"))) {
         m_kind = Kind::Graphic;
-        marker = "NEWPAGE";
+        marker = "{/NEWPAGE";
         m_logo = last.contains(QChar(0x00B6));
         m_pageNumbers = last.contains(QChar(0x00BF));
     } else if (last.contains(QLatin1String("dosfile"))) {

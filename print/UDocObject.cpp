@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/RtfCodec.h"
 #include "platform/SchemaCatalogue.h"
-#include "print/MarkupTag.h"
+#include "query/MarkupText.h"
 #include "print/UDosPrintDoc.h"
 #include "platform/TQuery.h"
 
@@ -875,8 +875,10 @@ void Tprintdocument::FillPass()
         default:
             value = LookupValue(name, number);
         }
+        // An RTF template's marks are private-use characters: one typed in a value prints as the replacement
+        // character, neither as a format change nor as nothing.
         if (!m_formats.empty())
-            value = StripMarks(value);
+            std::replace_if(value.begin(), value.end(), IsMark, QChar(QChar::ReplacementCharacter));
         if (TraceOn())
             Trace(QStringLiteral("# 3#%1[1] = %2").arg(name, value));
         const QString inner = line.mid(open, close - open + 1);
@@ -893,7 +895,7 @@ void Tprintdocument::FillPass()
         else
             value = PadRight(value, l);
         // A value is data: its braces, "<" and "|" must not read as placeholders, tags or column marks.
-        value = MarkupTag::Literal(value, MarkupTag::Within::Template);
+        value = MarkupText::Literal(value, MarkupText::Within::Template);
         if (!m_formats.empty()) {
             // The value takes the format of its "{", in bold on a totals row; the text after it keeps its own.
             const int format = FormatBefore(line, open);

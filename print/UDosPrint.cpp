@@ -6,6 +6,7 @@
 #include "platform/Cp437.h"
 #include "platform/PrintSpool.h"
 #include "print/PrintFiles.h"
+#include "query/MarkupText.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
@@ -254,7 +255,7 @@ QByteArray TDosPrint::Prefix() const
 
 void TDosPrint::AppendText(QStringView text)
 {
-    m_line += Cp437::EncodeBytes(MarkupTag::Drawn(text.toString()));
+    m_line += Cp437::EncodeBytes(MarkupText::Drawn(text.toString()));
     m_lineColumns += int(text.size());
 }
 

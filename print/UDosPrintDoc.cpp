@@ -5,7 +5,7 @@
 #include "platform/Cp437.h"
 #include "platform/Dialogs.h"
 #include "platform/PrintSpool.h"
-#include "print/MarkupTag.h"
+#include "query/MarkupText.h"
 #include "print/PrintFiles.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ QByteArray Bytes(const QStringList &lines)
 {
     QByteArray out;
     for (const QString &line : lines)
-        out += Cp437::EncodeBytes(MarkupTag::Drawn(line)) + "\r\n";
+        out += Cp437::EncodeBytes(MarkupText::Drawn(line)) + "\r\n";
     return out;
 }
 

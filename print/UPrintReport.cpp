@@ -5,12 +5,14 @@
 #include "platform/Clock.h"
 #include "platform/Cp437.h"
 #include "print/PrintFiles.h"
+#include "query/MarkupText.h"
 
 #include <QDir>
 #include <QHash>
 #include <QLocale>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,6 +56,10 @@ int Px(qreal v)
 }
 
 const QString NewPageLine = QStringLiteral("{/NEWPAGE}");
+// The page-break tag and the engine's page-number mark are tags: a user's text spelling their words (which reaches
+// the markup without braces) is neither.
+const QString NewPageTag = QStringLiteral("{/NEWPAGE");
+const QString PageNoMark = QStringLiteral("{/PAGENO=");
 
 } // namespace
 
@@ -95,11 +101,27 @@ const TextMeasurer::Font &TPrintReport::Measured(const PrintFont &font)
 
 QString TPrintReport::Shown(const PrintFont &font, const QString &text) const
 {
-    // The user's "{", "}", ";" travel through the markup as stand-ins; the page shows the characters.
-    const QString drawn = MarkupTag::Drawn(text);
+    // The user's "{", "}", ";" travel through the markup as stand-ins (MarkupText); the page shows the characters.
+    QString drawn = MarkupText::Drawn(text);
     if (font.name.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0)
-        return Cp437::DecodeHighBytes(drawn);
-    return drawn;
+        drawn = Cp437::DecodeHighBytes(drawn);
+    // A character that no font can draw would leave a gap: it prints as the replacement character. Latin-1 is in
+    // every font the engine uses, so most texts are not looked at.
+    if (std::all_of(drawn.cbegin(), drawn.cend(), [](QChar c) { return c.unicode() < 0x100; }))
+        return drawn;
+    const QFontMetricsF &metrics = m_measurer->Get(font.name, font.size, font.style).metrics;
+    QString out;
+    out.reserve(drawn.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        const bool pair = drawn[i].isHighSurrogate() && i + 1 < drawn.size() && drawn[i + 1].isLowSurrogate();
+        const char32_t ucs4 = pair ? QChar::surrogateToUcs4(drawn[i], drawn[i + 1]) : drawn[i].unicode();
+        if (ucs4 < 0x100 || metrics.inFontUcs4(ucs4))
+            out += pair ? drawn.mid(i, 2) : QString(drawn[i]);
+        else
+            out += QChar(QChar::ReplacementCharacter);
+        i += pair;
+    }
+    return out;
 }
 
 int TPrintReport::TextWidth(const QString &text)
@@ -282,7 +304,7 @@ void TPrintReport::ProcessLine(QStringView line)
     MeasureLineHeight(line, segments);
     if (m_pageHeaderPending && m_pageHeader.contains(QLatin1String("PHEND"), Qt::CaseInsensitive))
         StartPage();
-    if (line.contains(u"/PAGENO=", Qt::CaseInsensitive)) {
+    if (line.contains(PageNoMark, Qt::CaseInsensitive)) {
         SetPageNoFromMark(line);
         return;
     }
@@ -1276,7 +1298,7 @@ bool TPrintReport::RenderLines(ReportSpool::Reader &reader, qint64 stopLine, boo
         if (line.number == stopLine)
             return true;
         if (line.offset == last.offset) {
-            if (line.markup.contains(QLatin1String("NEWPAGE"), Qt::CaseInsensitive))
+            if (line.markup.contains(NewPageTag, Qt::CaseInsensitive))
                 EndOfReport();
             else
                 ProcessLine(line.markup);
@@ -1481,12 +1503,12 @@ void TPrintReport::ShowPage(int position)
         while (reader.Next(line)) {
             if (line.markup.trimmed() == NewPageLine)
                 break;
-            if (line.markup.contains(QLatin1String("/PAGENO="), Qt::CaseInsensitive)) {
+            if (line.markup.contains(PageNoMark, Qt::CaseInsensitive)) {
                 SetPageNoFromMark(line.markup);
                 break;
             }
             if (line.offset == last.offset) {
-                if (!line.markup.contains(QLatin1String("NEWPAGE"), Qt::CaseInsensitive))
+                if (!line.markup.contains(NewPageTag, Qt::CaseInsensitive))
                     ProcessLine(line.markup);
                 EndOfReport();
                 break;

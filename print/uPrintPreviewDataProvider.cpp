@@ -2,7 +2,7 @@
 
 #include "platform/DecimalText.h"
 #include "platform/TQuery.h"
-#include "print/MarkupTag.h"
+#include "query/MarkupText.h"
 #include "print/UDosPrint.h"
 #include "print/UPrintReport.h"
 
@@ -224,7 +224,7 @@ void TPrintPreviewDataProvider::Run(const QString &mode, const QString &fileName
 
 QString TPrintPreviewDataProvider::CellText(int column, int row) const
 {
-    return MarkupTag::Literal(Grid->Cell(column, row));
+    return MarkupText::Literal(Grid->Cell(column, row));
 }
 
 // ---- Headers and footers
@@ -237,7 +237,7 @@ QString TPrintPreviewDataProvider::TextLine(const QString &text, const QString &
     if (extraBold)
         line += QStringLiteral("{/BoldStart}");
     line += QStringLiteral("{/Fontstart fontname = ") + m_fontName + QStringLiteral("; fontcolor = clblack ; fontsize = ") +
-            m_fontSize + QStringLiteral("}{/Align = ") + align + QStringLiteral("; Value = ") + MarkupTag::Literal(text) +
+            m_fontSize + QStringLiteral("}{/Align = ") + align + QStringLiteral("; Value = ") + MarkupText::Literal(text) +
             QStringLiteral("}{/FontEnd}");
     if (m_fontBold)
         line += QStringLiteral("{/BoldEnd}");
@@ -459,7 +459,7 @@ QString TPrintPreviewDataProvider::BuildRow(int r, Kind kind, bool totalFollows)
         default:
             break;
         }
-        cells += QStringLiteral("{/TD ") + style + QStringLiteral(" Value =") + MarkupTag::Literal(cell) + QLatin1Char('}');
+        cells += QStringLiteral("{/TD ") + style + QStringLiteral(" Value =") + MarkupText::Literal(cell) + QLatin1Char('}');
     }
     if ((kind == Kind::Value || kind == Kind::TotalHeading) && (anyText || r < Grid->RowCount() - 2))
         m_printedRow = true;

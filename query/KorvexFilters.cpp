@@ -2,12 +2,14 @@
 
 #include "expr/EvalNumbers.h"
 #include "foundation/uConnection.h"
+#include "foundation/uGeneralFunctions.h"
 #include "platform/Exception.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "query/uKorvexQuery.h"
 
+#include <QDate>
 #include <QSet>
 
 QList<TFilterColumn> ReadFilterColumns(const QString &text)
@@ -73,22 +75,28 @@ bool TKorvexFilters::LineComplete(const TFilterLine &line)
     return line.Operator.toUpper() != QLatin1String("BETWEEN") || !line.ValueTwo.isEmpty();
 }
 
-bool TKorvexFilters::numeric(const QString &column) const
+QChar TKorvexFilters::columnType(const QString &column) const
 {
     const int index = m_engine.ColumnIndex(column);
     if (index < 1 || index > int(m_engine.Columns().size()))
-        return false;
-    return m_engine.Columns()[size_t(index - 1)].TypeLetter().toUpper() == u'N';
+        return u'C';
+    return m_engine.Columns()[size_t(index - 1)].TypeLetter().toUpper();
 }
 
-QString TKorvexFilters::checkedValue(const QString &value, bool number) const
+QString TKorvexFilters::checkedValue(const QString &value, QChar type) const
 {
-    EvalNumbers::Decimal read;
-    const bool valid = number ? !value.trimmed().isEmpty() && EvalNumbers::ReadDecimal(value, read)
-                              : !value.contains(u'{') && !value.contains(u'}');
-    if (!valid)
+    if (type == u'N') {
+        // A number as the grid shows it, digit groups included, is taken without its separators.
+        const QString number = StripSeparators(value).trimmed();
+        EvalNumbers::Decimal read;
+        if (number.isEmpty() || !EvalNumbers::ReadDecimal(number, read))
+            throw Exception(QStringLiteral("Invalid value: ") + value);
+        return number;
+    }
+    QDate date;
+    if (value.contains(u'{') || value.contains(u'}') || (type == u'D' && !ReadShortDate(value.trimmed(), date)))
         throw Exception(QStringLiteral("Invalid value: ") + value);
-    return value;
+    return type == u'D' ? value.trimmed() : value;
 }
 
 QString TKorvexFilters::LineExpression(const QList<TFilterLine> &lines, int r) const
@@ -96,17 +104,30 @@ QString TKorvexFilters::LineExpression(const QList<TFilterLine> &lines, int r) c
     const TFilterLine &line = lines[r];
     const QString c = ColumnOfHeading(line.Heading);
     const QString op = line.Operator.toUpper();
-    const bool number = numeric(c);
-    const QString x = checkedValue(line.ValueOne, number);
+    const QChar type = columnType(c);
+    const bool number = type == u'N';
+    const bool order = op == QLatin1String("<") || op == QLatin1String(">") || op == QLatin1String("<=")
+                       || op == QLatin1String(">=");
+    // Dates are read as dates only where their order counts; "=", "<>", "Between" and "Containing" take the text.
+    const QChar checked = type == u'D' && !order ? QChar(u'C') : type;
+    const QString x = checkedValue(line.ValueOne, checked);
     QString text;
     if (op == QLatin1String("BETWEEN")) {
-        const QString y = checkedValue(line.ValueTwo, number);
+        const QString y = checkedValue(line.ValueTwo, checked);
         text = QStringLiteral("(Between( {") + c + QStringLiteral("},{") + x + QStringLiteral("},{") + y
                + QStringLiteral("}) = {T})");
     } else if (op == QLatin1String("CONTAINING")) {
         text = QStringLiteral("( CONTAINING( {") + c + QStringLiteral("},{") + x + QStringLiteral("}) ={T} )");
     } else {
-        const QString v = number ? x : QStringLiteral("{") + x + QStringLiteral("}");
+        // The language has no sign of its own: a signed number is written as a difference from 0. A date's order
+        // is the order of its days, which CTOD's result gives the comparison.
+        QString v;
+        if (number)
+            v = x.startsWith(u'-') || x.startsWith(u'+') ? QStringLiteral("(0") + x + u')' : x;
+        else if (type == u'D' && order)
+            v = QStringLiteral("CTOD({") + x + QStringLiteral("})");
+        else
+            v = QStringLiteral("{") + x + QStringLiteral("}");
         if (op == QLatin1String(">="))
             text = QStringLiteral("( ") + c + QStringLiteral(" > ") + v + QStringLiteral(" | ") + c
                    + QStringLiteral(" = ") + v + QStringLiteral(" )");
@@ -118,8 +139,8 @@ QString TKorvexFilters::LineExpression(const QList<TFilterLine> &lines, int r) c
         else {
             // "Exactly Equal" is the language's "=".
             const QString typed = op == QLatin1String("EXACTLY EQUAL") ? QStringLiteral("=") : line.Operator;
-            text = QStringLiteral("( ") + c + typed + (number ? QStringLiteral(" ") : QString()) + v
-                   + QStringLiteral(" )");
+            text = QStringLiteral("( ") + c + typed + (number || (type == u'D' && order) ? QStringLiteral(" ") : QString())
+                   + v + QStringLiteral(" )");
         }
     }
     if (r + 1 < lines.size()) {

@@ -4,9 +4,10 @@
 // QUERYEXPRESSIONS. The columns a user may filter on come from the IView's variable "filtercolumns": pairs of a
 // column name, "~" and a heading, separated by ",".
 //
-// The values a user types become text constants ("{" value "}") or, for a number column, number operands; a value
-// that could change the expression around it is refused with "Invalid value: " + value: a number column's value
-// must read as a number, any other value may hold no "{" or "}".
+// The values a user types become text constants ("{" value "}"), for a number column number operands (digit
+// groups dropped, a sign written as a difference from 0) and, where a date column is ordered, dates (CTOD); a
+// value that could change the expression around it is refused with "Invalid value: " + value: a number column's
+// value must read as a number, an ordered date's as a date, and any other value may hold no "{" or "}".
 //
 // A save replaces every row of the name in one transaction; each row gets a permanent record id, and the rows of a
 // name read back in the order of their ids.
@@ -72,8 +73,11 @@ public:
     QString LoadFreeExpression(const QString &name) const;
 
 private:
-    bool numeric(const QString &column) const;
-    QString checkedValue(const QString &value, bool number) const;
+    // The column's type letter, upper case; "C" for a column the IView does not have.
+    QChar columnType(const QString &column) const;
+    // The value as the line writes it, for a column of that type letter: a number without its digit separators, a
+    // date trimmed; refused with "Invalid value: " when it is no number, no date, or holds a brace.
+    QString checkedValue(const QString &value, QChar type) const;
     void replaceRows(const QString &name, const QList<TFilterLine> &lines, const QString &expression);
 
     TKorvexQuery &m_engine;

@@ -71,7 +71,19 @@ public:
     // Characters the blocks hold, in use or given up (for tests of the room taken back).
     qsizetype HeldCharacters() const { return qsizetype(m_blocks.size()) * BlockChars; }
 
+    // Expires when this grid is destroyed, so a holder that does not own the grid can tell it is gone. A copied or
+    // moved-to grid has a lifetime of its own.
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime.Token; }
+
 private:
+    struct LifetimeToken
+    {
+        LifetimeToken() = default;
+        LifetimeToken(const LifetimeToken &) {}
+        LifetimeToken &operator=(const LifetimeToken &) { return *this; }
+        std::shared_ptr<const char> Token = std::make_shared<const char>();
+    };
+
     // Where a cell's text lies: in the blocks (at is a character index over all blocks), among the shared texts
     // (at their index) or among the long texts (at their index); empty when size is 0 in the blocks.
     struct Slot
@@ -129,4 +141,5 @@ private:
     QHash<QString, quint32> m_sharedIndex;
     QVector<QString> m_long;
     std::vector<quint32> m_freeLong; // long slots given up
+    LifetimeToken m_lifetime;
 };

@@ -7,6 +7,7 @@
 #include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
 #include "platform/TextMeasurer.h"
+#include "query/MarkupText.h"
 
 #include <QDir>
 
@@ -425,7 +426,7 @@ QString TInformationView::sectionTextLine(int n, bool header, const QString &tex
     const QString b2 = m_bold ? QStringLiteral("{/BoldEnd}") : QString();
     const QString align = header ? QStringLiteral("{/Align = center; Value = ") : QStringLiteral("{/Align = left; Value = ");
     return b1 + QStringLiteral("{/Fontstart fontname = ") + m_fontName + QLatin1String(s.Colour) + QString::number(m_fontSize)
-        + QLatin1String(s.End) + align + text + QStringLiteral("}{/FontEnd}") + b2 + QStringLiteral("{/NewLine}");
+        + QLatin1String(s.End) + align + MarkupText::Literal(text) + QStringLiteral("}{/FontEnd}") + b2 + QStringLiteral("{/NewLine}");
 }
 
 QString TInformationView::sectionBlankLine() const
@@ -550,7 +551,7 @@ QString TInformationView::headingRow(const QStringList &texts, bool line)
             + QStringLiteral(" ; VLine = ") + separator + QStringLiteral("; FontName = ") + field("Fontname")
             + QStringLiteral(" ; FontSize = ") + field("fontSize") + QStringLiteral("; FontStyle = ")
             + (style.isEmpty() ? QString() : u'[' + style.join(u',') + u']') + QStringLiteral("; FontColor = ")
-            + field("FontColor") + QStringLiteral("; value =") + texts.value(i) + u'}';
+            + field("FontColor") + QStringLiteral("; value =") + MarkupText::Literal(texts.value(i)) + u'}';
     }
     cols.First();
     out += QStringLiteral("{/TCOL}{/TCOLEND LINE = ") + lineFlag(line) + QStringLiteral(" }");
@@ -566,7 +567,7 @@ QString TInformationView::valueRow(const QStringList &texts, Cells kind, bool li
             continue;
         const QString style = bufferStyle && m_reportStyle && column >= CaptionCol ? BoldUnderline : QString();
         const QString cell = kind == Cells::Header ? texts.value(int(i)) : formatCell(column, texts.value(int(i)), kind);
-        out += QStringLiteral("{/TD ") + style + QStringLiteral(" Value =") + cell + u'}';
+        out += QStringLiteral("{/TD ") + style + QStringLiteral(" Value =") + MarkupText::Literal(cell) + u'}';
     }
     out += QStringLiteral("{/TREND LINE =") + lineFlag(line) + u'}';
     return out;
@@ -672,7 +673,7 @@ void TInformationView::writeCaptionRow()
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (visible(int(i) + 1))
             out += QStringLiteral("{/TD ") + BoldUnderline + QStringLiteral(" Value =")
-                + (int(i) + 1 == at ? GroupHeading : QString()) + u'}';
+                + (int(i) + 1 == at ? MarkupText::Literal(GroupHeading) : QString()) + u'}';
     addLine(out + QStringLiteral("{/TREND LINE =") + lineFlag(false) + u'}');
 }
 

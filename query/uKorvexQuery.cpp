@@ -246,6 +246,7 @@ void TKorvexQuery::SetGrid(ResultGrid *grid)
     if (grid == m_grid)
         return;
     m_grid = grid;
+    m_gridLifetime = grid ? grid->Lifetime() : std::weak_ptr<const void>();
     m_storeIView->Grid = grid;
     if (m_match)
         m_match->Grid = grid;
@@ -731,6 +732,7 @@ bool TKorvexQuery::RunQuery()
 
 void TKorvexQuery::ClearGrid()
 {
+    m_storeIView->ForgetTypedValues();
     if (!m_grid)
         return;
     m_grid->ClearRows();
@@ -744,12 +746,11 @@ void TKorvexQuery::ResetPosition()
 
 bool TKorvexQuery::Prepare()
 {
+    const int shownRows = ValueRowCount;
     ValueRowCount = 0;
     CurrentValues.clear();
     PreviousValues.clear();
     GrandTotals.clear();
-    if (!NoGridGrowth)
-        ClearGrid();
     ResetPosition();
     FirstRow = true;
     TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
@@ -768,6 +769,14 @@ bool TKorvexQuery::Prepare()
     // "TransDetails" is opened by the first gettrndet of a run.
     GetWorkQuery(QStringLiteral("TransDetails"))->Close();
     StartReport();
+    if (Cancel) {
+        // The parameters were not accepted: the result on the screen stays, and so does its count.
+        ValueRowCount = shownRows;
+        return Cancel;
+    }
+    // The grid is emptied when the new run starts, not before its parameters are asked.
+    if (!NoGridGrowth)
+        ClearGrid();
     return Cancel;
 }
 

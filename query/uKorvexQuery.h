@@ -255,7 +255,8 @@ public:
     const QStringList &Alignments() const { return m_alignments; }
     // The expanded QUERYMASTER headings (for the owner's heading labels), page footers and query footers.
     std::array<QString, 3> Headings, PageFooters, QueryFooters;
-    ResultGrid *Grid() const { return m_grid; }
+    // Null once the grid given to SetGrid is destroyed: the engine does not own it.
+    ResultGrid *Grid() const { return m_gridLifetime.expired() ? nullptr : m_grid; }
 
     // ---- Grid events and levels (the result window's view calls them)
     // The document a look-up returns its row to (select mode); not owned.
@@ -489,6 +490,7 @@ private:
     std::unique_ptr<TQueryMatch> m_match;
     ResultGridQueryResult m_gridView;
     ResultGrid *m_grid = nullptr;
+    std::weak_ptr<const void> m_gridLifetime;
     std::function<void(const QString &)> m_trace;
 
     QString m_queryName;

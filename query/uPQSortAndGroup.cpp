@@ -149,8 +149,10 @@ void TPQSortAndGroupIV::SortGrid(ResultGrid &grid)
         for (int r = first + 1; r < rows && close < 0; ++r)
             if (isTotalRow(grid.Tag(r)))
                 close = r;
+        // A run of value rows that no total row closes (a plain list, or the rows after the last total) is a block
+        // up to the grid's last row.
         if (close < 0)
-            return; // a trailing run without a total row stays as it is
+            close = rows;
         sortBlock(grid, first, close - 1, type);
         start = close;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // TPQSortAndGroupIV: re-orders a filled result grid's value rows by one column, or collapses the value rows that
 // share a value into one row with the numeric columns summed, on the grid's texts alone. Total rows (tags "[T]",
-// "[ST", "[GT]") stay where the engine wrote them; each run of value rows before one is sorted apart. Texts sort
+// "[ST", "[GT]") stay where the engine wrote them; each run of value rows before one, and the run after the last
+// one (all value rows of a plain list), is sorted apart. Texts sort
 // in the user's collation without regard to case, dates (dd/MM/yyyy) and numbers by value; equal keys keep their
 // order, and descending is the exact reverse of ascending.
 #include <QChar>

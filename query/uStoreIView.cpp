@@ -2,6 +2,7 @@
 
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
+#include "expr/EvalNumbers.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/CurrentValues.h"
 #include "foundation/TKorvexQueryDM.h"
@@ -32,6 +33,23 @@ bool CellNumber(const QString &text, double &value)
     bool ok = false;
     value = t.toDouble(&ok);
     return ok;
+}
+
+// A typed quantity or a stored value as an exact decimal: "," separators removed, empty 0. A text that is no number
+// raises the runtime's conversion error.
+EvalNumbers::Decimal DecimalOf(const QString &text)
+{
+    const QString t = StripSeparators(text).trimmed();
+    const double value = TextToFloat(t);
+    EvalNumbers::Decimal d;
+    return t.isEmpty() ? EvalNumbers::Decimal{} : EvalNumbers::ReadDecimal(t, d) ? d : EvalNumbers::FromDouble(value);
+}
+
+EvalNumbers::Decimal DecimalOf(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float)
+        return EvalNumbers::FromDouble(stored.toDouble());
+    return DecimalOf(stored.toString());
 }
 
 } // namespace
@@ -105,6 +123,7 @@ void TStoreIView::SetColumnValue(const QString &column, const QString &value)
     if (col < 1)
         return;
     Grid->SetCell(col, Grid->Row(), value);
+    m_typed.insert({Grid->Row(), col}, value);
     if (Evaluator) {
         const QChar type = col - 1 < ColumnTypes.size() ? ColumnTypes[col - 1].toLower() : QChar(u'c');
         Evaluator->RegisterVariable(ColumnNames[col - 1], type, type == u'n' ? StripSeparators(value) : value);
@@ -123,8 +142,6 @@ void TStoreIView::EditColumn(const QString &transId, const QString &column, cons
     }
     m_editColumn = ColumnNames[col - 1];
     const QString cell = Grid->Cell(col, Grid->Row());
-    if (SplitMode() && !CellNumber(cell, m_oldValue))
-        m_oldValue = 0;
     m_editing = true;
     const QChar type = col - 1 < ColumnTypes.size() ? ColumnTypes[col - 1].toLower() : QChar(u'c');
     if (OnOpenEditPanel)
@@ -177,8 +194,8 @@ void TStoreIView::CommitEdit(const QString &text)
         }
     } done{this};
     if (SplitMode()) {
-        if (!CellNumber(text, m_newValue))
-            m_newValue = TextToFloat(StripSeparators(text).trimmed()); // the conversion error of the runtime
+        DecimalOf(text); // a text that is no number stops here
+        m_newValue = StripSeparators(text).trimmed();
         splitRecord();
         if (OnRefresh)
             OnRefresh();
@@ -228,6 +245,8 @@ void TStoreIView::splitRecord()
             q.SetSQL(QString());
         }
     } close{q};
+    // The new record's id is drawn first: the counter has a transaction of its own.
+    const double newId = double(GenerateRecordId(table, 0));
     // Both halves or neither.
     TransactionGuard guard(d);
     q.Open();
@@ -236,16 +255,43 @@ void TStoreIView::splitRecord()
     std::vector<QVariant> values;
     for (int i = 0; i < q.FieldCount(); ++i)
         values.push_back(q.Fields(i).Value());
+    const EvalNumbers::Decimal stored = DecimalOf(q.FieldByName(m_splitField).Value());
+    const EvalNumbers::Decimal kept = DecimalOf(m_newValue);
+    const EvalNumbers::Decimal rest = EvalNumbers::Subtract(stored, kept);
     q.Edit();
-    q.FieldByName(m_splitField).SetAsFloat(m_newValue);
+    q.FieldByName(m_splitField).SetAsFloat(kept.ToDouble());
     q.Post();
     q.Append();
     for (int i = 0; i < q.FieldCount(); ++i)
         q.Fields(i).SetValue(values[size_t(i)]);
-    q.FieldByName(key).SetAsFloat(double(GenerateRecordId(table, 0)));
-    q.FieldByName(m_splitField).SetAsFloat(m_oldValue - m_newValue);
+    q.FieldByName(key).SetAsFloat(newId);
+    q.FieldByName(m_splitField).SetAsFloat(rest.ToDouble());
     q.Post();
     guard.Commit();
+}
+
+int TStoreIView::recordOf(const TStoreData &store, const QString &name, const QString &table, double documentId) const
+{
+    const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    if (!table.isEmpty() && same(table, store.MainTable))
+        return store.IndexOfFieldOfRecord(name, table, documentId);
+    if (!table.isEmpty()) {
+        if (const int idCol = columnOf(table + QStringLiteral("id")); idCol >= 1) {
+            double id = 0;
+            return CellNumber(Grid->Cell(idCol, Grid->Row()), id) ? store.IndexOfFieldOfRecord(name, table, id) : -1;
+        }
+    }
+    // Without an id in the row, the table's only record of the document.
+    int found = -1;
+    for (size_t i = 0; i < store.Fields.size(); ++i) {
+        const TFieldRec &r = *store.Fields[i];
+        if (r.Row >= 1 && same(r.FieldName, name) && same(r.SaveTable, table)) {
+            if (found >= 0)
+                return -1;
+            found = int(i);
+        }
+    }
+    return found;
 }
 
 void TStoreIView::PostRecord(const QString &transId, double recordId)
@@ -273,48 +319,51 @@ void TStoreIView::PostRecord(const QString &transId, double recordId)
         struct Field
         {
             QString Name, Table;
-            QChar Type;
-            bool Key;
-            int Frame;
         };
         std::vector<Field> fields;
         TQuery &q = *DataModule->Query(QStringLiteral("workquery"));
         q.Close();
         q.SetDatabaseName(DatabaseName);
-        q.SetSQL(QStringLiteral("Select Name, SaveTableName, Type, SourceKey, FrameNo from [parameters] "
-                                "where lower(transid) = :t"));
+        q.SetSQL(QStringLiteral("Select Name, SaveTableName from [parameters] where lower(transid) = :t"));
         q.ParamByName(QStringLiteral("t")).SetAsString(type.toLower());
-        for (q.Open(); !q.Eof(); q.Next()) {
-            const QString t = q.FieldByName(QStringLiteral("Type")).AsString().trimmed().toLower();
+        for (q.Open(); !q.Eof(); q.Next())
             fields.push_back({q.FieldByName(QStringLiteral("Name")).AsString().trimmed(),
-                              q.FieldByName(QStringLiteral("SaveTableName")).AsString().trimmed(),
-                              t.isEmpty() ? QChar(u'c') : t.front(),
-                              IsYesFlag(q.FieldByName(QStringLiteral("SourceKey")).AsString()),
-                              int(q.FieldByName(QStringLiteral("FrameNo")).AsInteger())});
-        }
+                              q.FieldByName(QStringLiteral("SaveTableName")).AsString().trimmed()});
         q.Close();
+        // Every typed value finds its record first: a row that names no record of a field's table posts nothing.
         TStoreData &store = *doc.Store;
+        const int row = Grid->Row();
+        struct Posted
+        {
+            int At;
+            QString Value;
+        };
+        std::vector<Posted> posted;
         for (qsizetype i = 0; i < ColumnNames.size(); ++i) {
             const Field *f = nullptr;
             for (const Field &candidate : fields)
                 if (candidate.Name.compare(ColumnNames[i].trimmed(), Qt::CaseInsensitive) == 0)
                     f = &candidate;
-            if (!f)
+            const int col = int(i) + 1;
+            const auto typed = m_typed.constFind({row, col});
+            // A value the row only shows is the stored one, which the loaded document already holds.
+            if (!f || typed == m_typed.cend() || Grid->Cell(col, row) != *typed)
                 continue;
-            QString value = Grid->Cell(int(i) + 1, Grid->Row());
+            QString value = *typed;
             if (i < ColumnTypes.size() && ColumnTypes[i].toLower() == u'n')
                 value = StripSeparators(value);
-            int row = 0;
-            for (const auto &r : store.Fields)
-                if (r->FieldName.compare(f->Name, Qt::CaseInsensitive) == 0 && r->RecordId == recordId) {
-                    row = r->Row;
-                    break;
-                }
-            const int at = store.IndexOfFieldInTable(f->Name, f->Table, row);
-            const double id = at >= 0 ? store.Fields[size_t(at)]->IdValue : 0;
-            const double oldId = at >= 0 ? store.Fields[size_t(at)]->OldIdValue : 0;
-            const QString oldValue = at >= 0 ? store.Fields[size_t(at)]->OldValue : QString();
-            store.StoreField(f->Name, f->Type, f->Table, value, oldValue, row, id, oldId, f->Frame, recordId, f->Key);
+            const int at = recordOf(store, f->Name, f->Table, recordId);
+            if (at < 0) {
+                doc.ResetDocument();
+                ShowMessage(QStringLiteral("No stored record for ") + f->Name);
+                return;
+            }
+            posted.push_back({at, value});
+        }
+        for (const Posted &p : posted) {
+            const TFieldRec &r = *store.Fields[size_t(p.At)];
+            store.StoreField(r.FieldName, r.FieldType, r.SaveTable, p.Value, r.OldValue, r.Row, r.IdValue,
+                             r.OldIdValue, r.FrameNo, r.RecordId, r.IsKey);
         }
         QString refused;
         {

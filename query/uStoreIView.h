@@ -8,7 +8,12 @@
 // CancelEdit.
 //
 // The split's two writes are one transaction, and so is every post; the table of a split must be a plain name.
-// Messages go through Dialogs.
+// The split divides the record's stored value, not the grid's text of it (which may be cut to fewer decimals or
+// divided by the factor), and the two parts are worked out in decimal, so they always add up to what was stored.
+// A post writes the values typed into the row (by the edit panel or "setcolumnvalue"), each into the stored record
+// of its table that the row stands for; every other field keeps its stored value. Messages go through Dialogs.
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +23,7 @@
 class ResultGrid;
 class TDatabase;
 class TDbCall;
+class TStoreData;
 class TKorvexEVAL;
 class TKorvexQueryDM;
 
@@ -69,6 +75,8 @@ public:
     void CommitEdit(const QString &text);
     void CancelEdit();
     bool Editing() const { return m_editing; }
+    // The engine fills the grid again: the values typed into its rows are gone with them.
+    void ForgetTypedValues() { m_typed.clear(); }
     bool SplitMode() const { return !m_splitField.isEmpty(); }
     const QString &EditColumnName() const { return m_editColumn; }
 
@@ -76,6 +84,10 @@ private:
     bool onValueRow() const;
     int columnOf(const QString &name) const;   // grid column, -1 when none
     TDatabase &db() const;
+    // The loaded document's record of the field that the current row stands for: in the main table the document's
+    // own, in another table the one whose id the row's column <table>id holds, or else the table's only record of
+    // the document; -1 when the row names none.
+    int recordOf(const TStoreData &store, const QString &name, const QString &table, double documentId) const;
     void splitRecord();
     void resetEdit();
 
@@ -84,7 +96,9 @@ private:
     QString m_editColumn;
     QString m_splitField, m_splitTable;
     double m_splitRecordId = 0;
-    double m_oldValue = 0, m_newValue = 0;
+    QString m_newValue;                      // the split's typed quantity, without separators
+    // The values typed into the grid, by row and column; a value counts while its cell still shows it.
+    QHash<QPair<int, int>, QString> m_typed;
     std::unique_ptr<TDbCall> m_docCall;
     QString m_docTransId;
 };

@@ -394,8 +394,13 @@ void TReportGrid::FormatColumn(int col)
     if (IsNumeric(*m)) {
         // Stops at the first cell that is no number; the rows above stay formatted.
         try {
-            for (int r = m_grid.FixedRows(); r < m_grid.RowCount(); ++r)
+            for (int r = m_grid.FixedRows(); r < m_grid.RowCount(); ++r) {
+                // A caption the run wrote into a total row ("Grand Total" in the first column) is no value.
+                qint64 value = 0;
+                if (!m_grid.Tag(r).contains(QLatin1String("[v]")) && !ReadCurrency(m_grid.Cell(col, r), value))
+                    continue;
                 m_grid.SetCell(col, r, FormatNumber(m_grid.Cell(col, r), m->Decimals));
+            }
         } catch (...) {
             redraw();
             throw;

@@ -14,6 +14,7 @@
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/TfrmRepView.h"
 #include "reportdesign/URKorvexQuery.h"
+#include "repository/UStoreQuery.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -474,6 +475,7 @@ void TFrmReport::CreateGridAndEngine()
                           word);
     };
     Engine->OnStatus = [this](const QString &text) { ShowStatus(text, QString()); };
+    Engine->OnWarning = [](const QString &text) { MessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
 
     Grid = new TReportGrid(*Engine, PnlRGBase);
     static_cast<QVBoxLayout *>(PnlRGBase->layout())->insertWidget(2, Grid, 1);
@@ -855,7 +857,6 @@ void TFrmReport::closeEvent(QCloseEvent *event)
                                       mbYes | mbNo | mbCancel);
         bool keep = answer == mrCancel;
         if (answer == mrYes) {
-            RealSave = true;
             bool saved = false;
             RunGuarded([&] { saved = SaveIView(true); });
             keep = !saved;
@@ -934,6 +935,12 @@ void TFrmReport::NameMemoEnter()
 void TFrmReport::NameMemoLeave()
 {
     const QString text = ReportName->text();
+    // The name box is checked as the inspector's CAPTION row is; a refused name gives way to the one before.
+    if (Header && text != m_oldName && !IViewNameFree(DesignDatabase(), text, Header->StoredName)) {
+        ShowMessage(QStringLiteral("Invalid IView Name"));
+        ReportName->setText(m_oldName);
+        return;
+    }
     RenameComponent(m_oldName, text);
     if (m_inspector) {
         m_inspector->ShowObjectCaption(text);

@@ -111,7 +111,7 @@ public:
     bool TargetMode = false;
     QString TargetDatabase;
     bool SnapshotPending = false;
-    bool RealSave = false;
+    bool RealSave = false;         // the last store was the user's save; set once that store committed
     bool SQLChanged = false;
     bool Closing = false;
     bool ParamsGathered = false;
@@ -260,10 +260,15 @@ public:
     void OpenAllSQLs();
     void CollectOutputColumns();
     TReportCol *FindColumn(const QString &name, const TSQL *sql) const;
+    // A column of no SQL and without an expression that bears the name, as a column added by hand in the grid.
+    TReportCol *UnboundColumn(const QString &name) const;
     void FinishColumns();
     int GridPosition(const QString &name, const TSQL *sql);
-    void StoreIView();
+    // Stores the components; a user's save (save) marks the edit saved once the store committed.
+    void StoreIView(bool save);
     void MarkAfterShow();
+    // The header's show-with-record flag: the trial runs open the result SQLs with real data.
+    bool ShowsWithRecord() const;
     // Every column put at its grid place (places 0 to 100 inside the grid; others, such as -1, stay out).
     void PlaceColumns();
     void EndIViewEdit(const QString &name, bool accepted);

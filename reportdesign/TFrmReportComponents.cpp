@@ -273,8 +273,9 @@ TSQL *TFrmReport::NewSQL()
     sql->SQLChanged = [this] { SQLChanged = true; };
     sql->OnParamSQLChanged = [this](TSQL *changed) { RefreshParamLists(changed); };
     sql->OnParametersChanged = [this](QObject *) { SQLParametersChanged(); };
-    sql->InspectorRow = [this](const QString &key, const QString &value) {
-        if (m_inspector)
+    // The inspector's row is written through to the selected component, so only while it shows this SQL.
+    sql->InspectorRow = [this, sql](const QString &key, const QString &value) {
+        if (m_inspector && !Selection.isEmpty() && Selection.first() == sql)
             m_inspector->SetPropertyValue(key, value);
     };
     PlaceIcon(sql, int(All<TSQL>(ReportKind::SQL).size() + All<TReportBlock>(ReportKind::Block).size()));
@@ -547,6 +548,7 @@ void TFrmReport::CreateComponent(TReportComponent *object, const QString &name)
         p->SetSourceTable(QString());
         p->ParentField.clear();
         p->SetParamValue(QStringLiteral("0"));
+        p->DefaultValue = p->ParamValue;
         p->SetMultiselect(False);
         p->SetExpression(QString());
         p->ValidateExpression.clear();

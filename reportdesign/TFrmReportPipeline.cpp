@@ -18,6 +18,7 @@
 #include "reportdesign/ReportGridNew.h"
 #include "reportdesign/URKorvexQuery.h"
 #include "repository/UStoreProperty.h"
+#include "repository/UStoreQuery.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +101,7 @@ void TFrmReport::OpenIView(const QString &name)
         throw Exception(QStringLiteral("IView not found: ") + name);
     PlaceLoadedButtons();
     OpenInspector();
+    Engine->UseEngineOpen = ShowsWithRecord();
 
     if (HasParameterizedSQL())
         for (TSQL *sql : All<TSQL>(ReportKind::SQL))
@@ -107,9 +109,16 @@ void TFrmReport::OpenIView(const QString &name)
                 BindSQLParameters(sql);
     LayOutParameters();
     if (NoLoadErrors) {
-        Engine->RunQuery();
-        Grid->Reload();
-        PlaceColumns();
+        // An SQL that no longer runs has been named in the engine's warning; the IView opens all the same, so
+        // that it can be mended.
+        try {
+            Engine->RunQuery();
+            Grid->Reload();
+            PlaceColumns();
+        } catch (const Exception &e) {
+            if (!e.Message().isEmpty())
+                MessageDlg(e.Message(), TMsgDlgType::mtWarning, mbOK);
+        }
         Grid->show();
     }
     ShowHeaderTexts();
@@ -120,6 +129,15 @@ void TFrmReport::OpenIView(const QString &name)
     AssignParam1Click();
     PgReport->setCurrentWidget(TSReportDefinition);
     PlaceHeaderPanel();
+    // The SQL texts just read are the stored ones: only a later edit changes them.
+    SQLChanged = false;
+    // What the writer would make of the components now is what the designer did not change.
+    TStoreQuery::RememberOpened(Components);
+}
+
+bool TFrmReport::ShowsWithRecord() const
+{
+    return Header && ReportLetter(Header->ShowWithRecord.trimmed()) == u't';
 }
 
 void TFrmReport::PlaceColumns()
@@ -371,7 +389,6 @@ void TFrmReport::SQLParametersChanged()
 
 void TFrmReport::SaveReportClick()
 {
-    RealSave = true;
     SaveIView(true);
 }
 
@@ -403,11 +420,13 @@ bool TFrmReport::SaveIView(bool save)
         ShowStatus(QString(), QStringLiteral("Retreving all output columns...."));
         CollectOutputColumns();
         FinishColumns();
-        RealSave = save;
         ShowStatus(QString(), QStringLiteral("Storing Report...."));
+        // Two IViews of one name cannot be told apart: a name another IView holds is not stored.
+        if (!TargetMode && !IViewNameFree(DesignDatabase(), Header->Caption, Header->StoredName))
+            throw Exception(QStringLiteral("Invalid IView Name"));
         if (save && SQLChanged)
             Header->ReportTransId.clear();
-        StoreIView();
+        StoreIView(save);
         SnapshotPending = false;
 
         ShowStatus(QString(), QStringLiteral("Retriving Report...."));
@@ -417,6 +436,7 @@ bool TFrmReport::SaveIView(bool save)
         Engine->Components = &Components;
         Engine->LoadComponents = false;
         Engine->SetQueryName(Header->Caption);
+        Engine->UseEngineOpen = ShowsWithRecord();
         Grid->setUpdatesEnabled(false);
         try {
             Grid->ClearCells();
@@ -428,6 +448,9 @@ bool TFrmReport::SaveIView(bool save)
             throw;
         }
         Grid->setUpdatesEnabled(true);
+        // Reading the stored SQL texts back is no change of them.
+        if (save)
+            SQLChanged = false;
         PgReport->setCurrentWidget(TSReportDefinition);
         PlaceHeaderPanel();
         ShowStatus(QString(), QStringLiteral("Preparing to show...."));
@@ -468,6 +491,14 @@ TReportCol *TFrmReport::FindColumn(const QString &name, const TSQL *sql) const
     return nullptr;
 }
 
+TReportCol *TFrmReport::UnboundColumn(const QString &name) const
+{
+    for (TReportCol *c : All<TReportCol>(ReportKind::Column))
+        if (!c->OwnerSQL && c->Expression.isEmpty() && c->ColumnName.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
 void TFrmReport::CollectOutputColumns()
 {
     for (TReportCol *c : All<TReportCol>(ReportKind::Column))
@@ -478,16 +509,28 @@ void TFrmReport::CollectOutputColumns()
             continue;
         const QList<TSelectedFields> fields = sql->OutputFields;
         for (const TSelectedFields &f : fields) {
+            const QChar letter = ReportLetter(f.DataType);
+            const QString type = letter == u'n'   ? QStringLiteral("Numeric")
+                                 : letter == u'd' ? QStringLiteral("Date/Time")
+                                                  : QStringLiteral("Character");
             if (TReportCol *c = FindColumn(f.Name, sql)) {
+                c->Unmatched = 0;
+                continue;
+            }
+            // A column added by hand in the grid and named after this SQL's field is that field's column: it is
+            // bound to the SQL and takes the field's type, so that no second column is made for the field.
+            if (TReportCol *c = UnboundColumn(f.Name)) {
+                const QString oldName = c->FullName;
+                c->OwnerSQL = sql;
+                c->FullName = sql->QueryName + u'.' + c->ColumnName;
+                RenameComponent(oldName, c->FullName);
+                c->SetDataType(type);
                 c->Unmatched = 0;
                 continue;
             }
             TReportCol *c = NewColumn(f.Name, f.DataType, sql, f.Width);
             CreateComponent(c);
-            const QChar letter = ReportLetter(f.DataType);
-            c->SetDataType(letter == u'n'   ? QStringLiteral("Numeric")
-                           : letter == u'd' ? QStringLiteral("Date/Time")
-                                            : QStringLiteral("Character"));
+            c->SetDataType(type);
         }
     }
 }
@@ -552,10 +595,11 @@ void TFrmReport::bindStore(TStoreProperty &store) const
     store.RealSave = RealSave;
 }
 
-void TFrmReport::StoreIView()
+void TFrmReport::StoreIView(bool save)
 {
     TStoreProperty store;
     bindStore(store);
+    store.RealSave = save;
     TFrmMessage progress(this);
     store.Progress = &progress;
     if (!store.SaveQuery(Header->StoredName, Header->Folder)) {
@@ -564,6 +608,9 @@ void TFrmReport::StoreIView()
         throw Exception(QString());
     }
     Header->StoredName = Header->Caption;
+    RealSave = save;
+    if (save)
+        SQLChanged = false;
 }
 
 void TFrmReport::MarkAfterShow()

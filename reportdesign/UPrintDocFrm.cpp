@@ -526,11 +526,16 @@ void TPrintDocFrm::OpenFormat()
 {
     if (!CheckFileSave())
         return;
-    if (!ChooseFormatToOpen(m_format, this))
+    // The choice and the load fill a format of their own: one that does not open leaves the open one untouched.
+    PrintFormat chosen(m_format.DatabaseName(), m_format.Mode);
+    chosen.Folder = m_format.Folder;
+    if (!ChooseFormatToOpen(chosen, this))
         return;
-    m_format.ClearFieldLists();
-    if (!m_format.LoadPrintFormat(m_format.FormatName, m_format.OwnerDescription))
+    if (!chosen.LoadPrintFormat(chosen.FormatName, chosen.OwnerDescription)) {
+        ShowMessage(QStringLiteral("The format %1 can not be opened: its owner is not found.").arg(chosen.FormatName));
         return;
+    }
+    m_format = std::move(chosen);
     m_format.LoadFieldLists();
     ChkBoxAutoGrow->setChecked(m_format.AutoGrow);
     ChkBoxAutoSize->setChecked(m_format.AutoSize);
@@ -598,8 +603,9 @@ bool TPrintDocFrm::Save()
 bool TPrintDocFrm::CheckFileSave()
 {
     // The page being edited is the text-mode page in text mode, the rich text otherwise.
+    // Work beside the page (SQL fields, bar-code template, page set-up) counts as a change too.
     const QTextDocument *page = m_format.TextMode ? Re->document() : reEditor->document();
-    if (!page->isModified())
+    if (!page->isModified() && !m_modified)
         return true;
     const int answer = MessageDlg(QStringLiteral("Save changes to %1?").arg(CaptionFileName()),
                                   TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);
@@ -743,29 +749,32 @@ void TPrintDocFrm::PrintFormatText()
         return;
     BeginProgramPrinterJob();
     printer.setDocName(CaptionFileName());
-    reEditor->document()->print(&printer);
+    // A text-mode format is its page, not the rich-text editor behind it.
+    (m_format.TextMode ? Re->document() : reEditor->document())->print(&printer);
 }
 
 void TPrintDocFrm::closeEvent(QCloseEvent *event)
 {
+    // The window stays while a save it was asked for has not succeeded: a failed save raises after its message, a
+    // cancelled save dialog answers false.
     bool keep = false;
     RunGuarded([&] {
         if (m_modified) {
             const int answer = MessageDlg(QStringLiteral("Do you like to save the file ") + m_format.FormatName,
                                           TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);
-            if (answer == mrCancel) {
-                keep = true;
+            keep = answer != mrNo;
+            if (answer == mrCancel || (answer == mrYes && !Save()))
                 return;
-            }
-            if (answer == mrYes && !Save()) {
-                keep = true;
-                return;
-            }
+            keep = false;
         }
         if (m_format.TextMode && m_editing
             && MessageDlg(QStringLiteral("Do you want to save the document?"), TMsgDlgType::mtConfirmation,
-                          mbYes | mbNo) == mrYes)
-            Save();
+                          mbYes | mbNo) == mrYes) {
+            keep = true;
+            if (!Save())
+                return;
+            keep = false;
+        }
     });
     if (keep) {
         event->ignore();

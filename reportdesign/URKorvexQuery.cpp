@@ -25,6 +25,17 @@ QString Text(TQuery &q, const char *name)
     return {};
 }
 
+// The current row as it is stored: column names lower-cased, NULL as an invalid value.
+QVariantMap StoredRow(TQuery &q)
+{
+    QVariantMap row;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        const QVariant v = q.Fields(i).Value();
+        row.insert(q.Fields(i).FieldName().toLower(), v.isNull() ? QVariant() : v);
+    }
+    return row;
+}
+
 qint64 Integer(TQuery &q, const char *name)
 {
     return qint64(TextToFloat(Text(q, name)));
@@ -260,6 +271,7 @@ void TRKorvexQuery::loadColumns()
         if (!c)
             throw Exception(QStringLiteral("Error While Creating \"LABEL\" Component "));
         c->QueryColsId = Integer(q, "QueryColsid");
+        c->ReadRow = StoredRow(q);
         const QString columnName = Text(q, "ColumnName");
         const qint64 sqlId = Integer(q, "QuerySQLid");
         if (sqlId >= 1) {
@@ -286,6 +298,9 @@ void TRKorvexQuery::loadColumns()
 
         c->SetZeroOff(TrueFalse(WholeT(Text(q, "ZeroOff"))));
         c->SetHidden(TrueFalse(WholeT(Text(q, "Hidden"))));
+        // A hidden column's stored width is the one it is shown with again.
+        if (WholeT(Text(q, "Hidden")))
+            c->PreviousWidth = c->ColumnWidth;
         c->RuntimeValue = TrueFalse(WholeT(Text(q, "RuntimeValue")));
         c->SetNoRepeat(TrueFalse(WholeT(Text(q, "NoRepeat"))));
         c->SetRunningTotal(TrueFalse(WholeT(Text(q, "RunningTotal"))));
@@ -336,6 +351,7 @@ void TRKorvexQuery::loadParameters()
         if (!p)
             continue;
         p->Name = name;
+        p->ReadRow = StoredRow(q);
         if (Names)
             *Names << name;
         const QString caption = Text(q, "ParamCaption").trimmed();
@@ -364,6 +380,7 @@ void TRKorvexQuery::loadParameters()
         }
         p->ParentField = Text(q, "ParentField");
         p->SetParamValue(Text(q, "ParamValue"));
+        p->DefaultValue = Text(q, "ParamValue");
         p->SetMultiselect(TrueFalse(Text(q, "MultiSelect").toLower() == QLatin1String("t")));
         p->SetExpression(expressionOf(Integer(q, "Exprid")));
         p->ValidateExpression = expressionOf(Integer(q, "ValidateExpr"));
@@ -739,6 +756,9 @@ void TRKorvexQuery::OpenResultSQLs()
                     const QString rest = typed.mid(1);
                     if (typed.front() == u'C')
                         q.ParamByName(name).SetAsString(rest);
+                    else if (typed.front() == u'N' && rest.contains(u'.'))
+                        // A value with a fraction keeps it: 7.5 is bound as 7.5, not cut to a whole number.
+                        q.ParamByName(name).SetAsFloat(TextToFloat(rest.trimmed()));
                     else if (typed.front() == u'N')
                         q.ParamByName(name).SetAsInteger(TextToInt(rest.trimmed()));
                     else if (typed.front() == u'D')

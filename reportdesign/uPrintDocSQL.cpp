@@ -383,12 +383,11 @@ void TfrmPrintDocSQL::DeleteSql()
     const QString text = item ? item->text().trimmed() : QString();
     if (text.isEmpty())
         return;
-    for (int i = 0; i < int(m_format.SqlFields.size()); ++i)
-        if (m_format.SqlFields[size_t(i)]->SQLText == text) {
-            m_format.RemoveSqlField(i);
-            m_changed = true;
-            break;
-        }
+    // The list shows the fields in order: the selected row is the field, even when another has the same text.
+    if (row < int(m_format.SqlFields.size())) {
+        m_format.RemoveSqlField(row);
+        m_changed = true;
+    }
     ShowSqlList();
 }
 

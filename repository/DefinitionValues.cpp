@@ -84,9 +84,20 @@ double DefinitionRow::Real(const char *column) const
     return value;
 }
 
-std::optional<QChar> DefinitionRow::FieldType(const char *column) const
+double DefinitionRow::Position(const char *column) const
+{
+    const double value = Real(column);
+    if (value < double(ScreenPixels.Low) || value > double(ScreenPixels.High))
+        Refuse(QLatin1String(column), QLatin1String(ScreenPixels.What));
+    return value;
+}
+
+std::optional<QChar> DefinitionRow::FieldType(const char *column, bool required) const
 {
     const QString text = Text(column).trimmed().toLower();
+    if (text.isEmpty() && required)
+        Refuse(QLatin1String(column), QStringLiteral("data type"),
+               IsNull(QLatin1String(column)) ? QStringLiteral("NULL") : QStringLiteral("\"\""));
     if (text.isEmpty())
         return std::nullopt;
     if (text != u"c" && text != u"n" && text != u"d")
@@ -132,7 +143,7 @@ void CheckDefinitionRows(const QString &databaseName, const QString &transId)
     q.ParamByName(QStringLiteral("t")).SetAsString(id);
     q.Open();
     for (const DefinitionRow row(q, QStringLiteral("PARAMETERS"), QStringLiteral("Parameterid")); !q.Eof(); q.Next()) {
-        row.FieldType("Type");
+        row.FieldType("Type", true);
         row.Whole("Width", FieldWidth);
         row.Whole("Decimals", FieldDecimals);
         // A type without frames is refused by the screen build itself, with its own message.

@@ -45,8 +45,12 @@ public:
     qint64 Whole(const QString &column, const WholeDomain &domain = AnyWhole) const;
     // A number with fractions; empty reads as 0, a text that is no finite number is refused.
     double Real(const char *column) const;
-    // The data type letter of a field, lower case ('c', 'n' or 'd'); none when the column is empty.
-    std::optional<QChar> FieldType(const char *column) const;
+    // A position or size of a design object (a percentage of its parent): a number the screen can place, of
+    // magnitude up to ScreenPixels' bounds; empty reads as 0.
+    double Position(const char *column) const;
+    // The data type letter of a field, lower case ('c', 'n' or 'd'); none when the column is empty, unless the
+    // type is required: then an empty column is refused too.
+    std::optional<QChar> FieldType(const char *column, bool required = false) const;
     // The stored type of a data container ("Normal", "SubForm", "DynamicForm", "Approval" in any case), upper
     // case; none when the column is empty.
     std::optional<QString> FrameType(const char *column) const;

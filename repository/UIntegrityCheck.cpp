@@ -293,6 +293,14 @@ bool TIntegrityCheck::CheckFrame(TDesignerFrame *frame)
     }
     if (frame->TABLENAME.isEmpty())
         AddMessage(TermFrame, object, QStringLiteral("TableName not defined."));
+    // Containers may share a table only when all are grids or all are not: a grid's rows and a header's one row
+    // on one table would overwrite each other.
+    for (const TDesignerFrame *other : std::as_const(Frames))
+        if (other != frame && !frame->TABLENAME.isEmpty() && other->TABLENAME.compare(frame->TABLENAME, Qt::CaseInsensitive) == 0
+            && other->IsGrid() != frame->IsGrid())
+            AddMessage(TermFrame, object, QStringLiteral("TableName (") + frame->TABLENAME + QStringLiteral(") is also the table of ")
+                                              + TermFrame + u'(' + other->Name
+                                              + QStringLiteral("); a grid and a container that is no grid cannot share a table."));
     return Messages.size() == before;
 }
 
@@ -409,8 +417,14 @@ bool TIntegrityCheck::CheckField(TDesignerField *field)
     CheckModeOfEntry(field);
     if (!Empty(field->SourceField))
         CheckSourceDocument(field);
-    if (!Empty(field->LinkField) && !FindField(field->LinkField))
-        add(QStringLiteral("TargetKeyField (") + field->LinkField + QStringLiteral(") defined doesn't exist."));
+    if (!Empty(field->LinkField)) {
+        if (const TDesignerField *key = FindField(field->LinkField); !key)
+            add(QStringLiteral("TargetKeyField (") + field->LinkField + QStringLiteral(") defined doesn't exist."));
+        else if (Lt(key->ModeOfEntry) != Lt(field->ModeOfEntry))
+            // A field reads its value from its key field's row: both must look up the same document.
+            add(QStringLiteral("TargetKeyField (") + key->Name + QStringLiteral(") is filled ") + key->ModeOfEntry.trimmed()
+                + QStringLiteral(", not ") + field->ModeOfEntry.trimmed() + u'.');
+    }
     if (!Empty(field->CompNameField) && !FindField(field->CompNameField))
         add(QStringLiteral("Company Name Field (") + field->CompNameField + QStringLiteral(") defined doesn't exist."));
     const TDesignerFrame *frame = field->Frame();

@@ -316,8 +316,8 @@ void TRetriveProperty::LoadLayout()
     for (const DefinitionRow bar(*m_genQuery, QStringLiteral("RESIZESPLIT"), QStringLiteral("ResizeSplitid"));
          !m_genQuery->Eof(); m_genQuery->Next())
         Splitter->RestoreBar(qint32(bar.Whole("ResizeSplitid", SmallKey)),
-                             Text(*m_genQuery, "Horizontal").toLower() == QLatin1String("t"), bar.Real("Ptop"),
-                             bar.Real("Pleft"), bar.Real("Pheight"), bar.Real("Pwidth"));
+                             Text(*m_genQuery, "Horizontal").toLower() == QLatin1String("t"), bar.Position("Ptop"),
+                             bar.Position("Pleft"), bar.Position("Pheight"), bar.Position("Pwidth"));
     Select(*m_genQuery, QStringLiteral("select * from SPLITMASTER where LCase(Trim(Transid)) = :t"), id);
     for (const DefinitionRow panel(*m_genQuery, QStringLiteral("SPLITMASTER"), QStringLiteral("Splitmasterid"));
          !m_genQuery->Eof(); m_genQuery->Next())
@@ -325,8 +325,8 @@ void TRetriveProperty::LoadLayout()
                                qint32(panel.Whole("TopResizeSplitterid", SmallKey)),
                                qint32(panel.Whole("BottomResizeSplitterid", SmallKey)),
                                qint32(panel.Whole("RightResizeSplitterid", SmallKey)),
-                               qint32(panel.Whole("LeftResizeSplitterid", SmallKey)), panel.Real("Ptop"),
-                               panel.Real("Pleft"), panel.Real("Pheight"), panel.Real("pwidth"));
+                               qint32(panel.Whole("LeftResizeSplitterid", SmallKey)), panel.Position("Ptop"),
+                               panel.Position("Pleft"), panel.Position("Pheight"), panel.Position("pwidth"));
 
     Select(*m_mapDetails, QStringLiteral("select * from SUBFORMDEF where LCase(Trim(Transid)) = :t"), id);
     Select(*m_genQuery, QStringLiteral("select * from FRAMEDETAILS where LCase(Trim(Transid)) = :t order by FrameOrder"),
@@ -455,7 +455,7 @@ void TRetriveProperty::ReadField(TDesignerField &field, TQuery &q)
     SetName(field, Text(q, "Name"));
     field.SetLabelCaption(Text(q, "caption"));
     field.LabelNumber = qint32(row.Whole("captionLabel", SmallKey));
-    if (const auto type = row.FieldType("Type"))
+    if (const auto type = row.FieldType("Type", true))
         field.DataType = *type == u'c' ? QStringLiteral("Character")
                          : *type == u'n' ? QStringLiteral("Numeric")
                                          : QStringLiteral("Date/Time");
@@ -494,10 +494,10 @@ void TRetriveProperty::ReadField(TDesignerField &field, TQuery &q)
     field.Fontbold = Text(q, "Fontbold");
     field.Fontunderline = Text(q, "Fontunderline");
     field.Fontstrikeout = Text(q, "Fontstrikeout");
-    field.PTop = row.Real("Ptop");
-    field.PLeft = row.Real("Pleft");
-    field.PHeight = row.Real("Pheight");
-    field.PWidth = row.Real("Pwidth");
+    field.PTop = row.Position("Ptop");
+    field.PLeft = row.Position("Pleft");
+    field.PHeight = row.Position("Pheight");
+    field.PWidth = row.Position("Pwidth");
     field.SGRIDHEIGHT = row.Real("SGridHeight");
     field.SGRIDWIDTH = row.Real("SGridWidth");
     field.MATCHFIELDTYPE = Text(q, "MatchFieldType");
@@ -567,10 +567,10 @@ void TRetriveProperty::ReadLabel(TDesignerLabel &label, TQuery &q)
     label.FrameNo = qint32(row.Whole("ParentFrameNo", FrameReference));
     TDesignerFrame *frame = FrameOf(label.FrameNo);
     label.Parent = frame ? static_cast<DesignObject *>(frame) : Document;
-    label.PLeft = row.Real("pleft");
-    label.PTop = row.Real("ptop");
-    label.PWidth = row.Real("pwidth");
-    label.PHeight = row.Real("pheight");
+    label.PLeft = row.Position("pleft");
+    label.PTop = row.Position("ptop");
+    label.PWidth = row.Position("pwidth");
+    label.PHeight = row.Position("pheight");
     label.FORECOLOR = Text(q, "FontColor");
     label.FontColorText = label.FORECOLOR;
     label.FONTNAME = Text(q, "Fontname");
@@ -592,10 +592,10 @@ void TRetriveProperty::ReadMap(TDesignerMap &map, const DefinitionRow &row, cons
     SetName(map, row.Query().FieldByName(nameColumn).AsString());
     map.PURPOSE = Purpose(key);
     // Every kind of map keeps the fractions of its positions.
-    map.PLeft = row.Real("pleft");
-    map.PTop = row.Real("ptop");
-    map.PWidth = row.Real("pwidth");
-    map.PHeight = row.Real("pheight");
+    map.PLeft = row.Position("pleft");
+    map.PTop = row.Position("ptop");
+    map.PWidth = row.Position("pwidth");
+    map.PHeight = row.Position("pheight");
     map.FrameNo = qint32(row.Whole("ParentFrameNo", FrameReference));
 }
 

@@ -344,30 +344,118 @@ void TStoreQuery::writeSQL(TSQL &s)
     gatherTempTable(s.SQLText);
 }
 
+bool IViewNameFree(const QString &databaseName, const QString &name, const QString &ownName)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT QUERYMASTERID FROM QUERYMASTER WHERE UCASE(QUERYNAME)=:newname AND "
+                            "UCASE(QUERYNAME)<>:oldname"));
+    q.ParamByName(QStringLiteral("newname")).SetAsString(name.toUpper());
+    q.ParamByName(QStringLiteral("oldname")).SetAsString(ownName.toUpper());
+    q.Open();
+    return q.Eof();
+}
+
+TStoreQuery::RowFields TStoreQuery::ColumnFields(const TReportCol &c)
+{
+    const bool hidden = c.Hidden.toLower().startsWith(u't');
+    return {{"TransId", c.TransId},
+            {"ColumnName", c.ColumnName},
+            {"ColumnNo", c.ColumnNo},
+            {"DataType", FirstUpper(c.DataType)},
+            {"ColumnHeading", c.ColumnHeading},
+            {"Width", hidden ? c.PreviousWidth : c.ColumnWidth},
+            {"Decimals", c.Decimals},
+            {"APPLYCOMMA", TF(c.ApplyComma)},
+            {"SystemField", TF(c.SystemField)},
+            {"RunningTotal", FirstUpper(c.RunningTotal)},
+            {"DisplayTotal", FirstUpper(c.DisplayTotal)},
+            {"Hidden", FirstUpper(c.Hidden)},
+            {"RuntimeValue", FirstUpper(c.RuntimeValue)},
+            {"ApplySum", FirstUpper(c.ApplySum)},
+            {"NoRepeat", FirstUpper(c.NoRepeat)},
+            {"Setfactor", FirstUpper(c.SetFactor)},
+            {"Colour", c.Color},
+            {"FontName", c.FontName},
+            {"FontColor", c.FontColor},
+            {"FontSize", c.FontSize},
+            {"FontBold", TrueOrT(c.FontBold)},
+            {"FontItalic", TrueOrT(c.FontItalic)},
+            {"FontUnderLine", TrueOrT(c.FontUnderline)},
+            {"FontStrikeOut", TrueOrT(c.FontStrikeOut)},
+            {"colseparator", FirstUpper(c.ColSeparator)},
+            {"ALIGNMENT", FirstUpper(c.Alignment)},
+            {"ComputePost", WholeTrue(c.ComputePost)},
+            {"Exprfield", TF(c.ExprField)},
+            {"ZeroOff", TrueOrT(c.ZeroOff)},
+            {"FldType", c.FldType}};
+}
+
+TStoreQuery::RowFields TStoreQuery::ParameterFields(const TPrmField &p, bool withTrialValue)
+{
+    const bool multi = TrueOrT(p.Multiselect) == u'T';
+    return {{"ParamName", p.Name},
+            {"ParamType", p.Decimals > 0 ? QStringLiteral("F") : FirstUpper(p.DataType)},
+            {"Decimals", QString::number(p.Decimals)},
+            {"ModeOfEntry", p.ModeOfEntry},
+            {"SourceField", p.SourceField},
+            {"SourceTable", p.SourceTable},
+            {"ParentField", p.ParentField},
+            {"ParamsSQLId", p.ParamSQL ? QVariant(QString::number(p.ParamSQL->QuerySQLId)) : QVariant()},
+            // A user's save stores the default the parameter was stored or given in the inspector with.
+            {"ParamValue", multi ? QString() : withTrialValue ? p.ParamValue : p.StoredValue()},
+            {"MultiSelect", TF(multi)},
+            {"Hidden", BeginsT(p.Hidden.trimmed().toUpper())},
+            {"DynamicParam", BeginsT(p.DynamicParam.trimmed().toUpper())},
+            {"ParamCaption", p.Caption},
+            {"paramsorder", p.PrmOrder},
+            {"SaveValue", BeginsT(p.SaveValue)},
+            {"NonQueryParam", TF(TrueOrT(p.NonQueryParam) == u'T' && !multi)}};
+}
+
+void TStoreQuery::RememberOpened(const QList<TReportComponent *> &components)
+{
+    for (TReportComponent *c : components) {
+        RowFields fields;
+        if (c->Kind() == ReportKind::Column)
+            fields = ColumnFields(*static_cast<const TReportCol *>(c));
+        else if (c->Kind() == ReportKind::Parameter)
+            fields = ParameterFields(*static_cast<const TPrmField *>(c));
+        else
+            continue;
+        c->OpenedRow.clear();
+        for (const auto &[column, value] : std::as_const(fields))
+            c->OpenedRow.insert(column.toLower(), value);
+    }
+}
+
+void TStoreQuery::appendFields(const TReportComponent &component, const RowFields &fields, QStringList &columns,
+                               QVariantList &values)
+{
+    for (const auto &[column, value] : fields) {
+        const QString key = column.toLower();
+        const auto read = component.ReadRow.constFind(key);
+        const auto opened = component.OpenedRow.constFind(key);
+        const bool unchanged = read != component.ReadRow.cend() && opened != component.OpenedRow.cend()
+                               && opened.value() == value;
+        columns << column;
+        values << (unchanged ? read.value() : value);
+    }
+}
+
 void TStoreQuery::writeColumn(TReportCol &c)
 {
     if (c.QueryColsId == 0)
         c.QueryColsId = m_sink.NewKey(QStringLiteral("QUERYCOLS"), QStringLiteral("QueryColsid"));
-    const bool hidden = c.Hidden.toLower().startsWith(u't');
     const bool plain = !c.Expression.trimmed().isEmpty();
     const bool conditional = !plain && !c.ConditionExpression.trimmed().isEmpty();
     const qint64 exprId = plain ? expression(c.Expression) : expression(c.ConditionExpression);
-    insertRow(QStringLiteral("QUERYCOLS"),
-              {"QueryColsid", "TransId", "QueryMasterid", "QuerySQLid", "ColumnName", "ColumnNo", "DataType",
-               "ColumnHeading", "Width", "Decimals", "APPLYCOMMA", "SystemField", "CondExpr", "Exprid",
-               "RunningTotal", "DisplayTotal", "Hidden", "RuntimeValue", "ApplySum", "NoRepeat", "Setfactor",
-               "Colour", "FontName", "FontColor", "FontSize", "FontBold", "FontItalic", "FontUnderLine",
-               "FontStrikeOut", "colseparator", "ALIGNMENT", "DisplayExprn", "ComputePost", "Exprfield", "ZeroOff",
-               "FldType"},
-              {c.QueryColsId, c.TransId, m_id, c.OwnerSQL ? c.OwnerSQL->QuerySQLId : 0, c.ColumnName, c.ColumnNo,
-               FirstUpper(c.DataType), c.ColumnHeading, hidden ? c.PreviousWidth : c.ColumnWidth, c.Decimals,
-               TF(c.ApplyComma), TF(c.SystemField), TF(conditional), exprId, FirstUpper(c.RunningTotal),
-               FirstUpper(c.DisplayTotal), FirstUpper(c.Hidden), FirstUpper(c.RuntimeValue), FirstUpper(c.ApplySum),
-               FirstUpper(c.NoRepeat), FirstUpper(c.SetFactor), c.Color, c.FontName, c.FontColor, c.FontSize,
-               TrueOrT(c.FontBold), TrueOrT(c.FontItalic), TrueOrT(c.FontUnderline), TrueOrT(c.FontStrikeOut),
-               FirstUpper(c.ColSeparator), FirstUpper(c.Alignment), expression(c.DisplayExpression),
-               WholeTrue(c.ComputePost), TF(c.ExprField), TrueOrT(c.ZeroOff), c.FldType},
-              QStringLiteral("QueryCols Details"));
+    QStringList columns{"QueryColsid", "QueryMasterid", "QuerySQLid", "CondExpr", "Exprid", "DisplayExprn"};
+    QVariantList values{c.QueryColsId, m_id, c.OwnerSQL ? c.OwnerSQL->QuerySQLId : 0, TF(conditional), exprId,
+                        expression(c.DisplayExpression)};
+    appendFields(c, ColumnFields(c), columns, values);
+    insertRow(QStringLiteral("QUERYCOLS"), columns, values, QStringLiteral("QueryCols Details"));
 }
 
 void TStoreQuery::writeParameter(TPrmField &p)
@@ -387,19 +475,11 @@ void TStoreQuery::writeParameter(TPrmField &p)
                       {number ? QVariant(value) : QVariant(item), m_id, p.Name}, {});
         }
     }
-    insertRow(QStringLiteral("QUERYPARAMS"),
-              {"QueryParamsid", "QueryMasterid", "ParamName", "ParamType", "Decimals", "ModeOfEntry", "SourceField",
-               "SourceTable", "ParentField", "ParamsSQLId", "ParamValue", "MultiSelect", "Exprid", "ValidateExpr",
-               "Hidden", "DynamicParam", "ParamCaption", "paramsorder", "SaveValue", "NonQueryParam"},
-              {m_sink.NewKey(QStringLiteral("QUERYPARAMS"), QStringLiteral("QueryParamsid")), m_id, p.Name,
-               p.Decimals > 0 ? QStringLiteral("F") : FirstUpper(p.DataType), QString::number(p.Decimals),
-               p.ModeOfEntry, p.SourceField, p.SourceTable, p.ParentField,
-               p.ParamSQL ? QVariant(QString::number(p.ParamSQL->QuerySQLId)) : QVariant(),
-               multi ? QString() : p.ParamValue, TF(multi), expression(p.Expression),
-               expression(p.ValidateExpression), BeginsT(p.Hidden.trimmed().toUpper()),
-               BeginsT(p.DynamicParam.trimmed().toUpper()), p.Caption, p.PrmOrder,
-               BeginsT(p.SaveValue), TF(TrueOrT(p.NonQueryParam) == u'T' && !multi)},
-              QStringLiteral("QueryParams Details"));
+    QStringList columns{"QueryParamsid", "QueryMasterid", "Exprid", "ValidateExpr"};
+    QVariantList values{m_sink.NewKey(QStringLiteral("QUERYPARAMS"), QStringLiteral("QueryParamsid")), m_id,
+                        expression(p.Expression), expression(p.ValidateExpression)};
+    appendFields(p, ParameterFields(p, !RealSave), columns, values);
+    insertRow(QStringLiteral("QUERYPARAMS"), columns, values, QStringLiteral("QueryParams Details"));
     if (p.Multiselect.toLower().startsWith(u't')) {
         bool known = false;
         for (const QString &t : std::as_const(m_tempTables))

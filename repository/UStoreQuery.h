@@ -12,9 +12,11 @@
 // texts and columns are kept on their objects (a new one gets its key at its first save). SELECTEDVALUES rows carry
 // the QueryMasterid and parameter name they belong to, so a save replaces only that IView's rows.
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
@@ -25,6 +27,10 @@ class TReport;
 class TReportButton;
 class TReportComponent;
 class TStoreMenu;
+
+// Whether the name may be an IView's: not blank, and held (any case) by no stored IView but the one stored under
+// ownName.
+bool IViewNameFree(const QString &databaseName, const QString &name, const QString &ownName);
 
 // What the IView writer needs of the writer that runs it.
 struct TDesignRowSink
@@ -72,6 +78,16 @@ public:
     // The IView's id in this save (0 before the delete phase found or the insert gave one).
     qint64 QueryMasterId() const { return m_id; }
 
+    // The values of a column's or a parameter's definition row that the component alone gives (no keys, no
+    // expressions), by column name in the row's order.
+    using RowFields = QList<QPair<QString, QVariant>>;
+    static RowFields ColumnFields(const class TReportCol &column);
+    // A trial run's store (withTrialValue) writes the value the parameter has now, which its run binds; the
+    // user's save writes the parameter's default.
+    static RowFields ParameterFields(const class TPrmField &parameter, bool withTrialValue = false);
+    // Each column and parameter of the list keeps what the writer makes of it now as its OpenedRow.
+    static void RememberOpened(const QList<TReportComponent *> &components);
+
 private:
     struct KeyedText
     {
@@ -92,6 +108,9 @@ private:
     void writeButton(TReportButton &button);
     void writeButtonRows(TReportButton &button);
     void writeBlock(class TReportBlock &block);
+    // The fields appended to the row; a value still as the designer opened it is the one read.
+    static void appendFields(const TReportComponent &component, const RowFields &fields, QStringList &columns,
+                             QVariantList &values);
     void gatherTempTable(const QString &sqlText);
 
     TDesignRowSink m_sink;

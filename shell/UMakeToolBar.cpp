@@ -245,6 +245,7 @@ int TMakeToolBar::BuildToolBar(const QString &filter, QWidget *bar, const QVaria
                 setTag(m_lastButton, m_currentMenu);
                 m_lastButton->setMenu(m_currentMenu);
                 m_lastButton->setPopupMode(QToolButton::MenuButtonPopup);
+                FitButton(m_lastButton);
             }
             connectClick(AddMenuEntry(bar, caption, m_currentMenu));
         }
@@ -309,8 +310,15 @@ QToolButton *TMakeToolBar::AddButton(QWidget *bar, const QString &caption)
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QWidget *canvas = Window ? Window : bar->window();
     button->setFixedSize(canvas->fontMetrics().horizontalAdvance(QLatin1Char('k')) * int(caption.size()) + 30, 20);
+    FitButton(button);
     setTag(button, nullptr);
     return button;
+}
+
+void TMakeToolBar::FitButton(QToolButton *button)
+{
+    // Never narrower than its picture, its caption and a drop-down's arrow need: the caption is not cut.
+    button->setFixedWidth(qMax(button->width(), button->sizeHint().width()));
 }
 
 QMenu *TMakeToolBar::AddDropDownMenu(QWidget *bar, int number)

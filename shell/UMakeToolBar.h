@@ -37,6 +37,8 @@ public:
     int BuildToolBar(const QString &filter, QWidget *bar, const QVariantMap &values = {});
     void OpenButtonRows(const QString &filter, const QVariantMap &values);
     QToolButton *AddButton(QWidget *bar, const QString &caption);
+    // Widens the button to what its picture, caption and drop-down arrow need.
+    static void FitButton(QToolButton *button);
     QMenu *AddDropDownMenu(QWidget *bar, int number);
     QAction *AddMenuEntry(QWidget *bar, const QString &caption, QMenu *menu);
     // The picture name for a cleaned caption.

@@ -60,12 +60,11 @@ struct RemoveOnFailure
     }
 };
 
-// The working folder of one backup or restore of a company: "<prefix><ID>-XXXXXX" in a parent folder, holding
-// "run.ldb" locked while the run works. A run first removes the folders of this company's earlier runs whose
-// lock nobody holds: their process is gone.
+// Working folders of runs: snapshots in the temporary folder, private folders in DATA and the backup folder.
 const QString SnapshotPrefix = QStringLiteral("KorvexVault-");
 const QString PrivatePrefix = QStringLiteral(".KorvexVault-");
 
+// Removes the working folders "<prefix><ID>-*" of the company's runs whose lock nobody holds: their process is gone.
 void removeDeadRuns(const QString &parent, const QString &prefix, const QString &id)
 {
     const QString name = prefix + id + u'-';
@@ -81,6 +80,8 @@ void removeDeadRuns(const QString &parent, const QString &prefix, const QString 
     }
 }
 
+// The working folder of one backup or restore of a company: "<prefix><ID>-XXXXXX" in a parent folder, holding
+// "run.ldb" locked while the run works; the folders of the company's dead runs there go first.
 class RunFolder
 {
 public:

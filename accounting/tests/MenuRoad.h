@@ -66,10 +66,10 @@ inline void SetOptionType(ScriptedDialogs &dialogs, const QString &companyFile, 
     Choose(w.SetOptionType1, type);
     QTest::mouseClick(w.tvwFunction->viewport(), Qt::RightButton, {}, w.tvwFunction->visualItemRect(item).center());
     Choose(w.pmnuFunction, w.Save2);
-    // Closing asks whether to save, whatever was saved before.
-    dialogs.answer(mrNo);
+    // Saved, so closing asks nothing.
+    const qsizetype shown = dialogs.texts().size();
     w.close();
-    EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), QStringLiteral("Do you want to save?"));
+    EXPECT_EQ(dialogs.texts().mid(shown), QStringList());
 }
 
 // The runtime's menu explorer of the signed-in user, options going to the dispatcher.

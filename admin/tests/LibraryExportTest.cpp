@@ -7,10 +7,12 @@
 #include "admin/LibraryTables.h"
 #include "admin/UImportLib.h"
 #include "admin/UserRights.h"
+#include "admin/ui/ufrmUserManager.h"
 #include "admin/uKorvexDependencies.h"
 #include "admin/uKorvexExport.h"
 #include "designer/DesignerKeys.h"
 #include "designer/Terminology.h"
+#include "designer/UFormwrightDM.h"
 #include "entry/uGenInputForm.h"
 #include "foundation/PasswordHash.h"
 #include "shell/tests/MainFormDriver.h"
@@ -21,6 +23,7 @@
 #include "testing/BoundSql.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -75,6 +78,15 @@ protected:
         exporter.Restrict = walk.Restrict;
     }
 
+    // The duplicates found, as "TABLE.FIELD=VALUE".
+    static QStringList Found(const TKorvexExporter &exporter)
+    {
+        QStringList found;
+        for (const TDuplicateIds &d : exporter.Duplicates)
+            found << d.TableName + u'.' + d.FieldName + u'=' + d.Value;
+        return found;
+    }
+
     // What the target holds, read on a connection of its own.
     QStringList Held(const QString &sql)
     {
@@ -110,6 +122,36 @@ protected:
         EXPECT_TRUE(CommitExportAsked(exporter, QString::fromLatin1(LibraryDB))) << dialogs.texts().join(u'|').toStdString();
         EXPECT_EQ(dialogs.texts().value(1), "Exported Successfully");
         target = inst.Connect(Target, billsFile);
+    }
+
+    // In the Access Control window on BILLS, as a person does it: the user clicked in the user tree, the state
+    // image of the menu node with that caption clicked (withdraw or grant, for the user's category), "Save" from
+    // the user tree's pop-up, and the window closed with nothing left to ask.
+    void ToggleInAccessControl(const QString &user, const QString &caption)
+    {
+        TFormwrightDM dm;
+        dm.FormwrightDB.SetTemplateFile(inst.TemplateFile());
+        dm.FormwrightDB.Open(billsFile);
+        TfrmUserManager w(&dm);
+        w.resize(900, 600);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTreeWidgetItem *userItem = w.UserItem(w.Model().FindUser(user));
+        ASSERT_NE(userItem, nullptr);
+        QTest::mouseClick(w.tvwUser->viewport(), Qt::LeftButton, {}, w.tvwUser->visualItemRect(userItem).center());
+        QTreeWidgetItem *node = nullptr;
+        for (AccessControl::TFunctionNodeRec *rec : w.Model().MenuNodes())
+            if (rec->Caption == caption)
+                node = w.MenuItem(rec);
+        ASSERT_NE(node, nullptr) << caption.toStdString();
+        w.tvwFunction->expandAll();
+        w.tvwFunction->scrollToItem(node);
+        QTest::mouseClick(w.tvwFunction->viewport(), Qt::LeftButton, {}, w.tvwFunction->StateImageRect(node).center());
+        QTest::mouseClick(w.tvwUser->viewport(), Qt::RightButton, {}, w.tvwUser->visualItemRect(userItem).center());
+        ASSERT_TRUE(w.pmnuUser->isVisible());
+        QTest::mouseClick(w.pmnuUser, Qt::LeftButton, {}, w.pmnuUser->actionGeometry(w.Save1).center());
+        w.close();
+        EXPECT_FALSE(w.isVisible());
     }
 
     TKorvexDependencyResolver walk;
@@ -215,11 +257,8 @@ TEST_F(LibraryExportTest, DuplicatesAreFoundAndResolvedByChangeOverwriteAndIgnor
     TKorvexExporter exporter;
     Configure(exporter);
     EXPECT_FALSE(exporter.PrepareExport());
-    QStringList found;
-    for (const TDuplicateIds &d : exporter.Duplicates)
-        found << d.TableName + u'.' + d.FieldName + u'=' + d.Value;
     // SI's description is not a duplicate: the target holds it under the same id.
-    EXPECT_EQ(found, (QStringList{"TRANSDEFMASTER.TRANSID=SI", "TRANSDEFMASTER.TRANSDESC=SALES ORDER", "TRANSDEFMASTER.TABLENAME=ORDERS"}));
+    EXPECT_EQ(Found(exporter), (QStringList{"TRANSDEFMASTER.TRANSID=SI", "TRANSDEFMASTER.TRANSDESC=SALES ORDER", "TRANSDEFMASTER.TABLENAME=ORDERS"}));
 
     struct Change
     {
@@ -389,29 +428,24 @@ TEST_F(LibraryExportTest, ExportedMenuRowsAreTheProjectsOwnAndOverwriteReplacesT
 }
 
 // The road across the programs: a document exported from the library into a project is in the project's runtime
-// menu for the super user and for a user of a category, and opens there; Access Control withdraws and grants it;
-// exporting it again with Overwrite keeps the menu rows and the withdrawal.
+// menu for the super user and for a user of a category, and opens there; the Access Control window withdraws and
+// grants it; exporting it again with Overwrite keeps the menu rows and the withdrawal.
 TEST_F(LibraryExportTest, AnExportedDocumentIsOfferedAndOpensInTheRuntimeAndAccessControlGrantsIt)
 {
     // The project's super user gets a password and a category with a user, through the Access Control's model.
     ExecOn(billsFile, QStringLiteral("UPDATE KORVEXUSERS SET UserPassword = :p WHERE Lower(UserName) = 'korvex'"),
            {{"p", HashPassword(QStringLiteral("boss"))}});
-    if (!target)
+    {
         target = inst.Connect(Target, billsFile);
-    const auto accessControl = [&](const std::function<void(AccessControl::TUserRights &)> &work) {
         AccessControl::TUserRights rights;
         rights.Load(Target);
-        work(rights);
-        rights.SaveAll(*target);
-    };
-    accessControl([](AccessControl::TUserRights &rights) {
         AccessControl::TUserNode *department = rights.AddOrganisationNode(rights.Root());
-        AccessControl::TUserNode *category = rights.AddOrganisationNode(department);
-        AccessControl::TUserNode *user = rights.AddUser(category);
+        AccessControl::TUserNode *user = rights.AddUser(rights.AddOrganisationNode(department));
         ASSERT_TRUE(rights.RenameUserNode(user, QStringLiteral("Ann")));
         user->Rec.Password = QStringLiteral("ann1");
         user->Rec.PasswordChanged = true;
-    });
+        rights.SaveAll(*target);
+    }
     ExportToBills(QStringLiteral("SO~TRANSID"), false);
     const QStringList rows = Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS"));
 
@@ -433,13 +467,7 @@ TEST_F(LibraryExportTest, AnExportedDocumentIsOfferedAndOpensInTheRuntimeAndAcce
     opens("korvex", "boss");
     opens("Ann", "ann1");
 
-    const auto toggle = [&](AccessControl::TUserRights &rights) {
-        const qint64 key = Held(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE Transid = 'SO' AND NodeType = 'E'"))
-                               .value(0)
-                               .toLongLong();
-        ASSERT_TRUE(rights.ToggleRight(rights.FindUser(QStringLiteral("Ann")), rights.FindMenuNode(key)));
-    };
-    accessControl(toggle);
+    ToggleInAccessControl(QStringLiteral("Ann"), QStringLiteral("Sales order"));
     EXPECT_TRUE(runtime.SignIn(dialogs, QStringLiteral("BILLS"), QStringLiteral("Ann"), QStringLiteral("ann1"), &menu).isEmpty());
     EXPECT_FALSE(menu.contains(QStringLiteral("Sales order")));
 
@@ -447,7 +475,27 @@ TEST_F(LibraryExportTest, AnExportedDocumentIsOfferedAndOpensInTheRuntimeAndAcce
     EXPECT_EQ(Held(QStringLiteral("SELECT COUNT(*) FROM KORVEXFUNCTIONS")), rows);
     EXPECT_TRUE(runtime.SignIn(dialogs, QStringLiteral("BILLS"), QStringLiteral("Ann"), QStringLiteral("ann1"), &menu).isEmpty());
     EXPECT_FALSE(menu.contains(QStringLiteral("Sales order"))) << "the withdrawal outlives the overwrite";
-    accessControl(toggle);
+    ToggleInAccessControl(QStringLiteral("Ann"), QStringLiteral("Sales order"));
     opens("Ann", "ann1");
     EXPECT_EQ(runtime.Terminated, 0);
+}
+
+// A field name is a key of its table only on the staged rows of SQL type "FG": another type with a name the target
+// holds is no duplicate.
+TEST_F(LibraryExportTest, AFieldNameIsADuplicateOnlyForRowsOfSqlTypeFG)
+{
+    Exec(QStringLiteral("CREATE TABLE SQLFORMATS (TransId Text(5), FieldName Text(64), SQLType Text(2), GROUPID Text(50))"));
+    Exec(QStringLiteral("INSERT INTO DEFTABLES (TableName, CopyOrd, PrimaryFieldName, AnyDependencies) VALUES ('SQLFORMATS', 39, ' ', 'F')"));
+    Exec(QStringLiteral("INSERT INTO DEFRELATION (DefType, DetailTableName, DetailFieldName) VALUES ('TRANSID', 'SQLFORMATS', 'TransId')"));
+    Exec(QStringLiteral("INSERT INTO TABLERELATION (MasterFieldName, DetailTableName, DetailFieldName, DataType, ISPrimary) "
+                        "VALUES ('FIELDNAME', 'SQLFORMATS', 'FieldName', 'C', 'T')"));
+    Exec(QStringLiteral("INSERT INTO SQLFORMATS VALUES ('SI', 'Amount', 'FG', 'STOCK'), ('SI', 'Rate', 'XX', 'STOCK'), "
+                        "('SI', 'Qty', 'FG', 'STOCK'), ('SO', 'Price', 'FG', 'STOCK')"));
+    ExecOn(billsFile, QStringLiteral("CREATE TABLE SQLFORMATS (TransId Text(5), FieldName Text(64), SQLType Text(2))"));
+    ExecOn(billsFile, QStringLiteral("INSERT INTO SQLFORMATS VALUES ('BL', 'AMOUNT', 'XX'), ('BL', 'RATE', 'FG'), ('BL', 'PRICE', 'FG')"));
+    Walk({QStringLiteral("SI~TRANSID")});
+    TKorvexExporter exporter;
+    Configure(exporter);
+    EXPECT_FALSE(exporter.PrepareExport());
+    EXPECT_EQ(Found(exporter), QStringList{"SQLFORMATS.FIELDNAME=AMOUNT"});
 }

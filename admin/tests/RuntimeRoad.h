@@ -1,7 +1,8 @@
 #pragma once
 // The runtime on a company of a test installation, as the administration's roads meet it: its main bar started in
 // the installation's BIN folder (with a branding file and a data module of its own), signed in through the login
-// form as a person types, and its menu explorer read back.
+// form as a person types, and its menu explorer read back. The current values and folder are given back after.
+#include "foundation/CurrentValues.h"
 #include "foundation/UPDM.h"
 #include "foundation/uDispatch.h"
 #include "foundation/uReadRes.h"
@@ -29,7 +30,7 @@
 class RuntimeRoad
 {
 public:
-    explicit RuntimeRoad(const QString &binFolder) : m_savedFolder(QDir::currentPath())
+    explicit RuntimeRoad(const QString &binFolder) : m_savedFolder(QDir::currentPath()), m_savedValues(Current())
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             m_before << w;
@@ -51,6 +52,7 @@ public:
         ClearOptionHandlers();
         SetTerminateHook({});
         QDir::setCurrent(m_savedFolder);
+        SetCurrent(m_savedValues);
     }
     RuntimeRoad(const RuntimeRoad &) = delete;
     RuntimeRoad &operator=(const RuntimeRoad &) = delete;
@@ -98,6 +100,7 @@ public:
 
 private:
     QString m_savedFolder;
+    CurrentValues m_savedValues;
     QList<QPointer<QWidget>> m_before;
     RecordingLauncher m_launcher;
     std::unique_ptr<TPDM> m_pdm;

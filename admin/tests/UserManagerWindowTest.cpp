@@ -390,6 +390,34 @@ TEST_F(UserManagerWindowTest, ClosingAsksWhetherToSave)
     EXPECT_EQ(BoundValue(Db, "SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'New Folder'").toInt(), 1);
 }
 
+// Closing asks only about unsaved work: not right after opening, not after a save; a change made after the save
+// is asked about again.
+TEST_F(UserManagerWindowTest, ClosingAsksOnlyAboutUnsavedWork)
+{
+    Open().close();
+    EXPECT_FALSE(m_window && m_window->isVisible());
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+    delete m_window.data();
+
+    TfrmUserManager &w = Open();
+    Click(w.tvwUser, UserItem("Clerks"));
+    QTest::mouseClick(w.tvwFunction->viewport(), Qt::LeftButton, {}, w.tvwFunction->StateImageRect(MenuItem(21)).center());
+    Click(w.tvwUser, UserItem("Clerks"), Qt::RightButton);
+    Choose(w.pmnuUser, w.Save1);
+    EXPECT_FALSE(RightAt(StoredFunction(Db, 21, "UserPermissions"), 2));
+    QTest::mouseClick(w.tvwFunction->viewport(), Qt::LeftButton, {}, w.tvwFunction->StateImageRect(MenuItem(21)).center());
+    m_dialogs.answer(mrCancel);
+    w.close();
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to save?"});
+    EXPECT_TRUE(w.isVisible());
+    // Withdrawn again, as saved: nothing is unsaved.
+    QTest::mouseClick(w.tvwFunction->viewport(), Qt::LeftButton, {}, w.tvwFunction->StateImageRect(MenuItem(21)).center());
+    m_dialogs.clear();
+    w.close();
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+    EXPECT_FALSE(w.isVisible());
+}
+
 // Access Control and the runtime on one company.
 class AccessControlRoadTest : public UserManagerWindowTest
 {

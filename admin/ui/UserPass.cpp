@@ -6,40 +6,23 @@
 
 #include <QDir>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
-TFrmUserPass::TFrmUserPass(const QString &settingsFolder, QWidget *parent) : QDialog(parent), m_settingsFolder(settingsFolder)
+TFrmUserPass::TFrmUserPass(const QString &settingsFolder, QWidget *parent)
+    : TPasswordDialog(parent), m_settingsFolder(settingsFolder)
 {
     setObjectName(QStringLiteral("TFrmUserPass"));
     setWindowTitle(QStringLiteral("Import From User"));
     setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
 
-    edtUserName = new QLineEdit(this);
-    edtUserName->setObjectName(QStringLiteral("edtUserName"));
-    edtPassWord = new QLineEdit(this);
-    edtPassWord->setObjectName(QStringLiteral("edtPassWord"));
-    edtPassWord->setEchoMode(QLineEdit::Password);
+    UserNameBox();
+    edtPassWord = PasswordBox(QStringLiteral("edtPassWord"));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("User Name:"), edtUserName);
     form->addRow(QStringLiteral("Pass Word:"), edtPassWord);
-
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    PlaceForm(form, QStringLiteral("OK"), QStringLiteral("Cancel"))->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOk, &QPushButton::clicked, this, &TFrmUserPass::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmUserPass::reject);

@@ -3,26 +3,20 @@
 // OK checks both before it closes: a password (trimmed, any case) other than the designer's import password
 // setting gives "Wrong Pass Word", an empty user name "User Name is Mandatory"; the dialog then stays open. Cancel
 // and every other way of closing clear both boxes, which the caller reads as cancelled.
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
+#include "admin/ui/PasswordDialog.h"
 
 // The designer's setting (Korvex.INI of its folder) holding the import password, and its default.
 inline constexpr const char *ImportPasswordKey = "ImportPassword";
 inline constexpr const char *DefaultImportPassword = "ZQK";
 
-class TFrmUserPass : public QDialog
+class TFrmUserPass : public TPasswordDialog
 {
     Q_OBJECT
 public:
     // settingsFolder: the designer's folder, whose Korvex.INI holds the import password.
     TFrmUserPass(const QString &settingsFolder, QWidget *parent = nullptr);
 
-    QLineEdit *edtUserName = nullptr;
     QLineEdit *edtPassWord = nullptr;
-    QPushButton *btnOk = nullptr;
-    QPushButton *btnCancel = nullptr;
 
     void btnOkClick();
     void reject() override;

@@ -4,40 +4,28 @@
 #include "platform/Dialogs.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
 constexpr int MaxPasswordLength = 15;
 
-QLineEdit *PasswordBox(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setEchoMode(QLineEdit::Password);
-    e->setMaxLength(MaxPasswordLength);
-    return e;
-}
-
 } // namespace
 
 TfrmSetPassword::TfrmSetPassword(const QString &userName, AccessControl::TUserNodeRec &rec, QWidget *parent)
-    : QDialog(parent), m_rec(rec)
+    : TPasswordDialog(parent), m_rec(rec)
 {
     setObjectName(QStringLiteral("TfrmSetPassword"));
     setWindowTitle(QStringLiteral("Set Password"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    edtUserName = new QLineEdit(userName, this);
-    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    UserNameBox(userName);
     edtUserName->setReadOnly(true);
     edtUserName->setFocusPolicy(Qt::NoFocus);
-    edtPassword = PasswordBox(this, "edtPassword");
-    edtConfirm = PasswordBox(this, "edtConfirm");
+    edtPassword = PasswordBox(QStringLiteral("edtPassword"), MaxPasswordLength);
+    edtConfirm = PasswordBox(QStringLiteral("edtConfirm"), MaxPasswordLength);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("User Name"), edtUserName);
@@ -47,20 +35,7 @@ TfrmSetPassword::TfrmSetPassword(const QString &userName, AccessControl::TUserNo
     auto *confirmLabel = new QLabel(QStringLiteral("C&onfirm"), this);
     confirmLabel->setBuddy(edtConfirm);
     form->addRow(confirmLabel, edtConfirm);
-
-    btnOk = new QPushButton(QStringLiteral("&OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    PlaceForm(form, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmSetPassword::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

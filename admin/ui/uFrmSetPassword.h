@@ -1,26 +1,20 @@
 #pragma once
 // "Set Password": changes the password of one user-tree node of the Access Control. Both boxes start empty; OK with
 // neither touched keeps the stored password.
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
+#include "admin/ui/PasswordDialog.h"
 
 namespace AccessControl {
 struct TUserNodeRec;
 }
 
-class TfrmSetPassword : public QDialog
+class TfrmSetPassword : public TPasswordDialog
 {
     Q_OBJECT
 public:
     TfrmSetPassword(const QString &userName, AccessControl::TUserNodeRec &rec, QWidget *parent = nullptr);
 
-    QLineEdit *edtUserName = nullptr;
     QLineEdit *edtPassword = nullptr;
     QLineEdit *edtConfirm = nullptr;
-    QPushButton *btnOk = nullptr;
-    QPushButton *btnCancel = nullptr;
 
     void btnOkClick();
 

@@ -940,7 +940,8 @@ void TfrmUserManager::Save1Click()
 
 void TfrmUserManager::closeEvent(QCloseEvent *event)
 {
-    if (!m_opened || !m_queriesOpen) {
+    // Only unsaved work is asked about.
+    if (!m_opened || !m_queriesOpen || !m_model.HasChanges()) {
         event->accept();
         return;
     }

@@ -98,6 +98,17 @@ inline void Enter(QWidget *w)
     QApplication::processEvents();
 }
 
+// The invoice's date typed through its mask and its customer by type-ahead; the cursor then stands in the grid.
+inline void StartInvoice(const InvoiceScreen &s, const QString &date, const QString &customer)
+{
+    Enter(s.date);
+    QTest::keyClick(s.date, Qt::Key_Home);
+    QTest::keyClicks(s.date, date);
+    Enter(s.customer->InnerEdit);
+    QTest::keyClicks(s.customer->InnerEdit, customer);
+    Enter(s.lines->InnerGrid());
+}
+
 class DemoRoad : public RuntimeTest
 {
 protected:

@@ -402,12 +402,7 @@ TEST_F(DemoRoad, EverySaveClickedWhileTheLastFieldIsBeingEditedSavesWhatWasTyped
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     InvoiceScreen s(w);
     ASSERT_TRUE(s.Complete());
-    Enter(s.date);
-    QTest::keyClick(s.date, Qt::Key_Home);
-    QTest::keyClicks(s.date, QStringLiteral("15032024"));
-    Enter(s.customer->InnerEdit);
-    QTest::keyClicks(s.customer->InnerEdit, QStringLiteral("bha"));
-    Enter(s.lines->InnerGrid());
+    StartInvoice(s, QStringLiteral("15032024"), QStringLiteral("bha"));
     s.Keys(QStringLiteral("hi"));
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(s.lines->Cells(3, 1), "12.50") << "the new item's rate";
@@ -461,4 +456,50 @@ TEST_F(DemoRoad, TheMouseOverTheEntryWindowNarrowsTheExplorer)
     QApplication::sendEvent(w, &enter);
     EXPECT_FALSE(explorer->Widened);
     EXPECT_LT(explorer->width(), Shell().ExplorerNarrowWidth + 200);
+}
+
+// A rate typed over the one the item brings is the invoice's: the screen, the saved lines, the reloaded invoice
+// and a second save of it all hold the typed rate and its amount.
+TEST_F(DemoRoad, ARateTypedOverTheItemsIsWhatTheInvoiceKeeps)
+{
+    SignIn();
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Sales Invoice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    InvoiceScreen s(w);
+    ASSERT_TRUE(s.Complete());
+    StartInvoice(s, QStringLiteral("29022024"), QStringLiteral("bha"));
+    s.Keys(QStringLiteral("bo"));
+    s.Key(Qt::Key_Tab);
+    s.Keys(QStringLiteral("4"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Col(), 3) << "the rate takes the cursor";
+    s.Keys(QStringLiteral("3"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.lines->Row(), 2) << "the calculated amount is passed over";
+    s.Keys(QStringLiteral("pa"));
+    s.Key(Qt::Key_Tab);
+    s.Keys(QStringLiteral("2"));
+    s.Key(Qt::Key_Tab);
+    s.Keys(QStringLiteral("1,250.5"));
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.Line(1), "Bolt M8|4.00|3.00|12.00");
+    EXPECT_EQ(s.Line(2), "Paint 1L|2.00|1,250.50|2,501.00");
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+
+    const QString sql = QStringLiteral("SELECT i.ItemName, l.Qty, l.Rate, l.Amount FROM SINVLINES l JOIN ITEMS i ON i.ITEMSid = l.Item "
+                                       "WHERE l.SINVMAINId IN (SELECT SINVMAINid FROM SINVMAIN WHERE InvoiceNo > 'SINV000003') "
+                                       "ORDER BY l.SINVLINESRow");
+    const QStringList typed{"Bolt M8|4|3|12", "Paint 1L|2|1250.5|2501"};
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
+    m_dialogs.clear();
+    EXPECT_EQ(Rows(sql), typed);
+
+    // Reloaded, the typed rates are shown; saved again unchanged, they stay.
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(s.Line(1), "Bolt M8|4.00|3.00|12.00");
+    EXPECT_EQ(s.Line(2), "Paint 1L|2.00|1,250.50|2,501.00");
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000004"});
+    EXPECT_EQ(Rows(sql), typed);
 }

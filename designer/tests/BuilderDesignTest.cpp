@@ -56,7 +56,7 @@ TEST_F(BuilderDesignTest, AProjectWithoutTerminologyIsDesignedSavedAndOpenedAgai
     Click("tbnNew");
     TfrmEDocDesigner *w = Designer();
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
-    EXPECT_EQ(w->Document.TRANSID, "TStructName1");
+    EXPECT_EQ(w->Document.TRANSID, "TStr1");
     Click("tbnFrame");
     QTest::mouseClick(w->Splitter->PanelWidget(w->Document.Layout.Panels.front().get()), Qt::LeftButton, {}, QPoint(5, 5));
     TSelection &s = w->Surface();
@@ -78,7 +78,7 @@ TEST_F(BuilderDesignTest, AProjectWithoutTerminologyIsDesignedSavedAndOpenedAgai
     w->Document.FOLDER = "7";
     m_dialogs.clear();
     Click("tbnSave");
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"TStruct TStructName1 Saved Successfully"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"TStruct TStr1 Saved Successfully"});
 
     m_dialogs.answer(mrNo);
     QTimer::singleShot(0, [] {
@@ -90,7 +90,7 @@ TEST_F(BuilderDesignTest, AProjectWithoutTerminologyIsDesignedSavedAndOpenedAgai
     Click("tbnOpenTStructD");
     ASSERT_TRUE(Until([&] { return Designer() && Designer() != w; }));
     TfrmEDocDesigner *again = Designer();
-    EXPECT_EQ(again->Document.TRANSID, "TStructName1");
+    EXPECT_EQ(again->Document.TRANSID, "TStr1");
     QStringList shape;
     for (DesignObject *o : again->Surface().AllObjects)
         if (o->Kind() == DesignKind::Field || o->Kind() == DesignKind::Label)

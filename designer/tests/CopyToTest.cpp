@@ -385,7 +385,7 @@ TEST_F(CopyToTest, TargetsThatCannotBeUsedAreRefusedAndTheProjectNeverChanges)
         bool choose;
         QString text;
     } cases[] = {
-        {"not a database", junk, true, "DataBase Error : Exception During Creation Of Alias"},
+        {"not a database", junk, true, "DataBase Error : Exception During Creation Of Alias\nfile is not a database"},
         {"typed outside the data folder", outside, false, "'" + outside + "' is not a company database of the data folder."},
         {"chosen outside the data folder", outside, true, "'" + outside + "' is not a company database of the data folder."},
         {"typed, never chosen", m_targetFile, false, "'" + m_targetFile + "' is not a company database of the data folder."},
@@ -512,7 +512,7 @@ TEST_F(CopyToTest, CreateAliasByKindOpensAProjectFileOnlyForTheAccessKind)
     } cases[] = {
         {"a project file", m_targetFile, "Access", true, {}},
         {"a missing file", inst.DataPath() + "NONE.mdb", "access", false, {"Failed During Creation Of New Alias"}},
-        {"not a database", junk, "access", false, {"DataBase Error : Exception During Creation Of Alias"}},
+        {"not a database", junk, "access", false, {"DataBase Error : Exception During Creation Of Alias\nfile is not a database"}},
         {"a kind in capitals with blanks", m_targetFile, " ACCESS ", true, {}},
         {"access with no file: the data source's", "", "access", true, {}},
         {"paradox, no driver", "/tmp", "paradox", false, {"Failed During Creation Of New Alias"}},

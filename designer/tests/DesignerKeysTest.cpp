@@ -133,7 +133,7 @@ TEST(DesignerStringsTest, TextInterfaceDefaults)
     EXPECT_EQ(d.UpdateDetailsColor, QColor(128, 0, 128));
     ASSERT_EQ(d.DefaultButtons.size(), 7);
     EXPECT_EQ(d.DefaultButtons[3].Name, "btnNext");
-    EXPECT_EQ(d.DefaultButtons[3].Caption, "Ne&xt");
+    EXPECT_EQ(d.DefaultButtons[3].Caption, "Nex&t");
     EXPECT_EQ(d.DefaultButtons[6].Name, "btnClose");
 }
 

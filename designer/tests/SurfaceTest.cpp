@@ -561,15 +561,15 @@ TEST_F(SurfaceTest, MenusLockingAndCaptionLabels)
     EXPECT_EQ(surface.AllObjects.last()->Parent, &toolBar);
     EXPECT_EQ(surface.AllObjects.last()->Bounds.width(), 65);
 
-    // The inspector picks a container by name: selected without handles, no notification of its own.
+    // The inspector picks a container by name: selected without handles, and told as a press tells it.
     notifications = 0;
     surface.SelectControl(frame);
     EXPECT_EQ(surface.Selection, QList<DesignObject *>{frame});
     EXPECT_TRUE(surface.HandleSets.isEmpty());
-    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(notifications, 1);
     surface.SelectControl(b);
     EXPECT_EQ(surface.Selection, QList<DesignObject *>{b}) << "an object replaces the container";
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2);
 }
 
 // The object inspector's text interface and the conversion map give objects their defaults without a surface.

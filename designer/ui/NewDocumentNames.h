@@ -35,6 +35,10 @@ public:
     static QString FirstFreeName(const QString &databaseName, const QString &word, const QString &column,
                                  const QString &table = QStringLiteral("TRANSDEFMASTER"),
                                  const QStringList &alsoTaken = {});
+    // A document id holds at most this many characters (the TRANSID row and the stored column).
+    static constexpr int TransIdLength = 5;
+    // The first free document id: the word, cut to leave room for the number, followed by n.
+    static QString FreeTransId(const QString &databaseName, const QString &word);
 
 protected:
     DesignSurfaceLinks m_links;

@@ -427,7 +427,16 @@ void TSelection::PlaceObject(QWidget *container)
     DesignObject *object = MakeByWord(Tool.Word, isFrame);
     if (!object)
         return;
-    const QString name = UniqueName(Tool.Word);
+    // A container's default table is the document id and its name: a name whose table another container holds
+    // (one renamed since) is passed over.
+    QString name;
+    for (int n = 1; name.isEmpty(); ++n) {
+        const QString candidate = Tool.Word + QString::number(n);
+        if (isFrame && TableNameTaken(DataContainers, (Root ? Root->TRANSID : QString()) + candidate))
+            continue;
+        if (AddName(candidate))
+            name = candidate;
+    }
 
     QRect band = RubberBand->geometry();
     if (Tool.FixedSize)
@@ -837,9 +846,13 @@ void TSelection::SelectControl(DesignObject *control)
 {
     if (!control)
         return;
-    if (control->Kind() == DesignKind::Frame || control->Kind() == DesignKind::EDoc)
+    if (control->Kind() == DesignKind::Frame || control->Kind() == DesignKind::EDoc) {
+        // Chosen by name, the container or the root is selected as if pressed, and the selection is told as
+        // every other selection is.
         ContainerMouseDown(control, nullptr, false);
-    else
+        if (Selection.contains(control))
+            Notify();
+    } else
         AddToSelection(control, true);
 }
 
@@ -1093,6 +1106,8 @@ void TSelection::ContainerMouseDown(DesignObject *container, QMouseEvent *event,
     ClearSelection(false);
     if (container->Kind() == DesignKind::EDoc) {
         Selection.append(container);
+        if (real)
+            Notify();
         return;
     }
     const QPoint pos = event ? event->position().toPoint() : ProgrammaticPress;

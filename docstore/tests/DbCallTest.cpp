@@ -31,6 +31,10 @@ TEST_F(DbCallTest, AfterSaveStatusDecidesBetweenCommitAndRollback)
         {"aftersavestatus := {no}", "no", "any other text is raised; the rollback returns the number"},
         {"aftersavestatus := {T}", "", "\"t\" in any case goes on"},
         {"aftersavestatus := {_x}", "", "a note goes on and shows nothing without a window"},
+        {"aftersavestatus := iif(1 = 1, {no, {t})",
+         "The aftersave event of the script of DC cannot run: line 2 holds a literal that is never closed: "
+         "aftersavestatus := iif(1 = 1, {no, {t})",
+         "a literal never closed is named, not read as the verdict"},
     };
     int committed = 0;
     for (const auto &c : cases) {

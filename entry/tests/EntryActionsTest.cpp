@@ -355,10 +355,22 @@ TEST_F(EntryActions, KeysRunShortcutsRowCommandsCloseAndShiftTabOutOfAPickList)
     QTest::keyClick(Edit(w, "DocNo"), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), Edit(w, "DocNo"));
 
-    // Alt+X closes.
+    // Alt+X closes, also when Alt is let go before the X, as a person often does; the field keeps no X. An X
+    // alone does not close.
     w->ran.clear();
+    const QString number = Edit(w, "DocNo")->text();
     QTest::keyClick(Edit(w, "DocNo"), Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(w->ran, QStringList{"CloseWindow/"});
+    EXPECT_EQ(Edit(w, "DocNo")->text(), number);
+    w->ran.clear();
+    QTest::keyPress(Edit(w, "DocNo"), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(Edit(w, "DocNo"), Qt::Key_X, Qt::AltModifier);
+    QTest::keyRelease(Edit(w, "DocNo"), Qt::Key_Alt, Qt::NoModifier);
+    QTest::keyRelease(Edit(w, "DocNo"), Qt::Key_X, Qt::NoModifier);
+    EXPECT_EQ(w->ran, QStringList{"CloseWindow/"});
+    w->ran.clear();
+    QTest::keyClick(Edit(w, "DocNo"), Qt::Key_X);
+    EXPECT_TRUE(w->ran.isEmpty()) << w->ran.join(u' ').toStdString();
 }
 
 TEST_F(EntryActions, ScriptServicesDriveTheWindow)

@@ -477,7 +477,71 @@ protected:
     }
 };
 
+// A header number of twenty whole digits, more than a stored number gives back.
+class WideNumberEntry : public TypedEntry
+{
+protected:
+    void Design() override
+    {
+        TypedEntry::Design();
+        docs.AddField(QStringLiteral("Big"), docs.details, QStringLiteral("Numeric"), 20);
+    }
+};
+
+// The type's script with an aftersave line whose literal is never closed.
+class BrokenScriptEntry : public TypedEntry
+{
+protected:
+    void SetUp() override
+    {
+        TypedEntry::SetUp();
+        docs.Exec("DELETE FROM EXPRSET WHERE TRANSID = 'SD' AND COALESCE(QUERYMASTERID, 0) = 0");
+        docs.Exec("INSERT INTO EXPRSET (EXPRSETID, TRANSID, EXPRESSION, QUERYMASTERID) VALUES (79, 'SD', :e, 0)",
+                  {{"e", QStringList{"{aftersave}", "x := 1", "aftersavestatus := iif(1 = 1, {no, {t})"}.join("\r\n")}});
+    }
+};
+
 } // namespace
+
+TEST_F(BrokenScriptEntry, ASaveNamesTheEventTheScriptAndTheLineOfALiteralNeverClosed)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKeys(w, QStringLiteral("Bolt"));
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"The aftersave event of the script of SD cannot run: line 3 holds a literal "
+                                             "that is never closed: aftersavestatus := iif(1 = 1, {no, {t})"});
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDLINES").isEmpty());
+    EXPECT_EQ(Text(w, "DocNo"), "D-1") << "the screen keeps what was typed";
+    delete w;
+}
+
+TEST_F(WideNumberEntry, ANumberTheStoreWouldRoundIsRefusedAndNothingSaved)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-20");
+    Type(w, "Big", "98765432109876543210");
+    Click(w, "&Save");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"'98765432109876543210' is not a valid floating point value for field 'Big'"});
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDMAIN").isEmpty());
+    EXPECT_TRUE(docs.Rows("SELECT * FROM SDDETAIL").isEmpty());
+    EXPECT_EQ(Text(w, "Big").remove(u','), "98765432109876543210") << "the screen keeps what was typed";
+
+    // Fifteen digits, negative and grouped, are held exactly and saved.
+    m_dialogs.clear();
+    QWidget *big = ClickField(w, "Big");
+    ASSERT_NE(big, nullptr);
+    QTest::keyClick(big, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(big, "-987,654,321,098,765");
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT Big FROM SDDETAIL"), QStringList{"-987654321098765"});
+    delete w;
+}
 
 TEST_F(CarriedEntry, CarriedFieldsStayAfterASaveAndAfterNew)
 {
@@ -625,5 +689,108 @@ TEST_F(GridRefill, NewNextAndPriorClearAndRefillA300LineGridWithItsTotalsNumbers
         ClickCell(w, QStringLiteral("Item"), 1);
         EXPECT_EQ(TotalUnder(g, qty), FormatDigitGroups(QString::number(before - old + now)));
     }
+    delete w;
+}
+
+namespace {
+
+// A header total over the lines below it: "To Be Calculated" from the grid's quantities.
+class TotalledEntry : public TypedEntry
+{
+protected:
+    void Design() override
+    {
+        TypedEntry::Design();
+        TDesignerField *total = docs.AddField(QStringLiteral("LinesTotal"), docs.header, QStringLiteral("Numeric"), 12);
+        total->Decimals = 2;
+        total->ModeOfEntry = QStringLiteral("To Be Calculated");
+        total->Expression = QStringLiteral("Total(Qty)");
+        total->SetDataReadOnly(TrueText);
+        total->SavedTop = 60;
+        total->SavedLeft = 300;
+    }
+};
+
+} // namespace
+
+TEST_F(TotalledEntry, AHeaderTotalOverTheLinesFollowsThemAndIsSaved)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    Type(w, "DocNo", "D-1");
+    struct Line
+    {
+        const char *item, *qty, *total;
+    };
+    const Line lines[] = {{"Bolt", "1,205", "1,205.00"}, {"Nut", "-5", "1,200.00"}, {"Washer", "31", "1,231.00"}};
+    ClickCell(w, QStringLiteral("Item"), 1);
+    for (const Line &l : lines) {
+        CellKeys(w, QString::fromLatin1(l.item));
+        CellKey(w, Qt::Key_Tab);
+        CellKeys(w, QString::fromLatin1(l.qty));
+        CellKey(w, Qt::Key_Tab);
+        EXPECT_EQ(Text(w, "LinesTotal"), l.total) << l.item;
+        for (int i = 0; i < 3; ++i)
+            CellKey(w, Qt::Key_Tab);
+    }
+    // A quantity typed again and a line deleted: the total follows.
+    ClickCell(w, QStringLiteral("Qty"), 2);
+    CellKeys(w, QStringLiteral("4"));
+    CellKey(w, Qt::Key_Tab);
+    EXPECT_EQ(Text(w, "LinesTotal"), "1,240.00");
+    ClickCell(w, QStringLiteral("Item"), 1);
+    CellKey(w, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Text(w, "LinesTotal"), "35.00");
+    ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+
+    Click(w, "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(docs.Rows("SELECT DocNo, LinesTotal FROM SDMAIN"), QStringList{"D-1|35"});
+    Click(w, "&Prior");
+    EXPECT_EQ(Text(w, "LinesTotal"), "35.00");
+    delete w;
+}
+
+// Containers that are sheets of one page control: Tab goes on from the last field of a sheet to the first field of
+// the next one, and Shift+Tab comes back, as between the fields of one sheet.
+TEST_F(TypedEntry, TabGoesOnIntoTheNextSheetsFirstField)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    QWidget *remarks = w->Manager()->FieldControl(QStringLiteral("Remarks"));
+    QWidget *note = w->Manager()->FieldControl(QStringLiteral("Note"));
+    ASSERT_TRUE(remarks && note);
+    TPageControl *sheets = nullptr;
+    for (QWidget *p = remarks->parentWidget(); p && !sheets; p = p->parentWidget())
+        sheets = qobject_cast<TPageControl *>(p);
+    ASSERT_NE(sheets, nullptr) << "the fixture's Details and Notes are sheets of one split";
+    ASSERT_EQ(sheets->currentIndex(), 0);
+    ClickField(w, "Remarks");
+    QTest::keyClick(remarks, Qt::Key_Tab);
+    EXPECT_EQ(sheets->currentIndex(), 1);
+    EXPECT_TRUE(note->hasFocus());
+    QTest::keyClicks(note, QStringLiteral("reached"));
+    EXPECT_EQ(Text(w, "Note"), "reached");
+    QTest::keyClick(note, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(sheets->currentIndex(), 0);
+    EXPECT_TRUE(remarks->hasFocus());
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
+    delete w;
+}
+
+// An Alt key that no button of the window answers is no text: the focused field keeps what was typed.
+TEST_F(TypedEntry, AnAltKeyOfNoButtonTypesNothing)
+{
+    TFRMGenInputForm *w = Shown();
+    ASSERT_NE(w, nullptr);
+    for (const char *name : {"DocNo", "Remarks", "Party"}) {
+        Type(w, name, qstrcmp(name, "Party") == 0 ? "Acme" : "D-1");
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr) << name;
+        QTest::keyClick(field, Qt::Key_Z, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(Text(w, name), qstrcmp(name, "Party") == 0 ? "Acme" : "D-1") << name;
+    }
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join(u'|').toStdString();
     delete w;
 }

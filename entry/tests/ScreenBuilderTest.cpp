@@ -328,6 +328,53 @@ TEST_F(ScreenBuilder, TheModeSourceKeyAndMultiLineChooseTheControl)
     EXPECT_EQ(qobject_cast<TFromListEdit *>(Find(QStringLiteral("Unit")))->FieldName(), "Unit");
 }
 
+// A value a link field fills from its look-up's row is typed only when the field is suggestive: otherwise the
+// save writes the look-up's value again, so the field takes no typing, in the header and in a grid alike.
+TEST_F(ScreenBuilder, AFieldFilledThroughALinkTakesTypingOnlyWhenSuggestive)
+{
+    struct Case
+    {
+        const char *name;
+        bool grid;
+        const char *link, *suggestive;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"hFilled", false, "Party", "False", true},
+        {"hOffered", false, "Party", "True", false},
+        {"hFree", false, "", "False", false},
+        {"gFilled", true, "Party", "False", true},
+        {"gOffered", true, "Party", "True", false},
+    };
+    docs.Build();
+    for (const Case &c : cases) {
+        TDesignerField *f = docs.AddField(QString::fromLatin1(c.name), c.grid ? docs.lines : docs.details,
+                                          QStringLiteral("Character"), 20);
+        f->ModeOfEntry = QStringLiteral("From Party Master");
+        f->SourceTable = QStringLiteral("PARTY");
+        f->SourceField = QStringLiteral("PartyName");
+        f->LinkField = QString::fromLatin1(c.link);
+        f->Suggestive = QString::fromLatin1(c.suggestive);
+        f->SavedTop = 130;
+        f->SavedLeft = 10 + 60 * int(&c - cases);
+    }
+    docs.Save();
+    Build();
+    auto *grid = qobject_cast<TKorvexGrid *>(manager->GetFrame(4));
+    ASSERT_NE(grid, nullptr);
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        if (c.grid) {
+            ASSERT_GE(grid->FindColumn(name), 0) << c.name;
+            EXPECT_EQ(grid->GetColumnReadOnly(grid->FindColumn(name)), c.readOnly) << c.name;
+        } else {
+            auto *edit = Find<TKorvexEdit>(name);
+            ASSERT_NE(edit, nullptr) << c.name;
+            EXPECT_EQ(edit->Readonly(), c.readOnly) << c.name;
+        }
+    }
+}
+
 TEST_F(ScreenBuilder, FieldsAreEvaluatorVariablesBeforeAnyEntry)
 {
     docs.Install();

@@ -483,9 +483,9 @@ TEST_F(CsvImportTest, ShortUnquotedAndBadLinesFailAloneNamingTheLine)
         {"a short line", "\"SO/9\",\"9\",\"Pin\"", "Line 2 of " + shown + " holds 3 values; the definition reads 4"},
         {"an unquoted line", "SO/9,9,Pin,1", "Line 2 of " + shown + " is not a line of quoted values"},
         {"an unclosed quote", "\"SO/9\",\"9\",\"Pin\",\"1", "Line 2 of " + shown + " is not a line of quoted values"},
-        {"a bad amount", "\"SO/9\",\"12a\",\"Pin\",\"1\"", "'12a' is not a valid floating point value"},
-        {"an amount beyond doubles", "\"SO/9\",\"1e400\",\"Pin\",\"1\"", "'1e400' is not a valid floating point value"},
-        {"no number", "\"SO/9\",\"nan\",\"Pin\",\"1\"", "'nan' is not a valid floating point value"},
+        {"a bad amount", "\"SO/9\",\"12a\",\"Pin\",\"1\"", "'12a' is not a valid floating point value for field 'amount'"},
+        {"an amount beyond doubles", "\"SO/9\",\"1e400\",\"Pin\",\"1\"", "'1e400' is not a valid floating point value for field 'amount'"},
+        {"no number", "\"SO/9\",\"nan\",\"Pin\",\"1\"", "'nan' is not a valid floating point value for field 'amount'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

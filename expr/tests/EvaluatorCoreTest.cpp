@@ -117,6 +117,27 @@ TEST_F(EvalTest, VariableStore)
     EXPECT_EQ(eval.VariableCount(), q + 3);
 }
 
+// A numeric value set again to the text it holds keeps reading as that text; a changed or a pending one does not.
+TEST_F(EvalTest, ANumericVariableSetToItsTextAgainReadsAsThatText)
+{
+    const int x = eval.RegisterVariable(QStringLiteral("x"), u'n', QStringLiteral("2.5"));
+    const int id = eval.Prepare(QStringLiteral("x*2"));
+    const auto run = [&] {
+        EXPECT_TRUE(eval.RunPrepared(id));
+        return eval.Result.toString();
+    };
+    EXPECT_EQ(run(), QStringLiteral("5"));
+    eval.SetVariableAt(x, u'n', QStringLiteral("2.5"));
+    EXPECT_EQ(run(), QStringLiteral("5"));
+    eval.SetVariableAt(x, u'c', QStringLiteral("1,5"));
+    eval.SetVariableAt(x, u'n', QStringLiteral("1,5"));
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("x")), QStringLiteral("15")) << "the same text as a number is cleaned";
+    EXPECT_EQ(run(), QStringLiteral("30"));
+    eval.AssignNumberAt(x, EvalNumbers::Decimal::Whole(7)); // its text is written only when read
+    eval.SetVariableAt(x, u'n', QStringLiteral("15"));
+    EXPECT_EQ(run(), QStringLiteral("30")) << "a pending number is replaced by the text given";
+}
+
 TEST_F(EvalTest, VariableShadowsFunctionAndValuesActAsOperators)
 {
     eval.RegisterVariable(QStringLiteral("f"), u'n', QStringLiteral("7"));

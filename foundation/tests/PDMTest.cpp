@@ -5,6 +5,7 @@
 #include "foundation/UPDM.h"
 #include "foundation/uDebugForm.h"
 #include "platform/Clock.h"
+#include "platform/CompanyLock.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedDialogs.h"
@@ -237,6 +238,21 @@ TEST_F(PDMTest, MissingCompanyFileFailsWithTheAliasMessage)
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(m_pdm->KorvexDB.Connected());
     EXPECT_EQ(Current(), good);
+}
+
+// A company held by a restore or a deletion: the alias message says why the connection failed.
+TEST_F(PDMTest, AConnectionThatFailsNamesTheCause)
+{
+    CompanyLock restoring;
+    ASSERT_TRUE(restoring.TryLock(m_company, CompanyLock::Mode::Exclusive));
+    EXPECT_FALSE(m_pdm->Connect("ACME", m_company));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"DataBase Error : Exception During Creation Of Alias\nThe database " + m_company
+                                             + " is locked for deletion or its lock file cannot be made"});
+    EXPECT_FALSE(m_pdm->KorvexDB.Connected());
+    restoring.Release();
+    m_dialogs.clear();
+    EXPECT_TRUE(m_pdm->Connect("ACME", m_company));
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
 }
 
 TEST_F(PDMTest, ConnectOpensThePathJustResolvedElseTheDataSource)

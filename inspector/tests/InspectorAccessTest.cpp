@@ -121,6 +121,9 @@ TEST_F(InspectorTest, TheIViewSettersConvertWhatIsWritten)
     report.Caption = "Stock";
     TSQL sql;
     sql.QueryName = "Main";
+    // A parameter's pick list runs the SQL's text on its inner query.
+    sql.SetDatabaseName(Db);
+    sql.SQLText = "Select PARTYID, Name from PARTY order by Name";
     TReportCol amount;
     amount.FullName = amount.ColumnName = "AMOUNT";
     amount.ColumnWidth = 80;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -120,8 +121,13 @@ TEST_F(InspectorApplyTest, TheFolderIsTakenByItsPlaceInTheList)
     Exec("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, TreeOrder, CTreeOrder) "
          "VALUES (8, 0, 'Sales', 'F', 'AC', 'AC')");
     TfrmProperties &p = OpenDesigner();
-    Surface().Selection = {&designer->Document};
-    p.RefreshSelection();
+    // The document's own box on the surface shows its properties.
+    Click(Named("Amount"));
+    ASSERT_EQ(Value("NAME"), "Amount");
+    Click(&designer->Document);
+    ASSERT_EQ(Surface().Selection, QList<DesignObject *>{&designer->Document});
+    ASSERT_EQ(p.cmbPropertiesList->currentText(), p.ObjectCaption(p.Selected().value(0)));
+    ASSERT_EQ(Value("TRANSID"), "SD");
     ClickRow("FOLDER");
     ASSERT_EQ(ShownEditor(), "cmbList");
     ASSERT_EQ(p.cmbList->count(), 2);
@@ -129,6 +135,22 @@ TEST_F(InspectorApplyTest, TheFolderIsTakenByItsPlaceInTheList)
     EXPECT_EQ(designer->Document.FOLDER, "8");
     QTest::keyClick(p.cmbList, Qt::Key_Home);
     EXPECT_EQ(designer->Document.FOLDER, "7");
+
+    // Chosen by name in the object list, the root shows its properties too.
+    Click(Named("Amount"));
+    ASSERT_EQ(Value("NAME"), "Amount");
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QTest::mouseClick(p.cmbPropertiesList, Qt::LeftButton);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    const int root = p.cmbPropertiesList->findText(QStringLiteral("SD  :  Document"));
+    ASSERT_GE(root, 0);
+    const int steps = root - p.cmbPropertiesList->currentIndex();
+    for (int i = 0; i < qAbs(steps); ++i)
+        QTest::keyClick(p.cmbPropertiesList, steps < 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(Surface().Selection, QList<DesignObject *>{&designer->Document});
+    EXPECT_EQ(Value("TRANSID"), "SD");
 }
 
 // A field is known to the designer's evaluator by its type's sample value, so expressions naming it can be checked.
@@ -172,6 +194,53 @@ TEST_F(InspectorApplyTest, ARenamedFieldTakesItsGeneratedCaptionAlong)
     EXPECT_EQ(docNo->Name, "DocketNo");
     EXPECT_EQ(docNo->LabelCaption(), "Docket No");
     EXPECT_TRUE(Shown().isEmpty());
+}
+
+// A container renamed keeps its table; the next new container takes a name whose table no container holds, so
+// two containers never share a table by accident.
+TEST_F(InspectorApplyTest, ANewContainerNeverTakesTheTableOfARenamedOne)
+{
+    OpenDesigner();
+    const auto place = [this]() -> TDesignerFrame * {
+        Surface().Tool = TTool{TermFrame, 0, 0, false, nullptr};
+        QTest::mouseClick(Surface().ViewOf(Named("Header")), Qt::LeftButton, {}, QPoint(2, 2));
+        return Surface().DataContainers.isEmpty() ? nullptr : Surface().DataContainers.last();
+    };
+    TDesignerFrame *first = place();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Name, "DataContainer1");
+    EXPECT_EQ(first->TABLENAME, "SDDataContainer1");
+    Click(first);
+    Type("NAME", "Extra");
+    EXPECT_EQ(first->Name, "Extra");
+    EXPECT_EQ(first->TABLENAME, "SDDataContainer1") << "a rename keeps the table";
+
+    TDesignerFrame *second = place();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->Name, "DataContainer2");
+    EXPECT_EQ(second->TABLENAME, "SDDataContainer2");
+    QStringList tables;
+    for (const TDesignerFrame *f : Surface().DataContainers)
+        tables << f->TABLENAME.toUpper();
+    EXPECT_EQ(tables.size(), QSet<QString>(tables.begin(), tables.end()).size()) << tables.join(u' ').toStdString();
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+// A field's expression is typed into its row as well as built in the "...." window; what the designer cannot
+// evaluate is refused with the window's message and the expression before stays.
+TEST_F(InspectorApplyTest, AnExpressionIsTypedIntoItsRow)
+{
+    OpenDesigner();
+    auto *amount = static_cast<TDesignerField *>(Named("Amount"));
+    Click(amount);
+    Type("EXPRESSION", "Qty * 2");
+    EXPECT_EQ(amount->Expression, "Qty * 2");
+    EXPECT_EQ(Value("EXPRESSION"), "Qty * 2");
+    EXPECT_TRUE(inspector->btnLink->isVisible()) << "the \"....\" window is still at hand";
+    EXPECT_TRUE(Shown().isEmpty());
+    Type("EXPRESSION", "Qty * 2}");
+    EXPECT_EQ(Shown(), QStringList{"Invalid Expression"});
+    EXPECT_EQ(amount->Expression, "Qty * 2");
 }
 
 TEST_F(InspectorApplyTest, FrameTypesFollowTheOrderOfTheContainers)
@@ -447,12 +516,19 @@ TEST_F(InspectorApplyTest, NewNamesCountOnUntilOneIsFree)
     TfrmProperties &p = Inspector();
     TermEDocName = "TStructName";
     TermMatchForm = "TGroupMap";
+    // A document id has five characters: the word gives way to the number.
+    const auto id = [](int n) {
+        const QString number = QString::number(n);
+        return QStringLiteral("TStructName").left(5 - int(number.size())) + number;
+    };
     for (int n : {1, 2})
-        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, 'TStructName%1')").arg(n));
-    EXPECT_EQ(p.NewTransId(), "TStructName3");
+        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, '%2')").arg(n).arg(id(n)));
+    EXPECT_EQ(p.NewTransId(), "TStr3");
     for (int n = 3; n <= 120; ++n)
-        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, 'tstructname%1')").arg(n));
-    EXPECT_EQ(p.NewTransId(), "TStructName121");
+        Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid) VALUES (%1, '%2')")
+                 .arg(n)
+                 .arg(id(n).toLower()));
+    EXPECT_EQ(p.NewTransId(), "TS121");
     Exec("INSERT INTO QUERYMASTER (QueryMasterid, QueryName) VALUES (803, 'TGROUPMAP1')");
     EXPECT_EQ(p.NewMatchQueryName(), "tgroupmap2");
 }

@@ -310,3 +310,30 @@ TEST_F(InspectorDependTest, TheRulesOfSeveralSelectedObjectsWriteEveryOneOfThem)
     EXPECT_EQ(label->FORECOLOR, "clRed");
     EXPECT_EQ(dialogs.texts(), QStringList{});
 }
+
+// A field linked to a source key field: choosing its source field builds the key field's selection again, so it
+// reads the new column at once.
+TEST_F(InspectorDependTest, LinkingAFieldToAKeyFieldRebuildsTheKeysSelection)
+{
+    OpenDesigner();
+    auto *party = static_cast<TDesignerField *>(Named("Party"));
+    auto *item = static_cast<TDesignerField *>(Named("Item"));
+    party->ModeOfEntry = item->ModeOfEntry = "From Party's Master";
+    party->SourceKey = "True";
+    party->SourceField = "Name";
+    party->SourceTable = "CUSTOMER";
+    party->BUILDSQL = "True";
+    party->SQL = "Select CUSTOMERID ,  Name From CUSTOMER ";
+    Click(item);
+    Choose("TARGETKEYFIELD", "Party");
+    Choose("SOURCEFIELD", "Limit");
+    EXPECT_EQ(Rows({"SOURCETABLE", "SOURCEFIELD"}), (QStringList{"SOURCETABLE=CUSTOMER", "SOURCEFIELD=Limit"}));
+    EXPECT_EQ(party->SQL, "Select CUSTOMERID ,  Name, Limit From CUSTOMER ");
+
+    // A selection the implementer wrote is his: it is left alone.
+    party->BUILDSQL = "False";
+    party->SQL = "Select CUSTOMERID, Name From CUSTOMER where Active = 'T'";
+    Choose("SOURCEFIELD", "Name");
+    EXPECT_EQ(party->SQL, "Select CUSTOMERID, Name From CUSTOMER where Active = 'T'");
+    EXPECT_EQ(dialogs.texts(), QStringList{});
+}

@@ -13,6 +13,7 @@
 #include "inspector/uProperties.h"
 #include "platform/ScriptedDialogs.h"
 #include "testing/BoundSql.h"
+#include "testing/DropDownPick.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
 #include <QAbstractItemView>
@@ -153,18 +154,7 @@ protected:
     }
 
     // Opens the shown drop-down with a click and clicks the item (the pointer moved onto it first).
-    static void Pick(QComboBox *list, const QString &item)
-    {
-        const int index = list->findText(item);
-        ASSERT_GE(index, 0) << "no " << item.toStdString();
-        QTest::mouseClick(list, Qt::LeftButton);
-        QAbstractItemView *view = list->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
-        QTest::mouseMove(view->viewport(), QPoint(1, 1));
-        QTest::mouseMove(view->viewport(), at);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    }
+    static void Pick(QComboBox *list, const QString &item) { PickFromDropDown(list, item); }
 
     // A file of that name in the build folder, beside the test program (the fixture's installation is the
     // current folder while a test runs and goes away after it).

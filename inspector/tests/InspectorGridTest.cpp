@@ -23,6 +23,11 @@ TEST_F(InspectorTest, AFieldShowsItsCatalogueRowsAndThePickerSelectsAnother)
     EXPECT_EQ(Value("DECIMALS"), "2");
     EXPECT_EQ(p.cmbPropertiesList->currentText(), "Amount  :  Field");
     EXPECT_EQ(p.sgdProperties->columnWidth(2) + p.sgdProperties->columnWidth(6), 0) << "the letter columns are hidden";
+    // The Suggestive row says what it decides.
+    const int suggestive = int(keys.indexOf("SUGGESTIVE"));
+    ASSERT_GE(suggestive, 0);
+    EXPECT_TRUE(p.sgdProperties->item(suggestive, 0)->toolTip().contains("type over"));
+    EXPECT_TRUE(p.sgdProperties->item(int(keys.indexOf("NAME")), 0)->toolTip().isEmpty());
 
     // The picker lists every object; choosing one selects it on the surface.
     p.activateWindow();

@@ -91,6 +91,8 @@ TEST_F(InspectorSQLListsTest, IViewRowsListTheColumnsFieldsAndValuesOfItsSqls)
     params.QueryName = "Names";
     params.ForParams = "True";
     params.SQLText = "Select PARTYID, Name from PARTY order by Name";
+    // A parameter's pick list runs the SQL's text on its inner query.
+    params.SetDatabaseName(Db);
     broken.QueryName = "Broken";
     broken.SQLText = "Select Nothing from NOSUCHTABLE";
     function.QueryName = "Fn";

@@ -189,3 +189,26 @@ TEST_F(ListDialogsTest, ValueListsDropEmptyRowsAndKeepBlanksOfKeptValues)
     for (TDesignerField *f : {docNo, amount, party})
         EXPECT_EQ(f->FromListValues, (QStringList{"Cash", "Card", "Cheque", "  Gift ", "Voucher"}));
 }
+
+// A sequence defined in the dialog is shown in its row at once.
+TEST_F(ListDialogsTest, TheSequenceRowShowsThePrefixesTheDialogLeft)
+{
+    Open({docNo}, "SEQUENCE", [&](QDialog &d) {
+        auto &dialog = static_cast<TfrmDefineSequence &>(d);
+        TPropertyListGrid *grid = dialog.sgdSequence;
+        ClickCell(grid, 1, TfrmDefineSequence::Prefix);
+        TypeIntoFocus("PO");
+        ClickCell(grid, 1, TfrmDefineSequence::Description);
+        TypeIntoFocus("Purchase orders");
+        ClickCell(grid, 1, TfrmDefineSequence::StartingNo);
+        TypeIntoFocus("1");
+        ClickCell(grid, 1, TfrmDefineSequence::Active);
+        TypeIntoFocus("T");
+        QApplication::processEvents();
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(docNo->SequencePrefixes, QStringList{"PO"});
+    EXPECT_EQ(Value("SEQUENCE"), "PO");
+    EXPECT_EQ(inspector->lblValue->text(), "PO");
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+}

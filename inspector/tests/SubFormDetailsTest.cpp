@@ -219,6 +219,10 @@ TEST_F(SubFormDetailsTest, SubGridChecksAndAnEmptiedIViewWriteNoColumns)
               QStringList({"HEADING1=Line grid", "QUERYNAME=stock's view", "COPYCOLUMN=BALANCE",
                            "LINKFIELD=itemname", "BASEDONFRAME=Details", "IDFIELD=amount"}))
         << "Cancel writes nothing";
+    // Leaving the row afterwards does not write its shown mark either.
+    ASSERT_EQ(lines->DETAILS, "");
+    ClickRow(QStringLiteral("FRAMETYPE"));
+    EXPECT_EQ(lines->DETAILS, "") << "the mark is written by OK only";
 
     Open(lines, [&](TfrmSubFormDetails &d) {
         Pick(d.CmbQueryName, "");

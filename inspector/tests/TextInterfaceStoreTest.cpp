@@ -13,6 +13,7 @@
 #include "foundation/uConnection.h"
 #include "platform/TransactionGuard.h"
 #include "repository/UStoreProperty.h"
+#include "testing/DropDownPick.h"
 #include "testing/RecordingSaveProgress.h"
 #include "testing/docs/DocumentTypeFixture.h"
 
@@ -144,6 +145,8 @@ public:
     }
 
     void Save() { Key(Qt::Key_S, Qt::ControlModifier); }
+    // The message a save that went through shows.
+    QStringList SavedMessage() const { return {TermEDoc + u' ' + ti->Doc.TRANSID.trimmed() + QStringLiteral(" Saved Successfully")}; }
 
     // A docket stored by the document store on the runtime's own connection to the company, as Korvex saves it.
     void StoreDocket(const QString &docNo, const QString &unit)
@@ -303,7 +306,7 @@ TEST_F(TextInterfaceStoreTest, ANewDocumentIsSavedTwiceAndOpensInTheVisualDesign
     ti->RowDocument()->FOLDER = QStringLiteral("7");
     Messages();
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select TRANSID, TRANSDESC from TRANSDEFMASTER"), QStringList{"Doc1|TStructDesc1"});
     const auto groupMapButtons = [&] {
         QStringList names;
@@ -328,7 +331,7 @@ TEST_F(TextInterfaceStoreTest, ANewDocumentIsSavedTwiceAndOpensInTheVisualDesign
     Key(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(Row(5), "InputField|InputField3|InputField3|");
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(static_cast<TDesignerField *>(Object("InputField3"))->SavedTop, 51 + 21 + 15);
     const QStringList buttons = groupMapButtons();
     ASSERT_EQ(buttons.size(), 2);
@@ -377,7 +380,7 @@ TEST_F(TextInterfaceStoreTest, AChangedDescriptionRepointsOtherDocumentsWithTheS
     Type("Sales Note");
     ClickCell(2, 3);
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select TRANSDESC from TRANSDEFMASTER"), QStringList{"Sales Note"});
     EXPECT_EQ(Stored("select ModeofEntry from [PARAMETERS] where Transid = 'XD' order by Parameterid"),
               (QStringList{"From Sales Note", "From Sales Note"}));
@@ -456,7 +459,7 @@ TEST_F(TextInterfaceStoreTest, TheTabOrderMovesFieldsAndContainersAmongTheirSibl
     // The save writes the new order of containers and fields.
     Activate(ti);
     Save();
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select Name from [PARAMETERS] where Transid = 'SD' and FrameNo = 1 order by Orders"),
               (QStringList{"Unit", "DocNo", "DocDate", "Party"}));
     EXPECT_EQ(Stored("select Name from [PARAMETERS] where Transid = 'SD' and FrameNo = 2 order by Orders"),
@@ -520,7 +523,7 @@ TEST_F(TextInterfaceStoreTest, SchemaChangesAreShownAndAnUntickedOneIsReverted)
         [&] { Save(); });
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"Amount", "Note"}));
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), SavedMessage());
     EXPECT_EQ(Stored("select Name, Width from [PARAMETERS] where Transid = 'SD' and Name in ('Amount', 'Note') "
                      "order by Name"),
               (QStringList{"Amount|12", "Note|50"}));
@@ -614,3 +617,30 @@ TEST_F(TextInterfaceStoreTest, SavedFieldsMovedIntoANewContainerAreListedAndCanc
     EXPECT_TRUE(ti->MovedFields.isEmpty());
 }
 
+
+TEST_F(TextInterfaceStoreTest, NewDocumentsOfTheDefaultCompanyGetIdsThatFitAndDiffer)
+{
+    // The company as the template makes it: no document-id word of its own.
+    Exec(m_file, QStringLiteral("DELETE FROM CONSTMASTER WHERE VARNAME = 'EDOCNAME'"));
+    SignIn();
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_NE(Start(), nullptr);
+        EXPECT_EQ(ti->Cell(2, 1), QStringLiteral("TStr%1").arg(n));
+        // The TRANSID row shows the whole id, and leaving it writes nothing and refuses nothing.
+        ClickCell(2, 1);
+        ClickInspectorRow(QStringLiteral("TRANSID"));
+        EXPECT_EQ(Inspector().edtValue->text(), QStringLiteral("TStr%1").arg(n));
+        ClickInspectorRow(QStringLiteral("FOLDER"));
+        PickFromDropDown(Inspector().cmbList, QStringLiteral("    Sales"));
+        ClickInspectorRow(QStringLiteral("TRANSID"));
+        Activate(ti);
+        ClickCell(2, 1);
+        Key(Qt::Key_R, Qt::ControlModifier);
+        Save();
+        EXPECT_TRUE(Messages().isEmpty()) << n;
+        m_dialogs.answer(mrNo);
+        ti->mnuClose->trigger();
+        Messages();
+    }
+    EXPECT_EQ(Stored("select TRANSID from TRANSDEFMASTER order by TRANSID"), (QStringList{"TStr1", "TStr2", "TStr3"}));
+}

@@ -3,11 +3,11 @@
 // typed into, rows deleted, and the grid and the Object Inspector following each other.
 #include "TextInterfaceFixture.h"
 
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QSet>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -46,7 +46,7 @@ TEST_F(TextInterfaceTest, ANewDocumentShowsItsRowAndButtonsAndClosesBackToNothin
     for (int r = 2; r < ti->Grid->RowCount(); ++r)
         EXPECT_EQ(Row(r), "|||") << r;
     EXPECT_EQ(ti->windowTitle(), "Text Interface            TStructDesc1  ( Doc1 )");
-    EXPECT_EQ(ButtonsOf(*ti), (QStringList{"btnNew &New 1", "btnSave &Save 2", "btnPrior &Prior 3", "btnNext Ne&xt 4",
+    EXPECT_EQ(ButtonsOf(*ti), (QStringList{"btnNew &New 1", "btnSave &Save 2", "btnPrior &Prior 3", "btnNext Nex&t 4",
                                            "btnDelete &Delete 5", "btnOptions &Options 6", "btnClose &Close 7"}));
     ASSERT_EQ(ti->AllObjects.first()->Kind(), DesignKind::EDoc);
     EXPECT_EQ(ti->AllObjects.first()->Name, "Doc1");
@@ -233,6 +233,27 @@ TEST_F(TextInterfaceTest, GeneratedNamesTakeTheFirstFreeNumberAndNewContainersTa
                                        "InputField|InputField1|InputField1|", "InputField|InputField4|InputField4|",
                                        "InputField|InputField1000|InputField1000|"}));
     EXPECT_EQ(ti->Grid->RowCount(), 10);
+}
+
+// A renamed container keeps its table: the next new container passes over the name whose table it holds.
+TEST_F(TextInterfaceTest, ANewContainerAfterARenameTakesATableOfItsOwn)
+{
+    SignIn();
+    ASSERT_NE(Start(), nullptr);
+    TwoContainers();
+    ClickCell(2, 2);
+    Type("Header");
+    ClickCell(2, 3);
+    ASSERT_EQ(Row(2), "DC|Header|Header|") << Messages().join("\n").toStdString();
+    ClickCell(2, 6);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(Row(6), "DC|DC3|DC3|");
+    QStringList tables;
+    for (const TDesignerFrame *f : ti->DocumentFrames)
+        tables << f->TABLENAME.toUpper();
+    EXPECT_EQ(tables.size(), 3);
+    EXPECT_EQ(tables.size(), QSet<QString>(tables.begin(), tables.end()).size()) << tables.join(u' ').toStdString();
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(TextInterfaceTest, ARestrictedDesignerIsOfferedItsKindsOnly)

@@ -363,9 +363,11 @@ TEST(SqlDialect, QuoteIdentAcceptsOnlyPlainNames)
 {
     EXPECT_EQ(SqlDialect::quoteIdent("SALES_1").toStdString(), "\"SALES_1\"");
     EXPECT_EQ(SqlDialect::quoteIdent("_x").toStdString(), "\"_x\"");
+    EXPECT_EQ(SqlDialect::quoteIdent("a0_Z9").toStdString(), "\"a0_Z9\"");
     EXPECT_NO_THROW(SqlDialect::quoteIdent(QString(64, 'a')));
     for (const QString &bad : {QString("a;drop"), QString("x]"), QString(), QString(65, 'a'), QString("1abc"),
-                               QString("a b"), QString("a\"b"), QString("é")}) {
+                               QString("a b"), QString("a\"b"), QString("é"), QString("abc\n"), QString("a\nb"),
+                               QString("Z\u0660")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_THROW(SqlDialect::quoteIdent(bad), EDatabaseError);
     }

@@ -30,6 +30,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QDirIterator>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QSpinBox>
@@ -41,7 +42,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace {
+
+const QString Docket = QStringLiteral("Sales Docket {DocNo}\nRemarks: {Remarks              }\n");
+// The same values in an RTF template, whose formats the filler carries as marks of its own.
+const QString RtfDocket = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 RTF Docket \\{DocNo\\}\\par\n"
+                                         "Note \\b \\{Remarks              \\}\\b0\\par}");
 
 class EntryPrintTest : public ::testing::Test
 {
@@ -111,6 +119,20 @@ protected:
         EXPECT_NE(w, nullptr);
         if (w)
             EXPECT_TRUE(ShownActive(w));
+        return w;
+    }
+
+    // The docket in a plain, a text-mode and an RTF format, all three printed by one print.
+    TFRMGenInputForm *OpenWithEveryKindOfFormat()
+    {
+        AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
+        const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
+        AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
+        AddFormat(3, QStringLiteral("Formatted.rtf"), RtfDocket);
+        TFRMGenInputForm *w = OpenShown();
+        if (w)
+            w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c',
+                                                       QStringLiteral("Docket.rtf,Slip.txt,Formatted.rtf"));
         return w;
     }
 
@@ -185,8 +207,6 @@ protected:
     std::unique_ptr<TPDM> m_pdm;
     CurrentValues m_saved;
 };
-
-const QString Docket = QStringLiteral("Sales Docket {DocNo}\nRemarks: {Remarks              }\n");
 
 } // namespace
 
@@ -308,12 +328,8 @@ TEST_F(EntryPrintTest, APreviewOfAChangedStoredDocumentShowsTheChanges)
 // text format (the spool), and neither change the page nor end the printout.
 TEST_F(EntryPrintTest, TypedBracesSemicolonsAndTagsPrintAsTyped)
 {
-    AddFormat(1, QStringLiteral("Docket.rtf"), Docket);
-    const QString slip = QStringLiteral("SLIP {DocNo}\nNote {Remarks              } end");
-    AddFormat(2, QStringLiteral("Slip.txt"), slip, slip);
-    TFRMGenInputForm *w = OpenShown();
+    TFRMGenInputForm *w = OpenWithEveryKindOfFormat();
     ASSERT_NE(w, nullptr);
-    w->Manager()->Evaluator().RegisterVariable(QStringLiteral("printdocforms"), u'c', QStringLiteral("Docket.rtf,Slip.txt"));
     const QString texts[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("a {x} b"),
                              QStringLiteral("{/NEWPAGE} z"), QStringLiteral("</NEWPAGE> q"),
                              QStringLiteral("{/ENDOFFILE}|{/TD v=1}")};
@@ -325,12 +341,16 @@ TEST_F(EntryPrintTest, TypedBracesSemicolonsAndTagsPrintAsTyped)
         TypeAndPrint(w, docNo, text);
         EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
         EXPECT_EQ(Saved(docNo), text);
-        const QString pdf = QStringLiteral("job%1.pdf").arg(n);
-        ASSERT_TRUE(Jobs().contains(pdf));
-        const QStringList pages = JobText(pdf).split(QChar(0x0C), Qt::SkipEmptyParts);
-        EXPECT_EQ(pages.size(), 1) << JobText(pdf).toStdString();
-        EXPECT_TRUE(pages.value(0).contains(QStringLiteral("Sales Docket ") + docNo)) << JobText(pdf).toStdString();
-        EXPECT_TRUE(pages.value(0).contains(QStringLiteral("Remarks: ") + text)) << JobText(pdf).toStdString();
+        // The plain and the RTF template through the graphic engine: one page each, the text whole.
+        for (const auto &[job, heading, label] : {std::tuple{2 * n - 1, "Sales Docket ", "Remarks: "},
+                                                  std::tuple{2 * n, "RTF Docket ", "Note "}}) {
+            const QString pdf = QStringLiteral("job%1.pdf").arg(job);
+            ASSERT_TRUE(Jobs().contains(pdf)) << Jobs().join('|').toStdString();
+            const QStringList pages = JobText(pdf).split(QChar(0x0C), Qt::SkipEmptyParts);
+            EXPECT_EQ(pages.size(), 1) << JobText(pdf).toStdString();
+            EXPECT_TRUE(pages.value(0).contains(QLatin1String(heading) + docNo)) << JobText(pdf).toStdString();
+            EXPECT_TRUE(pages.value(0).contains(QLatin1String(label) + text)) << JobText(pdf).toStdString();
+        }
         ASSERT_EQ(m_spool.jobs().size(), n);
         const QString printed = QString::fromLatin1(m_spool.jobs().last().bytes);
         EXPECT_TRUE(printed.contains(QStringLiteral("SLIP ") + docNo)) << printed.toStdString();
@@ -542,4 +562,27 @@ TEST_F(EntryPrintTest, AFormatNameWithQuotesAndPathPartsNamesNoFileAndIsBound)
     for (const QString &file : QDir(m_dir.path() + QStringLiteral("/..")).entryList({QStringLiteral("*Brien*")}, QDir::Files))
         named << file;
     EXPECT_TRUE(named.isEmpty()) << named.join('|').toStdString();
+}
+
+// A character that no font has prints as a visible replacement in the graphic formats, plain and RTF, and as "?" on
+// the text printer; the characters around it print as typed. The text comes as an input method commits it.
+TEST_F(EntryPrintTest, ACharacterNoFontHasPrintsAsAReplacement)
+{
+    TFRMGenInputForm *w = OpenWithEveryKindOfFormat();
+    ASSERT_NE(w, nullptr);
+    Type(w, QStringLiteral("DocNo"), QStringLiteral("SD-41"));
+    Type(w, QStringLiteral("Remarks"), QString());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("a\u4E2Db\uE123c {d}"));   // a CJK ideograph, a private-use character
+    QApplication::sendEvent(QApplication::focusWidget(), &typed);
+    Click(w, "ASBPrint");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(Saved(QStringLiteral("SD-41")), QStringLiteral("a\u4E2Db\uE123c {d}"));
+    const QString shown = QStringLiteral("a\uFFFDb\uFFFDc {d}");
+    ASSERT_EQ(Jobs(), QStringList({"job1.pdf", "job2.pdf"}));
+    EXPECT_TRUE(JobText("job1.pdf").contains(QStringLiteral("Remarks: ") + shown)) << JobText("job1.pdf").toStdString();
+    EXPECT_TRUE(JobText("job2.pdf").contains(QStringLiteral("Note ") + shown)) << JobText("job2.pdf").toStdString();
+    ASSERT_EQ(m_spool.jobs().size(), 1);
+    EXPECT_TRUE(m_spool.jobs()[0].bytes.contains("Note a?b?c {d}")) << m_spool.jobs()[0].bytes.toStdString();
 }

@@ -22,6 +22,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
@@ -518,6 +519,11 @@ TEST_F(KorvexGraphTest, WithoutAColumnRowTheDialogAsksYBeforeXAndOkWritesTheRowB
     dialogs.answer(mrOk);
     dialogs.answer(mrOk);
     WhenModalWindow(QStringLiteral("ColumnSetting"), [&](QWidget *d) {
+        // Each caption is shown whole, left of its list.
+        for (QLabel *label : d->findChildren<QLabel *>()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), d->findChild<QComboBox *>(QStringLiteral("cbXAxis"))->x());
+        }
         Click(d, "btnOk");
         Choose(d->findChild<QComboBox *>(QStringLiteral("cbYAxis")), QStringLiteral("Amount"));
         Click(d, "btnOk");

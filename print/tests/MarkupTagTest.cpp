@@ -1,6 +1,7 @@
 // The one reader of the brace-tag syntax: names, keys, values and their conversions.
 #include "print/MarkupTag.h"
 #include "platform/TextMeasurer.h"
+#include "query/MarkupText.h"
 
 #include <gtest/gtest.h>
 
@@ -111,16 +112,16 @@ TEST(MarkupTag, LiteralTextIsReadBackWhole)
     const QString texts[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("{/NEWPAGE}"),
                              QStringLiteral("a {x} b;c"), QStringLiteral("}{;"), QStringLiteral(" Plain text ")};
     for (const QString &text : texts) {
-        const MarkupTag td(QStringLiteral("{/TD  FONTSTYLE = [fsBold]; Value =") + MarkupTag::Literal(text) + u'}');
+        const MarkupTag td(QStringLiteral("{/TD  FONTSTYLE = [fsBold]; Value =") + MarkupText::Literal(text) + u'}');
         EXPECT_EQ(td.Name(), QStringLiteral("TD")) << text.toStdString();
-        EXPECT_EQ(MarkupTag::Drawn(td.Text(u"VALUE", K::AnyCase, V::WrittenUntrimmed)), text) << text.toStdString();
+        EXPECT_EQ(MarkupText::Drawn(td.Text(u"VALUE", K::AnyCase, V::WrittenUntrimmed)), text) << text.toStdString();
     }
-    EXPECT_EQ(MarkupTag::Literal(QStringLiteral("Bolts, 10 kg (M8) <a|b>")), QStringLiteral("Bolts, 10 kg (M8) <a|b>"));
+    EXPECT_EQ(MarkupText::Literal(QStringLiteral("Bolts, 10 kg (M8) <a|b>")), QStringLiteral("Bolts, 10 kg (M8) <a|b>"));
     // A template's value also carries "<" and "|", which the filler reads as tags and column marks.
-    const QString value = MarkupTag::Literal(QStringLiteral("a</NEWPAGE>|b"), MarkupTag::Within::Template);
+    const QString value = MarkupText::Literal(QStringLiteral("a</NEWPAGE>|b"), MarkupText::Within::Template);
     EXPECT_FALSE(value.contains(u'<') || value.contains(u'|'));
-    EXPECT_EQ(MarkupTag::Drawn(value), QStringLiteral("a</NEWPAGE>|b"));
+    EXPECT_EQ(MarkupText::Drawn(value), QStringLiteral("a</NEWPAGE>|b"));
     // A stand-in typed by the user is not taken for markup: it draws as the replacement character.
-    EXPECT_EQ(MarkupTag::Drawn(MarkupTag::Literal(QString(QChar(0xFDD0)) + QStringLiteral("x"))),
+    EXPECT_EQ(MarkupText::Drawn(MarkupText::Literal(QString(QChar(0xFDD0)) + QStringLiteral("x"))),
               QString(QChar::ReplacementCharacter) + QStringLiteral("x"));
 }

@@ -195,6 +195,20 @@ TEST_F(PrintTreeTest, PrintsTheOutlineWithBoxCharacters)
     EXPECT_TRUE(numbered.contains(QStringLiteral("Capital")));
 }
 
+// A node's name prints as it was saved, braces and semicolons too.
+TEST_F(PrintTreeTest, ANodeNamedWithBracesPrintsItsNameWhole)
+{
+    Add(QStringLiteral("Loans {secured}; long"), 0, "a");
+    TfrmPrintTree w;
+    Choose(w, QStringLiteral("Account Tree"));
+    Press(w, "btnPrint");
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(QFile::exists(Job(1)));
+    const QString text = PrintGolden::PdfText(Job(1));
+    EXPECT_TRUE(text.contains(QStringLiteral("Loans {secured}; long"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Capital"))) << text.toStdString();
+}
+
 TEST_F(PrintTreeTest, RefusedTreesPrintNothing)
 {
     struct Case

@@ -240,7 +240,8 @@ TEST_F(TemplateFillerTest, RichModeCarriesTheFormatsOfAnRtfTemplate)
     EXPECT_EQ(engine.lines.value(0), arial + "Dear {/FontEnd}{/FontStart FontName = Arial; FontSize = 10; FontColor = "
                                              "clRed}{/BoldStart}Sir" + arial + "{/BoldEnd},");
     // The value takes the format of its "{"; the text after the "}" keeps the format it had there.
-    EXPECT_EQ(engine.lines.value(1), "{/ItalicStart}No. INV-1  {/BoldStart} b{/BoldEnd}{/ItalicEnd} end xy");
+    // A value's own private-use character is no format: it prints as the replacement character.
+    EXPECT_EQ(engine.lines.value(1), QString::fromUtf16(u"{/ItalicStart}No. INV-1  {/BoldStart} b{/BoldEnd}{/ItalicEnd} end x\uFFFDy"));
     EXPECT_EQ(engine.lines.value(2), "{/TABLESTART}");
     EXPECT_EQ(engine.lines.value(3), "{/TRSTART}{/FontEnd}{/FontStart FontName = Courier New; FontSize = 10; FontColor = "
                                      "clBlack}Item 1      {/TCol}      10.00  x{/TREND}");

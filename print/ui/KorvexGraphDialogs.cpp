@@ -147,17 +147,24 @@ void TKorvexGraph::AskColumns()
     QComboBox *lists[3] = {};
     const char *captions[3] = {"X-Axis Column", "Y-Axis Column", "GroupBy Column"};
     const char *names[3] = {"cbXAxis", "cbYAxis", "cbGroupBy"};
+    QLabel *labels[3] = {};
+    int labelWidth = 90;   // as wide as the longest caption needs, so that none is cut
     for (int i = 0; i < 3; ++i) {
-        auto *label = new QLabel(QString::fromLatin1(captions[i]), &dialog);
-        label->setGeometry(15, 20 + 50 * i, 90, 18);
+        labels[i] = new QLabel(QString::fromLatin1(captions[i]), &dialog);
+        labelWidth = qMax(labelWidth, labels[i]->sizeHint().width());
+    }
+    const int listLeft = 15 + labelWidth + 5;
+    const int width = listLeft + 210 + 30;
+    for (int i = 0; i < 3; ++i) {
+        labels[i]->setGeometry(15, 20 + 50 * i, labelWidth, 18);
         lists[i] = new QComboBox(&dialog);
         lists[i]->setObjectName(QString::fromLatin1(names[i]));
-        lists[i]->setGeometry(110, 18 + 50 * i, 210, 22);
+        lists[i]->setGeometry(listLeft, 18 + 50 * i, 210, 22);
     }
     const int panelTop = lists[2]->geometry().bottom() + 1 + 50;
-    dialog.setFixedSize(350, panelTop + 25);
+    dialog.setFixedSize(width, panelTop + 25);
     auto *panel = new QWidget(&dialog);
-    panel->setGeometry(0, panelTop, 350, 25);
+    panel->setGeometry(0, panelTop, width, 25);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 2, 0);
     row->addStretch();

@@ -104,8 +104,8 @@ void TEntryPrint::PrintCurrentDocument(bool print)
             Trace(QStringLiteral("#level=0"));
         }
     } endRun{this};
-    // A preview shows the screen as Print would print it: the screen's values are gathered into the store as a save
-    // gathers them, and the store goes back to the document as loaded or saved when the run ends.
+    // A preview shows the screen as Print would print it: a new or changed document's values are gathered into the
+    // store as a save gathers them, and the store goes back to the document as loaded or saved when the run ends.
     struct ScreenValues
     {
         TStoreData *store = nullptr;
@@ -116,7 +116,8 @@ void TEntryPrint::PrintCurrentDocument(bool print)
                 store->Restore(*kept);
         }
     } screen{m_window->Store()};
-    if (!print && screen.store && m_window->Transfer()) {
+    const bool unsaved = m_window->IsNew || (m_window->Manager() && m_window->Manager()->IsEntryChanged());
+    if (!print && unsaved && screen.store && m_window->Transfer()) {
         screen.kept = screen.store->Snapshot();
         try {
             m_window->Transfer()->CollectControls();

@@ -7,8 +7,8 @@
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/ProgramPrinter.h"
-#include "print/MarkupTag.h"
 #include "print/UPrintReport.h"
+#include "query/MarkupText.h"
 #include "query/uTPrinterSettings.h"
 #include "query/ui/uTPrinterSettingsWindow.h"
 
@@ -29,7 +29,7 @@ const QString Refused = QStringLiteral("Unable to Print tree");
 QString TitleLine(const QString &text)
 {
     return QStringLiteral("{/BoldStart}{/Fontstart fontname = ") + QStringLiteral("Courier New")
-        + QStringLiteral("; fontcolor = clblack ; fontsize = 12 }") + QStringLiteral("{/Align = center; Value = ") + text
+        + QStringLiteral("; fontcolor = clblack ; fontsize = 12 }") + QStringLiteral("{/Align = center; Value = ") + MarkupText::Literal(text)
         + QStringLiteral("}{/FontEnd}{/BoldEnd}{/NewLine}");
 }
 
@@ -194,7 +194,7 @@ void TfrmPrintTree::WriteTreeMarkup(TPrintReport &engine)
                        + QStringLiteral("; FontColor = clblue}") + prefix + QChar(0xC4) + QStringLiteral("{/FontEnd}")
                        + QStringLiteral("{/FontStart FontName = ") + QStringLiteral("Courier New")
                        + QStringLiteral("; FontSize = ") + QStringLiteral("9") + QStringLiteral("; FontColor = clBlack}")
-                       + MarkupTag::Literal(m_rows->Fields(0).AsString()) + QStringLiteral("{/FontEnd}{/newline}"));
+                       + MarkupText::Literal(m_rows->Fields(0).AsString()) + QStringLiteral("{/FontEnd}{/newline}"));
         m_bar->setValue(m_bar->value() + 1);
     }
 }

@@ -23,6 +23,8 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <QToolButton>
 
 namespace {
@@ -67,6 +69,18 @@ protected:
         return box->findChild<T *>(name);
     }
     QString Var(const QString &name) { return engine.Evaluator().GetVariable(name); }
+    // Runs the steps on the parameter form that the next call shows, once it is active; asked tells it showed.
+    void WhenAsked(std::function<void(TfrmKorvexQueryParams *)> steps)
+    {
+        asked = false;
+        QTimer::singleShot(0, [this, steps] {
+            auto *params = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+            ASSERT_NE(params, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(params));
+            asked = true;
+            steps(params);
+        });
+    }
     static void Click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, w->height() / 2)); }
 
     QWidget form;
@@ -74,6 +88,7 @@ protected:
     TCManager manager;
     std::unique_ptr<TCManagerWindow> window;
     ScriptedDialogs dialogs;
+    bool asked = false;
 };
 
 TEST_F(CManagerTest, DefinitionsMakeTheirControls)
@@ -320,12 +335,7 @@ TEST_F(CManagerTest, TheScriptBlockAsksTheParameters)
     v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &s);
     v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), &s);
     fx.Save(v);
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        auto *params = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
-        ASSERT_NE(params, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(params));
-        asked = true;
+    WhenAsked([&](TfrmKorvexQueryParams *params) {
         auto *search = params->findChild<QLineEdit *>(QStringLiteral("Search_codes"));
         auto *least = params->findChild<TKorvexEdit *>(QStringLiteral("least"));
         ASSERT_TRUE(search && least);
@@ -351,6 +361,47 @@ TEST_F(CManagerTest, TheScriptBlockAsksTheParameters)
     for (const QString &line : w->Engine().ScriptLines())
         EXPECT_FALSE(line.contains(QLatin1String("parameters")) || line.startsWith(QLatin1String("name="))) << line.toStdString();
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+    delete w;
+    OpenWindows::Instance().Clear();
+}
+
+// A date of a script's parameter block is the same control as a form's: typed whole, a text that is no date
+// refused at the run with the focus kept, and the date typed then is the one the run takes.
+TEST_F(CManagerTest, AScriptBlocksDateIsTypedWholeOrRefused)
+{
+    RegisterQueryHandlers();
+    IViewFixture::IView &v = fx.NewIView(QStringLiteral("Dated"));
+    v.Report.ExpressionSet = QStringLiteral("{start parameters}\n{start}\nname=upto\ncaption=Up to\ntype=d\n"
+                                            "expr=makedate(1, 2, 2026)\n{end}\n{end parameters}\n"
+                                            "{beforeshowreport}\nasked := upto\n");
+    TSQL &s = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by ITEMID"));
+    v.AddColumn(QStringLiteral("code"), QStringLiteral("Character"), &s);
+    fx.Save(v);
+    WhenAsked([&](TfrmKorvexQueryParams *params) {
+        auto *date = params->findChild<QDateEdit *>(QStringLiteral("upto"));
+        ASSERT_NE(date, nullptr);
+        QLineEdit *edit = date->findChild<QLineEdit *>();
+        auto *run = params->findChild<QToolButton *>(QStringLiteral("SBPreview"));
+        for (const char *typed : {"31/02/2026", "29/02/2028"}) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, date->height() / 2));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+            QTest::mouseClick(run, Qt::LeftButton);
+            if (!params->isVisible())
+                break;
+            EXPECT_EQ(dialogs.texts(), QStringList{"Invalid date: 31/02/2026"});
+            EXPECT_EQ(QApplication::focusWidget(), date);
+            EXPECT_EQ(edit->text(), QStringLiteral("31/02/2026"));
+        }
+        if (params->isVisible()) {
+            ADD_FAILURE() << "the typed leap day did not run";
+            params->reject();
+        }
+    });
+    TfrmKorvexQuery *w = TfrmKorvexQuery::ShowQuery(QStringLiteral("dated"));
+    ASSERT_TRUE(asked);
+    ASSERT_NE(w, nullptr) << Show(dialogs.texts());
+    EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("asked")), QStringLiteral("29/02/2028"));
+    EXPECT_EQ(dialogs.texts().size(), 1) << Show(dialogs.texts());
     delete w;
     OpenWindows::Instance().Clear();
 }

@@ -77,6 +77,13 @@ TEST_F(FilterLinesTest, EachLineGivesItsTextByOperatorAndColumnType)
         {Line("Amount", "between", "1", "9"), "(Between( {Amount},{1},{9}) = {T})"},
         {Line("Date", "Between", "01/01/2026", "31/01/2026"), "(Between( {dt},{01/01/2026},{31/01/2026}) = {T})"},
         {Line("Party", "Containing", "b c"), "( CONTAINING( {party},{b c}) ={T} )"},
+        // Signs as differences from 0, digit groups dropped, ordered dates as days.
+        {Line("Amount", "<=", "-5"), "( Amount < (0-5) | Amount = (0-5) )"},
+        {Line("Amount", "=", " 1,234.50 "), "( Amount= 1234.50 )"},
+        {Line("Amount", "Between", "-1,000", "+5"), "(Between( {Amount},{-1000},{+5}) = {T})"},
+        {Line("Date", ">=", "01/01/2026"), "( dt > CTOD({01/01/2026}) | dt = CTOD({01/01/2026}) )"},
+        {Line("Date", "<", "1/1/2026"), "( dt< CTOD({1/1/2026}) )"},
+        {Line("Date", "=", "01/01/2026"), "( dt={01/01/2026} )"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(filters.LineExpression({c.line}, 0), QString::fromLatin1(c.text))
@@ -118,6 +125,10 @@ TEST_F(FilterLinesTest, ValuesThatCouldChangeTheExpressionAreRefused)
         {Line("Party", "=", "a}b"), "a}b"},
         {Line("Party", "Containing", "{x"), "{x"},
         {Line("Date", "Between", "01/01/2026", "}"), "}"},
+        {Line("Date", ">", "31/02/2026"), "31/02/2026"},
+        {Line("Date", "<=", "01/01/2026}) | {T"), "01/01/2026}) | {T"},
+        {Line("Amount", "<", "1,2x"), "1,2x"},
+        {Line("Amount", "<", "-"), "-"},
     };
     for (const auto &c : cases) {
         try {

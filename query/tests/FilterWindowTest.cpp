@@ -93,6 +93,8 @@ TEST_F(FilterWindowTest, AUsersFilterMayNotReachDataAScriptsFilterMay)
         {"posttotable({COPYT},{ITEMID})", "posttotable"},
         {"convertmtreeid({TREE})", "convertmtreeid"},
         {"postrecord({ITEM},{1})", "postrecord"},
+        {"sqlget({select count(*) from ITEM},{n})", "sqlget"},
+        {"findrecord({ITEM},{CODE},{a1})", "findrecord"},
     };
     for (const auto &c : cases) {
         dialogs.clear();
@@ -284,6 +286,80 @@ TEST_F(FilterWindowTest, ARefusedValueKeepsTheDialogOpenAndStoresNothing)
     EXPECT_EQ(dialogs.texts(), QStringList{"Invalid value: 5x"});
     EXPECT_EQ(fx.Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYEXPRESSIONS")), QStringList{"0"});
     EXPECT_EQ(Column(w, 1), (QStringList{"B2", "a1", "C3"}));
+}
+
+// Lines typed into the dialog over a date, a negative and a grouped number column keep the rows whose values meet
+// them: dates in the order of their days, signed numbers, and the grid's own grouped texts from the value list.
+TEST_F(FilterWindowTest, LinesCompareDatesAsDatesAndTakeSignedAndGroupedNumbers)
+{
+    fx.Exec(QStringLiteral("CREATE TABLE LEDGER (LEDGERID Double PRIMARY KEY, PARTY Text(30), DOCDATE Date, AMOUNT Double)"));
+    const QStringList rows{"1|Ann|2025-12-31|-5", "2|Semi; colon|2026-01-01|-12.5", "3|O'Brien \"q\"|2026-01-31|1234.5",
+                           "4|Brace {x}|2026-04-30|0", "5|Leap|2028-02-29|1000000.25"};
+    for (const QString &r : rows) {
+        const QStringList f = r.split(u'|');
+        fx.Exec(QStringLiteral("INSERT INTO LEDGER VALUES (:i, :p, :d, :a)"),
+                {{"i", f[0].toDouble()}, {"p", f[1]}, {"d", f[2]}, {"a", f[3].toDouble()}});
+    }
+    IViewFixture::IView &v = fx.NewIView(QStringLiteral("Ledger"));
+    v.Report.ExpressionSet = QStringLiteral("{beforeprintreport}\nfiltercolumns := {party~Party,docdate~Date,amount~Amount}\n");
+    TSQL &s = v.AddSql(QStringLiteral("Ledger"), QStringLiteral("select * from LEDGER order by LEDGERID"));
+    v.AddColumn(QStringLiteral("party"), QStringLiteral("Character"), &s, 120);
+    v.AddColumn(QStringLiteral("docdate"), QStringLiteral("Date/Time"), &s);
+    TReportCol &amount = v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), &s, 120);
+    amount.Decimals = 2;
+    amount.ApplyComma = true;
+    TfrmKorvexQuery *w = Open(v);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Column(w, 3), (QStringList{"-5.00", "-12.50", "1,234.50", "0.00", "10,00,000.25"}));
+    const QString ann = QStringLiteral("Ann"), semi = QStringLiteral("Semi; colon"), brien = QStringLiteral("O'Brien \"q\""),
+                  brace = QStringLiteral("Brace {x}"), leap = QStringLiteral("Leap");
+    const struct
+    {
+        const char *heading, *op, *one, *two;
+        QStringList kept;
+    } cases[] = {
+        {"Date", ">=", "01/01/2026", "", {semi, brien, brace, leap}},
+        {"Date", "<", "01/01/2026", "", {ann}},
+        {"Date", "<=", "31/01/2026", "", {ann, semi, brien}},
+        {"Date", ">", "30/04/2026", "", {leap}},
+        {"Date", "=", "29/02/2028", "", {leap}},
+        {"Amount", "<=", "-5", "", {ann, semi}},
+        {"Amount", "<", "-5", "", {semi}},
+        {"Amount", "=", "-12.5", "", {semi}},
+        {"Amount", "<>", "-5", "", {semi, brien, brace, leap}},
+        {"Amount", "Between", "-20", "-5", {ann, semi}},
+        {"Amount", "=", "1,234.50", "", {brien}},
+        {"Amount", ">=", "10,00,000.25", "", {leap}},
+        {"Amount", "Between", "-5", "1,234.50", {ann, brien, brace}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.heading) + " " + c.op + " " + c.one);
+        WhenModal(QStringLiteral("frmFilters"), [&](QDialog *d) {
+            grid = static_cast<TfrmFilters *>(d)->Grid();
+            auto click = [this](int col) {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, col)).center());
+            };
+            // A click into the line's value first (it takes nothing without a heading), then into its heading.
+            click(2);
+            Type(0, 0, QString::fromLatin1(c.heading));
+            // The operator list takes no typing: its letters pick the item, and the next click takes it.
+            click(1);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.op));
+            // Value Two (taken for "Between" only), then Value One.
+            if (*c.two)
+                Type(0, 3, QString::fromLatin1(c.two));
+            else
+                click(3);
+            Type(0, 2, QString::fromLatin1(c.one));
+            click(4); // the editor's text is taken when the cell is left
+            EXPECT_EQ(Cell(grid, 0, 1), QString::fromLatin1(c.op));
+            Click(d, "btnOk");
+        });
+        w->ShowFilterDialog();
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+        EXPECT_EQ(Column(w, 1), c.kept) << w->Engine().FilterText.toStdString();
+        dialogs.clear();
+    }
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(RunTest, ExactTraceOfARun)
     EXPECT_TRUE(trace.isEmpty()) << Show(trace);
 }
 
-TEST_F(RunTest, CancelKeepsTheColumnsEmptiesTheRowsSavesNothing)
+TEST_F(RunTest, CancelKeepsTheGridAsItWasAndSavesNothing)
 {
     IViewFixture::IView &v = View(QStringLiteral("Cancelled"), QStringLiteral("{beforestartreport}\nsteps := {fired}\n"));
     TSQL &items = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM"));
@@ -164,8 +164,9 @@ TEST_F(RunTest, CancelKeepsTheColumnsEmptiesTheRowsSavesNothing)
     EXPECT_FALSE(engine.ResultSets().first()->Active()) << "nothing opened";
     EXPECT_EQ(grid.ColCount(), 4);
     EXPECT_EQ(grid.Cell(1, 0), QStringLiteral("code"));
-    EXPECT_EQ(grid.RowCount(), 2);
-    EXPECT_EQ(grid.Cell(1, 1), QString());
+    EXPECT_EQ(grid.RowCount(), 3) << "the earlier result stays on the screen";
+    EXPECT_EQ(grid.Cell(1, 1), QStringLiteral("A"));
+    EXPECT_EQ(grid.Cell(1, 2), QStringLiteral("B"));
     EXPECT_FALSE(QFile::exists(engine.RememberedValuesFile())) << "remembered values are not saved";
 
     engine.OnParameters = [](TKorvexQuery &q) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -564,6 +565,77 @@ TEST_F(ParamsTest, BadInput)
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'abc' is not a valid date"));
     }
     EXPECT_TRUE(Names().isEmpty());
+}
+
+// A date is typed as a whole over the default the date control shows, whatever the default's month length: the
+// run is for the date typed. A text that is no date keeps the focus and the text, is refused by name when the
+// control is left (Tab) or the form is run, and nothing runs.
+TEST_F(ParamsTest, ATypedDateIsTheDateTypedOrItIsRefused)
+{
+    const struct
+    {
+        const char *defaultDate, *typed, *city; // city: the customer joined that day; empty: refused
+        bool tab;                               // refused by leaving the control, else by "&View Report"
+    } cases[] = {
+        {"01/02/2026", "31/03/2026", "Mar31", false}, {"01/04/2026", "31/05/2026", "May31", false},
+        {"01/03/2026", "29/02/2028", "Leap", false},  {"31/01/2026", "30/04/2026", "Apr30", false},
+        {"30/06/2026", "1/6/2026", "Jun1", false},    {"15/02/2027", "31122026", "Dec31", false},
+        {"28/02/2026", "28-02-2026", "Feb28", false},
+        {"01/02/2026", "31/02/2026", "", false},      {"01/03/2026", "29/02/2026", "", true},
+        {"01/04/2026", "31/04/2026", "", true},       {"01/01/2026", "12/13/2026", "", false},
+        {"01/01/2026", "5/5/26", "", false},          {"01/01/2026", "00/01/2026", "", true},
+    };
+    const QStringList joined{"Mar31|2026-03-31", "May31|2026-05-31", "Leap|2028-02-29", "Apr30|2026-04-30",
+                             "Jun1|2026-06-01",  "Dec31|2026-12-31", "Feb28|2026-02-28"};
+    int id = 100;
+    for (const QString &j : joined)
+        fx.Exec(QStringLiteral("INSERT INTO CUST (CUSTID, NAME, CITY, JOINED) VALUES (:i, 'x', :c, :j)"),
+                {{"i", ++id}, {"c", j.section(u'|', 0, 0)}, {"j", j.section(u'|', 1)}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromLatin1(c.typed);
+        const bool valid = *c.city != 0;
+        IView &v = View(QStringLiteral("select NAME, CITY from CUST where JOINED = :p"), QStringLiteral("Date/Time"));
+        v.Parameters[0]->Expression = QStringLiteral("ctod({") + QString::fromLatin1(c.defaultDate) + QStringLiteral("})");
+        Load(v);
+        dialogs.clear();
+        const QStringList shown = Names();
+        WhenShown(
+            [&] {
+                auto *date = form.findChild<QDateEdit *>(QStringLiteral("p"));
+                ASSERT_NE(date, nullptr);
+                QLineEdit *edit = date->findChild<QLineEdit *>();
+                QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, date->height() / 2));
+                ASSERT_EQ(edit->text(), QString::fromLatin1(c.defaultDate)) << "the default is shown";
+                QTest::keyClicks(QApplication::focusWidget(), typed);
+                if (c.tab)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                else
+                    Click("SBPreview");
+                if (valid)
+                    return;
+                EXPECT_TRUE(form.isVisible()) << "nothing runs";
+                EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Invalid date: ") + typed});
+                EXPECT_EQ(QApplication::focusWidget(), date) << "the focus stays";
+                EXPECT_EQ(edit->text(), typed) << "the typed text stays";
+                Click("SBPreview");
+                EXPECT_TRUE(form.isVisible());
+                Click("SpeedButton4");
+            },
+            !valid);
+        engine.RunQuery();
+        EXPECT_TRUE(Shown());
+        if (valid) {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+            EXPECT_EQ(Names(), QStringList{QString::fromLatin1(c.city)});
+            const QString iso = joined.filter(QString::fromLatin1(c.city) + u'|').value(0).section(u'|', 1);
+            EXPECT_EQ(engine.Evaluator().GetVariable(QStringLiteral("p")),
+                      QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")));
+        } else {
+            EXPECT_TRUE(engine.Cancel);
+            EXPECT_EQ(Names(), shown) << "the result shown before stays";
+        }
+    }
 }
 
 } // namespace

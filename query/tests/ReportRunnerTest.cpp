@@ -317,3 +317,28 @@ TEST_F(ReportRunnerTest, AnUnknownReportIsReported)
 }
 
 } // namespace
+
+// The report's cells and group lines print whole whatever they hold: "{", "}" and ";" are data, never markup.
+TEST_F(ReportRunnerTest, CellsHoldingBracesAndSemicolonsPrintWhole)
+{
+    fx.Exec(QStringLiteral("DELETE FROM ITEM"));
+    int id = 0;
+    for (const auto &[grp, code] : {std::pair{"G;1", "n;h"}, {"G;1", "{M8}"}, {"{G}", "{x}"}, {"{G}", "a;b}{c"}})
+        fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (:i, :g, :c, 1)"),
+                {{"i", ++id}, {"g", QString::fromLatin1(grp)}, {"c", QString::fromLatin1(code)}});
+    IView &v = Report();
+    v.AddBlock(QStringLiteral("grp"), QStringLiteral("Group {grp}"), QStringLiteral("Total {grp}"));
+    fx.Save(v);
+    Run([&](TfrmKorvexQueryParams &form) {
+        Click(&form, "SBPreview");
+        Click(&form, "SBPrint");
+    });
+    ASSERT_EQ(previews.size(), 1);
+    ASSERT_EQ(PdfJobs().size(), 1) << dialogs.texts().join('|').toStdString();
+    const QString pdf = PrintGolden::PdfText(QDir(jobs.path()).filePath(PdfJobs()[0]));
+    // The cells, and a group value in its heading and its total line.
+    for (const char *text : {"n;h 1.00", "{M8} 1.00", "{x} 1.00", "a;b}{c 1.00", "G;1 2.00"}) {
+        EXPECT_TRUE(previews[0].contains(QLatin1String(text))) << text << " in " << previews[0].toStdString();
+        EXPECT_TRUE(pdf.simplified().contains(QLatin1String(text))) << text << " in " << pdf.toStdString();
+    }
+}

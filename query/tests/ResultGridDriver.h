@@ -1,10 +1,14 @@
 #pragma once
-// A person's clicks on the result window's grid: a cell clicked, and an option chosen from the grid's context menu.
+// A person's clicks on the result window's grid: a cell clicked, an option chosen from the grid's context menu, and
+// a value typed into the edit panel.
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
 #include "query/ui/uKorvexQueryMain.h"
 #include "query/ui/ResultGridModel.h"
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -42,4 +46,18 @@ inline bool ChooseOption(TfrmKorvexQuery *w, int gridRow, const QString &caption
         }
     menu->hide();
     return false;
+}
+// The edit panel's value (in the focused edit) typed over and the panel's button pressed.
+inline void TypeIntoEditPanel(TfrmKorvexQuery *w, const QString &text, const char *button = "btnEditPanelOk")
+{
+    QWidget *edit = QApplication::focusWidget();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->objectName(), "sivpedit");
+    QTest::keyClick(edit, Qt::Key_End);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
 }

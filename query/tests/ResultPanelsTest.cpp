@@ -206,6 +206,19 @@ TEST_F(ResultPanelsTest, ChangeParamvalueAsksAgainAndRunsWithTheNewValues)
     EXPECT_EQ(Column(w, 1), QStringList{"C3"});
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 1"));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
+
+    // The form closed without running: the result shown stays.
+    WhenModal(QStringLiteral("TfrmKorvexQueryParams"), [](QDialog *form) {
+        QWidget *edit = form->findChild<QWidget *>(QStringLiteral("code"));
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
+        Click(form, "SpeedButton4");
+    });
+    QTest::mouseClick(ToolBarButton(w, QStringLiteral("Change Paramvalue")), Qt::LeftButton);
+    EXPECT_EQ(Column(w, 1), QStringList{"C3"});
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Total Records : 1"));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
 // The sort, filter and page set-up commands open their dialogs over the window.

@@ -228,7 +228,8 @@ TEST_F(ResultPrintTest, PreviewAndASchedulesOfAPlainQuery)
 TEST_F(ResultPrintTest, CellsHoldingMarkupCharactersPrintWhole)
 {
     const QString names[] = {QStringLiteral("Nut; hex"), QStringLiteral("Bolt {M8}"), QStringLiteral("a {x} b"),
-                             QStringLiteral("{/NEWPAGE}"), QStringLiteral("{/ENDOFFILE}"), QStringLiteral("}{/TD v=;")};
+                             QStringLiteral("{/NEWPAGE}"), QStringLiteral("{/ENDOFFILE}"), QStringLiteral("}{/TD v=;"),
+                             QStringLiteral("/PAGENO=7"), QStringLiteral("NEWPAGE")};
     int id = 10;
     for (const QString &name : names) {
         ++id;

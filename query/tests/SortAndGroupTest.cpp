@@ -67,7 +67,10 @@ TEST_F(SortGroupTest, SortByBlocks)
     const QList<Case> cases = {
         {"blocks between total rows sorted apart", {"|b|2||[v]", "|a|1||[v]", t, "|d|||[v]", "|c|||[v]", "|Grand|||[GT]"},
          1, false, false, {"|a|1||[v]", "|b|2||[v]", t, "|c|||[v]", "|d|||[v]", "|Grand|||[GT]"}},
-        {"a trailing run without a total row stays", {"|b|||[v]", "|a|||[v]"}, 1, false, false, {"|b|||[v]", "|a|||[v]"}},
+        {"a plain list without total rows is one block", {"|b|||[v]", "|a|||[v]", "||||"}, 1, false, false,
+         {"|a|||[v]", "|b|||[v]", "||||"}},
+        {"the rows after the last total row are a block", {"|b|||[v]", "|a|||[v]", t, "|d|||[v]", "|c|||[v]"}, 1, false,
+         false, {"|a|||[v]", "|b|||[v]", t, "|c|||[v]", "|d|||[v]"}},
         {"a continuation row moves with its row", {"|b|2||[v]", "|more|||", "|a|1||[v]", t}, 1, false, false,
          {"|a|1||[v]", "|b|2||[v]", "|more|||", t}},
         {"descending is the exact reverse, equal keys included", {"|B|1||[v]", "|a|2||[v]", "|b|3||[v]", t}, 1, true,

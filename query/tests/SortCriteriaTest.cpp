@@ -71,4 +71,45 @@ TEST_F(SortCriteriaTest, CancelSortsNothing)
     EXPECT_EQ(Column(w, 1), (QStringList{"B2", "a1", "C3"}));
 }
 
+// The sort orders the value rows of a plain list, of a list with a grand total, and of each subtotal group.
+TEST_F(SortCriteriaTest, APlainListATotalledOneAndEachSubtotalGroupSort)
+{
+    Item(1, QStringLiteral("B2"), QStringLiteral("beta"), 20);
+    Item(2, QStringLiteral("a1"), QStringLiteral("alpha"), 1234.5);
+    Item(3, QStringLiteral("C3"), QStringLiteral("beta"), 5);
+    Item(4, QStringLiteral("D4"), QStringLiteral("alpha"), -7.5);
+    const struct
+    {
+        const char *why;
+        bool grandTotal, subtotals;
+        QStringList codes;
+    } cases[] = {
+        {"a plain list", false, false, {"D4", "C3", "B2", "a1"}},
+        {"with a grand total", true, false, {"D4", "C3", "B2", "a1"}},
+        {"each name's group apart", false, true, {"D4", "a1", "C3", "B2"}},
+        {"groups and a grand total", true, true, {"D4", "a1", "C3", "B2"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        IViewFixture::IView &v = View(QStringLiteral("Sorted ") + QString::number(++n));
+        v.Sqls[0]->SQLText = QStringLiteral("select * from ITEM order by NAME, ITEMID");
+        v.Report.GrandTotal = c.grandTotal ? QStringLiteral("True") : QStringLiteral("False");
+        if (c.subtotals)
+            v.AddBlock(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("Total"));
+        TfrmKorvexQuery *w = Open(v);
+        ASSERT_NE(w, nullptr);
+        const QStringList before = Column(w, 1);
+        ASSERT_EQ(before, (QStringList{"a1", "D4", "B2", "C3"}));
+        WhenModal(QStringLiteral("frmSortCriteria"), [&](QDialog *d) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Amount"));
+            Click(d, "rbAscending");
+            Click(d, "btnOk");
+        });
+        w->ShowSortDialog();
+        EXPECT_EQ(Column(w, 1), c.codes);
+        delete w;
+    }
+}
+
 } // namespace

@@ -40,18 +40,6 @@ protected:
         ResultWindowTest::TearDown();
     }
     static QWidget *Panel(TfrmKorvexQuery *w) { return w->findChild<QWidget *>(QStringLiteral("pnlEditPanel")); }
-    // Types the text over the edit's value into the focused edit and presses the button.
-    static void Enter(TfrmKorvexQuery *w, const QString &text, const char *button = "btnEditPanelOk")
-    {
-        QWidget *edit = QApplication::focusWidget();
-        ASSERT_NE(edit, nullptr);
-        ASSERT_EQ(edit->objectName(), "sivpedit");
-        QTest::keyClick(edit, Qt::Key_End);
-        for (int i = 0; i < 10; ++i)
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        Click(w, button);
-    }
 };
 
 TEST_F(InGridActions, AnAddedOptionIsOneItemWhoseClickFiresItsEventAndOpensTheNamedQuery)
@@ -95,7 +83,7 @@ TEST_F(InGridActions, EditColumnOpensThePanelOnAValueRowOnlyAndOkWritesTheCellAn
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("lblPanelEdit1"))->text(), "New amount");
     EXPECT_EQ(qobject_cast<TKorvexEdit *>(QApplication::focusWidget())->text(), "10");
     SaveAndCheck(w, QStringLiteral("QueryEditPanel.png"));
-    Enter(w, QStringLiteral("25"));
+    TypeIntoEditPanel(w, QStringLiteral("25"));
     EXPECT_FALSE(Panel(w)->isVisible());
     EXPECT_EQ(g.Cell(3, first), "25");
     EXPECT_EQ(w->Engine().Evaluator().GetVariable(QStringLiteral("edited")), "25");
@@ -103,7 +91,7 @@ TEST_F(InGridActions, EditColumnOpensThePanelOnAValueRowOnlyAndOkWritesTheCellAn
 
     ASSERT_TRUE(ChooseOption(w, first + 1, QStringLiteral("Edit")));
     ASSERT_TRUE(QTest::qWaitFor([w] { return Panel(w)->isVisible(); }, 2000));
-    Enter(w, QStringLiteral("99"), "btnEditPanelCancel");
+    TypeIntoEditPanel(w, QStringLiteral("99"), "btnEditPanelCancel");
     EXPECT_FALSE(Panel(w)->isVisible());
     EXPECT_EQ(g.Cell(3, first + 1), "20") << "Cancel writes nothing";
     EXPECT_EQ(fx.Rows(QStringLiteral("select AMOUNT from ITEM order by ITEMID")), QStringList({"10", "20"}))
@@ -120,7 +108,7 @@ TEST_F(InGridActions, ASplitLeavesTheTypedQuantityAndANewRecordOfTheRestOrNothin
     const int first = w->Engine().Grid()->FixedRows();
     ASSERT_TRUE(ChooseOption(w, first, QStringLiteral("Split")));
     ASSERT_TRUE(QTest::qWaitFor([w] { return Panel(w)->isVisible(); }, 2000));
-    Enter(w, QStringLiteral("4"));
+    TypeIntoEditPanel(w, QStringLiteral("4"));
     EXPECT_EQ(dialogs.texts(), QStringList());
     const QStringList rows = fx.Rows(QStringLiteral("select ITEMID, CODE, NAME, AMOUNT from ITEM order by ITEMID"));
     ASSERT_EQ(rows.size(), 3);
@@ -134,7 +122,7 @@ TEST_F(InGridActions, ASplitLeavesTheTypedQuantityAndANewRecordOfTheRestOrNothin
                                          "SELECT RAISE(ABORT, 'no new items'); END")));
     ASSERT_TRUE(ChooseOption(w, first + 1, QStringLiteral("Split")));
     ASSERT_TRUE(QTest::qWaitFor([w] { return Panel(w)->isVisible(); }, 2000));
-    Enter(w, QStringLiteral("5"));
+    TypeIntoEditPanel(w, QStringLiteral("5"));
     EXPECT_EQ(fx.Rows(QStringLiteral("select AMOUNT from ITEM where ITEMID = 2")), QStringList{"20"});
     EXPECT_EQ(dialogs.texts().size(), 1);
     EXPECT_FALSE(Panel(w)->isVisible());
@@ -143,7 +131,7 @@ TEST_F(InGridActions, ASplitLeavesTheTypedQuantityAndANewRecordOfTheRestOrNothin
     ASSERT_TRUE(ChooseOption(w, first + 1, QStringLiteral("Split")));
     ASSERT_TRUE(QTest::qWaitFor([w] { return Panel(w)->isVisible(); }, 2000));
     fx.Exec(QStringLiteral("DELETE FROM ITEM WHERE ITEMID = 2"));
-    Enter(w, QStringLiteral("5"));
+    TypeIntoEditPanel(w, QStringLiteral("5"));
     EXPECT_EQ(fx.Rows(QStringLiteral("select count(*) from ITEM")), QStringList{"2"});
     EXPECT_EQ(dialogs.texts().size(), 1);
 }

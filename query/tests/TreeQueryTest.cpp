@@ -326,4 +326,30 @@ TEST_F(TreeQueryTest, ATreeIViewWithoutItsTreeSqlOrPrimaryFieldIsRefused)
     EXPECT_THROW(bare.PrimaryText(), Exception);
 }
 
+// An engine keeps its place in the tree when it closes, from the grid it was given; a grid destroyed before the
+// engine is no longer reached, and the place is then not written.
+TEST_F(TreeQueryTest, AnEngineClosedAfterItsGridWritesNoPositionFromIt)
+{
+    fx.Save(Accounts());
+    for (const bool gridOutlivesEngine : {true, false}) {
+        QFile::remove(TTreeKorvexQuery::PositionsFile());
+        auto grid = std::make_unique<ResultGrid>();
+        auto engine = std::make_unique<TTreeKorvexQuery>();
+        engine->DatabaseName = IViewFixture::DatabaseName;
+        engine->SetGrid(grid.get());
+        engine->SetQueryName(QStringLiteral("Accounts"));
+        engine->RunQuery();
+        ASSERT_EQ(engine->Grid(), grid.get());
+        if (gridOutlivesEngine) {
+            engine.reset();
+            EXPECT_EQ(Lines(TTreeKorvexQuery::PositionsFile()).size(), 1);
+        } else {
+            grid.reset();
+            EXPECT_EQ(engine->Grid(), nullptr);
+            engine.reset();
+            EXPECT_FALSE(QFile::exists(TTreeKorvexQuery::PositionsFile()));
+        }
+    }
+}
+
 } // namespace

@@ -161,7 +161,6 @@ void TCManagerWindow::create(TProps &props, const TCPlace &place)
         auto *date = new QDateEdit(m_box);
         date->setCalendarPopup(true);
         date->setDisplayFormat(ShortDateFormat);
-        MakeDateTypeable(date);
         control = date;
         break;
     }
@@ -221,6 +220,8 @@ void TCManagerWindow::create(TProps &props, const TCPlace &place)
             if (qobject_cast<QLineEdit *>(inner))
                 inner->installEventFilter(this);
     }
+    if (auto *date = qobject_cast<QDateEdit *>(control))
+        MakeDateTypeable(date);
 }
 
 bool TCManagerWindow::eventFilter(QObject *watched, QEvent *event)

@@ -406,6 +406,8 @@ void TfrmKorvexQuery::openEditPanel(const QString &caption, QChar type, const QS
     m_editLabel->setText(caption);
     m_edit->SetDataType(type.toUpper());
     m_edit->SetDWidth(100);
+    // The panel takes a value as typed, decimals included; the script that asked for it checks it.
+    m_edit->Validation = false;
     m_edit->setText(text.trimmed().isEmpty() ? QString() : text.trimmed());
     const QRect grid = m_view->geometry();
     m_editPanel->adjustSize();

@@ -408,10 +408,10 @@ void TfrmKorvexQueryParams::CreateParameterControls()
             const QDate d = DateOf(initial);
             if (d.isValid())
                 date->setDate(d);
-            MakeDateTypeable(date);
             date->installEventFilter(this);
             if (date->findChild<QLineEdit *>())
                 date->findChild<QLineEdit *>()->installEventFilter(this);
+            MakeDateTypeable(date);
             pc.Control = date;
             pc.ControlKind = Kind::Date;
         } else {
@@ -640,6 +640,8 @@ void TfrmKorvexQueryParams::BindScriptParameters()
 
 void TfrmKorvexQueryParams::Run()
 {
+    if (!TakeTypedDates(m_box))
+        return;
     // The value of the control being edited is taken as leaving it would take it.
     if (m_builderWindow && QApplication::focusWidget())
         if (TProps *p = m_builderWindow->PropsOf(QApplication::focusWidget()))
@@ -652,6 +654,9 @@ void TfrmKorvexQueryParams::Run()
 
 void TfrmKorvexQueryParams::gatherRunValues()
 {
+    // A date typed and not yet taken is taken now; one that is no date (already refused) runs nothing.
+    if (!TakeTypedDates(m_box))
+        throw Exception(QString());
     m_engine->OnRowsCounted = [](int) {};
     CollectControlValues();
     StoreSelectedValues(false);

@@ -18,6 +18,7 @@
 #include "query/ResultGrid.h"
 #include "query/UInformationView.h"
 #include "query/ui/QueryOutputSettings.h"
+#include "query/ui/TypedDateEdit.h"
 #include "query/ui/uQueryParamsWindow.h"
 
 #include <QAction>
@@ -206,6 +207,8 @@ bool TfrmKorvexQueryParams::ConfirmPrinter(bool nativePrint)
 
 void TfrmKorvexQueryParams::ReportOutput(const QString &caption)
 {
+    if (!TakeTypedDates(m_box))
+        return;
     const OutputAction *a = nullptr;
     for (const OutputAction &candidate : OutputActions)
         if (caption == QLatin1String(candidate.caption))

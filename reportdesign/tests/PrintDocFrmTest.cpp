@@ -10,6 +10,7 @@
 #include "reportdesign/TTextPrintSettings.h"
 #include "reportdesign/UPrintDocBarCode.h"
 #include "reportdesign/UPrintDocFrm.h"
+#include "repository/UStoreProperty.h"
 #include "testing/PrintGolden.h"
 
 #include <QApplication>
@@ -237,6 +238,20 @@ TEST_F(PrintDocFrmTest, AFailedSaveKeepsTheWindowAndTheFormat)
     EXPECT_EQ(w.Format().DocTableId, 0);
     EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("kept"));
     EXPECT_EQ(fx->Rows(QStringLiteral("select DOCNAME from DOCTABLE")), QStringList{"Blocker"});
+
+    // Closing with Yes saves again; that fails too, and the window stays with the work.
+    dialogs.clear();
+    SaveAs(QStringLiteral("Failing"));
+    dialogs.answer(mrYes);
+    EXPECT_FALSE(w.close());
+    const QStringList shown = dialogs.texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("Do you like to save the file Failing.rtf"));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Error While Saving... "))) << shown[1].toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.reEditor->toPlainText(), QStringLiteral("kept"));
+    w.reEditor->document()->setModified(false);
+    dialogs.answer(mrNo);
 }
 
 TEST_F(PrintDocFrmTest, TheRulerPlacesItsMarkersAndTurnsDragsIntoIndents)
@@ -269,20 +284,30 @@ TEST_F(PrintDocFrmTest, TheRulerPlacesItsMarkersAndTurnsDragsIntoIndents)
         EXPECT_EQ(PrintDocRuler::Released(c.marker, c.x, 4, RulerIndents{18, 18, 0}, width), c.after) << c.x;
 }
 
-TEST_F(PrintDocFrmTest, PrintingWritesTheTypedWordsAndTheWindowRenders)
+namespace {
+
+// "&Print" with its print dialog accepted, the program's printer writing PDF files; the text of the printout.
+QString PrintedText(TPrintDocFrm &w)
 {
     QTemporaryDir pdfs;
     SetProgramPrinterPdfFolder(pdfs.path());
-    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
-    NewSalesDocketFormat(w);
-    QTest::keyClicks(w.reEditor, QStringLiteral("Printed words"));
     OnModal([](QWidget *d) {
         EXPECT_NE(qobject_cast<QPrintDialog *>(d), nullptr);
         qobject_cast<QDialog *>(d)->accept();
     });
-    Click(w, w.actPrint);
+    QTest::mouseClick(w.tlbMain->widgetForAction(w.actPrint), Qt::LeftButton);
     SetProgramPrinterPdfFolder(QString());
-    EXPECT_TRUE(PrintGolden::PdfText(QDir(pdfs.path()).filePath(QStringLiteral("job1.pdf"))).contains(QStringLiteral("Printed words")));
+    return PrintGolden::PdfText(QDir(pdfs.path()).filePath(QStringLiteral("job1.pdf")));
+}
+
+} // namespace
+
+TEST_F(PrintDocFrmTest, PrintingWritesTheTypedWordsAndTheWindowRenders)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    QTest::keyClicks(w.reEditor, QStringLiteral("Printed words"));
+    EXPECT_TRUE(PrintedText(w).contains(QStringLiteral("Printed words")));
 
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
@@ -322,6 +347,56 @@ TEST_F(PrintDocFrmTest, ASecondOpenedFormatShowsOnlyItsOwnFields)
     Click(w, w.actOpen);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("XD.rtf : TStruct -  XD : Print Format Designer"));
     EXPECT_EQ(panel(), (QStringList{"Ref|Reference", "XDCOL|XDCOL"}));
+}
+
+TEST_F(PrintDocFrmTest, AFormatWhoseTypeWasRemovedDoesNotOpenAndTheOpenOneStays)
+{
+    for (const char *owner : {"SD", "XD"}) {
+        auto f = NewFormat(QStringLiteral("PrintDoc"), QString::fromLatin1(owner),
+                           QString::fromLatin1(owner[0] == 'S' ? "Sales Docket" : "Extra Docket"));
+        f->FormatName = QString::fromLatin1(owner) + QStringLiteral(".rtf");
+        f->LayoutText = QStringLiteral("{\\rtf1 ") + QString::fromLatin1(owner) + QStringLiteral(" text}");
+        AddSql(*f, QStringLiteral("select 1 as A"), {QString::fromLatin1(owner) + QStringLiteral("COL")});
+        Save(*f);
+    }
+    // The type of XD is removed by the definition writer.
+    {
+        QObject owner;
+        TStoreProperty store;
+        store.DatabaseName = Db;
+        store.Owner = &owner;
+        store.DeleteDocument(QStringLiteral("XD"));
+    }
+    const QString stored = QStringLiteral("select DOCNAME, DOCTYPE, PRINTDOCFORMAT from DOCTABLE order by DOCNAME");
+    const QStringList before = fx->Rows(stored);
+    const QString sqls = QStringLiteral("select FIELDNAME, SQLTEXT from INPUTSQL order by INPUTSQLID");
+    const QStringList sqlsBefore = fx->Rows(sqls);
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    OpenFromList(QStringLiteral("SD"));
+    Click(w, w.actOpen);
+    ASSERT_EQ(w.windowTitle(), QStringLiteral("SD.rtf : TStruct -  SD : Print Format Designer"));
+    const qint64 id = w.Format().DocTableId;
+    const QString text = w.reEditor->toPlainText();
+
+    OpenFromList(QStringLiteral("XD"));
+    Click(w, w.actOpen);
+    EXPECT_EQ(dialogs.texts(), QStringList{"The format XD.rtf can not be opened: its owner is not found."});
+    dialogs.clear();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("SD.rtf : TStruct -  SD : Print Format Designer"));
+    EXPECT_EQ(w.Format().DocTableId, id);
+    EXPECT_EQ(w.Format().FormatName, "SD.rtf");
+    EXPECT_EQ(w.Format().SqlFields.size(), 1u);
+    EXPECT_EQ(w.reEditor->toPlainText(), text);
+
+    // Saved again, the open format writes its own row; the other stays as it was.
+    QTest::keyClicks(w.reEditor, QStringLiteral("!"));
+    Click(w, w.actSave);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+    const QStringList after = fx->Rows(stored);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_TRUE(after[0].startsWith("SD.rtf|SD|")) << after[0].toStdString();
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(fx->Rows(sqls), sqlsBefore);
 }
 
 TEST_F(PrintDocFrmTest, AFontNameTheBoxCannotReadLeavesTheSelection)
@@ -839,4 +914,32 @@ TEST_F(PrintDocFrmTest, PrinterSettingsEditTheFormatsPageSetUpUntilItsNextSave)
     Click(w, w.actSave);
     EXPECT_EQ(fx->Rows(stored), QStringList{"F|1.50|0.00|3"});
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+}
+
+TEST_F(TextModeTest, ClosingWithYesAndACancelledSaveDialogKeepsTheWindow)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("Total"));
+    dialogs.answer(mrYes);
+    OnModal([](QWidget *d) { QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton); });
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Re->toPlainText().startsWith(QStringLiteral("Total")));
+    EXPECT_EQ(fx->Rows(QStringLiteral("select count(*) from DOCTABLE")), QStringList{"0"});
+    EXPECT_EQ(dialogs.texts(), QStringList{"Do you want to save the document?"});
+    EXPECT_EQ(dialogs.pendingAnswers(), 0);
+    dialogs.clear();
+    w.Re->document()->setModified(false);
+    dialogs.answer(mrNo);
+}
+
+TEST_F(TextModeTest, PrintPrintsThePage)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewTextFormat(w);
+    QTest::keyClicks(w.Re, QStringLiteral("Docket {DocNo}"));
+    EXPECT_TRUE(PrintedText(w).contains(QStringLiteral("Docket {DocNo}")));
+    w.Re->document()->setModified(false);
+    dialogs.answer(mrNo);
 }

@@ -355,3 +355,44 @@ TEST_F(PrintDocSQLTest, AFormReportChecksItsParametersAgainstTheIViewColumns)
     EXPECT_EQ(w.Format().SqlFields[0]->ParamFields, QStringList{"CPARTYNAME"});
     EXPECT_EQ(w.Format().SqlFields[0]->FrameNos, QStringList{"1"});
 }
+
+TEST_F(PrintDocSQLTest, DeleteSqlRemovesTheSelectedFieldOfTwoWithOneText)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    Click(w, w.actFieldPanel);
+    RunEditor(w, [&](TfrmPrintDocSQL *d) {
+        for (int i = 0; i < 2; ++i) {
+            WriteSql(d, QStringLiteral("select ARTICLE from STOCK"));
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        }
+        ASSERT_EQ(w.Format().SqlFields.size(), 2u);
+        const QStringList first = w.Format().SqlFields[0]->FrameNos;
+        ASSERT_NE(first, w.Format().SqlFields[1]->FrameNos);
+        ClickListRow(d->sgsqlselect, 1);
+        QTest::mouseClick(d->BtnDeleteSQL, Qt::LeftButton);
+        ASSERT_EQ(w.Format().SqlFields.size(), 1u);
+        EXPECT_EQ(w.Format().SqlFields[0]->FrameNos, first);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+}
+
+TEST_F(PrintDocSQLTest, AnAddedSqlFieldIsAChangeThatOpenAsksAbout)
+{
+    TPrintDocFrm &w = Window(QStringLiteral("PrintDoc"));
+    NewSalesDocketFormat(w);
+    RunEditor(w, [&](TfrmPrintDocSQL *d) {
+        WriteSql(d, QStringLiteral("select ARTICLE from STOCK"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    ASSERT_EQ(w.Format().SqlFields.size(), 1u);
+    ASSERT_FALSE(w.reEditor->document()->isModified());
+    dialogs.clear();
+    dialogs.answer(mrCancel);
+    Click(w, w.actOpen);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Save changes to Untitled?"});
+    EXPECT_EQ(w.Format().SqlFields.size(), 1u) << "Cancel keeps the work";
+    dialogs.clear();
+    dialogs.answer(mrNo);
+}

@@ -459,6 +459,7 @@ TEST_F(RKorvexQueryTest, TheTestRunBindsStoredTestAndControlValues)
         {"D value", "Date/Time", 0, "02/01/2026", "", false, QDate(2026, 1, 2), Clock::today()},
         {"C value", "Character", 0, "abc", "", false, QStringLiteral("abc"), QString()},
         {"F control", "Numeric", 2, "", "7", false, 0.0, qint64(7)},
+        {"F control with a fraction", "Numeric", 2, "", "7.5", false, 0.0, 7.5},
         {"engine open", "Numeric", 0, "5", "", true, 5.0, 5.0},
     };
     int n = 0;

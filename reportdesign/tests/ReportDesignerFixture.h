@@ -224,8 +224,8 @@ protected:
     TfrmProperties &Inspector() { return *dynamic_cast<TfrmProperties *>(d->Inspector()); }
     // The inspector's "...." of the key's row, clicked; the modal dialog of that class it opens is worked by the
     // drive once it is the active window (keys go to the focused widget).
-    template <class Dialog>
-    void PressLink(const QString &key, const std::function<void(Dialog *)> &drive)
+    // A click on the caption cell of the inspector's row of that key.
+    void ClickInspectorRow(const QString &key)
     {
         TfrmProperties &p = Inspector();
         const int row = p.FindPropertyRow(key);
@@ -234,6 +234,12 @@ protected:
         grid->scrollToItem(grid->item(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
         ASSERT_EQ(p.CurrentRow(), row);
+    }
+    template <class Dialog>
+    void PressLink(const QString &key, const std::function<void(Dialog *)> &drive)
+    {
+        TfrmProperties &p = Inspector();
+        ClickInspectorRow(key);
         ASSERT_TRUE(p.btnLink->isVisible() && p.btnLink->isEnabled()) << key.toStdString();
         bool ran = false;
         WhenModal<Dialog>([&ran, drive](Dialog *dlg) {

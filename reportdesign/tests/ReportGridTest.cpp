@@ -339,6 +339,11 @@ TEST_F(ReportGridTest, FormattingStopsAtTheFirstCellThatIsNoNumber)
     }
     EXPECT_EQ(Cells(2), (QStringList{"1.500", "x", "2.5", "4"}));
     EXPECT_EQ(TReportGrid::FormatNumber(QString(), 2), QString());
+
+    // The caption of a total row in a numeric first column is no value: it stays, and nothing is raised.
+    Fill({{"Amount", "Numeric", 2, "Amount"}}, {{"12.5"}, {"-1,250.75"}}, {"Grand Total"});
+    Model(1).SetDecimals(1);
+    EXPECT_EQ(Cells(1), (QStringList{"12.5", "-1250.8", "Grand Total"}));
 }
 
 TEST_F(ReportGridTest, AnExpressionColumnComputesFromTheColumnsOnItsLeft)

@@ -3,11 +3,20 @@
 // keeps or undoes what the trial runs stored. The stored rows are read back as row dumps of the IView tables.
 #include "reportdesign/tests/ReportDesignerFixture.h"
 
+#include "demo/DemoDocuments.h"
 #include "designer/ReportButton.h"
 #include "designer/ui/uOpen.h"
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
+#include "query/uKorvexQuery.h"
+#include "reportdesign/PrmFieldWindow.h"
 #include "reportdesign/ReportButton.h"
+#include "repository/UStoreProperty.h"
+#include "testing/DropDownPick.h"
 
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 
 namespace {
@@ -87,6 +96,84 @@ protected:
         return names;
     }
     QString GridCell(int col, int row) const { return d->Grid->Grid().Cell(col, row); }
+
+    // The demo's types, documents and Day Book made in the company by the demo maker, on the runtime's own
+    // connection (its Items type makes its own ITEM table).
+    void MakeDemo()
+    {
+        Exec(m_file, QStringLiteral("DROP TABLE ITEM"));
+        TPDM runtime;
+        ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+        ASSERT_TRUE(RegisterConnection());
+        MakeDemoDocuments(QStringLiteral("KorvexPDM"));
+        ReleaseConnection();
+    }
+    // The inspector's row of that key given the text as a person types it, confirmed with Enter.
+    void TypeIntoRow(const QString &key, const QString &text)
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(key);
+        QLineEdit *edit = p.edtValue;
+        ASSERT_TRUE(edit->isVisible()) << key.toStdString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    // The inspector's drop-down of that key opened and the item clicked.
+    void PickInRow(const QString &key, const QString &item)
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(key);
+        ASSERT_TRUE(p.cmbList->isVisible()) << key.toStdString();
+        PickFromDropDown(p.cmbList, item);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    // Every stored value of the IView's columns and parameters but their keys, as rows.
+    QStringList ColumnsAndParameters(const QString &name)
+    {
+        const QString of = QStringLiteral(" WHERE QueryMasterid = (SELECT QueryMasterid FROM QUERYMASTER WHERE "
+                                          "QueryName = '") + name + QStringLiteral("') ");
+        QStringList rows = Rows(QStringLiteral(
+            "SELECT ColumnName, ColumnNo, DataType, ColumnHeading, Width, Decimals, APPLYCOMMA, SystemField, CondExpr, "
+            "RunningTotal, DisplayTotal, Hidden, RuntimeValue, ApplySum, NoRepeat, Setfactor, Colour, FontName, "
+            "FontColor, FontSize, FontBold, FontItalic, FontUnderLine, FontStrikeOut, colseparator, "
+            "quote(ALIGNMENT), ComputePost, Exprfield, ZeroOff, FldType, TransId FROM QUERYCOLS") + of
+            + QStringLiteral("ORDER BY ColumnNo"));
+        rows << Rows(QStringLiteral("SELECT ParamName, ParamType, Decimals, ModeOfEntry, SourceField, SourceTable, "
+                                    "ParentField, quote(ParamValue), MultiSelect, Hidden, DynamicParam, ParamCaption, "
+                                    "paramsorder, SaveValue, NonQueryParam FROM QUERYPARAMS")
+                     + of + QStringLiteral("ORDER BY paramsorder"));
+        return rows;
+    }
+
+    // An IView of one SQL stored by the writer in folder 7, as another designer left it.
+    void StoreIView(const QString &name, const QString &sqlText, const QString &reportTransId = QString())
+    {
+        TReport report;
+        report.Name = QStringLiteral("Report");
+        report.Caption = name;
+        report.Folder = QStringLiteral("7");
+        report.ReportTransId = reportTransId;
+        TSQL sql;
+        sql.Name = QStringLiteral("SQL1");
+        sql.QueryName = QStringLiteral("Query1");
+        sql.SQLText = sqlText;
+        sql.SQLOrder = 1;
+        TStoreProperty store;
+        store.DatabaseName = m_dm->DatabaseName;
+        store.Owner = m_dm.get();
+        store.IViewObjects = {&report, &sql};
+        ASSERT_TRUE(store.SaveQuery(QString(), report.Folder));
+    }
 
     // An IView "iview3" stored through the designer: one SQL over ITEM, saved and closed with Yes.
     void StoreSample()
@@ -446,4 +533,338 @@ TEST_F(ReportPipelineTest, TheToolBarIsStoredAsAMenuTreeAndOpensInItsDropDownsAg
     EXPECT_EQ(shown, tree);
     EXPECT_EQ(d->All<TReportButton>(ReportKind::Button).size(), tree.size());
     CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, TheDayBookSavedWithOneHeadingChangedKeepsEveryOtherValue)
+{
+    MakeDemo();
+    SignIn();
+    const QStringList before = ColumnsAndParameters(QStringLiteral("day book"));
+    ASSERT_EQ(before.size(), 8) << before.join("\n").toStdString();
+    ASSERT_TRUE(Open(QStringLiteral("Day Book")));
+    TReportCol *city = nullptr;
+    for (TReportCol *c : d->All<TReportCol>(ReportKind::Column))
+        if (c->ColumnName == "City")
+            city = c;
+    ASSERT_NE(city, nullptr);
+    ClickGridColumn(city->ColumnNo);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{city});
+    TypeIntoRow(QStringLiteral("COLUMNHEADING"), QStringLiteral("Town; {x} \"y\""));
+    ASSERT_EQ(city->ColumnHeading, "Town; {x} \"y\"");
+    // A trial run first evaluates the parameters (today's dates); then the save.
+    ShowReport();
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    QStringList expected = before;
+    for (QString &row : expected)
+        if (row.startsWith("City|"))
+            row.replace("|City|", "|Town; {x} \"y\"|");
+    EXPECT_EQ(ColumnsAndParameters(QStringLiteral("day book")), expected);
+    CloseAnswering(mrNo);
+    EXPECT_EQ(ColumnsAndParameters(QStringLiteral("day book")), expected) << "saved, so No keeps it";
+}
+
+TEST_F(ReportPipelineTest, AFailedSaveIsNoSaveAndNoOnClosingPutsTheStoredIViewBack)
+{
+    StoreSample();
+    const QStringList opened = Dump();
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    TypeHeading(QStringLiteral("Tried"));
+    ShowReport();
+    ASSERT_TRUE(Dump().contains("iview3|Tried"));
+    TypeSQL(d->All<TSQL>(ReportKind::SQL).first(), QStringLiteral("select CODE from NOWHERE"));
+    ConfirmNext();
+    SaveReport();
+    const QStringList shown = Messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "no such table: NOWHERE. Error in Opening SQL -query1");
+    EXPECT_FALSE(d->RealSave);
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Dump(), opened);
+    EXPECT_EQ(SnapshotRows(), 0);
+}
+
+TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
+{
+    // A grouped IView as the writer stores it for a document's "Save As".
+    SignIn();
+    StoreIView(QStringLiteral("Grouped"), QStringLiteral("select ITEMID, CODE from ITEM"), QStringLiteral("TRUE"));
+    const QString transId = QStringLiteral("SELECT ReportTransid FROM QUERYMASTER WHERE QueryName = 'grouped'");
+    ASSERT_EQ(Rows(transId), QStringList{"TRUE"});
+    ASSERT_TRUE(Open(QStringLiteral("Grouped")));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(transId), QStringList{"TRUE"});
+    // A changed SQL is another report: the type goes with the next save.
+    TypeSQL(d->All<TSQL>(ReportKind::SQL).first(), QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM"));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(transId), QStringList{""});
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where :Since <> ''")));
+    auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{since});
+    TypeIntoRow(QStringLiteral("PARAMCAPTION"), QStringLiteral("Since; {day}"));
+    PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
+    TypeIntoRow(QStringLiteral("SOURCETABLE"), QStringLiteral("ITEM"));
+    // The date picker of the default: the day typed part by part, kept when the next row is clicked.
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(QStringLiteral("PARAMVALUE"));
+        ASSERT_TRUE(p.DatePicker->isVisible());
+        QTest::mouseClick(p.DatePicker, Qt::LeftButton, {}, QPoint(4, p.DatePicker->height() / 2));
+        ASSERT_TRUE(p.DatePicker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01/06/2024"));
+        ClickInspectorRow(QStringLiteral("PARAMCAPTION"));
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    EXPECT_EQ(since->Caption, "Since; {day}");
+    EXPECT_EQ(since->DataType, "Date/Time");
+    EXPECT_EQ(since->SourceTable, "ITEM");
+    EXPECT_EQ(since->ParamValue, "01/06/2024");
+    EXPECT_EQ(since->Date, QDate(2024, 6, 1));
+    Messages();
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    const QString stored = QStringLiteral("SELECT ParamCaption, ParamType, SourceTable, ParamValue FROM QUERYPARAMS "
+                                          "WHERE ParamName = 'Since'");
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"});
+    CloseAnswering(mrNo);
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"}) << "saved";
+
+    // Opened again, the inspector shows what was set.
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("PARAMCAPTION")), "Since; {day}");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("DATATYPE")), "Date/Time");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("SOURCETABLE")), "ITEM");
+    EXPECT_EQ(Inspector().GetPropertyValue(QStringLiteral("PARAMVALUE")), "01/06/2024");
+    // Another mode of entry clears the source and the default in the component, and so in what is stored.
+    PickInRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
+    EXPECT_EQ(since->SourceTable, "");
+    SaveReport();
+    Messages();
+    EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D||"});
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnhide)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    TReportCol *code = d->Grid->ColumnModel(2);
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(code->ColumnName, "CODE");
+    const int width = d->Grid->columnWidth(2);
+    ASSERT_GT(width, 0);
+    ClickGridColumn(2);
+    GridMenu(QStringLiteral("Hide"));
+    EXPECT_TRUE(d->Grid->isColumnHidden(2));
+    for (int run = 0; run < 2; ++run) {
+        ShowReport();
+        EXPECT_EQ(Messages(), QStringList()) << run;
+    }
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
+              QStringList{QStringLiteral("%1|T").arg(width)});
+    // Opened again, "Unhide" shows it as wide as it was.
+    CloseAnswering(mrNo);
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    code = nullptr;
+    for (TReportCol *c : d->All<TReportCol>(ReportKind::Column))
+        if (c->ColumnName == "CODE")
+            code = c;
+    ASSERT_NE(code, nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), d->Grid->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(d->Grid->viewport(), &event);
+    ASSERT_TRUE(Until([&] { return d->Pop->isVisible(); }));
+    // The sub-menu is opened from the keyboard: down to "Unhide", then right.
+    for (int i = 0; i < 30 && d->Pop->activeAction() != d->Unhide->menuAction(); ++i)
+        QTest::keyClick(d->Pop, Qt::Key_Down);
+    ASSERT_EQ(d->Pop->activeAction(), d->Unhide->menuAction());
+    QTest::keyClick(d->Pop, Qt::Key_Right);
+    ASSERT_TRUE(Until([&] { return d->Unhide->isVisible(); }));
+    QAction *item = nullptr;
+    for (QAction *a : d->Unhide->actions())
+        if (a->text() == code->FullName)
+            item = a;
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(d->Unhide, Qt::LeftButton, {}, d->Unhide->actionGeometry(item).center());
+    const int col = code->ColumnNo;
+    EXPECT_FALSE(d->Grid->isColumnHidden(col));
+    EXPECT_EQ(d->Grid->columnWidth(col), width);
+    SaveReport();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
+              QStringList{QStringLiteral("%1|F").arg(width)});
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, TheNameBoxRefusesANameAnotherIViewHoldsAndNothingIsStoredUnderIt)
+{
+    ASSERT_TRUE(NewItemIView());
+    const QStringList masters = Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName"));
+    for (const char *name : {"IVIEW1", ""}) {
+        Click(d->ReportName);
+        QTest::keyClick(d->ReportName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->ReportName, Qt::Key_Delete);
+        QTest::keyClicks(d->ReportName, QString::fromLatin1(name));
+        QTest::keyClick(d->ReportName, Qt::Key_Return);
+        EXPECT_EQ(Messages(), QStringList{"Invalid IView Name"}) << name;
+        EXPECT_EQ(d->ReportName->text(), "IView3") << name;
+        EXPECT_EQ(d->Header->Caption, "IView3") << name;
+    }
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName")),
+              (QStringList{"iview1", "iview2", "iview3"}));
+    ASSERT_EQ(masters, (QStringList{"iview1", "iview2"}));
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AnIViewWhoseSqlNoLongerRunsOpensWithTheWarningAndIsMended)
+{
+    SignIn();
+    StoreIView(QStringLiteral("Broken"), QStringLiteral("select CODE from NOWHERE"));
+    ConfirmNext();
+    ASSERT_TRUE(Open(QStringLiteral("Broken")));
+    // The warning names the engine's query of the SQL ("Q" and its id).
+    TSQL *sql = d->All<TSQL>(ReportKind::SQL).value(0);
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Error while Opening SQL -Q%1").arg(sql->QuerySQLId)});
+    TypeSQL(sql, QStringLiteral("select ITEMID, CODE from ITEM"));
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SQLText FROM QUERYSQL WHERE QueryName = 'query1'")),
+              QStringList{"select ITEMID, CODE from ITEM"});
+    EXPECT_EQ(ColumnNames(), (QStringList{"query1.ITEMID@1", "query1.CODE@2"}));
+    CloseAnswering(mrNo);
+}
+
+TEST_F(ReportPipelineTest, AParameterisedIViewTriedWithATypedValueShowsItsRows)
+{
+    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where CODE = :Code")));
+    EXPECT_EQ(d->Header->ShowWithRecord, "True");
+    auto *code = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Code"), ReportKind::Parameter));
+    ASSERT_NE(code, nullptr);
+    Page(1);
+    auto *control = qobject_cast<TPrmFieldWindow *>(d->ParameterControl(code));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->ValueEdit->isVisible());
+    Click(control->ValueEdit);
+    QTest::keyClick(control->ValueEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control->ValueEdit, QStringLiteral("B"));
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    const int first = d->Grid->Grid().FixedRows();
+    EXPECT_EQ(GridCell(1, first), "B");
+    EXPECT_EQ(GridCell(2, first), "20");
+    // The user's save keeps the parameter's default, not the value tried.
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ParamValue FROM QUERYPARAMS WHERE ParamName = 'Code'")), QStringList{"0"});
+    CloseAnswering(mrNo);
+}
+
+// A column added by hand in the grid and named after a field of the SQL is that field's column: the trial run binds
+// it to the SQL with the field's type, and neither the run nor the save makes a second column for the field.
+TEST_F(ReportPipelineTest, AColumnAddedByHandIsTheColumnOfTheSqlFieldItNames)
+{
+    TSQL *sql = NewItemIView();
+    ASSERT_NE(sql, nullptr);
+    GridMenu(QStringLiteral("Add"));
+    QList<TReportCol *> columns = d->All<TReportCol>(ReportKind::Column);
+    ASSERT_EQ(columns.size(), 1);
+    TReportCol *hand = columns.first();
+    ClickGridColumn(1);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{hand});
+    TfrmProperties &p = Inspector();
+    const int row = p.FindPropertyRow(QStringLiteral("COLUMNNAME"));
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(p.sgdProperties->viewport(), Qt::LeftButton, {},
+                      p.sgdProperties->visualItemRect(p.sgdProperties->item(row, 0)).center());
+    QTest::keyClicks(p.edtValue, QStringLiteral("AMOUNT"));
+    QTest::keyClick(p.edtValue, Qt::Key_Return);
+    ASSERT_EQ(hand->ColumnName, "AMOUNT") << Messages().join("\n").toStdString();
+
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.AMOUNT@1", "Query1.ITEMID@2", "Query1.CODE@3"}));
+    EXPECT_EQ(hand->OwnerSQL, sql);
+    EXPECT_EQ(hand->DataType, "Numeric");
+    const QString stored = QStringLiteral("SELECT c.ColumnName, c.ColumnNo FROM QUERYCOLS c JOIN QUERYSQL s ON s.QuerySQLid = c.QuerySQLid "
+                                          "ORDER BY c.ColumnNo");
+    EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"})) << "the save adds no column";
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
+
+    // The runtime's engine runs the stored IView with the designed column filled, and no other.
+    TKorvexQuery runtime;
+    runtime.DatabaseName = d->DesignDatabase();
+    ResultGrid result;
+    runtime.SetGrid(&result);
+    runtime.SetQueryName(d->Header->Caption);
+    runtime.RunQuery();
+    QStringList first;
+    for (int c = 1; c < result.ColCount(); ++c)
+        first << result.Cell(c, result.FixedRows());
+    EXPECT_EQ(first.mid(0, 3), (QStringList{"20", "1", "B"})) << first.join(u'|').toStdString();
+    EXPECT_EQ(result.ColCount() - 2, 3) << "three columns between the serial and the mark column: "
+                                         << first.join(u'|').toStdString();
+}
+
+// The inspector's value box shows the row's value selected: the click that takes the person into it keeps the
+// selection, and what is typed replaces the value (the IView's name, a column's width).
+TEST_F(ReportPipelineTest, TypingIntoTheInspectorsBoxReplacesTheValueItShows)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    TfrmProperties &p = Inspector();
+    const auto typeInto = [&](const QString &key, const QString &text) {
+        const int row = p.FindPropertyRow(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        p.sgdProperties->scrollToItem(p.sgdProperties->item(row, 0));
+        QTest::mouseClick(p.sgdProperties->viewport(), Qt::LeftButton, {},
+                          p.sgdProperties->visualItemRect(p.sgdProperties->item(row, 0)).center());
+        ASSERT_TRUE(p.edtValue->isVisible()) << key.toStdString();
+        // The person works in the designer, then clicks into the box in the middle of its text.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(p.edtValue, Qt::LeftButton, {}, QPoint(p.edtValue->width() / 4, p.edtValue->height() / 2));
+        EXPECT_EQ(p.edtValue->selectedText(), p.edtValue->text()) << key.toStdString();
+        QTest::keyClicks(p.edtValue, text);
+        QTest::keyClick(p.edtValue, Qt::Key_Return);
+    };
+    Click(d->ReportName);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{d->Header});
+    typeInto(QStringLiteral("CAPTION"), QStringLiteral("Orders by Supplier"));
+    EXPECT_EQ(d->Header->Caption, "Orders by Supplier");
+
+    TReportCol *code = d->Grid->ColumnModel(2);
+    ASSERT_NE(code, nullptr);
+    ClickGridColumn(2);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{code});
+    typeInto(QStringLiteral("COLUMNWIDTH"), QStringLiteral("150"));
+    EXPECT_EQ(code->ColumnWidth, 150);
+    EXPECT_EQ(Messages(), QStringList());
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(code->ColumnWidth, 150) << "the next run keeps it";
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Width FROM QUERYCOLS WHERE ColumnName = 'CODE'")), QStringList{"150"});
 }

@@ -167,6 +167,9 @@ TEST_F(ToolBarTest, RowsBecomeButtonsAndMenusAsTheUserMaySee)
             EXPECT_EQ(m_buttons.at(1 - owner)->property("Tag").toInt(), 0);
             EXPECT_EQ(m_window->findChild<QMenu *>("PopUpMenu2"), nullptr);
         }
+        // Every caption fits its button, a drop-down's arrow beside it: the text is not cut.
+        for (QWidget *b : m_buttons)
+            EXPECT_GE(b->width(), b->sizeHint().width()) << static_cast<QToolButton *>(b)->text().toStdString();
         for (int i = 0; i < m_hidden.size() && !c.noHidden; ++i) {
             EXPECT_EQ(m_hidden.at(i)->parentWidget(), m_window.get());
             EXPECT_EQ(m_hidden.at(i)->y(), -100);

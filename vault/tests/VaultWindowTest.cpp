@@ -145,13 +145,13 @@ TEST_F(VaultWindowTest, BackupAndRestoreDrivenByClicks)
     const QString file = m_backups.filePath("ABC On 3-2-2024 Time=9-5-7.zip");
     {
         auto w = open();
-        // A failed zip step shows its message and keeps the window.
+        // A failed backup step shows its message and keeps the window.
         writeFile(m_backups.filePath("plain"), "x");
         m_dialogs.answerFolder(m_backups.filePath("plain"));
         QTest::mouseClick(w->btnBrowseBackupPath, Qt::LeftButton);
         QTest::mouseClick(w->bbBackupOk, Qt::LeftButton);
         ASSERT_EQ(m_dialogs.texts().size(), 2);
-        EXPECT_TRUE(m_dialogs.texts()[1].startsWith("zip failed (exit ")) << m_dialogs.texts()[1].toStdString();
+        EXPECT_TRUE(m_dialogs.texts()[1].startsWith("No temporary folder in ")) << m_dialogs.texts()[1].toStdString();
         EXPECT_TRUE(w->isVisible());
 
         m_dialogs.clear();

@@ -1,0 +1,102 @@
+// A new document designed in the visual designer from the main window with the Object Inspector beside it: a data
+// container and a field placed with the tools, the document's own properties (its menu folder) chosen in the
+// inspector after a click on the document's box, and the document saved.
+#include "designer/tests/BuilderFixture.h"
+
+#include "designer/DesignObjects.h"
+#include "designer/ui/DesignServices.h"
+#include "designer/ui/DesignerEditors.h"
+#include "designer/ui/TEdocSplitter.h"
+#include "designer/ui/TSelection.h"
+#include "designer/ui/uEDocDesigner.h"
+#include "designer/ui/uMainForm.h"
+#include "inspector/uProperties.h"
+#include "testing/BoundSql.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+class VisualDesignerRoad : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        TBuilderServices &services = BuilderServices();
+        services.PickFromList = PickFromOpenList;
+        services.CreateInspector = CreateInspector;
+        services.CreateVisualDesigner = CreateVisualDesignerEditor;
+        Exec(m_file, QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, TreeOrder, CTreeOrder) "
+                                    "VALUES (7, 0, 'Purchase', 'F', 'AB', 'AB')"));
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        BuilderServices() = {};
+    }
+
+    template <class T>
+    static T *Shown()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+                return t;
+        return nullptr;
+    }
+    void Click(const char *tool) { QTest::mouseClick(child<QToolButton>(m_builder, tool), Qt::LeftButton); }
+
+    TfrmBuilder *m_builder = nullptr;
+};
+
+} // namespace
+
+TEST_F(VisualDesignerRoad, TheDocumentsFolderIsChosenInTheInspectorAndTheDocumentSaves)
+{
+    SignInBuilder(m_builder);
+    Click("tbnNew");
+    auto *w = Shown<TfrmEDocDesigner>();
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
+    auto *p = Shown<TfrmProperties>();
+    ASSERT_NE(p, nullptr);
+    Click("tbnFrame");
+    QTest::mouseClick(w->Splitter->PanelWidget(w->Document.Layout.Panels.front().get()), Qt::LeftButton, {}, QPoint(5, 5));
+    TSelection &s = w->Surface();
+    ASSERT_EQ(s.DataContainers.size(), 1);
+    Click("tbnField1");
+    QWidget *frame = s.ViewOf(s.DataContainers.first());
+    QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(150, 30));
+    QTest::mouseMove(frame, QPoint(160, 40));
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(160, 40));
+
+    // The document's box: the inspector shows the document, and its folder is picked from the row's list.
+    QTest::mouseClick(s.ViewOf(&w->Document), Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_EQ(s.Selection, QList<DesignObject *>{&w->Document});
+    EXPECT_EQ(p->GetPropertyValue(QStringLiteral("TRANSID")), w->Document.TRANSID);
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+    const int row = p->FindPropertyRow(QStringLiteral("FOLDER"));
+    ASSERT_GE(row, 0);
+    p->sgdProperties->scrollToItem(p->sgdProperties->item(row, 0));
+    QTest::mouseClick(p->sgdProperties->viewport(), Qt::LeftButton, {},
+                      p->sgdProperties->visualItemRect(p->sgdProperties->item(row, 0)).center());
+    ASSERT_FALSE(p->cmbList->isHidden());
+    ASSERT_GE(p->cmbList->findText(QStringLiteral("Purchase"), Qt::MatchEndsWith), 0);
+    QTest::keyClick(p->cmbList, Qt::Key_Home);
+    while (p->cmbList->currentText().trimmed() != QLatin1String("Purchase") && p->cmbList->currentIndex() < p->cmbList->count() - 1)
+        QTest::keyClick(p->cmbList, Qt::Key_Down);
+    EXPECT_EQ(w->Document.FOLDER, "7");
+
+    m_dialogs.clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Click("tbnSave");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"TStruct " + w->Document.TRANSID + " Saved Successfully"});
+    auto db = m_inst.Connect(QStringLiteral("RoadRead"), m_file);
+    EXPECT_EQ(BoundTexts(QStringLiteral("RoadRead"), QStringLiteral("SELECT ParentId FROM KORVEXFUNCTIONS WHERE Transid = :t AND NodeType = 'E'"),
+                         {{QStringLiteral("t"), w->Document.TRANSID}}),
+              QStringList{"7"});
+    db->Close();
+}
