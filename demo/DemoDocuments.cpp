@@ -684,9 +684,14 @@ const struct
 {
     int folder;
     const char *caption;
-} UtilityOptions[] = {{AccountsFolderId, "Trial Balance Marking"}, {AccountsFolderId, "Balance Sheet Marking"},
-                      {AccountsFolderId, "Renumbering"},           {UtilitiesFolderId, "Tool Kit"},
-                      {UtilitiesFolderId, "Print Tree"},           {UtilitiesFolderId, "Print File"}};
+} UtilityOptions[] = {{AccountsFolderId, "Trial Balance Marking"},
+                      {AccountsFolderId, "Balance Sheet Marking"},
+                      {AccountsFolderId, "Profit and Loss Marking"},
+                      {AccountsFolderId, "Vertical Balance Sheet Marking"},
+                      {AccountsFolderId, "Renumbering"},
+                      {UtilitiesFolderId, "Tool Kit"},
+                      {UtilitiesFolderId, "Print Tree"},
+                      {UtilitiesFolderId, "Print File"}};
 
 void AddUtilityOptions(const QString &databaseName)
 {

@@ -82,9 +82,9 @@ QStringList MakeDemoDocuments(const QString &databaseName);
 // or the installation's hand-made rows.
 bool LacksDemoDocuments(const QString &databaseName);
 
-// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments, the options "Trial Balance
-// Marking", "Balance Sheet Marking" and "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print
-// File" (folder "Utilities"), and the user category
+// The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments, the statement markings and
+// "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print File" (folder "Utilities"), and the user
+// category
 // "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 

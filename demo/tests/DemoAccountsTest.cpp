@@ -234,8 +234,8 @@ TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
             out << w->AccTree->topLevelItem(i)->text(0).trimmed();
         return out.join(u'|');
     };
-    // The lines of the balance sheet's two sides, as "left/right".
-    const auto assetLines = [](QDialog *d) {
+    // The lines of a statement's two sides, as "left/right".
+    const auto sides = [](QDialog *d) {
         auto *grid = d->findChild<QTableWidget *>(QStringLiteral("TableGrid"));
         QStringList out;
         const auto text = [grid](int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text().trimmed() : QString(); };
@@ -258,7 +258,9 @@ TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
         const char *expected;
     } cases[] = {
         {"Trial Balance Marking", "Trial Balance report setup", tbRoots, "Assets|Liabilities|Income|Expenses"},
-        {"Balance Sheet Marking", "Balance Sheet Marking", assetLines, "Liabilities/Assets|[+] Liabilities/[+] Assets"},
+        {"Balance Sheet Marking", "Balance Sheet Marking", sides, "Liabilities/Assets|[+] Liabilities/[+] Assets"},
+        {"Profit and Loss Marking", "Profit and Loss Marking", sides, "Expenses/Income|[+] Expenses/[+] Income"},
+        {"Vertical Balance Sheet Marking", "Trial Balance report setup", tbRoots, "Assets|Liabilities|Income|Expenses"},
         {"Renumbering", "Renumbering", documentTypes, "Accounts|Customers|Items|Journal Voucher|Sales Invoice"},
     };
     for (const auto &c : cases) {

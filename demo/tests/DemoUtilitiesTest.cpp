@@ -3,10 +3,13 @@
 #include "demo/tests/DemoRoadFixture.h"
 
 #include "exchange/ui/uToolKitWindow.h"
+#include "print/UPrintReport.h"
 #include "print/ui/RegisterPrintWindows.h"
+#include "query/tests/PreviewWords.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -68,6 +71,44 @@ TEST_F(DemoUtilities, EachUtilityOpensItsWindowFromTheUtilitiesFolder)
         if (c.items)
             EXPECT_EQ(items, QString::fromLatin1(c.items));
     }
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+}
+
+// Print Tree with the accounts chosen by keys: the preview shows the account tree, each node under its group.
+TEST_F(DemoUtilities, PrintTreePreviewsTheAccountTree)
+{
+    QString shown;
+    TPrintReport::SetPreviewPresenter([&](TPrintReport &report) { shown = PreviewWords(report, 1); });
+    struct Reset
+    {
+        ~Reset() { TPrintReport::SetPreviewPresenter(nullptr); }
+    } reset;
+    auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("Print Tree"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    QObject context;   // the check goes with the test when no dialog came
+    bool asked = false;
+    QTimer::singleShot(0, &context, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr) << "no dialog";
+        asked = true;
+        auto *combo = d->findChild<QComboBox *>(QStringLiteral("TreeCombo"));
+        ASSERT_NE(combo, nullptr);
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("Accounts"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnPreview")), Qt::LeftButton);
+        d->reject();
+    });
+    DoubleClickItem(tree, found.first());
+    EXPECT_TRUE(asked);
+    // The company and the tree's name head the page; the seed account of a new company, which has no path, is no
+    // node; braces and quotes print as typed.
+    EXPECT_EQ(shown, QString::fromUtf8("Demo Company Accounts ┌─ Assets │ ├─ Cash │ ├─ Bank │ └─ Debtors ├─ Liabilities "
+                                       "│ ├─ Capital │ └─ Loan; \"Term\" {5 yr} ├─ Income │ └─ Sales └─ Expenses ├─ Rent "
+                                       "└─ Wages"));
     EXPECT_EQ(m_dialogs.texts(), QStringList());
 }
 

@@ -171,7 +171,9 @@ void TfrmPrintTree::OpenTreeRows()
         throw Exception(Refused);
     m_rows = std::make_unique<TQuery>(nullptr, DatabaseName());
     m_rows->SetSQL(QStringLiteral("select ") + SqlDialect::quoteIdent(m_primaryField) + QStringLiteral(",mnsibblestr from ")
-                   + SqlDialect::quoteIdent(table) + QStringLiteral(" order by mtreeid"));
+                   + SqlDialect::quoteIdent(table)
+                   // A row without a path is no node of the tree (the account master's seed row of a new company).
+                   + QStringLiteral(" where mtreeid is not null and mtreeid <> '' order by mtreeid"));
     m_rows->Open();
 }
 
