@@ -102,7 +102,8 @@ void TReport::SetHeading3(const QString &text)
 
 void TReport::SetFactor(const QString &text)
 {
-    Assign(Factor, text);
+    if (Assign(Factor, text))
+        FireIfSet(OnFactorChange);
 }
 
 void TReport::SetFilterExpression(const QString &text)

@@ -76,6 +76,7 @@ public:
     void SetHeading1(const QString &text);          // also the matching heading box
     void SetHeading2(const QString &text);
     void SetHeading3(const QString &text);
+    // A changed factor fires OnFactorChange.
     void SetFactor(const QString &text);
     void SetFilterExpression(const QString &text);  // a non-blank filter asks for a re-run
     void SetGroupColumn(TReportCol *column);        // asks for a re-run
@@ -90,6 +91,7 @@ public:
     std::function<void()> OnShowReport;            // the designer window's "Show Report" command
     SelectEvent OnSelect;
     std::function<void()> ApplyFactor;             // the design grid's factor routine; the header never calls it
+    std::function<void()> OnFactorChange;          // the window rescales the design grid's columns
     // Views of the header's texts: its tree node and the designer window's name and heading boxes.
     TextEvent TreeNode;
     TextEvent CaptionEdit;

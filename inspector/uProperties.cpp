@@ -4,6 +4,7 @@
 #include "designer/DesignObjects.h"
 #include "designer/Report.h"
 #include "platform/ui/Guard.h"
+#include "query/ui/TypedDateEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -138,6 +139,9 @@ void TfrmProperties::buildWindow()
                                                          DatePicker, btnLink, lblValue})
         w->installEventFilter(this);
     drag->installEventFilter(this);
+    // A typed date is read whole, not section by section against the date shown (a leap day kept its day only
+    // when the picker already stood in a leap year).
+    MakeDateTypeable(DatePicker);
     sgdProperties->viewport()->installEventFilter(this);
     cmbPropertiesList->installEventFilter(this);
 

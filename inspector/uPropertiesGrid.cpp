@@ -9,6 +9,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "foundation/uSkin.h"
 #include "platform/Exception.h"
+#include "query/ui/TypedDateEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -356,8 +357,13 @@ void TfrmProperties::CommitRow(int newRow, bool stay)
         value = CheckListValue(key, cmbList->currentText());
     else if (!clrList->isHidden())
         value = clrList->currentIndex() < 0 ? QString() : clrList->currentText();
-    else if (!DatePicker->isHidden())
+    else if (!DatePicker->isHidden()) {
+        if (!TakeTypedDate(DatePicker)) {
+            m_committing = wasCommitting;
+            return; // refused with its message: the picker keeps the text and the focus
+        }
         value = ShortDateText(DatePicker->date());
+    }
     else if (!lblValue->isHidden() && lblValue->text() != CellText(1, row))
         value = lblValue->text();
     else

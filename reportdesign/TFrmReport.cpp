@@ -452,6 +452,8 @@ void TFrmReport::NewIView()
     OpenInspector();
     PlaceWindows();
     Header->ApplyFactor = [this] { Grid->ApplyFactor(); };
+    Header->OnFactorChange = [this] { ShowFactor(); };
+    Grid->Factor = Header->Factor;
     Header->OnRunNeeded = [this] { GatherAndShow(); };
     Header->OnShowReport = [this] { SaveIView(false); };
     // Its first store takes the snapshot too, so that a close answered "No" removes what the trial runs stored.
@@ -545,6 +547,13 @@ void TFrmReport::PlaceWindows()
     setGeometry(EditorBesideInspector(area, inspectorWidth, mainHeight));
     if (m_inspector)
         m_inspector->PlaceInspector(ReportInspectorPlace(geometry(), inspectorWidth));
+}
+
+void TFrmReport::ShowFactor()
+{
+    Grid->RemoveFactor();
+    Grid->Factor = Header->Factor;
+    Grid->ApplyFactor();
 }
 
 void TFrmReport::ShowHeaderTexts()

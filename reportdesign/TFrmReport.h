@@ -145,6 +145,9 @@ public:
     void ShowStatus(const QString &step, const QString &progress);
     void SetComponentKind(const QString &kind);
     void ShowHeaderTexts();
+    // The design grid's factor-on columns shown with the header's factor: multiplied back by the factor they were
+    // divided by, then divided by the new one.
+    void ShowFactor();
     void PlaceHeaderPanel();
     // The one object tree window while the designer runs: made on first use, its moved nodes realigning the
     // buttons.

@@ -124,6 +124,8 @@ void TFrmReport::OpenIView(const QString &name)
     ShowHeaderTexts();
     Loading = false;
     Header->ApplyFactor = [this] { Grid->ApplyFactor(); };
+    Header->OnFactorChange = [this] { ShowFactor(); };
+    Grid->Factor = Header->Factor;
     Header->OnRunNeeded = [this] { GatherAndShow(); };
     Header->OnShowReport = [this] { SaveIView(false); };
     AssignParam1Click();

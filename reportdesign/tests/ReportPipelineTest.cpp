@@ -6,9 +6,16 @@
 #include "demo/DemoDocuments.h"
 #include "designer/ReportButton.h"
 #include "designer/ui/uOpen.h"
+#include "entry/EntryHooks.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/uDispatch.h"
 #include "foundation/UPDM.h"
 #include "foundation/uConnection.h"
+#include "foundation/uGeneralFunctions.h"
 #include "query/uKorvexQuery.h"
+#include "query/ui/ResultGridModel.h"
+#include "query/ui/uKorvexQueryMain.h"
+#include "query/ui/uQueryParamsWindow.h"
 #include "reportdesign/PrmFieldWindow.h"
 #include "reportdesign/ReportButton.h"
 #include "repository/UStoreProperty.h"
@@ -18,6 +25,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -126,6 +135,39 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
     }
     // The inspector's drop-down of that key opened and the item clicked.
+    // A new IView over ITEM whose parameter Since is given, in the inspector, the caption, the type Date/Time, the
+    // source table ITEM and the default typed into the date picker; nullptr when a step failed.
+    TPrmField *NewDateParameter(const QString &sql, const QString &caption, const QString &date)
+    {
+        if (!NewItemIView(sql))
+            return nullptr;
+        auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+        if (!since)
+            return nullptr;
+        ClickParameter(since);
+        EXPECT_EQ(d->Selection, QList<TReportComponent *>{since});
+        TypeIntoRow(QStringLiteral("PARAMCAPTION"), caption);
+        PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
+        TypeIntoRow(QStringLiteral("SOURCETABLE"), QStringLiteral("ITEM"));
+        TypeDateIntoRow(QStringLiteral("PARAMVALUE"), date);
+        return HasFatalFailure() ? nullptr : since;
+    }
+    // The inspector's date picker of that row given the date as a person types it, kept when the caption row is
+    // clicked.
+    void TypeDateIntoRow(const QString &key, const QString &text)
+    {
+        TfrmProperties &p = Inspector();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ClickInspectorRow(key);
+        ASSERT_TRUE(p.DatePicker->isVisible()) << key.toStdString();
+        QTest::mouseClick(p.DatePicker, Qt::LeftButton, {}, QPoint(4, p.DatePicker->height() / 2));
+        ASSERT_TRUE(p.DatePicker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        ClickInspectorRow(QStringLiteral("PARAMCAPTION"));
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    }
     void PickInRow(const QString &key, const QString &item)
     {
         TfrmProperties &p = Inspector();
@@ -605,28 +647,10 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
 
 TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
 {
-    ASSERT_TRUE(NewItemIView(QStringLiteral("select CODE, AMOUNT from ITEM where :Since <> ''")));
-    auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
-    ASSERT_NE(since, nullptr);
-    ClickParameter(since);
-    ASSERT_EQ(d->Selection, QList<TReportComponent *>{since});
-    TypeIntoRow(QStringLiteral("PARAMCAPTION"), QStringLiteral("Since; {day}"));
-    PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
-    TypeIntoRow(QStringLiteral("SOURCETABLE"), QStringLiteral("ITEM"));
     // The date picker of the default: the day typed part by part, kept when the next row is clicked.
-    {
-        TfrmProperties &p = Inspector();
-        p.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
-        ClickInspectorRow(QStringLiteral("PARAMVALUE"));
-        ASSERT_TRUE(p.DatePicker->isVisible());
-        QTest::mouseClick(p.DatePicker, Qt::LeftButton, {}, QPoint(4, p.DatePicker->height() / 2));
-        ASSERT_TRUE(p.DatePicker->hasFocus());
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01/06/2024"));
-        ClickInspectorRow(QStringLiteral("PARAMCAPTION"));
-        d->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-    }
+    TPrmField *since = NewDateParameter(QStringLiteral("select CODE, AMOUNT from ITEM where :Since <> ''"),
+                                        QStringLiteral("Since; {day}"), QStringLiteral("01/06/2024"));
+    ASSERT_NE(since, nullptr);
     EXPECT_EQ(since->Caption, "Since; {day}");
     EXPECT_EQ(since->DataType, "Date/Time");
     EXPECT_EQ(since->SourceTable, "ITEM");
@@ -656,6 +680,113 @@ TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
     SaveReport();
     Messages();
     EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D||"});
+    CloseAnswering(mrNo);
+}
+
+// The road of a date parameter: set in the inspector (a leap day as its default), saved, then asked by the
+// runtime's parameter form; the date typed there is the one the SQL is run with.
+TEST_F(ReportPipelineTest, ADateParameterSetInTheInspectorIsAskedByTheRuntimeAndRunsWithTheTypedDate)
+{
+    TPrmField *since = NewDateParameter(QStringLiteral("select CODE, AMOUNT from ITEM where :Since < '2027'"),
+                                        QStringLiteral("Since"), QStringLiteral("29/02/2028"));
+    ASSERT_NE(since, nullptr);
+    EXPECT_EQ(since->ParamValue, "29/02/2028");
+    EXPECT_EQ(since->Date, QDate(2028, 2, 29));
+    Messages();
+    SaveReport();
+    ASSERT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ParamCaption, ParamType, SourceTable, ParamValue FROM QUERYPARAMS "
+                                  "WHERE ParamName = 'Since'")),
+              QStringList{"Since|D|ITEM|29/02/2028"});
+    CloseAnswering(mrNo);
+
+    // The runtime opens the stored IView as a user does: the parameter form first.
+    TPDM runtime;
+    ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+    ASSERT_TRUE(RegisterConnection());
+    RegisterQueryHandlers();
+    // The form shows what it showed last for the IView (its remembered value); the date typed over it is run.
+    const auto run = [&](const QString &typed, QDate &shown) {
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto *form = qobject_cast<TfrmKorvexQueryParams *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr) << "the parameter form";
+            asked = true;
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            auto *date = form->findChild<QDateEdit *>(QStringLiteral("Since"));
+            ASSERT_NE(date, nullptr);
+            shown = date->date();
+            QTest::mouseClick(date->findChild<QLineEdit *>(), Qt::LeftButton, {}, QPoint(4, date->height() / 2));
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            EXPECT_EQ(ShortDateText(date->date()), typed);
+            QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("SBPreview")), Qt::LeftButton);
+        });
+        std::unique_ptr<TfrmKorvexQuery> w(TfrmKorvexQuery::ShowQuery(QStringLiteral("iview3")));
+        EXPECT_TRUE(asked);
+        QStringList rows;
+        if (w) {
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            const ResultGrid &grid = *w->Engine().Grid();
+            for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+                if (!grid.Cell(1, r).trimmed().isEmpty())
+                    rows << grid.Cell(1, r).trimmed() + u'|' + grid.Cell(2, r).trimmed();
+        }
+        OpenWindows::Instance().RemoveOpenWindow(w.get());
+        return rows;
+    };
+    QDate shown;
+    EXPECT_EQ(run(QStringLiteral("29/02/2028"), shown), QStringList()) << "no item before 2027 on a later date";
+    EXPECT_EQ(run(QStringLiteral("31/03/2026"), shown), (QStringList{"B|20", "Grand Total|20"}));
+    EXPECT_EQ(shown, QDate(2028, 2, 29)) << "the leap day typed in the form the time before";
+    EXPECT_EQ(Messages(), QStringList());
+    UnregisterOptionHandler(QStringLiteral("ShowQuery"));
+    EntryHooks &hooks = EntryHooks::Instance();
+    hooks.RunDocumentQuery = nullptr;
+    hooks.ShowQueryModal = nullptr;
+    hooks.RefreshAfterDocument = nullptr;
+    hooks.ShowQueryWindow = nullptr;
+    ReleaseConnection();
+}
+
+// A column's factor shows in the grid at once: with the IView's factor set to hundreds in the inspector, turning
+// the amount column's factor on shows its values divided, turning it off shows them as run; a new factor rescales
+// them, after a trial run too.
+TEST_F(ReportPipelineTest, AColumnsFactorShowsInTheGridAtOnce)
+{
+    ASSERT_TRUE(NewItemIView());
+    ShowReport();
+    ASSERT_EQ(Messages(), QStringList());
+    const int first = d->Grid->Grid().FixedRows();
+    ASSERT_EQ(d->Grid->ColumnModel(3)->ColumnName, "AMOUNT");
+    // Two decimals, so that a hundredth of the amount can show.
+    ClickGridColumn(3);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{d->Grid->ColumnModel(3)});
+    TypeIntoRow(QStringLiteral("DECIMALS"), QStringLiteral("2"));
+    const QString run = GridCell(3, first);
+    ASSERT_EQ(run, "20.00");
+    Click(d->ReportName);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{d->Header});
+    PickInRow(QStringLiteral("FACTOR"), QStringLiteral("Hundreds"));
+    ASSERT_EQ(d->Header->Factor, "100");
+    EXPECT_EQ(GridCell(3, first), run) << "no column has its factor on";
+    ClickGridColumn(2);
+    ClickGridColumn(3);
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{d->Grid->ColumnModel(3)});
+    PickInRow(QStringLiteral("SETFACTOR"), QStringLiteral("True"));
+    EXPECT_EQ(GridCell(3, first), "0.20");
+    PickInRow(QStringLiteral("SETFACTOR"), QStringLiteral("False"));
+    EXPECT_EQ(GridCell(3, first), run);
+    PickInRow(QStringLiteral("SETFACTOR"), QStringLiteral("True"));
+    Click(d->ReportName);
+    ShowReport();
+    EXPECT_EQ(GridCell(3, first), "0.20") << "the trial run divides as the grid did";
+    PickInRow(QStringLiteral("FACTOR"), QStringLiteral("Thousands"));
+    EXPECT_EQ(GridCell(3, first), "0.02");
+    PickInRow(QStringLiteral("FACTOR"), QStringLiteral("Actuals"));
+    EXPECT_EQ(GridCell(3, first), run) << "the factor back to one";
+    EXPECT_EQ(Messages(), QStringList());
     CloseAnswering(mrNo);
 }
 
