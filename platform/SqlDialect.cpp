@@ -640,8 +640,11 @@ bool translateServerCall(std::vector<Token> &t, qsizetype i, qsizetype open)
             fail(QStringLiteral("IIf needs three arguments"));
         k.text = QStringLiteral("CASE WHEN");
         t[open].text = QStringLiteral(" ");
-        t[commas[0]].text = QStringLiteral(" THEN ");
-        t[commas[1]].text = QStringLiteral(" ELSE ");
+        for (const auto &[comma, word] : {std::pair{commas[0], " THEN "}, std::pair{commas[1], " ELSE "}}) {
+            t[comma].text = QLatin1String(word);
+            if (comma + 1 < qsizetype(t.size()) && t[comma + 1].kind == Tk::Space)
+                t[comma + 1].text.clear();
+        }
         t[close].text = QStringLiteral(" END");
         return true;
     }
@@ -728,9 +731,12 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                 // An Access function written as the server's.
             } else if (pg && k.isWord("collate") && n >= 0 && (t[n].isWord("nocase") || t[n].isWord("binary"))) {
                 // The server compares texts by their characters: BINARY is its "C" collation, NOCASE has none.
-                const bool binary = t[n].isWord("binary");
-                k.text = binary ? QStringLiteral("COLLATE") : QString();
-                t[n].text = binary ? QStringLiteral("\"C\"") : QString();
+                if (t[n].isWord("binary")) {
+                    t[n].text = QStringLiteral("\"C\"");
+                } else {
+                    k = {Tk::Space, QString(), {}, {}};
+                    t[n] = {Tk::Space, QString(), {}, {}};
+                }
             } else if (call && (k.isWord("left") || k.isWord("right") || k.isWord("isnull"))) {
                 // Keywords in SQLite: the Access functions of these names are registered under other names.
                 k.text = QStringLiteral("Acc") + (k.isWord("left") ? QStringLiteral("Left") : k.isWord("right") ? QStringLiteral("Right") : QStringLiteral("IsNull"));
@@ -757,6 +763,8 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                         for (qsizetype j = n; j <= close; ++j)
                             t[j].text.clear();
                         t[close].suffix = QStringLiteral(" - CAST(");
+                        for (qsizetype j = op + 1; j < a; ++j)
+                            t[j].text.clear();
                         t[end].suffix += QStringLiteral(" AS timestamp))) / 86400.0)");
                     } else {
                         k.text = QStringLiteral("(KxDays(") + k.text;

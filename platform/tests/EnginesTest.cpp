@@ -245,6 +245,51 @@ TEST_P(Engines, AnotherConnectionSeesOnlyCommittedRows)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PARTY"), QStringLiteral("OtherWorkstation")), QStringLiteral("1"));
 }
 
+TEST_P(Engines, AccessStatementsGiveTheSameRowsOnBoth)
+{
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME, BALANCE, NOTE, SINCE) VALUES (1, 'Alpha', 10.5, NULL, #2024-01-15#)"));
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME, BALANCE, NOTE, SINCE) VALUES (2, 'beta', -3, 'memo', #12/31/2023 08:30:00#)"));
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME, BALANCE) VALUES (3, 'Gamma', 0)"));
+    struct Case
+    {
+        const char *access;
+        const char *rows; // the first column of every row, joined by "|"
+        bool onFile = true; // SQLite has no translation of it
+    };
+    const Case cases[] = {
+        {"SELECT [Name] FROM [Party] WHERE [ID] = 2", "beta"},
+        {"SELECT LCase(NAME) & UCase(NAME) FROM PARTY WHERE ID = 1", "alphaALPHA"},
+        {"SELECT Mid(NAME, 2, 3) & Len(NAME) & Asc(NAME) FROM PARTY WHERE ID = 3", "amm571"},
+        {"SELECT Trim('  x  ') & '|' & Nz(NOTE, 'none') FROM PARTY WHERE ID = 1", "x|none"},
+        {"SELECT IIf(BALANCE > 0, 'credit', 'debit') FROM PARTY ORDER BY ID", "credit|debit|debit"},
+        {"SELECT ID FROM PARTY WHERE IsNull(NOTE) ORDER BY ID", "1|3"},
+        {"SELECT InStr(NAME, 'mm') & Left(NAME, 2) & Right(NAME, 2) FROM PARTY WHERE ID = 3", "3Gama"},
+        {"SELECT BALANCE & '/' & ID FROM PARTY ORDER BY ID", "10.5/1|-3/2|0/3"},
+        {"SELECT NAME FROM PARTY WHERE SINCE < #01/01/2024# OR SINCE >= #2024-01-15#", "Alpha|beta"},
+        {"SELECT Format(SINCE, 'YYYYMM') FROM PARTY WHERE NOT IsNull(SINCE) ORDER BY ID", "202401|202312"},
+        {"SELECT ID FROM PARTY WHERE now() - SINCE > 1 ORDER BY ID", "1|2"},
+        {"SELECT ID FROM PARTY WHERE SINCE < now() AND SINCE < date() ORDER BY ID", "1|2"},
+        {"SELECT COUNT(*) & ':' & SUM(BALANCE) FROM PARTY WHERE NAME LIKE 'G%' OR NAME LIKE '%ph%'", "2:10.5"},
+        {"SELECT TOP 2 NAME FROM PARTY ORDER BY ID DESC", "Gamma|beta", false},
+    };
+    for (const Case &c : cases) {
+        if (!c.onFile && GetParam() == Engine::File)
+            continue;
+        TQuery q(nullptr, QStringLiteral("KorvexPDM"));
+        q.SetSQL(QString::fromUtf8(c.access));
+        QStringList rows;
+        try {
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next())
+                rows << q.Fields(0).AsString();
+        } catch (const EDatabaseError &e) {
+            rows << QStringLiteral("error: ") + e.Message();
+        }
+        EXPECT_EQ(rows.join(u'|').toStdString(), c.rows) << c.access;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), engineName);
 
 // -------------------------------------------------------------------------------------------------------------------
