@@ -402,6 +402,17 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());
     }
+    // A failed statement ends a transaction on the server; on SQLite it undoes only itself. Inside a
+    // transaction each statement runs under a savepoint of its own, so that a failure undoes just the statement.
+    const QString kw = SqlDialect::FirstKeyword(sql);
+    const bool guarded = PQtransactionStatus(db->m_server) == PQTRANS_INTRANS && kw != QLatin1String("SAVEPOINT")
+                         && kw != QLatin1String("RELEASE") && kw != QLatin1String("ROLLBACK")
+                         && kw != QLatin1String("COMMIT");
+    if (guarded) {
+        const ServerResult mark(PQexec(db->m_server, "SAVEPOINT korvex_statement"));
+        if (PQresultStatus(mark.r) != PGRES_COMMAND_OK)
+            db->raiseServerError(mark.r, QString());
+    }
     ServerResult res;
     if (name.isEmpty()) {
         res.r = PQexecParams(db->m_server, unprepared.constData(), int(values.size()), nullptr, pointers.data(),
@@ -411,7 +422,11 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
                                formats.data(), 0);
     }
     const ExecStatusType status = PQresultStatus(res.r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    if (guarded && PQstatus(db->m_server) == CONNECTION_OK)
+        PQclear(PQexec(db->m_server, failed ? "ROLLBACK TO SAVEPOINT korvex_statement; RELEASE SAVEPOINT korvex_statement"
+                                            : "RELEASE SAVEPOINT korvex_statement"));
+    if (failed) {
         try {
             db->raiseServerError(res.r, QString());
         } catch (const EDatabaseBusy &e) {

@@ -183,6 +183,23 @@ TEST_P(Engines, SavepointsUndoPartOfATransaction)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) & ':' & MIN(NAME) & MAX(NAME) FROM PARTY")), QStringLiteral("2:ac"));
 }
 
+TEST_P(Engines, AFailedStatementUndoesOnlyItselfInATransaction)
+{
+    makeParty();
+    db->StartTransaction();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'a')"));
+    db->Savepoint(QStringLiteral("line"));
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (2, 'b')"));
+    EXPECT_THROW(exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'twice')")), EDatabaseError);
+    EXPECT_TRUE(db->InTransaction());
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (3, 'c')"));
+    // The savepoint taken before the failure still undoes what followed it.
+    db->RollbackToSavepoint(QStringLiteral("line"));
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (4, 'd')"));
+    db->Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) & ':' & MIN(NAME) & MAX(NAME) FROM PARTY")), QStringLiteral("2:ad"));
+}
+
 TEST_P(Engines, ErrorsNameTheQueryAndTheEnginesReason)
 {
     makeParty();
