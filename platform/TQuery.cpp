@@ -359,6 +359,30 @@ QString serverTypeName(Oid type)
 
 void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &values, bool fetch)
 {
+    // A failed statement ends a transaction on the server; on SQLite it undoes only itself. Inside a
+    // transaction each statement (its preparing too) runs under a savepoint of its own, so that a failure undoes
+    // just the statement.
+    struct StatementSavepoint
+    {
+        PGconn *conn;
+        bool held = false;
+        void settle(bool failed)
+        {
+            if (held && PQstatus(conn) == CONNECTION_OK)
+                PQclear(PQexec(conn, failed ? "ROLLBACK TO SAVEPOINT korvex_statement; RELEASE SAVEPOINT korvex_statement"
+                                            : "RELEASE SAVEPOINT korvex_statement"));
+            held = false;
+        }
+        ~StatementSavepoint() { settle(true); } // left by an error: the statement is undone
+    } savepoint{db->m_server};
+    const QString kw = SqlDialect::FirstKeyword(sql);
+    if (PQtransactionStatus(db->m_server) == PQTRANS_INTRANS && kw != QLatin1String("SAVEPOINT")
+        && kw != QLatin1String("RELEASE") && kw != QLatin1String("ROLLBACK") && kw != QLatin1String("COMMIT")) {
+        const ServerResult mark(PQexec(db->m_server, "SAVEPOINT korvex_statement"));
+        if (PQresultStatus(mark.r) != PGRES_COMMAND_OK)
+            db->raiseServerError(mark.r, QString());
+        savepoint.held = true;
+    }
     int count = 0;
     QByteArray unprepared;
     QByteArray name;
@@ -402,17 +426,6 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());
     }
-    // A failed statement ends a transaction on the server; on SQLite it undoes only itself. Inside a
-    // transaction each statement runs under a savepoint of its own, so that a failure undoes just the statement.
-    const QString kw = SqlDialect::FirstKeyword(sql);
-    const bool guarded = PQtransactionStatus(db->m_server) == PQTRANS_INTRANS && kw != QLatin1String("SAVEPOINT")
-                         && kw != QLatin1String("RELEASE") && kw != QLatin1String("ROLLBACK")
-                         && kw != QLatin1String("COMMIT");
-    if (guarded) {
-        const ServerResult mark(PQexec(db->m_server, "SAVEPOINT korvex_statement"));
-        if (PQresultStatus(mark.r) != PGRES_COMMAND_OK)
-            db->raiseServerError(mark.r, QString());
-    }
     ServerResult res;
     if (name.isEmpty()) {
         res.r = PQexecParams(db->m_server, unprepared.constData(), int(values.size()), nullptr, pointers.data(),
@@ -423,9 +436,7 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
     }
     const ExecStatusType status = PQresultStatus(res.r);
     const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
-    if (guarded && PQstatus(db->m_server) == CONNECTION_OK)
-        PQclear(PQexec(db->m_server, failed ? "ROLLBACK TO SAVEPOINT korvex_statement; RELEASE SAVEPOINT korvex_statement"
-                                            : "RELEASE SAVEPOINT korvex_statement"));
+    savepoint.settle(failed);
     if (failed) {
         try {
             db->raiseServerError(res.r, QString());

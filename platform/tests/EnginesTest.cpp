@@ -191,6 +191,7 @@ TEST_P(Engines, AFailedStatementUndoesOnlyItselfInATransaction)
     db->Savepoint(QStringLiteral("line"));
     exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (2, 'b')"));
     EXPECT_THROW(exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'twice')")), EDatabaseError);
+    EXPECT_THROW(exec(QStringLiteral("UPDATE PARTY SET NOSUCH = 1")), EDatabaseError);
     EXPECT_TRUE(db->InTransaction());
     exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (3, 'c')"));
     // The savepoint taken before the failure still undoes what followed it.
