@@ -33,5 +33,5 @@ fi
 cmake --build "$build" -j"$jobs"
 trap './scripts/pg-cluster.sh stop "$build"' EXIT
 ./scripts/pg-cluster.sh start "$build"
-source "$build/pg/env"
+if [[ -f "$build/pg/env" ]]; then source "$build/pg/env"; fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
