@@ -437,6 +437,21 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
     const ExecStatusType status = PQresultStatus(res.r);
     const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
     savepoint.settle(failed);
+    // A kept statement whose table another connection changed since it was prepared is prepared again, once: its
+    // failure undid nothing but itself.
+    static thread_local bool t_preparedAgain = false;
+    const char *state = failed ? PQresultErrorField(res.r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && qstrcmp(state, "0A000") == 0 && !name.isEmpty() && !t_preparedAgain
+        && PQtransactionStatus(db->m_server) != PQTRANS_INERROR) {
+        db->m_serverStatements.remove(sql);
+        PQclear(PQexec(db->m_server, ("DEALLOCATE " + name).constData()));
+        t_preparedAgain = true;
+        struct Again
+        {
+            ~Again() { t_preparedAgain = false; }
+        } again;
+        return runOnServer(db, sql, values, fetch);
+    }
     if (failed) {
         try {
             db->raiseServerError(res.r, QString());

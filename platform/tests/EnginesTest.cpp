@@ -144,6 +144,32 @@ TEST_P(Engines, ATableChangedByThisConnectionIsReadWithItsNewColumns)
     EXPECT_TRUE(q.HasField(QStringLiteral("CITY")));
 }
 
+TEST_P(Engines, ATableChangedByAnotherConnectionIsReadWithItsNewColumns)
+{
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'A')"));
+    auto other = connect(QStringLiteral("OtherWorkstation"));
+    TQuery q(nullptr, QStringLiteral("KorvexPDM"));
+    q.SetSQL(QStringLiteral("SELECT * FROM PARTY"));
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), 6);
+    // Outside a transaction, then inside one, which goes on.
+    int columns = 6;
+    for (const char *column : {"CITY", "ZIP"}) {
+        exec(QStringLiteral("ALTER TABLE PARTY ADD COLUMN %1 Text(20)").arg(QLatin1String(column)), QStringLiteral("OtherWorkstation"));
+        if (++columns == 8)
+            db->StartTransaction();
+        q.Open();
+        EXPECT_EQ(q.FieldCount(), columns) << column;
+        EXPECT_TRUE(q.HasField(QLatin1String(column)));
+        EXPECT_EQ(q.RecordCount(), 1) << column;
+    }
+    EXPECT_TRUE(db->InTransaction());
+    exec(QStringLiteral("UPDATE PARTY SET ZIP = '9'"));
+    db->Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ZIP FROM PARTY"), QStringLiteral("OtherWorkstation")), QStringLiteral("9"));
+}
+
 TEST_P(Engines, TransactionsCommitAndRollBackWhole)
 {
     makeParty();
