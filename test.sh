@@ -4,6 +4,8 @@
 #   ./test.sh --sanitize   the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan
 #                          (KORVEX_ASAN_BUILD_DIR); the first report of either ends the test that made it
 # KORVEX_JOBS is the number of parallel jobs of the build and of ctest (default: every core).
+# The server suites run against a PostgreSQL cluster of this run (scripts/pg-cluster.sh), stopped at the end;
+# KORVEX_PG=off starts none and they skip.
 set -euo pipefail
 cd "$(dirname "$0")"
 sanitize=false
@@ -29,4 +31,7 @@ else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEX_FUZZ_JOBS="$jobs" >/dev/null
 fi
 cmake --build "$build" -j"$jobs"
+trap './scripts/pg-cluster.sh stop "$build"' EXIT
+./scripts/pg-cluster.sh start "$build"
+if [[ -f "$build/pg/env" ]]; then source "$build/pg/env"; fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QTime>
 
@@ -31,6 +32,9 @@ struct Token
     bool isWord(const char *w) const { return kind == Tk::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
     bool isOp(const char *o) const { return kind == Tk::Op && text == QLatin1String(o); }
 };
+
+// Whether the statement being translated is for the PostgreSQL server; set by Translate for its DDL helpers.
+thread_local bool t_postgres = false;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -386,13 +390,34 @@ QString mapType(const std::vector<Token> &t, qsizetype &i, const QString &column
         fail(QStringLiteral("column %1 has no type").arg(column));
     const QString w = k.text.toLower();
     // A length "(n)" after the type word is a whole number; SQLite has no use for it, so it is dropped.
+    QString length;
     if (const qsizetype open = nextSig(t, i); open >= 0 && t[open].kind == Tk::LParen) {
         const qsizetype close = matchParen(t, open);
         const qsizetype n = nextSig(t, open);
         static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
         if (n == close || t[n].kind != Tk::Number || !whole.match(t[n].text).hasMatch() || nextSig(t, n) != close)
             fail(QStringLiteral("cannot translate the length %1 of column %2").arg(sourceText(t, open, close), column));
+        length = t[n].text;
         i = close;
+    }
+    if (t_postgres) {
+        // The server keeps the length of a text; it compares texts by their characters (no NOCASE).
+        const bool sized = !length.isEmpty();
+        if (w == QLatin1String("text") || w == QLatin1String("varchar"))
+            return sized ? QStringLiteral("varchar(%1)").arg(length) : QStringLiteral("text");
+        if (w == QLatin1String("char"))
+            return sized ? QStringLiteral("char(%1)").arg(length) : QStringLiteral("char(1)");
+        if (w == QLatin1String("memo"))
+            return QStringLiteral("text");
+        if (w == QLatin1String("double") || w == QLatin1String("number"))
+            return QStringLiteral("double precision");
+        if (w == QLatin1String("integer"))
+            return QStringLiteral("integer");
+        if (w == QLatin1String("date"))
+            return QStringLiteral("timestamp(0)");
+        if (w == QLatin1String("longbinary"))
+            return QStringLiteral("bytea");
+        fail(QStringLiteral("cannot translate the column type %1 of column %2").arg(k.text, column));
     }
     if (w == QLatin1String("text") || w == QLatin1String("varchar") || w == QLatin1String("char"))
         return hasCollate ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE NOCASE");
@@ -488,6 +513,8 @@ bool translateAlterTable(std::vector<Token> &t, qsizetype nameIdx, SqlDialect::T
         if (t[k].isWord("constraint")) {
             const qsizetype nm = nextSig(t, k);
             const qsizetype kind = nm < 0 ? -1 : nextSig(t, nm);
+            if (kind >= 0 && t[kind].isWord("foreign") && t_postgres)
+                return true;
             if (kind >= 0 && t[kind].isWord("foreign")) {
                 tr.skipped = true;
                 tr.skipReason = QStringLiteral("SQLite cannot add a foreign key to an existing table");
@@ -509,6 +536,8 @@ bool translateAlterTable(std::vector<Token> &t, qsizetype nameIdx, SqlDialect::T
     }
     if (t[act].isWord("drop")) {
         qsizetype k = nextSig(t, act);
+        if (k >= 0 && t[k].isWord("constraint") && t_postgres)
+            return true;
         if (k >= 0 && t[k].isWord("constraint"))
             fail(QStringLiteral("cannot translate ALTER TABLE ... DROP CONSTRAINT"));
         if (k >= 0 && t[k].isWord("column"))
@@ -556,6 +585,72 @@ void translateSelectInto(std::vector<Token> &t, qsizetype select)
     }
 }
 
+// The top-level commas of the call whose "(" is at open.
+std::vector<qsizetype> callCommas(const std::vector<Token> &t, qsizetype open)
+{
+    std::vector<qsizetype> commas;
+    const qsizetype close = matchParen(t, open);
+    int depth = 0;
+    for (qsizetype j = open + 1; j < close; ++j) {
+        if (t[j].kind == Tk::LParen)
+            ++depth;
+        else if (t[j].kind == Tk::RParen)
+            --depth;
+        else if (t[j].kind == Tk::Comma && depth == 0)
+            commas.push_back(j);
+    }
+    return commas;
+}
+
+// An Access function called at i (its "(" at open) written as the server's; false for a name it leaves as it is.
+bool translateServerCall(std::vector<Token> &t, qsizetype i, qsizetype open)
+{
+    static const QHash<QString, QString> renamed = {
+        {QStringLiteral("lcase"), QStringLiteral("lower")}, {QStringLiteral("ucase"), QStringLiteral("upper")},
+        {QStringLiteral("mid"), QStringLiteral("substr")},  {QStringLiteral("len"), QStringLiteral("length")},
+        {QStringLiteral("asc"), QStringLiteral("ascii")},   {QStringLiteral("chr"), QStringLiteral("chr")},
+        {QStringLiteral("nz"), QStringLiteral("COALESCE")}, {QStringLiteral("format"), QStringLiteral("to_char")},
+        {QStringLiteral("trim"), QStringLiteral("trim")},   {QStringLiteral("left"), QStringLiteral("left")},
+        {QStringLiteral("right"), QStringLiteral("right")},
+    };
+    Token &k = t[i];
+    const QString w = k.text.toLower();
+    const qsizetype close = matchParen(t, open);
+    if (const auto found = renamed.constFind(w); found != renamed.constEnd()) {
+        k.text = *found;
+        // Nz without a second argument gives "" for NULL.
+        if (w == QLatin1String("nz") && callCommas(t, open).empty())
+            t[close].prefix.prepend(QStringLiteral(", ''"));
+        return true;
+    }
+    if (w == QLatin1String("isnull")) {
+        k.text.clear();
+        t[close].suffix += QStringLiteral(" IS NULL");
+        return true;
+    }
+    if (w == QLatin1String("instr")) {
+        if (callCommas(t, open).size() != 1)
+            fail(QStringLiteral("cannot translate InStr with a start position"));
+        k.text = QStringLiteral("strpos");
+        return true;
+    }
+    if (w == QLatin1String("iif")) {
+        const std::vector<qsizetype> commas = callCommas(t, open);
+        if (commas.size() != 2)
+            fail(QStringLiteral("IIf needs three arguments"));
+        k.text = QStringLiteral("CASE WHEN");
+        t[open].text = QStringLiteral(" ");
+        for (const auto &[comma, word] : {std::pair{commas[0], " THEN "}, std::pair{commas[1], " ELSE "}}) {
+            t[comma].text = QLatin1String(word);
+            if (comma + 1 < qsizetype(t.size()) && t[comma + 1].kind == Tk::Space)
+                t[comma + 1].text.clear();
+        }
+        t[close].text = QStringLiteral(" END");
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Trace hooks
 
@@ -571,6 +666,15 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
 {
     Translation tr;
     std::vector<Token> t = tokenize(accessSql);
+    const bool pg = options.postgres;
+    struct Engine
+    {
+        bool was;
+        ~Engine() { t_postgres = was; }
+    } engine{t_postgres};
+    t_postgres = pg;
+    // The outermost SELECT's "TOP n" becomes the statement's "LIMIT n" on the server.
+    QString limit;
 
     // Statement separators: one statement per call; a trailing ";" is dropped.
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
@@ -587,6 +691,8 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
         switch (k.kind) {
         case Tk::DateLit:
             k.text = dateLiteral(k.text);
+            if (pg)
+                k.text.prepend(QStringLiteral("TIMESTAMP "));
             k.kind = Tk::String;
             break;
         case Tk::Op:
@@ -597,8 +703,14 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                     if (!wrapped.contains(a)) {
                         // A blank keeps the call apart from a word written right before the operand ("SELECT'a'").
                         const bool glued = a > 0 && t[a - 1].kind != Tk::Space;
-                        t[a].prefix.prepend(glued ? QStringLiteral(" KxText(") : QStringLiteral("KxText("));
-                        t[b].suffix += u')';
+                        if (pg) {
+                            // The server writes a whole double without ".0" already.
+                            t[a].prefix.prepend(glued ? QStringLiteral(" COALESCE(CAST(") : QStringLiteral("COALESCE(CAST("));
+                            t[b].suffix += QStringLiteral(" AS text), '')");
+                        } else {
+                            t[a].prefix.prepend(glued ? QStringLiteral(" KxText(") : QStringLiteral("KxText("));
+                            t[b].suffix += u')';
+                        }
                         wrapped.insert(a);
                     }
                 }
@@ -615,7 +727,17 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
         case Tk::Word: {
             const qsizetype n = nextSig(t, i);
             const bool call = n >= 0 && t[n].kind == Tk::LParen;
-            if (call && (k.isWord("left") || k.isWord("right") || k.isWord("isnull"))) {
+            if (pg && call && translateServerCall(t, i, n)) {
+                // An Access function written as the server's.
+            } else if (pg && k.isWord("collate") && n >= 0 && (t[n].isWord("nocase") || t[n].isWord("binary"))) {
+                // The server compares texts by their characters: BINARY is its "C" collation, NOCASE has none.
+                if (t[n].isWord("binary")) {
+                    t[n].text = QStringLiteral("\"C\"");
+                } else {
+                    k = {Tk::Space, QString(), {}, {}};
+                    t[n] = {Tk::Space, QString(), {}, {}};
+                }
+            } else if (call && (k.isWord("left") || k.isWord("right") || k.isWord("isnull"))) {
                 // Keywords in SQLite: the Access functions of these names are registered under other names.
                 k.text = QStringLiteral("Acc") + (k.isWord("left") ? QStringLiteral("Left") : k.isWord("right") ? QStringLiteral("Right") : QStringLiteral("IsNull"));
             } else if (call && (k.isWord("now") || k.isWord("date"))) {
@@ -635,13 +757,31 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                         fail(QStringLiteral("cannot translate date arithmetic '%1() - %2 %3' without parentheses")
                                  .arg(k.text, t[a].text, t[after].text));
                     // A difference of two date-times in days, as Access computes it.
-                    k.text = QStringLiteral("(KxDays(") + k.text;
-                    t[close].suffix = QStringLiteral(") - KxDays(");
+                    if (pg) {
+                        k.text = QStringLiteral("(EXTRACT(EPOCH FROM (")
+                                 + (k.isWord("now") ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("CAST(CURRENT_DATE AS timestamp)"));
+                        for (qsizetype j = n; j <= close; ++j)
+                            t[j].text.clear();
+                        t[close].suffix = QStringLiteral(" - CAST(");
+                        for (qsizetype j = op + 1; j < a; ++j)
+                            t[j].text.clear();
+                        t[end].suffix += QStringLiteral(" AS timestamp))) / 86400.0)");
+                    } else {
+                        k.text = QStringLiteral("(KxDays(") + k.text;
+                        t[close].suffix = QStringLiteral(") - KxDays(");
+                        t[end].suffix += QStringLiteral("))");
+                    }
                     for (qsizetype j = close + 1; j <= op; ++j)
                         t[j].text.clear();
-                    t[end].suffix += QStringLiteral("))");
+                } else if (pg) {
+                    // The clock to the second, as SQLite's datetime('now', 'localtime') gives it.
+                    k.text = k.isWord("now") ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("CURRENT_DATE");
+                    for (qsizetype j = n; j <= close; ++j)
+                        t[j].text.clear();
                 }
             } else if (k.isWord("tarnsource") && n >= 0 && t[n].kind == Tk::Dot) {
+                if (pg)
+                    fail(QStringLiteral("cannot reach the template's table %1.%2 on a server").arg(k.text, nextSig(t, n) >= 0 ? t[nextSig(t, n)].text : QString()));
                 tr.usesTemplate = true;
                 if (options.templateIsMain)
                     k.text = QStringLiteral("main");
@@ -649,8 +789,15 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
                 qsizetype m = n;
                 if (m >= 0 && (t[m].isWord("distinct") || t[m].isWord("all")))
                     m = nextSig(t, m);
-                if (m >= 0 && t[m].isWord("top") && nextSig(t, m) >= 0 && t[nextSig(t, m)].kind == Tk::Number)
-                    fail(QStringLiteral("cannot translate SELECT TOP"));
+                if (m >= 0 && t[m].isWord("top") && nextSig(t, m) >= 0 && t[nextSig(t, m)].kind == Tk::Number) {
+                    const qsizetype count = nextSig(t, m);
+                    static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+                    if (!pg || prevSig(t, i) >= 0 || !whole.match(t[count].text).hasMatch())
+                        fail(QStringLiteral("cannot translate SELECT TOP"));
+                    limit = t[count].text;
+                    t[m].text.clear();
+                    t[count].text.clear();
+                }
                 if (m >= 0 && t[m].isWord("distinctrow"))
                     fail(QStringLiteral("cannot translate DISTINCTROW"));
             } else if (k.isWord("transform") || k.isWord("pivot")) {
@@ -660,6 +807,14 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
             break;
         }
         case Tk::Ident:
+            if (pg) {
+                if (k.text.compare(QLatin1String("\"TARNSOURCE\""), Qt::CaseInsensitive) == 0 && nextSig(t, i) >= 0
+                    && t[nextSig(t, i)].kind == Tk::Dot)
+                    fail(QStringLiteral("cannot reach the template's table %1 on a server").arg(k.text));
+                // The server's names are the lower-cased ones, as an unquoted name reads there.
+                k.text = k.text.toLower();
+                break;
+            }
             // "[TARNSOURCE].COMPANY" names the template as "TARNSOURCE.COMPANY" does.
             if (k.text.compare(QLatin1String("\"TARNSOURCE\""), Qt::CaseInsensitive) == 0 && nextSig(t, i) >= 0
                 && t[nextSig(t, i)].kind == Tk::Dot) {
@@ -712,6 +867,8 @@ SqlDialect::Translation SqlDialect::Translate(const QString &accessSql, const Op
     }
 
     tr.sql = join(t);
+    if (!limit.isEmpty())
+        tr.sql = tr.sql.trimmed() + QStringLiteral(" LIMIT ") + limit;
     return tr;
 }
 

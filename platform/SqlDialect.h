@@ -16,6 +16,8 @@ public:
     {
         // The connection's main database is the template itself: "TARNSOURCE." then names the main schema.
         bool templateIsMain = false;
+        // The statement runs on a PostgreSQL server: names, functions, dates and TOP are written its way.
+        bool postgres = false;
     };
 
     struct Translation

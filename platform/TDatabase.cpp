@@ -1,5 +1,6 @@
 #include "platform/TDatabase.h"
 
+#include "platform/ServerResult.h"
 #include "platform/TQuery.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <libpq-fe.h>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -169,6 +171,140 @@ void TDatabase::Open(const QString &filePath)
     trace(QStringLiteral("# 2#Connected %1 to %2").arg(m_name, m_filePath));
 }
 
+void TDatabase::OpenServer(const ServerSource &source)
+{
+    Close();
+    const QByteArray host = source.host.toUtf8(), port = QByteArray::number(source.port),
+                     database = source.database.toUtf8(), user = source.user.toUtf8(),
+                     password = source.password.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "application_name", "client_encoding",
+                          "connect_timeout", nullptr};
+    const char *values[] = {host.constData(), port.constData(), database.constData(), user.constData(),
+                            password.constData(), "Korvex", "UTF8", "10", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString reason = conn ? QString::fromUtf8(PQerrorMessage(conn)).simplified() : QStringLiteral("out of memory");
+        PQfinish(conn);
+        throw EDatabaseError(QStringLiteral("Cannot connect to the database %1 on the server %2: %3").arg(source.database, source.host, reason));
+    }
+    // The server's notices ("... does not exist, skipping") go to the trace, never to the terminal.
+    PQsetNoticeProcessor(conn, [](void *, const char *message) {
+        trace(QStringLiteral("# 3#Server notice: %1").arg(QString::fromUtf8(message).trimmed()));
+    }, nullptr);
+    m_server = conn;
+    m_serverDatabase = source.database;
+    m_open = true;
+    try {
+        // Dates are read and written as ISO text, as the company files hold them.
+        serverExec("SET DateStyle = ISO, YMD");
+        serverExec("SET IntervalStyle = iso_8601");
+    } catch (...) {
+        Close();
+        throw;
+    }
+    m_dialect = {};
+    m_dialect.postgres = true;
+    trace(QStringLiteral("# 2#Connected %1 to the database %2 on %3").arg(m_name, source.database, source.host));
+}
+
+void TDatabase::raiseServerError(const pg_result *result, const QString &prefix) const
+{
+    if (PQstatus(m_server) != CONNECTION_OK)
+        throw EDatabaseError(QStringLiteral("The connection to the database server was lost: %1")
+                                 .arg(QString::fromUtf8(PQerrorMessage(m_server)).simplified()));
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString text = prefix + (primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_server)).simplified());
+    // A lock that another connection holds, a deadlock or a serialization failure: the work can be repeated.
+    if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0 || qstrcmp(state, "40001") == 0))
+        throw EDatabaseBusy(text);
+    throw EDatabaseError(text);
+}
+
+void TDatabase::serverExec(const char *sql)
+{
+    const ServerResult r(PQexec(m_server, sql));
+    const ExecStatusType status = PQresultStatus(r.r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        raiseServerError(r.r, QString());
+}
+
+namespace {
+
+// The text with its "?" marks numbered as the server wants them ($1, $2, ...); quotes and comments are kept.
+QByteArray numberedMarks(const QString &sql, int *count)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype to = end < 0 ? sql.size() : end + 1;
+            out += QStringView(sql).mid(i, to - i);
+            i = to - 1;
+        } else if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            const qsizetype to = end < 0 ? sql.size() : end;
+            out += QStringView(sql).mid(i, to - i);
+            i = to - 1;
+        } else if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype to = end < 0 ? sql.size() : end + 2;
+            out += QStringView(sql).mid(i, to - i);
+            i = to - 1;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    *count = n;
+    return out.toUtf8();
+}
+
+} // namespace
+
+QByteArray TDatabase::serverStatement(const QString &sql, int *paramCount, QByteArray *unprepared)
+{
+    const auto found = m_serverStatements.constFind(sql);
+    if (found != m_serverStatements.constEnd()) {
+        *paramCount = found->second;
+        return found->first;
+    }
+    const QByteArray text = numberedMarks(sql, paramCount);
+    // Only queries and row changes are kept prepared; anything else runs once as it is, and a change of the
+    // tables drops the kept statements, whose rows it may have changed.
+    const QString kw = SqlDialect::FirstKeyword(sql);
+    const bool keep = kw == QLatin1String("SELECT") || kw == QLatin1String("INSERT") || kw == QLatin1String("UPDATE")
+                      || kw == QLatin1String("DELETE") || kw == QLatin1String("WITH") || kw == QLatin1String("VALUES");
+    if (!keep) {
+        if (kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP"))
+            forgetServerStatements();
+        *unprepared = text;
+        return {};
+    }
+    if (m_serverStatements.size() >= KeptServerStatements)
+        forgetServerStatements();
+    const QByteArray name = "k" + QByteArray::number(++m_serverStatementNumber);
+    const ServerResult r(PQprepare(m_server, name.constData(), text.constData(), 0, nullptr));
+    if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
+        raiseServerError(r.r, QString());
+    m_serverStatements.insert(sql, {name, *paramCount});
+    return name;
+}
+
+void TDatabase::forgetServerStatements()
+{
+    if (!m_serverStatements.isEmpty() && m_server && PQstatus(m_server) == CONNECTION_OK) {
+        // Inside a failed transaction the server takes no statement until the rollback: the names stay taken.
+        if (PQtransactionStatus(m_server) != PQTRANS_INERROR)
+            PQclear(PQexec(m_server, "DEALLOCATE ALL"));
+    }
+    m_serverStatements.clear();
+}
+
 void TDatabase::Close()
 {
     const QList<TQuery *> queries = m_queries;
@@ -184,6 +320,12 @@ void TDatabase::Close()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
+    m_serverStatements.clear();
+    if (m_server) {
+        PQfinish(m_server);
+        m_server = nullptr;
+        m_serverDatabase.clear();
+    }
     m_open = false;
     m_handle = nullptr;
     m_attached.clear();
@@ -195,13 +337,15 @@ void TDatabase::Close()
 bool TDatabase::HoldExclusively()
 {
     requireConnected();
+    if (m_server)
+        throw EDatabaseError(QStringLiteral("The database %1 on the server cannot be held by one connection").arg(m_serverDatabase));
     return m_lock.TryUpgrade();
 }
 
 bool TDatabase::Connected() const
 {
     // The handle is there from the connection's open to its close.
-    return m_open && m_handle;
+    return m_open && (m_handle || m_server);
 }
 
 QSqlDatabase TDatabase::Connection() const
@@ -212,6 +356,8 @@ QSqlDatabase TDatabase::Connection() const
 void TDatabase::AttachCompany(const QString &alias, const QString &filePath)
 {
     requireConnected();
+    if (m_server)
+        throw EDatabaseError(QStringLiteral("The company %1 cannot be attached to a database on a server").arg(alias));
     if (IsAttached(alias))
         return;
     if (InTransaction())
@@ -264,6 +410,8 @@ void TDatabase::requireConnected() const
 void TDatabase::exec(const char *sqliteSql)
 {
     requireConnected();
+    if (m_server)
+        return serverExec(sqliteSql);
     const int rc = sqlite3_exec(m_handle, sqliteSql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         return;
@@ -279,7 +427,8 @@ void TDatabase::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
     m_commitSteps.clear();
     m_ownTransaction = false;
-    exec("BEGIN IMMEDIATE");
+    // SQLite takes the write lock at once; the server locks the rows as the transaction writes them.
+    exec(m_server ? "BEGIN" : "BEGIN IMMEDIATE");
     m_ownTransaction = true;
 }
 
@@ -335,6 +484,10 @@ void TDatabase::Rollback()
 
 bool TDatabase::InTransaction() const
 {
+    if (m_server) {
+        const PGTransactionStatusType status = PQtransactionStatus(m_server);
+        return m_open && (status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE);
+    }
     sqlite3 *h = m_open ? Handle() : nullptr;
     return h && sqlite3_get_autocommit(h) == 0;
 }
@@ -429,6 +582,26 @@ void TDatabase::finalizeKeptStatements()
 QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)
 {
     requireConnected();
+    if (m_server) {
+        // The server's tables have the lower-cased names; the catalogue is read each time.
+        static const char *sql =
+            "SELECT a.attname, upper(format_type(a.atttypid, a.atttypmod)),"
+            " COALESCE((SELECT k.n FROM pg_index i, unnest(i.indkey) WITH ORDINALITY AS k(att, n)"
+            "           WHERE i.indrelid = c.oid AND i.indisprimary AND k.att = a.attnum), 0)"
+            " FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid"
+            " WHERE c.oid = to_regclass(quote_ident(lower($1))) AND a.attnum > 0 AND NOT a.attisdropped"
+            " ORDER BY a.attnum";
+        const QByteArray name = table.toUtf8();
+        const char *values[] = {name.constData()};
+        const ServerResult r(PQexecParams(m_server, sql, 1, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(r.r) != PGRES_TUPLES_OK)
+            raiseServerError(r.r, QStringLiteral("Cannot read the columns of %1: ").arg(table));
+        QList<TableColumn> columns;
+        for (int row = 0; row < PQntuples(r.r); ++row)
+            columns.append({QString::fromUtf8(PQgetvalue(r.r, row, 0)), QString::fromUtf8(PQgetvalue(r.r, row, 1)),
+                            atoi(PQgetvalue(r.r, row, 2))});
+        return columns;
+    }
     sqlite3 *h = Handle();
     auto fail = [&](const char *what) -> void {
         throw EDatabaseError(QStringLiteral("Cannot read the %1 of %2: %3").arg(QLatin1String(what), m_name, QString::fromUtf8(sqlite3_errmsg(h))));
@@ -475,6 +648,8 @@ QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)
 void TDatabase::Checkpoint()
 {
     requireConnected();
+    if (m_server)
+        return; // the server writes its own log
     QSqlQuery q(Connection());
     if (!q.exec(QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)")) || !q.next())
         throw EDatabaseError(QStringLiteral("Checkpoint failed: %1").arg(q.lastError().databaseText()));

@@ -3,6 +3,8 @@
 // re-creates the connection: busy timeout, foreign keys, WAL journal, the Access functions, the template attached
 // as "TARNSOURCE", and a shared lock on the "<name>.ldb" file beside the database. Save transactions take the
 // write lock at their start (BEGIN IMMEDIATE) and wait for a busy database up to the busy timeout.
+// A company may live on a PostgreSQL server instead (OpenServer): the same statements, values, transactions and
+// savepoints run there through libpq, prepared once per connection; the callers cannot tell the two apart.
 #include "platform/CompanyLock.h"
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
@@ -20,6 +22,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
+struct pg_result;
 class TQuery;
 
 // The database stayed locked by another connection for the whole busy timeout.
@@ -53,6 +57,19 @@ public:
     // Closes the queries and the old connection, then opens the file. A file that does not exist fails with
     // "Failed During Creation Of New Alias" and is not created.
     void Open(const QString &filePath);
+    // A company database on a PostgreSQL server: where it is and who signs in. The password goes to the server
+    // and nowhere else.
+    struct ServerSource
+    {
+        QString host; // a host name, or the folder of the server's Unix socket
+        int port = 5432;
+        QString database;
+        QString user;
+        QString password;
+    };
+    // Closes the queries and the old connection, then signs in to the server. A server that is down or refuses
+    // the sign-in fails with its reason.
+    void OpenServer(const ServerSource &source);
     void Close();
     bool Connected() const;
     // Makes this connection the file's only holder until its close: false, without waiting, while another
@@ -126,6 +143,21 @@ public:
 
 private:
     friend class TQuery;
+    // The server connection while one is open (then there is no sqlite3 handle).
+    pg_conn *m_server = nullptr;
+    QString m_serverDatabase;
+    // Statements prepared on the server connection by their text, under the names "k1", "k2", ...
+    QHash<QString, std::pair<QByteArray, int>> m_serverStatements; // name and count of parameters
+    int m_serverStatementNumber = 0;
+    static constexpr int KeptServerStatements = 256;
+    // The name of the server statement prepared for the text ("?" marks its parameters), preparing it first;
+    // "" for a statement that runs unprepared (anything but a query or a row change), whose text for the server
+    // is then given.
+    QByteArray serverStatement(const QString &sql, int *paramCount, QByteArray *unprepared);
+    void forgetServerStatements();
+    // Raises the server's error for a failed result (or the lost connection), as the SQLite path raises its own.
+    [[noreturn]] void raiseServerError(const pg_result *result, const QString &prefix) const;
+    void serverExec(const char *sql);
     void attachQuery(TQuery *q);
     void detachQuery(TQuery *q);
     void exec(const char *sqliteSql); // a fixed statement of SQLite's own

@@ -1,6 +1,7 @@
 #include "platform/TQuery.h"
 
 #include "platform/Exception.h"
+#include "platform/ServerResult.h"
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/ValueText.h"
@@ -217,7 +218,9 @@ const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
 {
     // The options hold only templateIsMain: the translation depends on nothing else of the database.
     const bool templateIsMain = db->DialectOptions().templateIsMain;
-    if (!m_translated || m_translatedSql != m_sql || m_translatedTemplateIsMain != templateIsMain) {
+    const bool postgres = db->DialectOptions().postgres;
+    if (!m_translated || m_translatedSql != m_sql || m_translatedTemplateIsMain != templateIsMain
+        || m_translatedPostgres != postgres) {
         m_translation = SqlDialect::Translate(m_sql, db->DialectOptions());
         // Where each "?" takes its value from; -1 for a name that is no parameter (ParamByName says so).
         m_translationSlots.clear();
@@ -225,6 +228,7 @@ const SqlDialect::Translation &TQuery::translation(const TDatabase *db)
             m_translationSlots << paramIndex(p);
         m_translatedSql = m_sql;
         m_translatedTemplateIsMain = templateIsMain;
+        m_translatedPostgres = postgres;
         m_translated = true;
     }
     return m_translation;
@@ -333,9 +337,212 @@ struct StatementHolder
 
 } // namespace
 
+namespace {
+
+// The type name of a column of the server's rows, as a table declares it; "" for an expression's column.
+QString serverTypeName(Oid type)
+{
+    switch (type) {
+    case 16: return QStringLiteral("BOOLEAN");
+    case 20: case 21: case 23: case 26: return QStringLiteral("INTEGER");
+    case 700: case 701: return QStringLiteral("DOUBLE PRECISION");
+    case 1700: return QStringLiteral("NUMERIC");
+    case 17: return QStringLiteral("BYTEA");
+    case 1082: return QStringLiteral("DATE");
+    case 1114: case 1184: return QStringLiteral("TIMESTAMP");
+    case 1043: case 1042: return QStringLiteral("VARCHAR");
+    default: return QStringLiteral("TEXT");
+    }
+}
+
+} // namespace
+
+void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &values, bool fetch)
+{
+    // A failed statement ends a transaction on the server; on SQLite it undoes only itself. Inside a
+    // transaction each statement (its preparing too) runs under a savepoint of its own, so that a failure undoes
+    // just the statement.
+    struct StatementSavepoint
+    {
+        PGconn *conn;
+        bool held = false;
+        void settle(bool failed)
+        {
+            if (held && PQstatus(conn) == CONNECTION_OK)
+                PQclear(PQexec(conn, failed ? "ROLLBACK TO SAVEPOINT korvex_statement; RELEASE SAVEPOINT korvex_statement"
+                                            : "RELEASE SAVEPOINT korvex_statement"));
+            held = false;
+        }
+        ~StatementSavepoint() { settle(true); } // left by an error: the statement is undone
+    } savepoint{db->m_server};
+    const QString kw = SqlDialect::FirstKeyword(sql);
+    if (PQtransactionStatus(db->m_server) == PQTRANS_INTRANS && kw != QLatin1String("SAVEPOINT")
+        && kw != QLatin1String("RELEASE") && kw != QLatin1String("ROLLBACK") && kw != QLatin1String("COMMIT")) {
+        const ServerResult mark(PQexec(db->m_server, "SAVEPOINT korvex_statement"));
+        if (PQresultStatus(mark.r) != PGRES_COMMAND_OK)
+            db->raiseServerError(mark.r, QString());
+        savepoint.held = true;
+    }
+    int count = 0;
+    QByteArray unprepared;
+    QByteArray name;
+    try {
+        name = db->serverStatement(sql, &count, &unprepared);
+    } catch (const EDatabaseBusy &e) {
+        throw EDatabaseBusy(objectName().isEmpty() ? e.Message() : objectName() + QStringLiteral(": ") + e.Message());
+    } catch (const EDatabaseError &e) {
+        raise(e.Message());
+    }
+    if (count != values.size())
+        raise(QStringLiteral("Parameter count mismatch"));
+    // Values go as text, typed by the statement where they stand; blobs as their bytes.
+    QVarLengthArray<QByteArray, 16> texts(values.size());
+    QVarLengthArray<const char *, 16> pointers(values.size());
+    QVarLengthArray<int, 16> lengths(values.size()), formats(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant v = toDbValue(values[i]);
+        formats[i] = 0;
+        if (isNullValue(v)) {
+            pointers[i] = nullptr;
+            lengths[i] = 0;
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            texts[i] = v.toByteArray();
+            formats[i] = 1;
+            break;
+        case QMetaType::Bool:
+            texts[i] = v.toBool() ? "1" : "0";
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            texts[i] = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            break;
+        default:
+            texts[i] = v.toString().toUtf8();
+            break;
+        }
+        pointers[i] = texts[i].constData();
+        lengths[i] = int(texts[i].size());
+    }
+    ServerResult res;
+    if (name.isEmpty()) {
+        res.r = PQexecParams(db->m_server, unprepared.constData(), int(values.size()), nullptr, pointers.data(),
+                             lengths.data(), formats.data(), 0);
+    } else {
+        res.r = PQexecPrepared(db->m_server, name.constData(), int(values.size()), pointers.data(), lengths.data(),
+                               formats.data(), 0);
+    }
+    const ExecStatusType status = PQresultStatus(res.r);
+    const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    savepoint.settle(failed);
+    // A kept statement whose table another connection changed since it was prepared is prepared again, once: its
+    // failure undid nothing but itself.
+    static thread_local bool t_preparedAgain = false;
+    const char *state = failed ? PQresultErrorField(res.r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && qstrcmp(state, "0A000") == 0 && !name.isEmpty() && !t_preparedAgain
+        && PQtransactionStatus(db->m_server) != PQTRANS_INERROR) {
+        db->m_serverStatements.remove(sql);
+        PQclear(PQexec(db->m_server, ("DEALLOCATE " + name).constData()));
+        t_preparedAgain = true;
+        struct Again
+        {
+            ~Again() { t_preparedAgain = false; }
+        } again;
+        return runOnServer(db, sql, values, fetch);
+    }
+    if (failed) {
+        try {
+            db->raiseServerError(res.r, QString());
+        } catch (const EDatabaseBusy &e) {
+            throw EDatabaseBusy(objectName().isEmpty() ? e.Message() : objectName() + QStringLiteral(": ") + e.Message());
+        } catch (const EDatabaseError &e) {
+            raise(e.Message());
+        }
+    }
+    m_rowsAffected = atoi(PQcmdTuples(res.r));
+    m_lastInsertId = QVariant();
+    if (!fetch)
+        return;
+    const int columns = PQnfields(res.r);
+    m_fieldNames.clear();
+    m_fieldDeclTypes.clear();
+    QVarLengthArray<Oid, 32> types(columns);
+    for (int i = 0; i < columns; ++i) {
+        m_fieldNames << QString::fromUtf8(PQfname(res.r, i));
+        types[i] = PQftype(res.r, i);
+        m_fieldDeclTypes << (PQftable(res.r, i) != InvalidOid ? serverTypeName(types[i]) : QString());
+    }
+    fieldsChanged();
+    clearRows();
+    m_rowWidth = columns;
+    const int rows = PQntuples(res.r);
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < columns; ++i) {
+            StoredCell c;
+            c.size = 0;
+            c.integer = 0;
+            if (PQgetisnull(res.r, row, i)) {
+                c.kind = StoredCell::NullText;
+                m_cells.push_back(c);
+                continue;
+            }
+            const char *text = PQgetvalue(res.r, row, i);
+            const int size = PQgetlength(res.r, row, i);
+            switch (types[i]) {
+            case 16: // boolean: 1 or 0, as SQLite keeps a truth
+                c.kind = StoredCell::Integer;
+                c.integer = text[0] == 't' ? 1 : 0;
+                break;
+            case 20: case 21: case 23: case 26:
+                c.kind = StoredCell::Integer;
+                c.integer = QByteArrayView(text, size).toLongLong();
+                break;
+            case 700: case 701:
+                c.kind = StoredCell::Real;
+                c.real = QByteArrayView(text, size).toDouble();
+                break;
+            case 1700: // numeric: whole numbers as integers, others as reals
+                if (std::memchr(text, '.', size_t(size))) {
+                    c.kind = StoredCell::Real;
+                    c.real = QByteArrayView(text, size).toDouble();
+                } else {
+                    bool ok = false;
+                    c.integer = QByteArrayView(text, size).toLongLong(&ok);
+                    c.kind = StoredCell::Integer;
+                    if (!ok) {
+                        c.kind = StoredCell::Real;
+                        c.real = QByteArrayView(text, size).toDouble();
+                    }
+                }
+                break;
+            case 17: { // bytea
+                size_t length = 0;
+                unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &length);
+                c.kind = StoredCell::Blob;
+                c.size = quint32(length);
+                c.at = length > 0 ? m_bytes.append(reinterpret_cast<const char *>(bytes), length) : 0;
+                PQfreemem(bytes);
+                break;
+            }
+            default:
+                c.kind = StoredCell::Text;
+                c.size = quint32(size);
+                c.at = size > 0 ? m_bytes.append(text, size_t(size)) : 0;
+                break;
+            }
+            m_cells.push_back(c);
+        }
+        ++m_rowCount;
+    }
+}
+
 void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess)
 {
     TDatabase *db = database();
+    if (db->m_server)
+        return runOnServer(db, sql, values, fetch);
     sqlite3 *h = db->Handle();
     auto fail = [&](int rc, const QString &text) {
         if ((rc & 0xff) == SQLITE_BUSY)
@@ -915,8 +1122,11 @@ void TQuery::prepareLive(bool needKey)
     if (!m_singleTableOk)
         raise(QStringLiteral("The query is read-only: only a query over one table can be edited"));
     QString schema = m_singleSchema;
-    const QString &table = m_singleTable;
     TDatabase *db = database();
+    // The server's tables have the lower-cased names; only the company's own are there.
+    const QString table = db->m_server ? m_singleTable.toLower() : m_singleTable;
+    if (db->m_server && !schema.isEmpty())
+        raise(QStringLiteral("The table %1.%2 of another database cannot be edited on a server").arg(schema, m_singleTable));
     if (db->DialectOptions().templateIsMain && schema.compare(QLatin1String("TARNSOURCE"), Qt::CaseInsensitive) == 0)
         schema = QStringLiteral("main");
     if (schema != m_liveSchema || table != m_liveTable || m_tableColumns.isEmpty()) {
@@ -975,6 +1185,13 @@ void TQuery::prepareLive(bool needKey)
     for (const QString &k : m_keyColumns)
         if (fieldIndex(k) < 0)
             raise(QStringLiteral("The key column '%1' of table '%2' is not among the fields of the query").arg(k, table));
+}
+
+QString TQuery::keyMatch() const
+{
+    // The server reads "IS ?" only as a test of truth; its key columns are never NULL, so "=" finds the row.
+    const TDatabase *db = TDatabase::Find(m_databaseName);
+    return db && db->m_server ? QStringLiteral(" = ?") : QStringLiteral(" IS ?");
 }
 
 bool TQuery::liveOnTemplate() const
@@ -1079,7 +1296,7 @@ void TQuery::Post()
             QStringList where;
             for (const QString &k : m_keyColumns) {
                 if (!sameStatement)
-                    where << quoteName(k) + QStringLiteral(" IS ?");
+                    where << quoteName(k) + keyMatch();
                 values << value(row, fieldIndex(k));
             }
             if (!sameStatement) {
@@ -1112,7 +1329,7 @@ void TQuery::Delete()
     QStringList where;
     QVariantList values;
     for (const QString &k : m_keyColumns) {
-        where << quoteName(k) + QStringLiteral(" IS ?");
+        where << quoteName(k) + keyMatch();
         values << value(row, fieldIndex(k));
     }
     run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where.join(QStringLiteral(" AND "))), values, false,

@@ -286,7 +286,9 @@ private:
     const SqlDialect::Translation &translation(const TDatabase *db);
     // templateAccess: the statement names the attached template, which it may then read and write.
     void run(const QString &sql, const QVariantList &values, bool fetch, bool templateAccess);
+    void runOnServer(TDatabase *db, const QString &sql, const QVariantList &values, bool fetch);
     bool liveOnTemplate() const; // the live table is the attached template's
+    QString keyMatch() const;     // how a key column is compared with its bound value
     void fieldsChanged();        // the fields or the live table changed: the look-ups below are built again
     [[noreturn]] void raise(const QString &message) const;
 
@@ -346,5 +348,6 @@ private:
     QString m_translatedSql;
     bool m_translated = false;
     bool m_translatedTemplateIsMain = false;
+    bool m_translatedPostgres = false;
     TDatabase::StatementKey m_statementKey; // of the text run last
 };

@@ -348,6 +348,47 @@ TEST(SqlDialect, UntranslatableConstructsAreNamed)
     }
 }
 
+TEST(SqlDialect, ServerStatementsAreWrittenThePostgreSQLWay)
+{
+    SqlDialect::Options server;
+    server.postgres = true;
+    const QList<QPair<QString, QString>> cases = {
+        {"SELECT [Name], \"ID\" FROM [PARTY] WHERE [Id] = :id", "SELECT \"name\", \"id\" FROM \"party\" WHERE \"id\" = ?"},
+        {"SELECT TOP 10 a FROM T ORDER BY a DESC;", "SELECT   a FROM T ORDER BY a DESC LIMIT 10"},
+        {"SELECT LCase(a), UCase(b), Mid(c, 2), Len(d), Asc(e), Nz(f), Nz(g, 0) FROM T",
+         "SELECT lower(a), upper(b), substr(c, 2), length(d), ascii(e), COALESCE(f, ''), COALESCE(g, 0) FROM T"},
+        {"SELECT IIf(a > 1, 'x', 'y') FROM T WHERE IsNull(b)", "SELECT CASE WHEN a > 1 THEN 'x' ELSE 'y' END FROM T WHERE (b) IS NULL"},
+        {"SELECT a & b FROM T", "SELECT COALESCE(CAST(a AS text), '') || COALESCE(CAST(b AS text), '') FROM T"},
+        {"SELECT * FROM T WHERE d > #02/29/2024# AND now() - d > 1",
+         "SELECT * FROM T WHERE d > TIMESTAMP '2024-02-29' AND (EXTRACT(EPOCH FROM (LOCALTIMESTAMP(0) - CAST(d AS timestamp))) / 86400.0) > 1"},
+        {"SELECT Format(d, 'YYYYMM'), now(), date() FROM T", "SELECT to_char(d, 'YYYYMM'), LOCALTIMESTAMP(0), CURRENT_DATE FROM T"},
+        {"CREATE TABLE T (ID INTEGER PRIMARY KEY, A Text(20) NOT NULL, B Memo, C Double, D Number, E DATE, F LongBinary, G Char(3))",
+         "CREATE TABLE T (ID integer PRIMARY KEY, A varchar(20) NOT NULL, B text, C double precision, D double precision, "
+         "E timestamp(0), F bytea, G char(3))"},
+        {"CREATE TABLE T (K Text(8) COLLATE BINARY, L Text COLLATE NOCASE)", "CREATE TABLE T (K varchar(8) COLLATE \"C\", L text)"},
+        {"ALTER TABLE T ADD CONSTRAINT FK1 FOREIGN KEY (A) REFERENCES U (A)", "ALTER TABLE T ADD CONSTRAINT FK1 FOREIGN KEY (A) REFERENCES U (A)"},
+        {"delete * from T where a = 1", "delete  from T where a = 1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SqlDialect::Translate(c.first, server).sql.toStdString(), c.second.toStdString()) << c.first.toStdString();
+    // What the server cannot be given is named, as on a company file.
+    const QList<QPair<QString, QString>> refused = {
+        {"SELECT COUNT(*) FROM TARNSOURCE.COMPANY", "template's table TARNSOURCE.COMPANY"},
+        {"SELECT * FROM [TARNSOURCE].COMPANY", "template's table \"TARNSOURCE\""},
+        {"SELECT * FROM T WHERE a IN (SELECT TOP 1 a FROM U)", "TOP"},
+        {"SELECT InStr(3, a, 'x') FROM T", "InStr with a start position"},
+        {"SELECT IIf(a, b) FROM T", "IIf needs three arguments"},
+    };
+    for (const auto &c : refused) {
+        try {
+            SqlDialect::Translate(c.first, server);
+            ADD_FAILURE() << c.first.toStdString() << ": no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(c.second)) << e.Message().toStdString();
+        }
+    }
+}
+
 TEST(SqlDialect, RewritesLeaveQuotedTextAlone)
 {
     const auto tr = SqlDialect::Translate("SELECT 'delete * from & now()-x :p [y] #1#', \"a&b\" FROM [T] WHERE c = :p AND d = :q OR e = :P");

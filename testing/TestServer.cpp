@@ -1,0 +1,62 @@
+#include "testing/TestServer.h"
+
+#include "platform/Exception.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+namespace {
+
+// Runs one statement of the server's own on the administration database.
+void administer(const QString &sql)
+{
+    TDatabase admin(QStringLiteral("ServerAdmin-") + QUuid::createUuid().toString(QUuid::Id128));
+    admin.OpenServer(TestServer::SourceFor());
+    admin.ExecSQL(sql);
+}
+
+} // namespace
+
+bool TestServer::Available(QString *whyNot)
+{
+    const QString skip = qEnvironmentVariable("KORVEX_PG_SKIP");
+    if (!skip.isEmpty()) {
+        *whyNot = QStringLiteral("no PostgreSQL server for this run: ") + skip;
+        return false;
+    }
+    if (qEnvironmentVariableIsEmpty("KORVEX_PG_HOST")) {
+        *whyNot = QStringLiteral("no PostgreSQL server: KORVEX_PG_HOST is not set (./test.sh starts one)");
+        return false;
+    }
+    return true;
+}
+
+TDatabase::ServerSource TestServer::SourceFor(const QString &database)
+{
+    TDatabase::ServerSource s;
+    s.host = qEnvironmentVariable("KORVEX_PG_HOST");
+    s.port = qEnvironmentVariableIntValue("KORVEX_PG_PORT");
+    if (s.port == 0)
+        s.port = 5432;
+    s.user = qEnvironmentVariable("KORVEX_PG_USER");
+    s.password = qEnvironmentVariable("KORVEX_PG_PASSWORD");
+    s.database = database.isEmpty() ? qEnvironmentVariable("KORVEX_PG_DATABASE", QStringLiteral("postgres")) : database;
+    return s;
+}
+
+TestServer::TestServer()
+    : m_database(QStringLiteral("korvex_%1_%2")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)))
+{
+    administer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_database));
+}
+
+TestServer::~TestServer()
+{
+    try {
+        administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
+    } catch (const EDatabaseError &) {
+        // The cluster of the run is thrown away at its end.
+    }
+}
