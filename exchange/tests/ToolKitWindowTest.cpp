@@ -12,6 +12,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/TransactionGuard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -168,7 +169,7 @@ TEST_F(ToolKitWindowTest, ParametersAreBuiltFromTheScriptAndRunWithTheTypedValue
     EXPECT_TRUE(window->btnRun->isEnabled());
     EXPECT_TRUE(window->btnPrior->isEnabled());
     EXPECT_FALSE(window->btnNext->isEnabled());
-    window->grab().save(QDir::current().filePath(QStringLiteral("ToolKit-Parameters.png")));
+    window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/ToolKit-Parameters.png"));
 
     // Prior discards the controls and the runner; Next makes them anew.
     QPointer<QLineEdit> first = Edit("who");
