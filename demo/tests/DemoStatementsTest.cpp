@@ -178,6 +178,54 @@ TEST_F(DemoStatements, ChequeWritingPrintsTheMarkedAdvicesOnTheBanksChequeForm)
               (QStringList{"Fennmark Estates|T|100201", "Kiran Rao|T|100202"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT lastno, lastno2 FROM BANKMASTER")), QStringList{"100203|500001"});
     EXPECT_EQ(ValueRows(w, 3, 7), QStringList()) << "printed advices leave the list";
+    w->close();
+
+    // Masters > Bank Accounts shows the first book's next cheque moved on (a number field shows its digit groups).
+    TFRMGenInputForm *bank = OpenOption(QStringLiteral("Bank Accounts"));
+    ASSERT_NE(bank, nullptr) << m_dialogs.texts().join('|').toStdString();
+    QTest::mouseClick(ToolButton(bank, QStringLiteral("&Prior")), Qt::LeftButton);
+    const auto text = [bank](const char *field) {
+        auto *edit = bank->findChild<TKorvexEdit *>(QString::fromLatin1(field));
+        return edit ? edit->text() : QStringLiteral("(no %1)").arg(QLatin1String(field));
+    };
+    EXPECT_EQ(QStringList({text("BankName"), text("lastno"), text("endchqno"), text("lastno2")}),
+              (QStringList{"Fennmark Bank Current A/c", "1,00,203", "1,00,250", "5,00,001"}));
+}
+
+// Transactions > Payment Advice typed by keys, the bank account and the account by type-ahead: the new advice is
+// among those Cheque Writing offers, with the bank account's name and the account it pays.
+TEST_F(DemoStatements, APaymentAdviceTypedByKeysIsOfferedForACheque)
+{
+    TFRMGenInputForm *w = OpenOption(QStringLiteral("Payment Advice"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    auto *bank = w->findChild<TFromListEdit *>(QStringLiteral("Bank"));
+    auto *account = w->findChild<TFromListEdit *>(QStringLiteral("Account"));
+    auto *payee = w->findChild<TKorvexEdit *>(QStringLiteral("infavof"));
+    auto *amount = w->findChild<TKorvexEdit *>(QStringLiteral("AMT"));
+    ASSERT_TRUE(bank && account && payee && amount);
+    Enter(bank->InnerEdit);
+    QTest::keyClicks(bank->InnerEdit, QStringLiteral("fenn"));
+    Enter(account->InnerEdit);
+    EXPECT_EQ(bank->Text(), QStringLiteral("Fennmark Bank Current A/c")) << "leaving takes the list's row";
+    QTest::keyClicks(account->InnerEdit, QStringLiteral("Capi"));
+    Enter(payee);
+    EXPECT_EQ(account->Text(), QStringLiteral("Capital"));
+    QTest::keyClicks(payee, QStringLiteral("O'Brien; \"Jr\" {partner}"));
+    Enter(amount);
+    QTest::keyClicks(amount, QStringLiteral("1,25,000.75"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT b.BankName, m.MNAME, p.AMT, p.printStatus FROM PAYADNH p JOIN BANKMASTER b ON "
+                                  "b.BANKMASTERid = p.Bank JOIN MASTER m ON m.MASTERID = p.Account WHERE p.infavof LIKE 'O''Brien%'")),
+              QStringList{"Fennmark Bank Current A/c|Capital|125000.75|"});
+    w->close();
+
+    DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Cheque Writing"));
+    TFrmChequePrinting *cheques = ChequeWindow();
+    ASSERT_NE(cheques, nullptr) << m_dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(ValueRows(cheques, 3, 6), (QStringList{"Fennmark Bank Current A/c|Rent|Fennmark Estates|12000.00",
+                                                     "Fennmark Bank Current A/c|Wages|Kiran Rao|5500.50",
+                                                     "Fennmark Bank Current A/c|Capital|O'Brien; \"Jr\" {partner}|125000.75"}));
 }
 
 // Accounts > Vertical Balance Sheet Marking: a double-click on an account opens the picker of its statement's lines;
