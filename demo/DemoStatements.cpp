@@ -1,6 +1,5 @@
 #include "demo/DemoStatements.h"
 
-#include "demo/DemoDocuments.h"
 #include "designer/ReportButton.h"
 #include "designer/SQL.h"
 #include "docstore/uDbCall.h"
@@ -324,6 +323,14 @@ void AddVerticalLines(const QString &databaseName)
 }
 
 } // namespace
+
+std::vector<std::unique_ptr<DemoDesign>> DemoStatementDesigns()
+{
+    std::vector<std::unique_ptr<DemoDesign>> designs;
+    designs.push_back(BankAccounts());
+    designs.push_back(PaymentAdvice());
+    return designs;
+}
 
 bool LacksDemoStatements(const QString &databaseName)
 {

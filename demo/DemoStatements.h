@@ -12,12 +12,20 @@
 // - the lines of the vertical balance sheet and the vertical profit and loss statement, which the line picker of
 //   the vertical marking offers.
 // What the company holds already is kept as it is.
+#include "demo/DemoDocuments.h"
+
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 inline const QString BankAccountsTransId = QStringLiteral("BANK");
 inline const QString PaymentAdviceTransId = QStringLiteral("PADV");
 // The cheque template the bank account names, in the company's folder.
 inline const QString ChequeTemplateFile = QStringLiteral("Cheque.rtf");
+
+// The designs of "Bank Accounts" and "Payment Advice", in the order they must be saved.
+std::vector<std::unique_ptr<DemoDesign>> DemoStatementDesigns();
 
 // Whether the company lacks one of these.
 bool LacksDemoStatements(const QString &databaseName);

@@ -1,6 +1,7 @@
 // The demo company's document types made through the definition writer: what the writer stored, the integrity
 // check over the designs, a second run that changes nothing, and a failure that leaves the company as it was.
 #include "demo/DemoDocuments.h"
+#include "demo/DemoStatements.h"
 
 #include "expr/UParse.h"
 #include "foundation/CurrentValues.h"
@@ -157,7 +158,10 @@ TEST_F(DemoDocuments, DesignsPassTheIntegrityCheck)
     TDatabase db(QStringLiteral("DemoCheck"));
     db.SetTemplateFile(root + QStringLiteral("/BIN/TARNSOURCE.mdb"));
     db.Open(company);
-    for (auto &design : DemoDocumentDesigns()) {
+    std::vector<std::unique_ptr<DemoDesign>> designs = DemoDocumentDesigns();
+    for (auto &design : DemoStatementDesigns())
+        designs.push_back(std::move(design));
+    for (auto &design : designs) {
         SCOPED_TRACE(design->Document.TRANSDESC.toStdString());
         TStoreProperty sql;   // the look-up SQL a save generates
         sql.Objects = design->Objects;
