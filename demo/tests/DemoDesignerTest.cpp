@@ -279,6 +279,7 @@ TEST_F(DemoDesigner, AFieldsCaptionTypedInTheInspectorShowsInKorvex)
     ASSERT_TRUE(QTest::qWaitForWindowActive(p));
     const int row = p->FindPropertyRow(QStringLiteral("LABELCAPTION"));
     ASSERT_GE(row, 0);
+    EXPECT_EQ(p->sgdProperties->item(row, 0)->text().trimmed(), QStringLiteral("Label Caption"));
     p->sgdProperties->scrollToItem(p->sgdProperties->item(row, 0));
     QTest::mouseClick(p->sgdProperties->viewport(), Qt::LeftButton, {},
                       p->sgdProperties->visualItemRect(p->sgdProperties->item(row, 0)).center());

@@ -118,14 +118,27 @@ protected:
 TEST_F(DemoStatements, TheCustomerStatementPrintsAFormPerCustomer)
 {
     bool opened = false;
+    QStringList listed;
     WhenModal(QStringLiteral("FrmPQProvidePrintDoc"), [&](QDialog *d) {
         opened = true;
+        // The window lists the IView's rows: customer, city, invoice.
+        if (auto *grid = d->findChild<QTableView *>(QStringLiteral("SGFormReport")))
+            for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    cells << grid->model()->index(r, c).data().toString().trimmed();
+                if (!cells.join(QString()).isEmpty())
+                    listed << cells.join(u'|');
+            }
         Click(d, "BtnPrint");
         Click(d, "btnclose");
     });
     DoubleClickOption(QStringLiteral("Reports"), QStringLiteral("Customer Statement"));
     EXPECT_TRUE(opened) << m_dialogs.texts().join('|').toStdString();
     EXPECT_EQ(m_dialogs.texts(), QStringList());
+    EXPECT_EQ(listed.size(), 3) << listed.join(QStringLiteral(" / ")).toStdString();
+    for (const char *invoice : {"Asha Traders|Pune|SINV000001", "Bharat Stores|Mumbai|SINV000002", "City Mart|Chennai|SINV000003"})
+        EXPECT_TRUE(listed.join(u'/').contains(QString::fromLatin1(invoice))) << invoice << ": " << listed.join(QStringLiteral(" / ")).toStdString();
     ASSERT_EQ(Jobs(), QStringList{QStringLiteral("job1.pdf")});
     // The demo's invoices: Asha Traders' two lines (100 x 2.50 and 2 x 245.00) on the first day of the year, Bharat
     // Stores' 10 x 380.00 on that day, City Mart's 4 x 245.00 on the day the company was made.
@@ -223,9 +236,10 @@ TEST_F(DemoStatements, APaymentAdviceTypedByKeysIsOfferedForACheque)
     DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Cheque Writing"));
     TFrmChequePrinting *cheques = ChequeWindow();
     ASSERT_NE(cheques, nullptr) << m_dialogs.texts().join('|').toStdString();
-    EXPECT_EQ(ValueRows(cheques, 3, 6), (QStringList{"Fennmark Bank Current A/c|Rent|Fennmark Estates|12000.00",
-                                                     "Fennmark Bank Current A/c|Wages|Kiran Rao|5500.50",
-                                                     "Fennmark Bank Current A/c|Capital|O'Brien; \"Jr\" {partner}|125000.75"}));
+    // The cheque date is the day's, filled in by the window.
+    EXPECT_EQ(ValueRows(cheques, 3, 7), (QStringList{"Fennmark Bank Current A/c|Rent|Fennmark Estates|12000.00|04/03/2026",
+                                                     "Fennmark Bank Current A/c|Wages|Kiran Rao|5500.50|04/03/2026",
+                                                     "Fennmark Bank Current A/c|Capital|O'Brien; \"Jr\" {partner}|125000.75|04/03/2026"}));
 }
 
 // Accounts > Vertical Balance Sheet Marking: a double-click on an account opens the picker of its statement's lines;
