@@ -231,6 +231,10 @@ TEST_F(DemoStatements, APaymentAdviceTypedByKeysIsOfferedForACheque)
     EXPECT_EQ(Rows(QStringLiteral("SELECT b.BankName, m.MNAME, p.AMT, p.printStatus FROM PAYADNH p JOIN BANKMASTER b ON "
                                   "b.BANKMASTERid = p.Bank JOIN MASTER m ON m.MASTERID = p.Account WHERE p.infavof LIKE 'O''Brien%'")),
               QStringList{"Fennmark Bank Current A/c|Capital|125000.75|"});
+    // Prior brings the saved advice back with the names of its look-ups.
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
+    EXPECT_EQ(QStringList({bank->Text(), account->Text(), payee->text(), amount->text()}),
+              (QStringList{"Fennmark Bank Current A/c", "Capital", "O'Brien; \"Jr\" {partner}", "1,25,000.75"}));
     w->close();
 
     DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Cheque Writing"));
