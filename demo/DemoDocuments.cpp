@@ -1,5 +1,7 @@
 #include "demo/DemoDocuments.h"
 
+#include "demo/DemoStatements.h"
+
 #include "admin/UserRights.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
@@ -384,8 +386,9 @@ void AddFolders(const QString &databaseName)
         AddFolder(databaseName, f.id, QString::fromLatin1(f.caption), QString::fromLatin1(f.treeOrder));
 }
 
-constexpr int ReportsFolderId = 4;
 const QString DayBook = QStringLiteral("Day Book");
+
+} // namespace
 
 bool HasIView(const QString &databaseName, const QString &name)
 {
@@ -396,7 +399,6 @@ bool HasIView(const QString &databaseName, const QString &name)
     return !q.Eof();
 }
 
-// An IView of one SQL under Reports, headed by its caption, with a grand total.
 void DescribeIView(TReport &report, TSQL &sql, const QString &caption, const QString &queryName, const QString &sqlText)
 {
     report.Name = QStringLiteral("Report");
@@ -412,7 +414,6 @@ void DescribeIView(TReport &report, TSQL &sql, const QString &caption, const QSt
     sql.ForParams = sql.UtilSQL = sql.FunctionSQL = QStringLiteral("False");
 }
 
-// A subtotal each time the column's value changes, its footer naming the value.
 void DescribeSubtotals(TReportBlock &block, const QString &column)
 {
     block.Name = QStringLiteral("Block1");
@@ -423,14 +424,6 @@ void DescribeSubtotals(TReportBlock &block, const QString &column)
     block.PrintBalance = QStringLiteral("False");
 }
 
-struct IViewColumn
-{
-    const char *name, *heading, *type;
-    int width, decimals;
-    bool total, hidden;
-};
-
-// The columns of an IView's one SQL, numbered in their order.
 std::vector<std::unique_ptr<TReportCol>> IViewColumns(TSQL &sql, std::initializer_list<IViewColumn> cols)
 {
     std::vector<std::unique_ptr<TReportCol>> columns;
@@ -456,7 +449,6 @@ std::vector<std::unique_ptr<TReportCol>> IViewColumns(TSQL &sql, std::initialize
     return columns;
 }
 
-// Saves an IView through the query writer, which also writes its menu row under the report's folder.
 void SaveIView(const QString &databaseName, QObject *owner, TReport &report, TSQL &sql,
                const std::vector<std::unique_ptr<TReportCol>> &columns, const QList<TReportComponent *> &rest)
 {
@@ -473,6 +465,8 @@ void SaveIView(const QString &databaseName, QObject *owner, TReport &report, TSQ
     if (!store.SaveQuery(QString(), report.Folder))
         throw Exception(QStringLiteral("The IView %1 was not made: %2").arg(report.Caption, messages.Lines.join(QStringLiteral("; "))));
 }
+
+namespace {
 
 // The Day Book: the sales invoices of a period, one row each with the sum of its lines, a subtotal per date and a
 // grand total; a double click opens the invoice.
@@ -1028,8 +1022,10 @@ bool LacksDemoDocuments(const QString &databaseName)
 
 DemoCompanyStep CompleteDemoCompany()
 {
-    return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
+    return {[](const QString &databaseName) { return LacksDemoDocuments(databaseName) || LacksDemoStatements(databaseName); },
+            [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
+                MakeDemoStatements(databaseName);
                 AddUtilityOptions(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);

@@ -8,6 +8,7 @@
 // A type the company already holds is left as it is, with its documents; a type made by this run gets a few
 // documents entered through the headless document, so that the look-ups have rows.
 #include "designer/DesignObjects.h"
+#include "designer/Report.h"
 #include "foundation/DemoInstallation.h"
 
 #include <QList>
@@ -72,6 +73,29 @@ inline constexpr int UtilitiesFolderId = 14;
 inline const QString AccountsTransId = QStringLiteral("MAST");
 // The journal voucher's type ("Journal Voucher", lines on the table TRANS2).
 inline const QString JournalVoucherTransId = QStringLiteral("JV");
+
+inline constexpr int ReportsFolderId = 4;
+
+// Whether the company holds an IView of that name.
+bool HasIView(const QString &databaseName, const QString &name);
+// An IView of one SQL under Reports, headed by its caption, with a grand total.
+void DescribeIView(TReport &report, TSQL &sql, const QString &caption, const QString &queryName, const QString &sqlText);
+// A subtotal each time the column's value changes, its footer naming the value.
+void DescribeSubtotals(TReportBlock &block, const QString &column);
+
+struct IViewColumn
+{
+    const char *name, *heading, *type;
+    int width, decimals;
+    bool total, hidden;
+};
+
+// The columns of an IView's one SQL, numbered in their order.
+std::vector<std::unique_ptr<TReportCol>> IViewColumns(TSQL &sql, std::initializer_list<IViewColumn> cols);
+// Saves an IView through the query writer, which also writes its menu row under the report's folder; a failed save
+// raises Exception with the writer's messages.
+void SaveIView(const QString &databaseName, QObject *owner, TReport &report, TSQL &sql,
+               const std::vector<std::unique_ptr<TReportCol>> &columns, const QList<TReportComponent *> &rest);
 
 // Makes the missing types on an open connection of the company and enters the documents of the masters it made.
 // The writer's own menu rows replace the hand-made rows of an older demo ("Customers", "Items" without a type).

@@ -34,20 +34,6 @@ protected:
         RegisterQueryHandlers();
     }
 
-    // Double-clicks the option of that caption under the folder of that caption in the menu explorer.
-    void DoubleClickOption(const QString &folder, const QString &caption)
-    {
-        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
-        ASSERT_NE(tree, nullptr);
-        tree->expandAll();
-        QTreeWidgetItem *option = nullptr;
-        for (QTreeWidgetItem *item : tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive))
-            if (item->parent() && item->parent()->text(0) == folder)
-                option = item;
-        ASSERT_NE(option, nullptr) << folder.toStdString() << " > " << caption.toStdString();
-        DoubleClickItem(tree, option);
-    }
-
     static QStringList Names(TfrmTreeDocForm *w)
     {
         QStringList out;
@@ -261,7 +247,7 @@ TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
         {"Balance Sheet Marking", "Balance Sheet Marking", sides, "Liabilities/Assets|[+] Liabilities/[+] Assets"},
         {"Profit and Loss Marking", "Profit and Loss Marking", sides, "Expenses/Income|[+] Expenses/[+] Income"},
         {"Vertical Balance Sheet Marking", "Trial Balance report setup", tbRoots, "Assets|Liabilities|Income|Expenses"},
-        {"Renumbering", "Renumbering", documentTypes, "Accounts|Customers|Items|Journal Voucher|Sales Invoice"},
+        {"Renumbering", "Renumbering", documentTypes, "Accounts|Bank Accounts|Customers|Items|Journal Voucher|Payment Advice|Sales Invoice"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.option);

@@ -2,6 +2,7 @@
 // from the pick list, designed and saved through the main window's tools.
 #include "demo/DemoDocuments.h"
 
+#include "admin/ui/ufrmUserManager.h"
 #include "designer/Terminology.h"
 #include "designer/UFormwrightDM.h"
 #include "designer/ui/DesignServices.h"
@@ -10,6 +11,11 @@
 #include "designer/ui/uEDocDesigner.h"
 #include "designer/ui/uMainForm.h"
 #include "designer/ui/uOpen.h"
+#include "entry/uGenInputForm.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/UPDM.h"
+#include "foundation/uDispatch.h"
+#include "inspector/uProperties.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
 #include "shell/ShellGlobals.h"
@@ -18,7 +24,11 @@
 #include "testing/TestInstallation.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -243,4 +253,93 @@ TEST_F(DemoDesigner, LabelsStayInTheirContainersThroughOpenAndSave)
                                                   "lblPlace2 in Place"));
     Click("tbnSave");
     EXPECT_EQ(Dump().toStdString(), before.toStdString());
+}
+
+// The designer's road to the runtime: the invoice's "Remarks" field clicked in the visual designer, its caption typed
+// into the Object Inspector and committed with Enter, the type saved; Korvex's invoice window shows the new caption.
+TEST_F(DemoDesigner, AFieldsCaptionTypedInTheInspectorShowsInKorvex)
+{
+    BuilderServices().CreateInspector = CreateInspector;
+    SignIn();
+    TfrmEDocDesigner *w = Open(QStringLiteral("Sales"));
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
+    TDesignerField *remarks = nullptr;
+    for (DesignObject *o : w->Surface().AllObjects)
+        if (o->Kind() == DesignKind::Field && o->Name == QLatin1String("Remarks"))
+            remarks = static_cast<TDesignerField *>(o);
+    ASSERT_NE(remarks, nullptr);
+    QTest::mouseClick(w->Surface().ViewOf(remarks), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(w->Surface().Selection, QList<DesignObject *>{remarks});
+    TfrmProperties *p = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *i = qobject_cast<TfrmProperties *>(t); i && i->isVisible())
+            p = i;
+    ASSERT_NE(p, nullptr);
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+    const int row = p->FindPropertyRow(QStringLiteral("LABELCAPTION"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(p->sgdProperties->item(row, 0)->text().trimmed(), QStringLiteral("Label Caption"));
+    p->sgdProperties->scrollToItem(p->sgdProperties->item(row, 0));
+    QTest::mouseClick(p->sgdProperties->viewport(), Qt::LeftButton, {},
+                      p->sgdProperties->visualItemRect(p->sgdProperties->item(row, 0)).center());
+    p->edtValue->selectAll();
+    QTest::keyClick(p->edtValue, Qt::Key_Delete);
+    QTest::keyClicks(p->edtValue, QStringLiteral("Notes; {x} \"y\""));
+    QTest::keyClick(p->edtValue, Qt::Key_Return);
+    EXPECT_EQ(remarks->LabelCaption(), QStringLiteral("Notes; {x} \"y\""));
+    m_dialogs.clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Click("tbnSave");
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"TStruct SINV Saved Successfully"});
+
+    // Korvex signed in to the company opens the invoice from its menu option.
+    auto runtime = std::make_unique<TPDM>();
+    ASSERT_TRUE(SignInCompany(*runtime, QStringLiteral("DEMO"), m_demo.CompanyFile));
+    ClearOptionHandlers();
+    RegisterEntryHandlers();
+    DispatchOption(QStringLiteral("Transactions\\Sales Invoice"), QStringLiteral("Entry"));
+    TFRMGenInputForm *invoice = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TFRMGenInputForm *>(t); f && f->isVisible())
+            invoice = f;
+    ASSERT_NE(invoice, nullptr) << m_dialogs.texts().join("\n").toStdString();
+    auto *label = invoice->findChild<QLabel *>(QStringLiteral("SLBRemarks"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Notes; {x} \"y\""));
+    delete invoice;
+    OpenWindows::Instance().Clear();
+    ClearOptionHandlers();
+    EndDataModule(runtime);
+}
+
+// Project > Access Control over the demo: the users' tree holds the clerks under their department, and the menu tree
+// every folder of the demo with its options.
+TEST_F(DemoDesigner, AccessControlShowsTheDemosUsersAndMenu)
+{
+    BuilderServices().CreateUserManager = CreateUserManagerWindow;
+    SignIn();
+    auto *action = m_builder->findChild<QAction *>(QStringLiteral("UserRights1"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("&Access Control"));
+    action->trigger();
+    auto *manager = m_builder->findChild<QWidget *>(QStringLiteral("TfrmUserManager"));
+    ASSERT_NE(manager, nullptr) << m_dialogs.texts().join("\n").toStdString();
+    const auto path = [](QTreeWidget *tree, const QString &text) {
+        const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        QStringList out;
+        for (QTreeWidgetItem *i = found.value(0); i; i = i->parent())
+            out.prepend(i->text(0));
+        return out.join(QStringLiteral(" > "));
+    };
+    auto *users = manager->findChild<QTreeWidget *>(QStringLiteral("tvwUser"));
+    auto *menu = manager->findChild<QTreeWidget *>(QStringLiteral("tvwFunction"));
+    ASSERT_TRUE(users && menu);
+    EXPECT_TRUE(path(users, QStringLiteral("clerk")).endsWith(QStringLiteral("Office > Clerks > clerk")))
+        << path(users, QStringLiteral("clerk")).toStdString();
+    for (const char *option : {"Cheque Writing", "Customer Statement", "Payment Advice", "Bank Accounts"})
+        EXPECT_FALSE(path(menu, QString::fromLatin1(option)).isEmpty()) << option;
+    EXPECT_TRUE(path(menu, QStringLiteral("Cheque Writing")).endsWith(QStringLiteral("Accounts > Cheque Writing")))
+        << path(menu, QStringLiteral("Cheque Writing")).toStdString();
 }

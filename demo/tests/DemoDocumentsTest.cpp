@@ -1,6 +1,7 @@
 // The demo company's document types made through the definition writer: what the writer stored, the integrity
 // check over the designs, a second run that changes nothing, and a failure that leaves the company as it was.
 #include "demo/DemoDocuments.h"
+#include "demo/DemoStatements.h"
 
 #include "expr/UParse.h"
 #include "foundation/CurrentValues.h"
@@ -106,16 +107,18 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
     ASSERT_TRUE(demo.Made);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
     EXPECT_EQ(Rows("SELECT TRANSID, TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSID"),
-              QStringList({"CUST|Customers", "ITEM|Items", "JV|Journal Voucher", "MAST|Accounts", "SINV|Sales Invoice"}));
+              QStringList({"BANK|Bank Accounts", "CUST|Customers", "ITEM|Items", "JV|Journal Voucher", "MAST|Accounts",
+                           "PADV|Payment Advice", "SINV|Sales Invoice"}));
     // The documents' rows sit under their folders; the buttons under the documents, in the designer's order.
     EXPECT_EQ(Rows("SELECT f.Caption, p.Caption, f.OptionType FROM KORVEXFUNCTIONS f JOIN KORVEXFUNCTIONS p "
                    "ON p.KorvexFunctionsId = f.ParentId WHERE f.NodeType = 'E' AND f.Transid IS NOT NULL ORDER BY f.Caption"),
-              QStringList({"Accounts|Accounts|TreeDoc", "Customers|Masters|Entry", "Items|Masters|Entry",
-                           "Journal Voucher|Transactions|Voucher", "Sales Invoice|Transactions|Entry"}));
+              QStringList({"Accounts|Accounts|TreeDoc", "Bank Accounts|Masters|Entry", "Customers|Masters|Entry",
+                           "Items|Masters|Entry", "Journal Voucher|Transactions|Voucher", "Payment Advice|Transactions|Entry",
+                           "Sales Invoice|Transactions|Entry"}));
     // The IViews' own rows under Reports; the installation's hand-made trial-balance row is gone.
     EXPECT_EQ(Rows("SELECT f.Caption, q.QUERYNAME FROM KORVEXFUNCTIONS f JOIN QUERYMASTER q ON q.QUERYMASTERID = "
                    "f.QUERYMASTERID WHERE f.ParentId = 4 ORDER BY f.Caption"),
-              QStringList({"Day Book|day book", "Trial Balance|trial balance"}));
+              QStringList({"Customer Statement|customer statement", "Day Book|day book", "Trial Balance|trial balance"}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM KORVEXFUNCTIONS WHERE Caption = 'Trial Balance'"), QStringList{"1"});
     EXPECT_EQ(Rows("SELECT Caption FROM KORVEXFUNCTIONS WHERE NodeType = 'B' AND Transid = 'SINV' ORDER BY TreeOrder"),
               QStringList({"&New", "&Save", "&Prior", "Nex&t", "&Delete", "&Options", "&Close"}));
@@ -155,7 +158,10 @@ TEST_F(DemoDocuments, DesignsPassTheIntegrityCheck)
     TDatabase db(QStringLiteral("DemoCheck"));
     db.SetTemplateFile(root + QStringLiteral("/BIN/TARNSOURCE.mdb"));
     db.Open(company);
-    for (auto &design : DemoDocumentDesigns()) {
+    std::vector<std::unique_ptr<DemoDesign>> designs = DemoDocumentDesigns();
+    for (auto &design : DemoStatementDesigns())
+        designs.push_back(std::move(design));
+    for (auto &design : designs) {
         SCOPED_TRACE(design->Document.TRANSDESC.toStdString());
         TStoreProperty sql;   // the look-up SQL a save generates
         sql.Objects = design->Objects;
@@ -305,7 +311,7 @@ TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
     EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
     EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
-              QStringList({"Accounts", "Customers", "Items", "Journal Voucher", "Sales Invoice"}));
+              QStringList({"Accounts", "Bank Accounts", "Customers", "Items", "Journal Voucher", "Payment Advice", "Sales Invoice"}));
 }
 
 } // namespace

@@ -73,6 +73,9 @@ TEST_F(DemoEntry, EveryTypeOpensWithItsFieldsAndToolBar)
         {"Items", "ITEMS", {"ItemName", "Unit", "Rate"}, {}},
         {"Sales Invoice", "SINVMAIN", {"InvoiceNo", "InvoiceDate", "Customer", "City", "Remarks"},
          {"Item", "Qty", "Rate", "Amount"}},
+        {"Bank Accounts", "BANKMASTER",
+         {"BankName", "Account", "lastno", "endchqno", "lastno2", "endchqno2", "linelength", "chqtemplateid"}, {}},
+        {"Payment Advice", "PAYADNH", {"Bank", "Account", "infavof", "AMT", "chdt", "printStatus", "chqno"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);

@@ -162,6 +162,20 @@ protected:
         return w;
     }
 
+    // Double-clicks the option of that caption under the folder of that caption in the menu explorer.
+    void DoubleClickOption(const QString &folder, const QString &caption)
+    {
+        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
+        ASSERT_NE(tree, nullptr);
+        tree->expandAll();
+        QTreeWidgetItem *option = nullptr;
+        for (QTreeWidgetItem *item : tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive))
+            if (item->parent() && item->parent()->text(0) == folder)
+                option = item;
+        ASSERT_NE(option, nullptr) << folder.toStdString() << " > " << caption.toStdString();
+        DoubleClickItem(tree, option);
+    }
+
     // The tool-bar button of the window with that caption.
     static QToolButton *ToolButton(TFRMGenInputForm *w, const QString &caption)
     {
