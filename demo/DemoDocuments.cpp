@@ -3,6 +3,7 @@
 #include "admin/UserRights.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
+#include "demo/DemoManufacturing.h"
 #include "designer/SQL.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
@@ -695,37 +696,17 @@ const struct
 
 void AddUtilityOptions(const QString &databaseName)
 {
-    using namespace AccessControl;
-    TUserRights rights;
-    rights.Load(databaseName);
-    bool added = false;
-    for (const auto &option : UtilityOptions) {
-        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
-        if (!folder)
-            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
-        const QString text = QString::fromLatin1(option.caption);
-        if (std::any_of(folder->Children.begin(), folder->Children.end(),
-                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(text, Qt::CaseInsensitive) == 0; }))
-            continue;
-        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = text;
-        added = true;
-    }
-    if (added)
-        rights.SaveAll(Connection(databaseName));
+    QList<std::pair<int, QString>> options;
+    for (const auto &option : UtilityOptions)
+        options.append({option.folder, QString::fromLatin1(option.caption)});
+    AddDemoOptions(databaseName, options);
 }
 
 bool LacksUtilityOption(const QString &databaseName)
 {
-    for (const auto &option : UtilityOptions) {
-        TQuery q(nullptr, databaseName);
-        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
-        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
-        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(option.caption).toLower());
-        q.Open();
-        if (q.Eof())
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(UtilityOptions), std::end(UtilityOptions), [&](const auto &option) {
+        return !HasDemoOption(databaseName, option.folder, QString::fromLatin1(option.caption));
+    });
 }
 
 const QString OfficeDepartment = QStringLiteral("Office");
@@ -787,6 +768,56 @@ QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner)
 {
     Save(design, databaseName, owner);
+}
+
+bool HasDemoType(const QString &databaseName, const QString &transId)
+{
+    return HasType(databaseName, transId);
+}
+
+TDatabase &DemoConnection(const QString &databaseName)
+{
+    return Connection(databaseName);
+}
+
+void AddDemoOptions(const QString &databaseName, const QList<std::pair<int, QString>> &options)
+{
+    using namespace AccessControl;
+    TUserRights rights;
+    rights.Load(databaseName);
+    bool added = false;
+    for (const auto &[folderId, caption] : options) {
+        TFunctionNodeRec *folder = rights.FindMenuNode(folderId);
+        if (!folder)
+            throw Exception(QStringLiteral("No folder %1 in the menu").arg(folderId));
+        if (std::any_of(folder->Children.begin(), folder->Children.end(),
+                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(caption, Qt::CaseInsensitive) == 0; }))
+            continue;
+        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = caption;
+        added = true;
+    }
+    if (added)
+        rights.SaveAll(Connection(databaseName));
+}
+
+bool HasDemoOption(const QString &databaseName, int folderId, const QString &caption)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(folderId);
+    q.ParamByName(QStringLiteral("c")).SetAsString(caption.toLower());
+    q.Open();
+    return !q.Eof();
+}
+
+void SetDemoOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+{
+    SetOptionType(databaseName, transId, optionType);
+}
+
+double DemoMasterId(const QString &databaseName, const QString &table, const QString &nameColumn, const QString &name)
+{
+    return MasterId(databaseName, table, nameColumn, name);
 }
 
 DemoDesign::DemoDesign(const QString &transId, const QString &description, const QString &folderId)
@@ -858,6 +889,17 @@ void DemoDesign::AddDefaultButtons()
                 {"btnNext", "Nex&t"},
                 {"btnDelete", "&Delete"},
                 {"btnOptions", "&Options"},
+                {"btnClose", "&Close"}});
+}
+
+void DemoDesign::AddTreeButtons()
+{
+    AddButtons({{"btnNew", "&New"},
+                {"btnInsert", "&Insert"},
+                {"btnDelete", "&Delete"},
+                {"btnSave", "&Save"},
+                {"btnSearch", "Searc&h"},
+                {"btnExpand", "Expand/Collapse"},
                 {"btnClose", "&Close"}});
 }
 
@@ -941,13 +983,7 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(JournalVoucher());
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
-            d->AddButtons({{"btnNew", "&New"},
-                           {"btnInsert", "&Insert"},
-                           {"btnDelete", "&Delete"},
-                           {"btnSave", "&Save"},
-                           {"btnSearch", "Searc&h"},
-                           {"btnExpand", "Expand/Collapse"},
-                           {"btnClose", "&Close"}});
+            d->AddTreeButtons();
         else
             d->AddDefaultButtons();
         // The invoice's numbering sequences and its printing are among its options.
@@ -1023,7 +1059,8 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser);
+           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser)
+           || LacksDemoManufacturing(databaseName);
 }
 
 DemoCompanyStep CompleteDemoCompany()
@@ -1031,6 +1068,7 @@ DemoCompanyStep CompleteDemoCompany()
     return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
                 AddUtilityOptions(databaseName);
+                MakeDemoManufacturing(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);
             }};

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class TDatabase;
+
 // One document type's design objects, owned by it.
 class DemoDesign
 {
@@ -35,6 +37,8 @@ public:
                              int width, int decimals, const QRect &at);
     // The seven default buttons on the document's tool bar, as the designer places them on a new document.
     void AddDefaultButtons();
+    // The tree window's buttons: new, insert, delete, save, search, expand or collapse and close.
+    void AddTreeButtons();
     // Buttons (control name, caption) on the document's tool bar, left to right.
     void AddButtons(std::initializer_list<std::pair<const char *, const char *>> buttons);
     // An entry of the drop-down that the Options button heads.
@@ -59,6 +63,20 @@ private:
 // Saves a design through the definition writer on an open connection, which also makes its tables and menu rows.
 // A failed save raises Exception with the writer's messages.
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner);
+
+// Whether the company holds the document type; the open connection of that name (Exception when there is none).
+bool HasDemoType(const QString &databaseName, const QString &transId);
+TDatabase &DemoConnection(const QString &databaseName);
+// Options (folder, caption) added under their folders as Access Control's "Add Option" > "Utility" adds them, the
+// caption typed over the new node's, and saved by its model. An option of that caption in its folder is kept.
+void AddDemoOptions(const QString &databaseName, const QList<std::pair<int, QString>> &options);
+// Whether the folder holds an option of that caption (in any case).
+bool HasDemoOption(const QString &databaseName, int folderId, const QString &caption);
+
+// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it and saved by its model.
+void SetDemoOptionType(const QString &databaseName, const QString &transId, const QString &optionType);
+// The record id of a master row by its name column; raises Exception when there is none.
+double DemoMasterId(const QString &databaseName, const QString &table, const QString &nameColumn, const QString &name);
 
 // The designs, in the order they must be saved (the invoice looks up the masters); the accounts last.
 std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();
