@@ -3,6 +3,7 @@
 #include "admin/UserRights.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
+#include "demo/DemoBillMatching.h"
 #include "demo/DemoManufacturing.h"
 #include "designer/SQL.h"
 #include "docstore/uDbCall.h"
@@ -223,6 +224,7 @@ void Save(DemoDesign &design, const QString &databaseName, QObject *owner)
     store.DatabaseName = databaseName;
     store.Owner = owner;
     store.Progress = &messages;
+    store.GroupStructure = design.GroupStructure;
     store.ListSchemaChanges();
     if (!store.SaveDocument())
         throw Exception(QStringLiteral("The document type %1 was not made: %2")
@@ -848,6 +850,8 @@ TDesignerFrame *DemoDesign::AddFrame(const QString &name, const QString &table, 
     frame->Bounds = QRect(0, 0, DesignWidth, height);
     if (grid)
         frame->SetAsGrid(TrueText);
+    // Numbered in order, as the writer numbers the frames it saves.
+    frame->FrameOrder = qint32(Frames.size()) + 1;
     Frames << frame;
     Objects << frame;
     return frame;
@@ -918,6 +922,32 @@ void DemoDesign::AddButtons(std::initializer_list<std::pair<const char *, const 
     }
 }
 
+TDesignerButton *DemoDesign::AddOptionButton(const QString &control, const QString &caption, const QString &optionType)
+{
+    int n = 0;
+    for (DesignObject *object : Objects)
+        if (object->Kind() == DesignKind::Button && !static_cast<TDesignerButton *>(object)->ParentButton)
+            ++n;
+    auto *button = Own(new TDesignerButton(QStringLiteral("Button") + QString::number(Objects.size() + 1)), nullptr);
+    button->PlaceOn(&ToolBar);
+    button->ControlName = control;
+    button->CAPTION = caption;
+    button->OPTIONTYPE = optionType;
+    button->Bounds = QRect(n * 65, 0, 65, 20);
+    button->Order = n + 1;
+    Objects << button;
+    return button;
+}
+
+TDesignerMatchForm *DemoDesign::AddGroupMap(const QString &name, TDesignerFrame *frame)
+{
+    auto *map = Own(new TDesignerMatchForm(name), frame);
+    map->CAPTION = name;
+    map->Bounds = QRect(10, 10, 30, 30);
+    Objects << map;
+    return map;
+}
+
 void DemoDesign::AddOptionsItem(const QString &caption)
 {
     TDesignerButton *options = nullptr;
@@ -980,12 +1010,15 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(Items());
     designs.push_back(SalesInvoice());
     designs.push_back(Accounts());
+    designs.push_back(BillsDesign());
     designs.push_back(JournalVoucher());
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
             d->AddTreeButtons();
         else
             d->AddDefaultButtons();
+        if (d->Document.TRANSID == JournalVoucherTransId)
+            AddBillMatching(*d);
         // The invoice's numbering sequences and its printing are among its options.
         if (d->Document.TRANSID == QLatin1String("SINV"))
             for (const char *caption : {"Sequence", "Print", "Preview", "Dos Print", "Print Settings"})

@@ -41,6 +41,10 @@ public:
     void AddTreeButtons();
     // Buttons (control name, caption) on the document's tool bar, left to right.
     void AddButtons(std::initializer_list<std::pair<const char *, const char *>> buttons);
+    // A button after the tool bar's others that runs an option of that type (a group map's match form, say).
+    TDesignerButton *AddOptionButton(const QString &control, const QString &caption, const QString &optionType);
+    // A group map of that name, its icon in the frame.
+    TDesignerMatchForm *AddGroupMap(const QString &name, TDesignerFrame *frame);
     // An entry of the drop-down that the Options button heads.
     void AddOptionsItem(const QString &caption);
     // Splits the screen into one area per frame, top to bottom, each as high as its frame; a tree document's one
@@ -49,6 +53,7 @@ public:
     TDesignerField *Field(const QString &name) const;
 
     TDesignerEDoc Document;
+    bool GroupStructure = false;   // saved as a group structure (a match transaction's records)
     TDesignerToolBar ToolBar{true};
     QList<DesignObject *> Objects;   // every saved object in the order the writer expects
     QList<TDesignerFrame *> Frames;

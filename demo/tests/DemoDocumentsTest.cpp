@@ -107,12 +107,13 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
     ASSERT_TRUE(demo.Made);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
     EXPECT_EQ(Rows("SELECT TRANSID, TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSID"),
-              QStringList({"BOM|Bill of Materials", "CUST|Customers", "DMND|Demand", "ITEM|Items", "ITMT|Item Tree",
+              QStringList({"BILL|Bills", "BOM|Bill of Materials", "CUST|Customers", "DMND|Demand", "ITEM|Items", "ITMT|Item Tree",
                            "JV|Journal Voucher", "MAST|Accounts", "SINV|Sales Invoice"}));
     // The documents' rows sit under their folders; the buttons under the documents, in the designer's order.
     EXPECT_EQ(Rows("SELECT f.Caption, p.Caption, f.OptionType FROM KORVEXFUNCTIONS f JOIN KORVEXFUNCTIONS p "
                    "ON p.KorvexFunctionsId = f.ParentId WHERE f.NodeType = 'E' AND f.Transid IS NOT NULL ORDER BY f.Caption"),
-              QStringList({"Accounts|Accounts|TreeDoc", "Bill of Materials|Masters|TreeDoc", "Customers|Masters|Entry",
+              QStringList({"Accounts|Accounts|TreeDoc", "Bill of Materials|Masters|TreeDoc", "Bills|Transactions|Entry",
+                           "Customers|Masters|Entry",
                            "Demand|Transactions|Entry", "Item Tree|Masters|TreeDoc", "Items|Masters|Entry",
                            "Journal Voucher|Transactions|Voucher", "Sales Invoice|Transactions|Entry"}));
     // The IViews' own rows under Reports; the installation's hand-made trial-balance row is gone.
@@ -313,7 +314,7 @@ TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
     EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
     EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
-              QStringList({"Accounts", "Bill of Materials", "Customers", "Demand", "Item Tree", "Items", "Journal Voucher",
+              QStringList({"Accounts", "Bill of Materials", "Bills", "Customers", "Demand", "Item Tree", "Items", "Journal Voucher",
                            "Sales Invoice"}));
 }
 
