@@ -86,7 +86,7 @@ protected:
                                   "FROMLISTVALUES", "EXPRSET"})
             all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
         for (const char *table : {"CUSTOMERS", "ITEMS", "SINVMAIN", "SINVLINES", "MASTER", "TREEDEF", "QUERYMASTER",
-                                  "KORVEXUSERS", "ITEMMASTER", "BOMMASTER", "BOMTREE", "DEMAND"})
+                                  "KORVEXUSERS", "ITEMMASTER", "BOMMASTER", "BOMTREE", "DEMAND", "BILLS"})
             if (!Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table))).isEmpty())
                 all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
         return all;

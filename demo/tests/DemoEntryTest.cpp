@@ -73,6 +73,9 @@ TEST_F(DemoEntry, EveryTypeOpensWithItsFieldsAndToolBar)
         {"Items", "ITEMS", {"ItemName", "Unit", "Rate"}, {}},
         {"Sales Invoice", "SINVMAIN", {"InvoiceNo", "InvoiceDate", "Customer", "City", "Remarks"},
          {"Item", "Qty", "Rate", "Amount"}},
+        {"Demand", "DEMAND", {"DemandDate", "ItemId", "DemandQty"}, {}},
+        // The records that adjust the invoices, which the journal voucher's match form writes.
+        {"Bills", "BILLS", {"parentdocid", "groupno", "grouporder", "T1VchDt", "Customer", "Amount"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
