@@ -5,6 +5,8 @@
 #include "admin/UserRights.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
+#include "demo/DemoBillMatching.h"
+#include "demo/DemoManufacturing.h"
 #include "designer/SQL.h"
 #include "docstore/uDbCall.h"
 #include "docstore/uStoreData.h"
@@ -224,6 +226,7 @@ void Save(DemoDesign &design, const QString &databaseName, QObject *owner)
     store.DatabaseName = databaseName;
     store.Owner = owner;
     store.Progress = &messages;
+    store.GroupStructure = design.GroupStructure;
     store.ListSchemaChanges();
     if (!store.SaveDocument())
         throw Exception(QStringLiteral("The document type %1 was not made: %2")
@@ -689,37 +692,17 @@ const struct
 
 void AddUtilityOptions(const QString &databaseName)
 {
-    using namespace AccessControl;
-    TUserRights rights;
-    rights.Load(databaseName);
-    bool added = false;
-    for (const auto &option : UtilityOptions) {
-        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
-        if (!folder)
-            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
-        const QString text = QString::fromLatin1(option.caption);
-        if (std::any_of(folder->Children.begin(), folder->Children.end(),
-                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(text, Qt::CaseInsensitive) == 0; }))
-            continue;
-        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = text;
-        added = true;
-    }
-    if (added)
-        rights.SaveAll(Connection(databaseName));
+    QList<std::pair<int, QString>> options;
+    for (const auto &option : UtilityOptions)
+        options.append({option.folder, QString::fromLatin1(option.caption)});
+    AddDemoOptions(databaseName, options);
 }
 
 bool LacksUtilityOption(const QString &databaseName)
 {
-    for (const auto &option : UtilityOptions) {
-        TQuery q(nullptr, databaseName);
-        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
-        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
-        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(option.caption).toLower());
-        q.Open();
-        if (q.Eof())
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(UtilityOptions), std::end(UtilityOptions), [&](const auto &option) {
+        return !HasDemoOption(databaseName, option.folder, QString::fromLatin1(option.caption));
+    });
 }
 
 const QString OfficeDepartment = QStringLiteral("Office");
@@ -783,6 +766,56 @@ void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *ow
     Save(design, databaseName, owner);
 }
 
+bool HasDemoType(const QString &databaseName, const QString &transId)
+{
+    return HasType(databaseName, transId);
+}
+
+TDatabase &DemoConnection(const QString &databaseName)
+{
+    return Connection(databaseName);
+}
+
+void AddDemoOptions(const QString &databaseName, const QList<std::pair<int, QString>> &options)
+{
+    using namespace AccessControl;
+    TUserRights rights;
+    rights.Load(databaseName);
+    bool added = false;
+    for (const auto &[folderId, caption] : options) {
+        TFunctionNodeRec *folder = rights.FindMenuNode(folderId);
+        if (!folder)
+            throw Exception(QStringLiteral("No folder %1 in the menu").arg(folderId));
+        if (std::any_of(folder->Children.begin(), folder->Children.end(),
+                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(caption, Qt::CaseInsensitive) == 0; }))
+            continue;
+        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = caption;
+        added = true;
+    }
+    if (added)
+        rights.SaveAll(Connection(databaseName));
+}
+
+bool HasDemoOption(const QString &databaseName, int folderId, const QString &caption)
+{
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(folderId);
+    q.ParamByName(QStringLiteral("c")).SetAsString(caption.toLower());
+    q.Open();
+    return !q.Eof();
+}
+
+void SetDemoOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
+{
+    SetOptionType(databaseName, transId, optionType);
+}
+
+double DemoMasterId(const QString &databaseName, const QString &table, const QString &nameColumn, const QString &name)
+{
+    return MasterId(databaseName, table, nameColumn, name);
+}
+
 DemoDesign::DemoDesign(const QString &transId, const QString &description, const QString &folderId)
 {
     Document.TRANSID = transId;
@@ -811,6 +844,8 @@ TDesignerFrame *DemoDesign::AddFrame(const QString &name, const QString &table, 
     frame->Bounds = QRect(0, 0, DesignWidth, height);
     if (grid)
         frame->SetAsGrid(TrueText);
+    // Numbered in order, as the writer numbers the frames it saves.
+    frame->FrameOrder = qint32(Frames.size()) + 1;
     Frames << frame;
     Objects << frame;
     return frame;
@@ -855,6 +890,17 @@ void DemoDesign::AddDefaultButtons()
                 {"btnClose", "&Close"}});
 }
 
+void DemoDesign::AddTreeButtons()
+{
+    AddButtons({{"btnNew", "&New"},
+                {"btnInsert", "&Insert"},
+                {"btnDelete", "&Delete"},
+                {"btnSave", "&Save"},
+                {"btnSearch", "Searc&h"},
+                {"btnExpand", "Expand/Collapse"},
+                {"btnClose", "&Close"}});
+}
+
 void DemoDesign::AddButtons(std::initializer_list<std::pair<const char *, const char *>> buttons)
 {
     int n = 0;
@@ -868,6 +914,32 @@ void DemoDesign::AddButtons(std::initializer_list<std::pair<const char *, const 
         Objects << button;
         ++n;
     }
+}
+
+TDesignerButton *DemoDesign::AddOptionButton(const QString &control, const QString &caption, const QString &optionType)
+{
+    int n = 0;
+    for (DesignObject *object : Objects)
+        if (object->Kind() == DesignKind::Button && !static_cast<TDesignerButton *>(object)->ParentButton)
+            ++n;
+    auto *button = Own(new TDesignerButton(QStringLiteral("Button") + QString::number(Objects.size() + 1)), nullptr);
+    button->PlaceOn(&ToolBar);
+    button->ControlName = control;
+    button->CAPTION = caption;
+    button->OPTIONTYPE = optionType;
+    button->Bounds = QRect(n * 65, 0, 65, 20);
+    button->Order = n + 1;
+    Objects << button;
+    return button;
+}
+
+TDesignerMatchForm *DemoDesign::AddGroupMap(const QString &name, TDesignerFrame *frame)
+{
+    auto *map = Own(new TDesignerMatchForm(name), frame);
+    map->CAPTION = name;
+    map->Bounds = QRect(10, 10, 30, 30);
+    Objects << map;
+    return map;
 }
 
 void DemoDesign::AddOptionsItem(const QString &caption)
@@ -932,18 +1004,15 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(Items());
     designs.push_back(SalesInvoice());
     designs.push_back(Accounts());
+    designs.push_back(BillsDesign());
     designs.push_back(JournalVoucher());
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
-            d->AddButtons({{"btnNew", "&New"},
-                           {"btnInsert", "&Insert"},
-                           {"btnDelete", "&Delete"},
-                           {"btnSave", "&Save"},
-                           {"btnSearch", "Searc&h"},
-                           {"btnExpand", "Expand/Collapse"},
-                           {"btnClose", "&Close"}});
+            d->AddTreeButtons();
         else
             d->AddDefaultButtons();
+        if (d->Document.TRANSID == JournalVoucherTransId)
+            AddBillMatching(*d);
         // The invoice's numbering sequences and its printing are among its options.
         if (d->Document.TRANSID == QLatin1String("SINV"))
             for (const char *caption : {"Sequence", "Print", "Preview", "Dos Print", "Print Settings"})
@@ -1017,7 +1086,8 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser);
+           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser)
+           || LacksDemoManufacturing(databaseName);
 }
 
 DemoCompanyStep CompleteDemoCompany()
@@ -1027,6 +1097,7 @@ DemoCompanyStep CompleteDemoCompany()
                 MakeDemoDocuments(databaseName);
                 MakeDemoStatements(databaseName);
                 AddUtilityOptions(databaseName);
+                MakeDemoManufacturing(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);
             }};

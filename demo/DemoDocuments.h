@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+class TDatabase;
+
 // One document type's design objects, owned by it.
 class DemoDesign
 {
@@ -36,8 +38,14 @@ public:
                              int width, int decimals, const QRect &at);
     // The seven default buttons on the document's tool bar, as the designer places them on a new document.
     void AddDefaultButtons();
+    // The tree window's buttons: new, insert, delete, save, search, expand or collapse and close.
+    void AddTreeButtons();
     // Buttons (control name, caption) on the document's tool bar, left to right.
     void AddButtons(std::initializer_list<std::pair<const char *, const char *>> buttons);
+    // A button after the tool bar's others that runs an option of that type (a group map's match form, say).
+    TDesignerButton *AddOptionButton(const QString &control, const QString &caption, const QString &optionType);
+    // A group map of that name, its icon in the frame.
+    TDesignerMatchForm *AddGroupMap(const QString &name, TDesignerFrame *frame);
     // An entry of the drop-down that the Options button heads.
     void AddOptionsItem(const QString &caption);
     // Splits the screen into one area per frame, top to bottom, each as high as its frame; a tree document's one
@@ -46,6 +54,7 @@ public:
     TDesignerField *Field(const QString &name) const;
 
     TDesignerEDoc Document;
+    bool GroupStructure = false;   // saved as a group structure (a match transaction's records)
     TDesignerToolBar ToolBar{true};
     QList<DesignObject *> Objects;   // every saved object in the order the writer expects
     QList<TDesignerFrame *> Frames;
@@ -60,6 +69,20 @@ private:
 // Saves a design through the definition writer on an open connection, which also makes its tables and menu rows.
 // A failed save raises Exception with the writer's messages.
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner);
+
+// Whether the company holds the document type; the open connection of that name (Exception when there is none).
+bool HasDemoType(const QString &databaseName, const QString &transId);
+TDatabase &DemoConnection(const QString &databaseName);
+// Options (folder, caption) added under their folders as Access Control's "Add Option" > "Utility" adds them, the
+// caption typed over the new node's, and saved by its model. An option of that caption in its folder is kept.
+void AddDemoOptions(const QString &databaseName, const QList<std::pair<int, QString>> &options);
+// Whether the folder holds an option of that caption (in any case).
+bool HasDemoOption(const QString &databaseName, int folderId, const QString &caption);
+
+// The option type of a type's menu row, set as Access Control's "Set Option Type" sets it and saved by its model.
+void SetDemoOptionType(const QString &databaseName, const QString &transId, const QString &optionType);
+// The record id of a master row by its name column; raises Exception when there is none.
+double DemoMasterId(const QString &databaseName, const QString &table, const QString &nameColumn, const QString &name);
 
 // The designs, in the order they must be saved (the invoice looks up the masters); the accounts last.
 std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();

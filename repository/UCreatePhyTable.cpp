@@ -69,6 +69,25 @@ const StandardColumn kStandardColumns[] = {
 // The main table's own: the option's type, and the count of writes of the document, which tells a workstation
 // whether the document it loaded was changed at another one since.
 const StandardColumn kMainColumns[] = {{"opttransid", "Text(5)"}, {"ModCount", "Integer"}};
+// The columns a new main table is made with, which the store reads on every load: a table that was there before
+// the document (one of the company template's) gets those it lacks.
+const StandardColumn kMainFixedColumns[] = {{"KorvexDoc", "Text(1)"},     {"Approval", "Double"},
+                                            {"ApprovalStatus", "Text(1)"}, {"MaxApproved", "Double"},
+                                            {"Cancel", "Text(1)"},         {"T1Sourceid", "Double"},
+                                            {"LaTemplateid", "Double"}};
+
+// A tree document's main table: the columns the tree store keeps (path, level, parent and the ancestor at each of
+// up to 19 levels, sibling flags, last child, descendant count, status) and the restriction flags the tree window
+// reads. The path compares byte by byte.
+const StandardColumn kTreeColumns[] = {
+    {"MTREEID", "Text(255) COLLATE BINARY"}, {"MLEVEL", "Integer"},  {"MPARENT", "Double"},
+    {"MPARENT1", "Double"},  {"MPARENT2", "Double"},  {"MPARENT3", "Double"},  {"MPARENT4", "Double"},
+    {"MPARENT5", "Double"},  {"MPARENT6", "Double"},  {"MPARENT7", "Double"},  {"MPARENT8", "Double"},
+    {"MPARENT9", "Double"},  {"MPARENT10", "Double"}, {"MPARENT11", "Double"}, {"MPARENT12", "Double"},
+    {"MPARENT13", "Double"}, {"MPARENT14", "Double"}, {"MPARENT15", "Double"}, {"MPARENT16", "Double"},
+    {"MPARENT17", "Double"}, {"MPARENT18", "Double"}, {"MPARENT19", "Double"}, {"MNSIBBLESTR", "Text(20)"},
+    {"MLCHILD", "Double"},   {"MNOOFCHILD", "Integer"}, {"MSTATUS", "Text(1)"}, {"canadd", "Text(1)"},
+    {"candelete", "Text(1)"}, {"canmove", "Text(1)"}};
 
 // The history table in the shape the store writes it: many rows per record, so a key of its own.
 const StandardColumn kHistoryColumns[] = {
@@ -363,19 +382,40 @@ void TCreatePhysicalTable::AddStandardColumns(const QString &table, bool main, b
     QList<QPair<QString, QString>> wanted;
     for (const StandardColumn &c : kStandardColumns)
         wanted.append({QLatin1String(c.name), QLatin1String(c.type)});
-    if (main)
+    if (main) {
+        for (const StandardColumn &c : kMainFixedColumns)
+            wanted.append({QLatin1String(c.name), QLatin1String(c.type)});
         for (const StandardColumn &c : kMainColumns)
             wanted.append({QLatin1String(c.name), QLatin1String(c.type)});
+    }
     // A grid's lines are stored with their row numbers: a table made before gets the column.
     else if (grid)
         wanted.append({table.toUpper() + QStringLiteral("Row"), QStringLiteral("Double")});
     // The voucher store writes each line's contra account beside the line.
     if (!main && table.compare(QLatin1String("trans2"), Qt::CaseInsensitive) == 0)
         wanted.append({QStringLiteral("cmid"), QStringLiteral("Double")});
+    const bool tree = main && IsTreeDocument();
+    if (tree)
+        for (const StandardColumn &c : kTreeColumns)
+            wanted.append({QLatin1String(c.name), QLatin1String(c.type)});
     const QList<SchemaCatalogue::Column> present = SchemaCatalogue::Columns(DatabaseName, table);
     for (const auto &[name, type] : std::as_const(wanted))
         if (!HasName(present, name))
             AddColumn(table, name, name + u' ' + type);
+    // The tree is read in path order.
+    if (tree)
+        Exec(QStringLiteral("Create Index IF NOT EXISTS [IX_") + table.toUpper() + QStringLiteral("_MTREEID] ON [")
+                 + table.toUpper() + QStringLiteral("] (MTREEID)"),
+             {table});
+}
+
+bool TCreatePhysicalTable::IsTreeDocument() const
+{
+    TQuery q(nullptr, DatabaseName);
+    q.SetSQL(QStringLiteral("select storeclass from TRANSDEFMASTER where UCase(Trim(Transid)) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(TransId.toUpper());
+    q.Open();
+    return !q.Eof() && q.Fields(0).AsString().trimmed().compare(QLatin1String("treedoc"), Qt::CaseInsensitive) == 0;
 }
 
 void TCreatePhysicalTable::GatherColumns(const QString &table)

@@ -75,6 +75,8 @@ private:
     void CreateMainTable(const QString &table);
     void CreateFrameTable(const QString &table, bool subForm, bool grid);
     void AddStandardColumns(const QString &table, bool main, bool grid);
+    // Whether the document's stored store class is "treedoc": its main table is a tree table.
+    bool IsTreeDocument() const;
     bool AddColumn(const QString &table, const QString &column, const QString &definition);
     void RenameColumn(const Field &f, const QString &former);
     void AddForeignKey(const Field &f);

@@ -1,7 +1,7 @@
 #pragma once
 // A company with an account-tree document type "AC" ("Account Tree", store class "treedoc", four levels) made by
 // the definition writer: one frame "Account" on ACTREE with MNAME, SHORTID, Mparent, MSTATUS and the restriction
-// flags. Its tool bar offers the tree window's captions. The nodes are written by the tree store itself:
+// flags; the writer's save gives the tree table its tree columns. Its tool bar offers the tree window's captions. The nodes are written by the tree store itself:
 //
 //   Assets                 Liabilities
 //     Current                Loans
@@ -23,25 +23,12 @@ protected:
                {{"MNAME", "Character", 100}, {"SHORTID", "Character", 10}, {"Mparent", "Numeric", 15},
                 {"MSTATUS", "Character", 1}, {"canadd", "Character", 1}, {"candelete", "Character", 1},
                 {"canmove", "Character", 1}});
-        AddTreeColumns(QStringLiteral("ACTREE"));
         docs.Exec("insert into TREEDEF (transid, nooflevels, FontName, FontSize, PrimaryField, SecondaryField, TreeType) "
                   "values ('AC', 4, 'DejaVu Sans', 9, 'MNAME', 'SHORTID', 'a')");
         ToolBar(QStringLiteral("AC"), 200,
                 {"&New", "&Insert", "AddAtFirst", "&Mark", "Mo&ve", "&Delete", "&Save", "Searc&h", "Expand/Collapse"});
         SignIn(QStringLiteral("AC"), QStringLiteral("ACTREE"), 4);
         Seed();
-    }
-
-    void AddTreeColumns(const QString &table)
-    {
-        const QString t = SqlDialect::quoteIdent(table);
-        docs.Exec(QStringLiteral("Alter table ") + t + QStringLiteral(" add MTREEID Text(255) COLLATE BINARY"));
-        docs.Exec(QStringLiteral("Alter table ") + t + QStringLiteral(" add MLEVEL Integer"));
-        for (int k = 1; k <= 19; ++k)
-            docs.Exec(QStringLiteral("Alter table ") + t + QStringLiteral(" add MPARENT%1 Double").arg(k));
-        docs.Exec(QStringLiteral("Alter table ") + t + QStringLiteral(" add MNSIBBLESTR Text(20)"));
-        docs.Exec(QStringLiteral("Alter table ") + t + QStringLiteral(" add MLCHILD Double"));
-        docs.Exec(QStringLiteral("Alter table ") + t + QStringLiteral(" add MNOOFCHILD Integer"));
     }
 
     // A node saved through the tree store as a document of the type; answers its id.

@@ -247,7 +247,7 @@ TEST_F(DemoAccounts, TheMarkingsAndRenumberingOpenFromTheAccountsFolder)
         {"Balance Sheet Marking", "Balance Sheet Marking", sides, "Liabilities/Assets|[+] Liabilities/[+] Assets"},
         {"Profit and Loss Marking", "Profit and Loss Marking", sides, "Expenses/Income|[+] Expenses/[+] Income"},
         {"Vertical Balance Sheet Marking", "Trial Balance report setup", tbRoots, "Assets|Liabilities|Income|Expenses"},
-        {"Renumbering", "Renumbering", documentTypes, "Accounts|Bank Accounts|Customers|Items|Journal Voucher|Payment Advice|Sales Invoice"},
+        {"Renumbering", "Renumbering", documentTypes, "Accounts|Bank Accounts|Bill of Materials|Bills|Customers|Demand|Item Tree|Items|Journal Voucher|Payment Advice|Sales Invoice"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.option);

@@ -80,6 +80,21 @@ protected:
         QDir::setCurrent(m_savedFolder);
     }
 
+    // The type opened from the pick list by the start of its description and saved at once: the company's rows are
+    // as they were, but for the keys the save draws anew.
+    void OpensAndSavesUnchanged(const QString &typed, const QString &transId)
+    {
+        SignIn();
+        const QString before = Dump();
+        TfrmEDocDesigner *w = Open(typed);
+        ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
+        EXPECT_EQ(w->Document.TRANSID, transId);
+        m_dialogs.clear();
+        Click("tbnSave");
+        EXPECT_EQ(m_dialogs.texts(), QStringList{QStringLiteral("TStruct %1 Saved Successfully").arg(transId)});
+        EXPECT_EQ(Dump().toStdString(), before.toStdString());
+    }
+
     static bool Until(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
 
     template <typename T>
@@ -190,6 +205,23 @@ TEST_F(DemoDesigner, TheSalesInvoiceOpensAndSavesUnchanged)
     Click("tbnSave");
     EXPECT_NE(Rows("select TransDefMasterid from TRANSDEFMASTER where Transid = 'SINV'"), key) << "written again";
     EXPECT_EQ(Dump().toStdString(), before.toStdString());
+}
+
+// The types the demo made with a group map (the journal voucher), a hidden field that is not saved (the bills of
+// material) and on a table of the company template (the item tree) open in the designer and save unchanged.
+TEST_F(DemoDesigner, TheVoucherWithItsGroupMapOpensAndSavesUnchanged)
+{
+    OpensAndSavesUnchanged(QStringLiteral("Journal"), QStringLiteral("JV"));
+}
+
+TEST_F(DemoDesigner, TheBillsOfMaterialOpenAndSaveUnchanged)
+{
+    OpensAndSavesUnchanged(QStringLiteral("Bill of"), QStringLiteral("BOM"));
+}
+
+TEST_F(DemoDesigner, TheItemTreeOpensAndSavesUnchanged)
+{
+    OpensAndSavesUnchanged(QStringLiteral("Item Tree"), QStringLiteral("ITMT"));
 }
 
 // A tool-bar button revoked for a category keeps that right, and its link, through an open and a save.

@@ -1,6 +1,7 @@
 // The demo company's document types made through the definition writer: what the writer stored, the integrity
 // check over the designs, a second run that changes nothing, and a failure that leaves the company as it was.
 #include "demo/DemoDocuments.h"
+#include "demo/DemoManufacturing.h"
 #include "demo/DemoStatements.h"
 
 #include "expr/UParse.h"
@@ -86,7 +87,7 @@ protected:
                                   "FROMLISTVALUES", "EXPRSET"})
             all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
         for (const char *table : {"CUSTOMERS", "ITEMS", "SINVMAIN", "SINVLINES", "MASTER", "TREEDEF", "QUERYMASTER",
-                                  "KORVEXUSERS"})
+                                  "KORVEXUSERS", "ITEMMASTER", "BOMMASTER", "BOMTREE", "DEMAND", "BILLS"})
             if (!Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table))).isEmpty())
                 all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
         return all;
@@ -107,14 +108,16 @@ TEST_F(DemoDocuments, TypesAreWrittenWithTheirTablesMenuRowsAndMasterRows)
     ASSERT_TRUE(demo.Made);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/DATA/DEMO-making.mdb")));
     EXPECT_EQ(Rows("SELECT TRANSID, TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSID"),
-              QStringList({"BANK|Bank Accounts", "CUST|Customers", "ITEM|Items", "JV|Journal Voucher", "MAST|Accounts",
-                           "PADV|Payment Advice", "SINV|Sales Invoice"}));
+              QStringList({"BANK|Bank Accounts", "BILL|Bills", "BOM|Bill of Materials", "CUST|Customers", "DMND|Demand",
+                           "ITEM|Items", "ITMT|Item Tree", "JV|Journal Voucher", "MAST|Accounts", "PADV|Payment Advice",
+                           "SINV|Sales Invoice"}));
     // The documents' rows sit under their folders; the buttons under the documents, in the designer's order.
     EXPECT_EQ(Rows("SELECT f.Caption, p.Caption, f.OptionType FROM KORVEXFUNCTIONS f JOIN KORVEXFUNCTIONS p "
                    "ON p.KorvexFunctionsId = f.ParentId WHERE f.NodeType = 'E' AND f.Transid IS NOT NULL ORDER BY f.Caption"),
-              QStringList({"Accounts|Accounts|TreeDoc", "Bank Accounts|Masters|Entry", "Customers|Masters|Entry",
-                           "Items|Masters|Entry", "Journal Voucher|Transactions|Voucher", "Payment Advice|Transactions|Entry",
-                           "Sales Invoice|Transactions|Entry"}));
+              QStringList({"Accounts|Accounts|TreeDoc", "Bank Accounts|Masters|Entry", "Bill of Materials|Masters|TreeDoc",
+                           "Bills|Transactions|Entry", "Customers|Masters|Entry", "Demand|Transactions|Entry",
+                           "Item Tree|Masters|TreeDoc", "Items|Masters|Entry", "Journal Voucher|Transactions|Voucher",
+                           "Payment Advice|Transactions|Entry", "Sales Invoice|Transactions|Entry"}));
     // The IViews' own rows under Reports; the installation's hand-made trial-balance row is gone.
     EXPECT_EQ(Rows("SELECT f.Caption, q.QUERYNAME FROM KORVEXFUNCTIONS f JOIN QUERYMASTER q ON q.QUERYMASTERID = "
                    "f.QUERYMASTERID WHERE f.ParentId = 4 ORDER BY f.Caption"),
@@ -161,6 +164,8 @@ TEST_F(DemoDocuments, DesignsPassTheIntegrityCheck)
     std::vector<std::unique_ptr<DemoDesign>> designs = DemoDocumentDesigns();
     for (auto &design : DemoStatementDesigns())
         designs.push_back(std::move(design));
+    for (auto &d : DemoManufacturingDesigns())
+        designs.push_back(std::move(d));
     for (auto &design : designs) {
         SCOPED_TRACE(design->Document.TRANSDESC.toStdString());
         TStoreProperty sql;   // the look-up SQL a save generates
@@ -192,7 +197,9 @@ TEST_F(DemoDocuments, ASecondRunChangesNothingAndKeepsTheDocuments)
 {
     MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
     Exec(company, QStringLiteral("UPDATE CUSTOMERS SET City = 'Nagpur' WHERE CustomerName = 'City Mart'; "
-                                 "UPDATE MASTER SET MOPBAL = 16000 WHERE MNAME = 'Cash'"));
+                                 "UPDATE MASTER SET MOPBAL = 16000 WHERE MNAME = 'Cash'; "
+                                 "UPDATE ITEMMASTER SET SafetyStock = 12 WHERE ITEMID = 'Steel Leg'; "
+                                 "UPDATE DEMAND SET DemandQty = 7"));
     const QStringList before = Dump();
     const QStringList claims = Rows("SELECT * FROM CONNECTINFO");
     const TDemoInstallation again = MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
@@ -311,7 +318,8 @@ TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
     EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromLocal8Bit(demo.readAllStandardOutput()).contains("Project: DEMO"));
     EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
-              QStringList({"Accounts", "Bank Accounts", "Customers", "Items", "Journal Voucher", "Payment Advice", "Sales Invoice"}));
+              QStringList({"Accounts", "Bank Accounts", "Bill of Materials", "Bills", "Customers", "Demand", "Item Tree", "Items",
+                           "Journal Voucher", "Payment Advice", "Sales Invoice"}));
 }
 
 } // namespace

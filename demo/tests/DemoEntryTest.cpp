@@ -76,6 +76,9 @@ TEST_F(DemoEntry, EveryTypeOpensWithItsFieldsAndToolBar)
         {"Bank Accounts", "BANKMASTER",
          {"BankName", "Account", "lastno", "endchqno", "lastno2", "endchqno2", "linelength", "chqtemplateid"}, {}},
         {"Payment Advice", "PAYADNH", {"Bank", "Account", "infavof", "AMT", "chdt", "printStatus", "chqno"}, {}},
+        {"Demand", "DEMAND", {"DemandDate", "ItemId", "DemandQty"}, {}},
+        // The records that adjust the invoices, which the journal voucher's match form writes.
+        {"Bills", "BILLS", {"parentdocid", "groupno", "grouporder", "T1VchDt", "Customer", "Amount"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);

@@ -46,7 +46,9 @@ TEST_F(DemoUtilities, EachUtilityOpensItsWindowFromTheUtilitiesFolder)
     {
         const char *option, *title;
         const char *items;   // the combo boxes' items, or nullptr when not checked
-    } cases[] = {{"Tool Kit", "Tool Kit", nullptr}, {"Print Tree", "Print Tree", "Accounts"}, {"Print File", "Print From File", nullptr}};
+    } cases[] = {{"Tool Kit", "Tool Kit", nullptr},
+                 {"Print Tree", "Print Tree", "Accounts|Bill of Materials|Item Tree"},
+                 {"Print File", "Print From File", nullptr}};
     auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
     ASSERT_NE(tree, nullptr);
     tree->expandAll();

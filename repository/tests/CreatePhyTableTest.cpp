@@ -193,7 +193,9 @@ TEST_F(PhyTableTest, ExistingTablesGetTheStandardColumns)
     AddContainer("SI", 1, "SIMAIN");
     AddContainer("SI", 2, "SIDTL");
     Build("SI");
-    EXPECT_EQ(ColumnNames("SIMAIN"), QStringList({"SIMAINid", "KorvexDoc"}) + kStandard + QStringList({"opttransid", "ModCount"}));
+    // The main table also gets the columns a new one is made with, which every load reads.
+    EXPECT_EQ(ColumnNames("SIMAIN"), QStringList({"SIMAINid", "KorvexDoc"}) + kStandard + kMainFixed.mid(1)
+                                         + QStringList({"opttransid", "ModCount"}));
     EXPECT_EQ(ColumnNames("SIDTL"), QStringList({"SIDTLid", "SIMAINId", "UserName", "ModifiedOn", "ParentRow", "SiteNo"}));
     EXPECT_EQ(Value("select UserName from SIDTL").toString(), "kept");
     EXPECT_TRUE(Progress.Statuses.filter("Creating Physical Storage Space").isEmpty());
@@ -322,5 +324,41 @@ TEST_F(PhyTableTest, AVoucherLinesTableHoldsTheContraAccount)
     EXPECT_EQ(ColumnNames("TRANS2"), QStringList({"TRANS2id", "JVMAINId"}) + kStandard + QStringList({"TRANS2Row", "cmid", "mid"}));
     EXPECT_EQ(ColumnType("TRANS2", "cmid"), "REAL");
     EXPECT_EQ(ColumnNames("JVNOTE"), QStringList({"JVNOTEid", "JVMAINId"}) + kStandard);
+    EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
+}
+
+// A tree document's main table, new or there before, gets the columns the tree store keeps and the tree window reads,
+// and an index on the path; a document of another store class and the tree's frame tables get none of them.
+TEST_F(PhyTableTest, ATreeDocumentsMainTableGetsTheTreeColumns)
+{
+    Exec("Create Table [ITEMTREE] (ITEMTREEid Double, ITEMCODE Text(30), MLEVEL Integer, Constraint QPKITEMTREEid "
+         "Primary Key(ITEMTREEid))");
+    const struct
+    {
+        const char *transId, *table, *storeClass;
+        bool treeColumns;
+    } cases[] = {{"IT", "ITEMTREE", "treedoc", true}, {"NT", "NEWTREE", "TreeDoc", true}, {"PL", "PLAIN", "", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.transId);
+        Exec("insert into TRANSDEFMASTER (TransDefMasterid, TRANSID, TRANSDESC, storeclass) values (:k, :t, :t, :s)",
+             {{"k", int(Rows("select TRANSID from TRANSDEFMASTER").size()) + 9001}, {"t", c.transId}, {"s", c.storeClass}});
+        AddContainer(c.transId, 1, c.table);
+        AddContainer(c.transId, 2, QString::fromLatin1(c.table) + "LINES");
+        Build(c.transId);
+        const QStringList columns = ColumnNames(c.table);
+        EXPECT_EQ(columns.contains("MTREEID") && columns.contains("MPARENT19") && columns.contains("MNSIBBLESTR")
+                      && columns.contains("MLCHILD") && columns.contains("MNOOFCHILD") && columns.contains("canmove"),
+                  c.treeColumns)
+            << columns.join(',').toStdString();
+        EXPECT_EQ(columns.filter("MLEVEL").size(), c.treeColumns ? 1 : 0);
+        EXPECT_FALSE(ColumnNames(QString::fromLatin1(c.table) + "LINES").contains("MTREEID"));
+        EXPECT_EQ(Rows("select name from sqlite_master where type = 'index' and name = :n",
+                       {{"n", QStringLiteral("IX_%1_MTREEID").arg(QLatin1String(c.table))}})
+                      .size(),
+                  c.treeColumns ? 1 : 0);
+    }
+    // The path sorts by its codes, byte by byte, whatever their case.
+    Exec("insert into NEWTREE (NEWTREEid, MTREEID) values (1, 'a'), (2, 'B')");
+    EXPECT_EQ(Value("select NEWTREEid from NEWTREE order by MTREEID").toInt(), 2);
     EXPECT_TRUE(Dialogs.shown().isEmpty()) << Dialogs.texts().join("\n").toStdString();
 }
