@@ -18,6 +18,10 @@
 #include <mutex>
 #include <sqlite3.h>
 
+// The advisory lock a server company's save transactions take: one number for every company database (the
+// server keeps advisory locks per database).
+constexpr const char *ServerWriteLock = "SELECT pg_advisory_xact_lock(7305143881)";
+
 namespace {
 
 std::mutex g_registryLock;
@@ -204,6 +208,17 @@ void TDatabase::OpenServer(const ServerSource &source)
     }
     m_dialect = {};
     m_dialect.postgres = true;
+    if (!m_templateFile.isEmpty()) {
+        try {
+            m_templateDb = std::make_unique<TDatabase>(m_name + QStringLiteral("#TARNSOURCE"));
+            m_templateDb->SetTemplateFile(m_templateFile);
+            m_templateDb->SetBusyTimeout(m_busyTimeoutMs);
+            m_templateDb->Open(m_templateFile);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
     trace(QStringLiteral("# 2#Connected %1 to the database %2 on %3").arg(m_name, source.database, source.host));
 }
 
@@ -321,6 +336,7 @@ void TDatabase::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_serverStatements.clear();
+    m_templateDb.reset();
     if (m_server) {
         PQfinish(m_server);
         m_server = nullptr;
@@ -427,8 +443,25 @@ void TDatabase::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
     m_commitSteps.clear();
     m_ownTransaction = false;
-    // SQLite takes the write lock at once; the server locks the rows as the transaction writes them.
-    exec(m_server ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (!m_server) {
+        // SQLite takes the file's write lock at once.
+        exec("BEGIN IMMEDIATE");
+        m_ownTransaction = true;
+        return;
+    }
+    // On the server a save transaction takes the company's write lock at its start, as BEGIN IMMEDIATE takes a
+    // file's: one transaction-scoped advisory lock of the database, waited for up to the busy timeout. Numbering,
+    // identifiers, record locks and the as-loaded check then see what the last writer committed, as on a file.
+    exec("BEGIN");
+    try {
+        serverExec(QByteArray("SET LOCAL lock_timeout = ").append(QByteArray::number(qMax(1, m_busyTimeoutMs))).constData());
+        serverExec(ServerWriteLock);
+    } catch (const EDatabaseError &e) {
+        serverExec("ROLLBACK");
+        if (dynamic_cast<const EDatabaseBusy *>(&e))
+            throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
+        throw;
+    }
     m_ownTransaction = true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
     void OpenServer(const ServerSource &source);
     void Close();
     bool Connected() const;
+    // Whether the connection is to a PostgreSQL server (OpenServer) rather than a file.
+    bool IsServer() const { return m_server != nullptr; }
     // Makes this connection the file's only holder until its close: false, without waiting, while another
     // connection (of this or another process) holds the file open.
     bool HoldExclusively();
@@ -145,6 +148,9 @@ private:
     friend class TQuery;
     // The server connection while one is open (then there is no sqlite3 handle).
     pg_conn *m_server = nullptr;
+    // Beside a server connection, the template file as a connection of its own: statements that name the
+    // template ("TARNSOURCE.COMPANY") run there whole, as the template is the installation's file.
+    std::unique_ptr<TDatabase> m_templateDb;
     QString m_serverDatabase;
     // Statements prepared on the server connection by their text, under the names "k1", "k2", ...
     QHash<QString, std::pair<QByteArray, int>> m_serverStatements; // name and count of parameters
