@@ -37,6 +37,7 @@ void CopyFileToServer(const QString &file, TDatabase &server)
     if (!server.IsServer())
         throw EDatabaseError(QStringLiteral("%1 is not a connection to a database server").arg(server.DatabaseName()));
     TDatabase source(QStringLiteral("ServerCopy-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    source.SetKeepJournalMode(true);
     source.Open(file);
 
     TQuery tables(nullptr, source.DatabaseName());

@@ -138,7 +138,8 @@ void TDatabase::Open(const QString &filePath)
     m_handle = driverHandle();
     try {
         exec("PRAGMA foreign_keys=ON");
-        exec("PRAGMA journal_mode=WAL");
+        if (!m_keepJournalMode)
+            exec("PRAGMA journal_mode=WAL");
         if (!SqlDialect::RegisterFunctions(Handle()))
             throw EDatabaseError(QStringLiteral("Cannot register the SQL functions on %1").arg(m_name));
         // A name in double quotes (quoteIdent, "[name]") that names no column is an error, never the text of the
@@ -213,6 +214,7 @@ void TDatabase::OpenServer(const ServerSource &source)
             m_templateDb = std::make_unique<TDatabase>(m_name + QStringLiteral("#TARNSOURCE"));
             m_templateDb->SetTemplateFile(m_templateFile);
             m_templateDb->SetBusyTimeout(m_busyTimeoutMs);
+            m_templateDb->SetKeepJournalMode(true);
             m_templateDb->Open(m_templateFile);
         } catch (...) {
             Close();

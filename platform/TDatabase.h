@@ -53,6 +53,9 @@ public:
     void SetTemplateFile(const QString &absolutePath) { m_templateFile = absolutePath; }
     const QString &TemplateFile() const { return m_templateFile; }
     void SetBusyTimeout(int msecs) { m_busyTimeoutMs = msecs; }
+    // Opens a file in the journal mode it has instead of WAL: for a file only read beside the company (the
+    // template of a server company, a file copied to a server), which must stay one file.
+    void SetKeepJournalMode(bool keep) { m_keepJournalMode = keep; }
     int BusyTimeout() const { return m_busyTimeoutMs; }
 
     // Closes the queries and the old connection, then opens the file. A file that does not exist fails with
@@ -176,6 +179,7 @@ private:
     QString m_filePath;
     QString m_templateFile;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    bool m_keepJournalMode = false;
     bool m_open = false;
     // The connection's sqlite3 handle while it is open.
     sqlite3 *m_handle = nullptr;

@@ -477,6 +477,7 @@ TEST_F(ServerOnly, AFileIsCopiedToTheServerWholeOrNotAtAll)
     server.OpenServer(company.Source());
     CopyFileToServer(QStringLiteral(KORVEX_TEMPLATE_DB), server);
     TDatabase file(QStringLiteral("TemplateFile"));
+    file.SetKeepJournalMode(true);
     file.Open(QStringLiteral(KORVEX_TEMPLATE_DB));
     TQuery tables(nullptr, QStringLiteral("TemplateFile"));
     tables.SetSQL(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
