@@ -65,8 +65,18 @@ void CopyFileToServer(const QString &file, TDatabase &server)
                 list << quoted(c.name);
                 marks << QStringLiteral("?");
             }
-            if (!key.isEmpty())
+            // A lone INTEGER key numbers new rows as the file's does: an identity column on the server.
+            QString identity;
+            if (key.size() == 1) {
+                for (qsizetype i = 0; i < columns.size(); ++i)
+                    if (columns[i].keyPosition == 1) {
+                        defs[i] += QStringLiteral(" PRIMARY KEY");
+                        if (accessType(columns[i].type) == QLatin1String("Integer"))
+                            identity = columns[i].name;
+                    }
+            } else if (!key.isEmpty()) {
                 defs << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+            }
             server.ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), defs.join(QStringLiteral(", "))));
 
             TQuery rows(nullptr, source.DatabaseName());
@@ -82,6 +92,15 @@ void CopyFileToServer(const QString &file, TDatabase &server)
                 for (qsizetype i = 0; i < list.size(); ++i)
                     insert.ParamByName(QStringLiteral("p%1").arg(i)).SetValue(rows.Fields(int(i)).Value());
                 insert.ExecSQL();
+            }
+            // The identity goes on after the highest number copied.
+            if (!identity.isEmpty()) {
+                TQuery next(nullptr, server.DatabaseName());
+                next.SetSQL(QStringLiteral("SELECT setval(pg_get_serial_sequence(:t, :c), COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)")
+                                .arg(quoted(identity), quoted(table)));
+                next.ParamByName(QStringLiteral("t")).SetValue(QStringLiteral("\"%1\"").arg(table.toLower()));
+                next.ParamByName(QStringLiteral("c")).SetValue(identity.toLower());
+                next.Open();
             }
         }
         // Unique constraints and indexes, written from the file's index list after the rows are in.

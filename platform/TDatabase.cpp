@@ -240,6 +240,8 @@ void TDatabase::raiseServerError(const pg_result *result, const QString &prefix)
 
 void TDatabase::serverExec(const char *sql)
 {
+    if (m_serverStatementHook)
+        m_serverStatementHook();
     const ServerResult r(PQexec(m_server, sql));
     const ExecStatusType status = PQresultStatus(r.r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

@@ -53,6 +53,9 @@ public:
     void SetTemplateFile(const QString &absolutePath) { m_templateFile = absolutePath; }
     const QString &TemplateFile() const { return m_templateFile; }
     void SetBusyTimeout(int msecs) { m_busyTimeoutMs = msecs; }
+    // Tests: called before every statement sent to a server (a crash test counts them and kills the process at
+    // one). SQLite's own trace serves files.
+    void SetServerStatementHook(std::function<void()> hook) { m_serverStatementHook = std::move(hook); }
     // Opens a file in the journal mode it has instead of WAL: for a file only read beside the company (the
     // template of a server company, a file copied to a server), which must stay one file.
     void SetKeepJournalMode(bool keep) { m_keepJournalMode = keep; }
@@ -180,6 +183,7 @@ private:
     QString m_templateFile;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_keepJournalMode = false;
+    std::function<void()> m_serverStatementHook;
     bool m_open = false;
     // The connection's sqlite3 handle while it is open.
     sqlite3 *m_handle = nullptr;

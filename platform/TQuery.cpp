@@ -388,6 +388,8 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
         }
         ~StatementSavepoint() { settle(true); } // left by an error: the statement is undone
     } savepoint{db->m_server};
+    if (db->m_serverStatementHook)
+        db->m_serverStatementHook();
     const QString kw = SqlDialect::FirstKeyword(sql);
     if (PQtransactionStatus(db->m_server) == PQTRANS_INTRANS && kw != QLatin1String("SAVEPOINT")
         && kw != QLatin1String("RELEASE") && kw != QLatin1String("ROLLBACK") && kw != QLatin1String("COMMIT")) {

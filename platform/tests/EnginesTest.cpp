@@ -335,6 +335,17 @@ TEST_P(Engines, AccessStatementsGiveTheSameRowsOnBoth)
     }
 }
 
+TEST_P(Engines, AnIntegerKeyNumbersTheRowsInsertedWithoutIt)
+{
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (7, 'given')"));
+    exec(QStringLiteral("INSERT INTO PARTY (NAME) VALUES ('first new')"));
+    exec(QStringLiteral("INSERT INTO PARTY (NAME) VALUES ('second new')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT ID) FROM PARTY WHERE ID IS NOT NULL")), QStringLiteral("3"));
+    EXPECT_LT(scalar(QStringLiteral("SELECT ID FROM PARTY WHERE NAME = 'first new'")).toLongLong(),
+              scalar(QStringLiteral("SELECT ID FROM PARTY WHERE NAME = 'second new'")).toLongLong());
+}
+
 TEST_P(Engines, SaveTransactionsOfTwoWorkstationsRunOneAfterTheOther)
 {
     makeParty();
