@@ -616,6 +616,59 @@ void TDatabase::finalizeKeptStatements()
     m_keptIndex.clear();
 }
 
+QList<TDatabase::TableIndex> TDatabase::MainTableIndexes(const QString &table)
+{
+    requireConnected();
+    QList<TableIndex> found;
+    if (m_server) {
+        static const char *sql =
+            "SELECT i.relname, x.indisunique, string_agg(a.attname, ',' ORDER BY k.n), bool_or(k.att = 0)"
+            " FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid"
+            " CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(att, n)"
+            " LEFT JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.att"
+            " WHERE x.indrelid = to_regclass(quote_ident(lower($1))) AND NOT x.indisprimary"
+            " AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = x.indexrelid)"
+            " GROUP BY i.relname, x.indisunique ORDER BY i.relname";
+        const QByteArray name = table.toUtf8();
+        const char *values[] = {name.constData()};
+        const ServerResult r(PQexecParams(m_server, sql, 1, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(r.r) != PGRES_TUPLES_OK)
+            raiseServerError(r.r, QStringLiteral("Cannot read the indexes of %1: ").arg(table));
+        for (int row = 0; row < PQntuples(r.r); ++row) {
+            if (qstrcmp(PQgetvalue(r.r, row, 3), "t") == 0)
+                continue; // over an expression
+            found.append({QString::fromUtf8(PQgetvalue(r.r, row, 0)), qstrcmp(PQgetvalue(r.r, row, 1), "t") == 0,
+                          QString::fromUtf8(PQgetvalue(r.r, row, 2)).split(u',')});
+        }
+        return found;
+    }
+    QSqlQuery list(Connection());
+    list.setForwardOnly(true);
+    if (!list.prepare(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c'")))
+        throw EDatabaseError(list.lastError().text());
+    list.addBindValue(table);
+    if (!list.exec())
+        throw EDatabaseError(list.lastError().text());
+    while (list.next()) {
+        TableIndex index{list.value(0).toString(), list.value(1).toInt() != 0, {}};
+        QSqlQuery info(Connection());
+        info.setForwardOnly(true);
+        if (!info.prepare(QStringLiteral("SELECT cid, name FROM pragma_index_info(?) ORDER BY seqno")))
+            throw EDatabaseError(info.lastError().text());
+        info.addBindValue(index.name);
+        if (!info.exec())
+            throw EDatabaseError(info.lastError().text());
+        bool expression = false;
+        while (info.next()) {
+            expression = expression || info.value(0).toInt() < 0;
+            index.columns << info.value(1).toString();
+        }
+        if (!expression)
+            found << index;
+    }
+    return found;
+}
+
 QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)
 {
     requireConnected();

@@ -125,6 +125,15 @@ public:
         int keyPosition = 0;
     };
     QList<TableColumn> MainTableColumns(const QString &table);
+    // The indexes made by CREATE INDEX on a table of the main database (not its key or a column's UNIQUE), each
+    // with the columns it holds in order; an index over an expression is left out.
+    struct TableIndex
+    {
+        QString name;
+        bool unique = false;
+        QStringList columns;
+    };
+    QList<TableIndex> MainTableIndexes(const QString &table);
 
     // Writes the WAL into the database file and empties it.
     void Checkpoint();
