@@ -2,6 +2,7 @@
 
 #include "foundation/uConnection.h"
 #include "foundation/uGeneralFunctions.h"
+#include "platform/SchemaCatalogue.h"
 #include "platform/TQuery.h"
 
 #include <cmath>
@@ -98,14 +99,8 @@ TQuery &TValueStock::WorkQuery()
 void TValueStock::Prepare()
 {
     if (!m_cancelKnown) {
-        // The table's columns, without a statement that could fail.
-        TQuery &work = WorkQuery();
-        work.SetSQL(QStringLiteral("PRAGMA table_info(STOCKVALUE)"));
-        work.Open();
-        bool hasCancel = false;
-        for (; !work.Eof() && !hasCancel; work.Next())
-            hasCancel = work.FieldByName(QStringLiteral("name")).AsString().compare(u"cancel", Qt::CaseInsensitive) == 0;
-        work.Close();
+        // The table's columns from the catalogue, without a statement that could fail.
+        const bool hasCancel = SchemaCatalogue::ColumnExists(DatabaseName, QStringLiteral("STOCKVALUE"), QStringLiteral("cancel"));
         CancelFilter = hasCancel ? QStringLiteral(" and CANCEL <> 'T' ") : QString();
         m_cancelKnown = true;
     }

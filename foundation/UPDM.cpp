@@ -167,9 +167,46 @@ void TPDM::unbindQueries()
 
 bool TPDM::Connect(const QString &projectName, const QString &databaseFile)
 {
+    const ServerDataSource server = ReadServerDataSource(projectName);
+    if (server.Found) {
+        if (!server.Error.isEmpty()) {
+            ShowMessage(AliasException + u'\n' + server.Error);
+            return false;
+        }
+        return ConnectServer(projectName, server.Source);
+    }
     trace(QStringLiteral("# 1#Connecting to project ") + projectName);
     if (!CreateAlias(databaseFile))
         return false;
+    return openCompany();
+}
+
+bool TPDM::ConnectServer(const QString &projectName, const TDatabase::ServerSource &source)
+{
+    trace(QStringLiteral("# 1#Connecting to project ") + projectName);
+    if (!CreateServerAlias(source))
+        return false;
+    return openCompany();
+}
+
+bool TPDM::CreateServerAlias(const TDatabase::ServerSource &source)
+{
+    KorvexDB.Close();
+    unbindQueries();
+    try {
+        KorvexDB.SetTemplateFile(templateFileFor(KorvexIniPath(KorvexIniFolder())));
+        KorvexDB.OpenServer(source);
+        return true;
+    } catch (const std::exception &e) {
+        // The server's reason follows the message on a line of its own; the password is never in it.
+        ShowMessage(AliasException + u'\n' + QString::fromUtf8(e.what()));
+        KorvexDB.Close();
+        return false;
+    }
+}
+
+bool TPDM::openCompany()
+{
     try {
         if (OpenControl())
             LoadSessionDefaults();
@@ -311,10 +348,18 @@ TQuery *TPDM::GetQuery(const QString &name, const QString &databaseName, QObject
 
 QDateTime TPDM::ServerNow()
 {
-    // On SQLite the server's clock is the workstation's: the program's Clock, read without a statement, in the
-    // whole seconds the SQL now() answers.
     if (!m_clockQuery)
         throw Exception(QStringLiteral("Date time dataset not assigned"));
+    // A company on a server: the server's clock, in the whole seconds its now() answers.
+    if (KorvexDB.IsServer()) {
+        m_clockQuery->SetSQL(QStringLiteral("select now() as servertime"));
+        m_clockQuery->Open();
+        const QDateTime server = m_clockQuery->Fields(0).AsDateTime();
+        m_clockQuery->Close();
+        return server;
+    }
+    // On SQLite the server's clock is the workstation's: the program's Clock, read without a statement, in the
+    // whole seconds the SQL now() answers.
     QDateTime at = Clock::now();
     at.setTime(QTime(at.time().hour(), at.time().minute(), at.time().second()));
     return at;

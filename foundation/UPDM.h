@@ -71,8 +71,13 @@ public:
     // keeps its own, so a module claiming in another company never disturbs the running module's claim.
     QString ClaimToken;
 
+    // A company that Korvex.INI names as a server's (ReadServerDataSource) is connected on that server;
+    // any other through its file.
     bool Connect(const QString &projectName, const QString &databaseFile = QString());
     bool CreateAlias(const QString &databaseFile = QString());
+    // Connects to a company database on a server, the installation's template beside it.
+    bool ConnectServer(const QString &projectName, const TDatabase::ServerSource &source);
+    bool CreateServerAlias(const TDatabase::ServerSource &source);
     bool OpenControl();
     void LoadSessionDefaults();
 
@@ -99,6 +104,8 @@ public:
 
 private:
     void unbindQueries();
+    // The connect's steps after the alias: the control row and the session's values.
+    bool openCompany();
 
     TQuery *m_boundConnectInfo = nullptr;
     TQuery *m_boundCreateConnect = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -157,4 +158,91 @@ int ResolveProjectPath(const QString &projectName, QString *databaseFile)
     if (databaseFile)
         *databaseFile = file;
     return 1;
+}
+
+namespace {
+
+// The fields of one line of a password file, with its escapes undone.
+QStringList passwordFields(const QString &line)
+{
+    QStringList fields(1);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'\\' && i + 1 < line.size())
+            fields.back() += line[++i];
+        else if (c == u':' && fields.size() < 5)
+            fields.append(QString());
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+} // namespace
+
+ServerDataSource ReadServerDataSource(const QString &companyId)
+{
+    return ReadServerDataSource(KorvexIniFolder(), companyId);
+}
+
+ServerDataSource ReadServerDataSource(const QString &folder, const QString &companyId)
+{
+    ServerDataSource out;
+    const QString iniPath = KorvexIniPath(folder);
+    const IniFile ini(iniPath);
+    const QString section = QStringLiteral("server ") + companyId.trimmed();
+    if (!IsCompanyId(companyId.trimmed()) || !ini.hasSection(section))
+        return out;
+    out.Found = true;
+    const QString kind = ini.value(section, QStringLiteral("kind")).trimmed().toLower();
+    if (kind != QLatin1String("postgres")) {
+        out.Error = QStringLiteral("The data source of %1 in %2 has the kind \"%3\"; only \"postgres\" is known.")
+                        .arg(companyId, QDir::toNativeSeparators(iniPath), kind);
+        return out;
+    }
+    TDatabase::ServerSource &src = out.Source;
+    src.host = ini.value(section, QStringLiteral("host"));
+    src.database = ini.value(section, QStringLiteral("database"));
+    src.user = ini.value(section, QStringLiteral("user"));
+    const QString port = ini.value(section, QStringLiteral("port"), QStringLiteral("5432"));
+    bool ok = false;
+    src.port = port.toInt(&ok);
+    if (!ok || src.port <= 0 || src.port > 65535 || src.host.isEmpty() || src.database.isEmpty() || src.user.isEmpty()) {
+        out.Error = QStringLiteral("The data source of %1 in %2 needs a host, a port, a database and a user.")
+                        .arg(companyId, QDir::toNativeSeparators(iniPath));
+        return out;
+    }
+    QString passfile = ini.value(section, QStringLiteral("passfile"));
+    if (passfile.isEmpty())
+        passfile = IniFile::resolveFileName(QFileInfo(iniPath).absolutePath(), QString::fromLatin1(PasswordFileName));
+    QFile file(passfile);
+    if (!file.exists())
+        return out;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.permissions() & others) {
+        out.Error = QStringLiteral("The password file %1 can be read by other users: make it readable by its owner only.")
+                        .arg(QDir::toNativeSeparators(passfile));
+        return out;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        out.Error = QStringLiteral("The password file %1 cannot be read: %2").arg(QDir::toNativeSeparators(passfile), file.errorString());
+        return out;
+    }
+    const QString wanted[] = {src.host, QString::number(src.port), src.database, src.user};
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#'))
+            continue;
+        const QStringList f = passwordFields(line.endsWith(u'\r') ? line.chopped(1) : line);
+        if (f.size() != 5)
+            continue;
+        bool match = true;
+        for (int i = 0; i < 4 && match; ++i)
+            match = f[i] == QLatin1String("*") || f[i] == wanted[i];
+        if (match) {
+            src.password = f[4];
+            break;
+        }
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 // ProgramPath (the working folder when that is not set yet); the designer passes the folder of its program file.
 // The file name is matched without regard to case within the folder, so "KORVEX.INI" is the same file.
 #include "platform/CompanyFile.h"
+#include "platform/TDatabase.h"
 
 #include <QString>
 
@@ -69,3 +70,19 @@ QString DeriveServerPath();
 
 // True when text is a valid company identifier: a letter, then up to 14 letters or digits.
 bool IsCompanyId(const QString &text);
+
+// A company that lives on a database server is named by a section "[server <COMPANYID>]" of Korvex.INI:
+//   kind=postgres  host=<name, address or socket folder>  port=5432  database=<name>  user=<name>
+// Its password is never in Korvex.INI: it is read from the password file "Korvex.pgpass" beside it (or the file
+// that the key "passfile" names), lines "host:port:database:user:password" with "*" matching anything and "\"
+// before ":" or "\", as the server's own password files are written; the file must be readable by its owner
+// only. Without a matching line the password is empty (the server may trust the user).
+struct ServerDataSource
+{
+    bool Found = false;             // the company has a server section
+    TDatabase::ServerSource Source; // where it is, who signs in, the password
+    QString Error;                  // why the section cannot be used ("" when it can)
+};
+inline constexpr const char *PasswordFileName = "Korvex.pgpass";
+ServerDataSource ReadServerDataSource(const QString &companyId);
+ServerDataSource ReadServerDataSource(const QString &folder, const QString &companyId);

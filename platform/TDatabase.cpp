@@ -18,6 +18,10 @@
 #include <mutex>
 #include <sqlite3.h>
 
+// The advisory lock a server company's save transactions take: one number for every company database (the
+// server keeps advisory locks per database).
+constexpr const char *ServerWriteLock = "SELECT pg_advisory_xact_lock(7305143881)";
+
 namespace {
 
 std::mutex g_registryLock;
@@ -134,7 +138,8 @@ void TDatabase::Open(const QString &filePath)
     m_handle = driverHandle();
     try {
         exec("PRAGMA foreign_keys=ON");
-        exec("PRAGMA journal_mode=WAL");
+        if (!m_keepJournalMode)
+            exec("PRAGMA journal_mode=WAL");
         if (!SqlDialect::RegisterFunctions(Handle()))
             throw EDatabaseError(QStringLiteral("Cannot register the SQL functions on %1").arg(m_name));
         // A name in double quotes (quoteIdent, "[name]") that names no column is an error, never the text of the
@@ -204,6 +209,18 @@ void TDatabase::OpenServer(const ServerSource &source)
     }
     m_dialect = {};
     m_dialect.postgres = true;
+    if (!m_templateFile.isEmpty()) {
+        try {
+            m_templateDb = std::make_unique<TDatabase>(m_name + QStringLiteral("#TARNSOURCE"));
+            m_templateDb->SetTemplateFile(m_templateFile);
+            m_templateDb->SetBusyTimeout(m_busyTimeoutMs);
+            m_templateDb->SetKeepJournalMode(true);
+            m_templateDb->Open(m_templateFile);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
     trace(QStringLiteral("# 2#Connected %1 to the database %2 on %3").arg(m_name, source.database, source.host));
 }
 
@@ -223,6 +240,8 @@ void TDatabase::raiseServerError(const pg_result *result, const QString &prefix)
 
 void TDatabase::serverExec(const char *sql)
 {
+    if (m_serverStatementHook)
+        m_serverStatementHook();
     const ServerResult r(PQexec(m_server, sql));
     const ExecStatusType status = PQresultStatus(r.r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -321,6 +340,7 @@ void TDatabase::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_serverStatements.clear();
+    m_templateDb.reset();
     if (m_server) {
         PQfinish(m_server);
         m_server = nullptr;
@@ -427,8 +447,25 @@ void TDatabase::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_name));
     m_commitSteps.clear();
     m_ownTransaction = false;
-    // SQLite takes the write lock at once; the server locks the rows as the transaction writes them.
-    exec(m_server ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (!m_server) {
+        // SQLite takes the file's write lock at once.
+        exec("BEGIN IMMEDIATE");
+        m_ownTransaction = true;
+        return;
+    }
+    // On the server a save transaction takes the company's write lock at its start, as BEGIN IMMEDIATE takes a
+    // file's: one transaction-scoped advisory lock of the database, waited for up to the busy timeout. Numbering,
+    // identifiers, record locks and the as-loaded check then see what the last writer committed, as on a file.
+    exec("BEGIN");
+    try {
+        serverExec(QByteArray("SET LOCAL lock_timeout = ").append(QByteArray::number(qMax(1, m_busyTimeoutMs))).constData());
+        serverExec(ServerWriteLock);
+    } catch (const EDatabaseError &e) {
+        serverExec("ROLLBACK");
+        if (dynamic_cast<const EDatabaseBusy *>(&e))
+            throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
+        throw;
+    }
     m_ownTransaction = true;
 }
 
@@ -577,6 +614,59 @@ void TDatabase::finalizeKeptStatements()
     m_kept.clear();
     m_spare.clear();
     m_keptIndex.clear();
+}
+
+QList<TDatabase::TableIndex> TDatabase::MainTableIndexes(const QString &table)
+{
+    requireConnected();
+    QList<TableIndex> found;
+    if (m_server) {
+        static const char *sql =
+            "SELECT i.relname, x.indisunique, string_agg(a.attname, ',' ORDER BY k.n), bool_or(k.att = 0)"
+            " FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid"
+            " CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(att, n)"
+            " LEFT JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.att"
+            " WHERE x.indrelid = to_regclass(quote_ident(lower($1))) AND NOT x.indisprimary"
+            " AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = x.indexrelid)"
+            " GROUP BY i.relname, x.indisunique ORDER BY i.relname";
+        const QByteArray name = table.toUtf8();
+        const char *values[] = {name.constData()};
+        const ServerResult r(PQexecParams(m_server, sql, 1, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(r.r) != PGRES_TUPLES_OK)
+            raiseServerError(r.r, QStringLiteral("Cannot read the indexes of %1: ").arg(table));
+        for (int row = 0; row < PQntuples(r.r); ++row) {
+            if (qstrcmp(PQgetvalue(r.r, row, 3), "t") == 0)
+                continue; // over an expression
+            found.append({QString::fromUtf8(PQgetvalue(r.r, row, 0)), qstrcmp(PQgetvalue(r.r, row, 1), "t") == 0,
+                          QString::fromUtf8(PQgetvalue(r.r, row, 2)).split(u',')});
+        }
+        return found;
+    }
+    QSqlQuery list(Connection());
+    list.setForwardOnly(true);
+    if (!list.prepare(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c'")))
+        throw EDatabaseError(list.lastError().text());
+    list.addBindValue(table);
+    if (!list.exec())
+        throw EDatabaseError(list.lastError().text());
+    while (list.next()) {
+        TableIndex index{list.value(0).toString(), list.value(1).toInt() != 0, {}};
+        QSqlQuery info(Connection());
+        info.setForwardOnly(true);
+        if (!info.prepare(QStringLiteral("SELECT cid, name FROM pragma_index_info(?) ORDER BY seqno")))
+            throw EDatabaseError(info.lastError().text());
+        info.addBindValue(index.name);
+        if (!info.exec())
+            throw EDatabaseError(info.lastError().text());
+        bool expression = false;
+        while (info.next()) {
+            expression = expression || info.value(0).toInt() < 0;
+            index.columns << info.value(1).toString();
+        }
+        if (!expression)
+            found << index;
+    }
+    return found;
 }
 
 QList<TDatabase::TableColumn> TDatabase::MainTableColumns(const QString &table)

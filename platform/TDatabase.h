@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     void SetTemplateFile(const QString &absolutePath) { m_templateFile = absolutePath; }
     const QString &TemplateFile() const { return m_templateFile; }
     void SetBusyTimeout(int msecs) { m_busyTimeoutMs = msecs; }
+    // Tests: called before every statement sent to a server (a crash test counts them and kills the process at
+    // one). SQLite's own trace serves files.
+    void SetServerStatementHook(std::function<void()> hook) { m_serverStatementHook = std::move(hook); }
+    // Opens a file in the journal mode it has instead of WAL: for a file only read beside the company (the
+    // template of a server company, a file copied to a server), which must stay one file.
+    void SetKeepJournalMode(bool keep) { m_keepJournalMode = keep; }
     int BusyTimeout() const { return m_busyTimeoutMs; }
 
     // Closes the queries and the old connection, then opens the file. A file that does not exist fails with
@@ -72,6 +79,8 @@ public:
     void OpenServer(const ServerSource &source);
     void Close();
     bool Connected() const;
+    // Whether the connection is to a PostgreSQL server (OpenServer) rather than a file.
+    bool IsServer() const { return m_server != nullptr; }
     // Makes this connection the file's only holder until its close: false, without waiting, while another
     // connection (of this or another process) holds the file open.
     bool HoldExclusively();
@@ -116,6 +125,15 @@ public:
         int keyPosition = 0;
     };
     QList<TableColumn> MainTableColumns(const QString &table);
+    // The indexes made by CREATE INDEX on a table of the main database (not its key or a column's UNIQUE), each
+    // with the columns it holds in order; an index over an expression is left out.
+    struct TableIndex
+    {
+        QString name;
+        bool unique = false;
+        QStringList columns;
+    };
+    QList<TableIndex> MainTableIndexes(const QString &table);
 
     // Writes the WAL into the database file and empties it.
     void Checkpoint();
@@ -145,6 +163,9 @@ private:
     friend class TQuery;
     // The server connection while one is open (then there is no sqlite3 handle).
     pg_conn *m_server = nullptr;
+    // Beside a server connection, the template file as a connection of its own: statements that name the
+    // template ("TARNSOURCE.COMPANY") run there whole, as the template is the installation's file.
+    std::unique_ptr<TDatabase> m_templateDb;
     QString m_serverDatabase;
     // Statements prepared on the server connection by their text, under the names "k1", "k2", ...
     QHash<QString, std::pair<QByteArray, int>> m_serverStatements; // name and count of parameters
@@ -170,6 +191,8 @@ private:
     QString m_filePath;
     QString m_templateFile;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    bool m_keepJournalMode = false;
+    std::function<void()> m_serverStatementHook;
     bool m_open = false;
     // The connection's sqlite3 handle while it is open.
     sqlite3 *m_handle = nullptr;

@@ -267,6 +267,19 @@ TDatabase *TQuery::database() const
         raise(QStringLiteral("Unknown database '%1'").arg(m_databaseName));
     if (!db->Connected())
         raise(QStringLiteral("Database '%1' is not connected").arg(m_databaseName));
+    if (db->m_templateDb) {
+        if (!m_namesTemplateKnown || m_namesTemplateSql != m_sql) {
+            try {
+                m_namesTemplate = SqlDialect::Translate(m_sql, {}).usesTemplate;
+            } catch (const EDatabaseError &) {
+                m_namesTemplate = false; // the server's translation reports what it cannot write
+            }
+            m_namesTemplateSql = m_sql;
+            m_namesTemplateKnown = true;
+        }
+        if (m_namesTemplate)
+            return db->m_templateDb.get();
+    }
     return db;
 }
 
@@ -375,6 +388,8 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
         }
         ~StatementSavepoint() { settle(true); } // left by an error: the statement is undone
     } savepoint{db->m_server};
+    if (db->m_serverStatementHook)
+        db->m_serverStatementHook();
     const QString kw = SqlDialect::FirstKeyword(sql);
     if (PQtransactionStatus(db->m_server) == PQTRANS_INTRANS && kw != QLatin1String("SAVEPOINT")
         && kw != QLatin1String("RELEASE") && kw != QLatin1String("ROLLBACK") && kw != QLatin1String("COMMIT")) {
@@ -696,6 +711,7 @@ void TQuery::Open()
     m_state = State::Browse;
     db->attachQuery(this);
     m_attachedTo = db;
+    m_attachedToName = db->DatabaseName();
     rebuildVisible();
     First();
 }
@@ -719,7 +735,7 @@ void TQuery::OpenRows(const QStringList &fieldNames, const QVector<QVector<QVari
 void TQuery::Close()
 {
     if (m_attachedTo) {
-        if (TDatabase::Find(m_databaseName) == m_attachedTo)
+        if (TDatabase::Find(m_attachedToName) == m_attachedTo)
             m_attachedTo->detachQuery(this);
         m_attachedTo = nullptr;
     }

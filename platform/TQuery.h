@@ -296,6 +296,11 @@ private:
     // The database of that name as last found, with the registry's generation then.
     mutable TDatabase *m_database = nullptr;
     mutable quint64 m_databaseGeneration = 0;
+    // Whether the text names the template's tables, read once per text (a server company runs those on the
+    // template's own connection).
+    mutable bool m_namesTemplate = false;
+    mutable QString m_namesTemplateSql;
+    mutable bool m_namesTemplateKnown = false;
     // Whether the text gives rows (Open runs only those), known for the text it was worked out for.
     QString m_givesRowsSql;
     bool m_givesRows = false, m_givesRowsKnown = false;
@@ -342,6 +347,7 @@ private:
     QVector<bool> m_postAssigned;
     QString m_postSql;
     TDatabase *m_attachedTo = nullptr;
+    QString m_attachedToName;
 
     SqlDialect::Translation m_translation;
     QVector<int> m_translationSlots; // the parameter of each name of the translation

@@ -113,28 +113,10 @@ QList<ColumnIndex> IndexesOn(const QString &databaseName, const QString &table, 
     TDatabase *db = TDatabase::Find(databaseName);
     if (!db || !db->Connected() || !SqlDialect::IsValidIdent(table))
         return {};
-    QSqlQuery list(db->Connection());
-    list.setForwardOnly(true);
-    if (!list.prepare(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c'")))
-        throw EDatabaseError(list.lastError().text());
-    list.addBindValue(table);
-    if (!list.exec())
-        throw EDatabaseError(list.lastError().text());
     QList<ColumnIndex> found;
-    while (list.next()) {
-        ColumnIndex index{list.value(0).toString(), list.value(1).toInt() != 0, {}};
-        QSqlQuery info(db->Connection());
-        info.setForwardOnly(true);
-        if (!info.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno")))
-            throw EDatabaseError(info.lastError().text());
-        info.addBindValue(index.name);
-        if (!info.exec())
-            throw EDatabaseError(info.lastError().text());
-        while (info.next())
-            index.columns << info.value(0).toString();
+    for (const TDatabase::TableIndex &index : db->MainTableIndexes(table))
         if (index.columns.contains(column, Qt::CaseInsensitive))
-            found << index;
-    }
+            found << ColumnIndex{index.name, index.unique, index.columns};
     return found;
 }
 

@@ -51,12 +51,21 @@ fi
 echo "$home" >"$base/cluster-dir"
 as_server "$bin/initdb" -D "$home/data" -U korvex --auth=trust -E UTF8 --locale=C.UTF-8 --no-sync \
   >"$base/initdb.log" 2>&1 || skip "initdb failed: $(tail -n 1 "$base/initdb.log")"
+# One role signs in with a password, so the sign-in with a right and a wrong one is tried for real; the run's own
+# role is trusted.
+signin_password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+sed -i '1i local all korvex_signin scram-sha-256' "$home/data/pg_hba.conf"
 # No TCP, and nothing waits for the disk: the cluster lives as long as one run of the suite.
 as_server "$bin/pg_ctl" -D "$home/data" -l "$home/server.log" -w -t 30 \
   -o "-c listen_addresses= -c unix_socket_directories=$home -c port=5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
   start >/dev/null 2>&1 || skip "the server did not start: $(tail -n 1 "$home/server.log" 2>/dev/null)"
+as_server "$bin/psql" -h "$home" -p 5432 -U korvex -d postgres -q -v ON_ERROR_STOP=1 \
+  -c "CREATE ROLE korvex_signin LOGIN SUPERUSER PASSWORD '$signin_password'" >/dev/null 2>&1 \
+  || skip "the signing-in role could not be made"
 {
   printf 'export KORVEX_PG_HOST=%q\n' "$home"
+  echo 'export KORVEX_PG_SIGNIN_USER=korvex_signin'
+  printf 'export KORVEX_PG_SIGNIN_PASSWORD=%q\n' "$signin_password"
   echo 'export KORVEX_PG_PORT=5432'
   echo 'export KORVEX_PG_USER=korvex'
   echo 'export KORVEX_PG_DATABASE=postgres'

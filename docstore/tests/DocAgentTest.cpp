@@ -1,9 +1,11 @@
 // Whole saves (document rows, numbers, record ids, master rows) against a workstation killed with SIGKILL at any
 // statement of a save, and against eight workstations saving and editing at once. The workstations are
-// KorvexDocAgent processes on a real company file.
+// KorvexDocAgent processes on a real company file, and on the same company carried to the PostgreSQL server of the
+// run.
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uStoreData.h"
 #include "testing/AgentProcess.h"
+#include "testing/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -49,11 +51,23 @@ QList<QPair<QString, QString>> Saved(const QString &answer)
     return out;
 }
 
-class DocAgentTest : public ::testing::Test
+enum class Engine { File, Server };
+
+std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::File ? "SQLiteFile" : "PostgreSQLServer";
+}
+
+class DocAgentTest : public ::testing::TestWithParam<Engine>
 {
 protected:
     void SetUp() override
     {
+        if (GetParam() == Engine::Server) {
+            QString whyNot;
+            if (!TestServer::Available(&whyNot))
+                GTEST_SKIP() << whyNot.toStdString();
+        }
         DocTypeFixture::Type t;
         t.transId = QStringLiteral("KD");
         t.trackChanges = trackChanges;
@@ -83,12 +97,19 @@ protected:
                     "MasterLinkField, MasterFieldName, DetailFieldName, UpdateType, Masterid, TreeUpdate) values "
                     "(:k, 'KD', :t, :s, :l, :c, :d, :u, 'KD', 'F')",
                     {{"k", ++key}, {"t", r[0]}, {"s", r[1]}, {"l", r[2]}, {"c", r[3]}, {"d", r[4]}, {"u", r[5]}});
-        file = fx.Db().FilePath();
+        if (GetParam() == Engine::Server) {
+            server = std::make_unique<TestServer>();
+            fx.MoveToServer(server->Source());
+            const TDatabase::ServerSource src = server->Source();
+            connect = QStringLiteral("connect-server %1 %2 %3 %4").arg(src.host).arg(src.port).arg(src.database, src.user);
+        } else {
+            connect = "connect " + fx.Db().FilePath();
+        }
     }
 
     void Start(DocAgent &agent)
     {
-        ASSERT_EQ(agent.Ask("connect " + file), "ok");
+        ASSERT_EQ(agent.Ask(connect), "ok");
         ASSERT_EQ(agent.Ask("type KD"), "ok");
     }
 
@@ -113,6 +134,8 @@ protected:
 
     QString IntegrityCheck()
     {
+        if (fx.OnServer())
+            return QStringLiteral("ok"); // the server keeps its own pages whole
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(fx.Db().Handle(), "PRAGMA integrity_check", -1, &st, nullptr);
         QString answer;
@@ -142,7 +165,7 @@ protected:
         EXPECT_EQ(fx.Value("select docs from PARTYCNT").toInt(), fx.Count("KDMAIN"));
         EXPECT_EQ(fx.Value("select count(*) - count(distinct docno) from KDMAIN").toInt(), 0) << "a number twice";
         EXPECT_EQ(fx.Value("select count(*) - count(distinct id) from (select KDMAINid as id from KDMAIN union all "
-                           "select KDDTLid from KDDTL)")
+                           "select KDDTLid from KDDTL) as ids")
                       .toInt(),
                   0)
             << "a record id twice";
@@ -152,7 +175,8 @@ protected:
     }
 
     DocTypeFixture fx;
-    QString file;
+    std::unique_ptr<TestServer> server;
+    QString connect; // the agents' command that connects them to the company
     bool trackChanges = false;
 };
 
@@ -165,6 +189,8 @@ protected:
     void SetUp() override
     {
         DocAgentTest::SetUp();
+        if (IsSkipped())
+            return;
         DocAgent first;
         Start(first);
         const auto saved = Saved(first.Ask("save 1 3 I0,I1,I2"));
@@ -200,7 +226,7 @@ protected:
     QString id;
 };
 
-TEST_F(DocAgentTest, KilledAtAnyStatementOfASaveLeavesWholeDocuments)
+TEST_P(DocAgentTest, KilledAtAnyStatementOfASaveLeavesWholeDocuments)
 {
     // The statements of one save of a header and 50 rows.
     long perSave = 0;
@@ -249,7 +275,7 @@ TEST_F(DocAgentTest, KilledAtAnyStatementOfASaveLeavesWholeDocuments)
     }
 }
 
-TEST_F(DocAgentTest, EightWorkstationsSaveAndEditAtOnce)
+TEST_P(DocAgentTest, EightWorkstationsSaveAndEditAtOnce)
 {
     constexpr int agents = 8;
     std::vector<std::unique_ptr<DocAgent>> ws = StartAgents(agents);
@@ -283,7 +309,7 @@ TEST_F(DocAgentTest, EightWorkstationsSaveAndEditAtOnce)
     EXPECT_NE(fx.Value("select sum(qtyin) from ITEMMAST").toInt(), 400 * (2 + 3 + 4 + 5 + 6));
 }
 
-TEST_F(HeldDocumentTest, SecondWriteOfADocumentChangedElsewhereIsRefused)
+TEST_P(HeldDocumentTest, SecondWriteOfADocumentChangedElsewhereIsRefused)
 {
     struct Case
     {
@@ -322,7 +348,7 @@ TEST_F(HeldDocumentTest, SecondWriteOfADocumentChangedElsewhereIsRefused)
             if (c.second.first().startsWith(QLatin1String("held-qty")))
                 EXPECT_EQ(b.Ask("held-values"), "ok 9,9,9");
             ASSERT_EQ(b.Ask("hold " + id), "ok " + QString::number(c.rowsAfter));
-            const QList<QVariantMap> before = fx.Rows("select qty from KDDTL order by rowid");
+            const QList<QVariantMap> before = fx.Rows("select qty from KDDTL order by KDDTLid");
             ASSERT_EQ(b.Ask("held-qty 4"), "ok");
             ASSERT_EQ(b.Ask("held-save"), "ok");
             ExpectConsistent(c.rowsAfter);
@@ -350,7 +376,7 @@ TEST_F(HeldDocumentTest, SecondWriteOfADocumentChangedElsewhereIsRefused)
     }
 }
 
-TEST_F(DocAgentTest, EightWorkstationsEditDocumentsTheyLoadedBeforeTheirTransaction)
+TEST_P(DocAgentTest, EightWorkstationsEditDocumentsTheyLoadedBeforeTheirTransaction)
 {
     constexpr int agents = 8;
     std::vector<std::unique_ptr<DocAgent>> ws = StartAgents(agents);
@@ -369,9 +395,12 @@ TEST_F(DocAgentTest, EightWorkstationsEditDocumentsTheyLoadedBeforeTheirTransact
     EXPECT_EQ(fx.Count("KDMAIN"), 80);
     ExpectConsistent(5);
     // Each of the 40 edited documents holds one workstation's quantity in all its rows; the others theirs.
-    EXPECT_EQ(fx.Value("select count(*) from (select KDMAINid from KDDTL group by KDMAINid having count(distinct qty) = 1)")
+    EXPECT_EQ(fx.Value("select count(*) from (select KDMAINid from KDDTL group by KDMAINid having count(distinct qty) = 1) as edited")
                   .toInt(),
               40);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, DocAgentTest, ::testing::Values(Engine::File, Engine::Server), engineName);
+INSTANTIATE_TEST_SUITE_P(BothEngines, HeldDocumentTest, ::testing::Values(Engine::File, Engine::Server), engineName);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "docstore/tests/DocTypeFixture.h"
 
 #include "foundation/uConnection.h"
+#include "platform/ServerCompany.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "testing/BoundSql.h"
@@ -33,6 +34,22 @@ DocTypeFixture::DocTypeFixture()
     Exec(QStringLiteral("insert into PARTY (PARTYid, name) values (501, 'Acme')"));
     Exec(QStringLiteral("insert into PARTY (PARTYid, name) values (:id, :n)"),
          {{QStringLiteral("id"), 502}, {QStringLiteral("n"), QStringLiteral("O'Brien & Co")}});
+}
+
+void DocTypeFixture::MoveToServer(const TDatabase::ServerSource &source)
+{
+    ReleaseConnection();
+    const QString file = Db().FilePath();
+    Db().Close();
+    {
+        TDatabase copy(QStringLiteral("ServerCopy"));
+        copy.OpenServer(source);
+        CopyFileToServer(file, copy);
+    }
+    if (!m_pdm->ConnectServer(QStringLiteral("ACME"), source))
+        throw std::runtime_error("the test company does not connect on the server");
+    if (!RegisterConnection())
+        throw std::runtime_error("no connection number on the server");
 }
 
 DocTypeFixture::~DocTypeFixture()

@@ -87,6 +87,10 @@ public:
     // Another company of the installation, in the company list, with the statements run on it.
     void CreateOtherCompany(const QString &id, const QStringList &statements);
 
+    // Carries the company, as made so far, to a database of the server and connects the runtime there.
+    void MoveToServer(const TDatabase::ServerSource &source);
+    bool OnServer() { return Db().IsServer(); }
+
     // A store set up as its owner sets one up, on the runtime's connection.
     std::unique_ptr<TStoreData> MakeStore(const QString &transId, const QString &optionName = QString());
 

@@ -1,5 +1,6 @@
 // The database layer on both engines: a company file and a database on the PostgreSQL server of the run. One list
 // of tests, run on each; the server's run skips, saying why, when there is no server.
+#include "platform/ServerCompany.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "testing/TestServer.h"
@@ -334,6 +335,69 @@ TEST_P(Engines, AccessStatementsGiveTheSameRowsOnBoth)
     }
 }
 
+TEST_P(Engines, AnIntegerKeyNumbersTheRowsInsertedWithoutIt)
+{
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (7, 'given')"));
+    exec(QStringLiteral("INSERT INTO PARTY (NAME) VALUES ('first new')"));
+    exec(QStringLiteral("INSERT INTO PARTY (NAME) VALUES ('second new')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT ID) FROM PARTY WHERE ID IS NOT NULL")), QStringLiteral("3"));
+    EXPECT_LT(scalar(QStringLiteral("SELECT ID FROM PARTY WHERE NAME = 'first new'")).toLongLong(),
+              scalar(QStringLiteral("SELECT ID FROM PARTY WHERE NAME = 'second new'")).toLongLong());
+}
+
+TEST_P(Engines, SaveTransactionsOfTwoWorkstationsRunOneAfterTheOther)
+{
+    makeParty();
+    auto other = connect(QStringLiteral("Other"));
+    other->SetBusyTimeout(150);
+    db->StartTransaction();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'first')"));
+    // The second workstation's save waits for the first and gives up after its busy timeout, holding nothing.
+    try {
+        other->StartTransaction();
+        ADD_FAILURE() << "a second save transaction began beside the first";
+    } catch (const EDatabaseBusy &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("150 ms"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(other->InTransaction());
+    db->Commit();
+    other->StartTransaction();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM PARTY WHERE ID = 1"), QStringLiteral("Other")), QStringLiteral("first"));
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (2, 'second')"), QStringLiteral("Other"));
+    other->Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PARTY")), QStringLiteral("2"));
+}
+
+TEST_P(Engines, TheTemplatesTablesAreReadByTheirQualifiedName)
+{
+    const QString templateFile = dir.filePath(QStringLiteral("TARNSOURCE.mdb"));
+    {
+        QFile f(templateFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        TDatabase t(QStringLiteral("TemplateMaker"));
+        t.Open(templateFile);
+        t.ExecSQL(QStringLiteral("CREATE TABLE COMPANY (COMPANYID Text(15), COMPANYNAME Text(80))"));
+        t.ExecSQL(QStringLiteral("INSERT INTO COMPANY VALUES ('DEMO', 'Acme; \"Goods\" {Ltd}')"));
+    }
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'company row')"));
+    TDatabase withTemplate(QStringLiteral("WithTemplate"));
+    withTemplate.SetTemplateFile(templateFile);
+    if (server)
+        withTemplate.OpenServer(server->Source());
+    else
+        withTemplate.Open(file);
+    const QString on = withTemplate.DatabaseName();
+    EXPECT_EQ(scalar(QStringLiteral("Select COMPANYNAME from TARNSOURCE.COMPANY where COMPANYID = 'DEMO'"), on),
+              QStringLiteral("Acme; \"Goods\" {Ltd}"));
+    EXPECT_EQ(scalar(QStringLiteral("Select NAME from PARTY"), on), QStringLiteral("company row"));
+    // A company table is never found in the template, nor a template table in the company.
+    EXPECT_THROW(scalar(QStringLiteral("Select COMPANYID from COMPANY"), on), EDatabaseError);
+    EXPECT_THROW(scalar(QStringLiteral("Select NAME from TARNSOURCE.PARTY"), on), EDatabaseError);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), engineName);
 
 // -------------------------------------------------------------------------------------------------------------------
@@ -414,6 +478,70 @@ TEST_F(ServerOnly, AConnectionLostInATransactionSavesNothing)
     count.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PARTY"));
     count.Open();
     EXPECT_EQ(count.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(ServerOnly, AFileIsCopiedToTheServerWholeOrNotAtAll)
+{
+    // The installation's template: every table, row and unique index arrives.
+    TestServer company;
+    TDatabase server(QStringLiteral("KorvexPDM"));
+    server.OpenServer(company.Source());
+    CopyFileToServer(QStringLiteral(KORVEX_TEMPLATE_DB), server);
+    TDatabase file(QStringLiteral("TemplateFile"));
+    file.SetKeepJournalMode(true);
+    file.Open(QStringLiteral(KORVEX_TEMPLATE_DB));
+    TQuery tables(nullptr, QStringLiteral("TemplateFile"));
+    tables.SetSQL(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+    tables.Open();
+    int compared = 0;
+    for (; !tables.Eof(); tables.Next(), ++compared) {
+        const QString table = tables.Fields(0).AsString();
+        auto rows = [&](const QString &on) {
+            TQuery q(nullptr, on);
+            q.SetSQL(QStringLiteral("SELECT * FROM %1").arg(table));
+            q.Open();
+            QStringList all;
+            for (; !q.Eof(); q.Next()) {
+                QStringList row;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    row << q.Fields(i).AsString();
+                all << row.join(u'|');
+            }
+            all.sort();
+            return all;
+        };
+        EXPECT_EQ(rows(QStringLiteral("KorvexPDM")), rows(QStringLiteral("TemplateFile"))) << table.toStdString();
+    }
+    EXPECT_GT(compared, 20);
+    EXPECT_EQ(server.MainTableColumns(QStringLiteral("CONTROL")).first().keyPosition, 1);
+    server.ExecSQL(QStringLiteral("INSERT INTO RECORDLOCKS (tablerecord) VALUES ('INVOICE')"));
+    EXPECT_THROW(server.ExecSQL(QStringLiteral("INSERT INTO RECORDLOCKS (tablerecord) VALUES ('INVOICE')")), EDatabaseError);
+
+    // A file whose rows the server refuses leaves the server database as it was, naming the table.
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.db"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        TDatabase b(QStringLiteral("BadFile"));
+        b.Open(bad);
+        b.ExecSQL(QStringLiteral("CREATE TABLE AFIRST (ID Double PRIMARY KEY, NAME Text(20))"));
+        b.ExecSQL(QStringLiteral("INSERT INTO AFIRST VALUES (1, 'kept out')"));
+        b.ExecSQL(QStringLiteral("CREATE TABLE BROKEN (ID Double, AMOUNT Double)"));
+        b.ExecSQL(QStringLiteral("INSERT INTO BROKEN VALUES (1, 'twelve')"));
+    }
+    TestServer other;
+    TDatabase target(QStringLiteral("Target"));
+    target.OpenServer(other.Source());
+    try {
+        CopyFileToServer(bad, target);
+        ADD_FAILURE() << "a text was copied into a number column";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("Cannot copy the table BROKEN of "))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(target.InTransaction());
+    EXPECT_TRUE(target.MainTableColumns(QStringLiteral("AFIRST")).isEmpty());
 }
 
 } // namespace

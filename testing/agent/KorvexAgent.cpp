@@ -1,5 +1,7 @@
 // A workstation on a company database, driven one command per line on standard input, one answer line each:
 //   connect <file>          connect to a company database file          ok | fail <messages>
+//   company <bin> <id>      connect to the company as the Korvex.INI     ok | fail <messages>
+//                           of the folder bin names it (file or server)
 //   claim                   claim a connection number                   ok <number> | fail <messages>
 //   draw <n>                draw n permanent identifiers                ok <id> <id> ...
 //   temp                    draw a temporary identifier                 ok <id>
@@ -33,6 +35,12 @@ QString run(TPDM &pdm, AgentDialogs &dialogs, const QStringList &words)
 
     if (command == QLatin1String("connect"))
         return pdm.Connect(QStringLiteral("AGENT"), arg) ? QStringLiteral("ok") : failed();
+    if (command == QLatin1String("company")) {
+        CurrentValues values = Current();
+        values.ProgramPath = words.value(1);
+        SetCurrent(values);
+        return pdm.Connect(words.value(2), QString()) ? QStringLiteral("ok") : failed();
+    }
     if (command == QLatin1String("claim"))
         return RegisterConnection() ? QStringLiteral("ok ") + QString::number(Current().ConnectNo) : failed();
     if (command == QLatin1String("draw")) {

@@ -1,5 +1,6 @@
 // A document workstation on a company database, driven one command per line on standard input, one answer each:
 //   connect <file>                  connect and claim a connection number          ok | fail <messages>
+//   connect-server <host> <port> <database> <user>   the same on a company on a server
 //   type <transid>                  the document type of the next commands         ok
 //   save <n> <rows> <item,item,..>  save n new documents: the header's party 501    ok <id>:<number> ...
 //                                   and <rows> grid rows on the items in turn;      (each written when committed;
@@ -61,14 +62,19 @@ struct Counter
 };
 Counter counter;
 
-int OnStatement(unsigned, void *, void *, void *)
+void CountStatement()
 {
     if (!counter.counting)
-        return 0;
+        return;
     ++counter.total;
     ++counter.lastSave;
     if (counter.killAt > 0 && counter.total == counter.killAt)
         ::kill(::getpid(), SIGKILL);
+}
+
+int OnStatement(unsigned, void *, void *, void *)
+{
+    CountStatement();
     return 0;
 }
 
@@ -86,6 +92,17 @@ public:
             if (!pdm.Connect(QStringLiteral("DOCAGENT"), words.mid(1).join(u' ')) || !RegisterConnection())
                 return QStringLiteral("fail ") + dialogs.messages.join(u'|');
             sqlite3_trace_v2(pdm.KorvexDB.Handle(), SQLITE_TRACE_STMT, OnStatement, nullptr);
+            return QStringLiteral("ok");
+        }
+        if (command == QLatin1String("connect-server")) {
+            TDatabase::ServerSource source;
+            source.host = words.value(1);
+            source.port = words.value(2).toInt();
+            source.database = words.value(3);
+            source.user = words.value(4);
+            if (!pdm.ConnectServer(QStringLiteral("DOCAGENT"), source) || !RegisterConnection())
+                return QStringLiteral("fail ") + dialogs.messages.join(u'|');
+            pdm.KorvexDB.SetServerStatementHook(CountStatement);
             return QStringLiteral("ok");
         }
         if (command == QLatin1String("type")) {
