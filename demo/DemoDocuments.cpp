@@ -1,5 +1,7 @@
 #include "demo/DemoDocuments.h"
 
+#include "demo/DemoToolKit.h"
+
 #include "admin/UserRights.h"
 #include "designer/PrmField.h"
 #include "designer/Report.h"
@@ -693,39 +695,12 @@ const struct
                       {UtilitiesFolderId, "Print Tree"},
                       {UtilitiesFolderId, "Print File"}};
 
-void AddUtilityOptions(const QString &databaseName)
+QList<DemoMenuOption> UtilityOptionList()
 {
-    using namespace AccessControl;
-    TUserRights rights;
-    rights.Load(databaseName);
-    bool added = false;
-    for (const auto &option : UtilityOptions) {
-        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
-        if (!folder)
-            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
-        const QString text = QString::fromLatin1(option.caption);
-        if (std::any_of(folder->Children.begin(), folder->Children.end(),
-                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(text, Qt::CaseInsensitive) == 0; }))
-            continue;
-        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = text;
-        added = true;
-    }
-    if (added)
-        rights.SaveAll(Connection(databaseName));
-}
-
-bool LacksUtilityOption(const QString &databaseName)
-{
-    for (const auto &option : UtilityOptions) {
-        TQuery q(nullptr, databaseName);
-        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
-        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
-        q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromLatin1(option.caption).toLower());
-        q.Open();
-        if (q.Eof())
-            return true;
-    }
-    return false;
+    QList<DemoMenuOption> options;
+    for (const auto &option : UtilityOptions)
+        options << DemoMenuOption{option.folder, QString::fromLatin1(option.caption)};
+    return options;
 }
 
 const QString OfficeDepartment = QStringLiteral("Office");
@@ -784,6 +759,40 @@ QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
 
 } // namespace
 
+void AddDemoMenuOptions(const QString &databaseName, const QList<DemoMenuOption> &options)
+{
+    using namespace AccessControl;
+    TUserRights rights;
+    rights.Load(databaseName);
+    bool added = false;
+    for (const DemoMenuOption &option : options) {
+        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
+        if (!folder)
+            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
+        if (std::any_of(folder->Children.begin(), folder->Children.end(),
+                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(option.caption, Qt::CaseInsensitive) == 0; }))
+            continue;
+        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = option.caption;
+        added = true;
+    }
+    if (added)
+        rights.SaveAll(Connection(databaseName));
+}
+
+bool LacksDemoMenuOption(const QString &databaseName, const QList<DemoMenuOption> &options)
+{
+    for (const DemoMenuOption &option : options) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
+        q.ParamByName(QStringLiteral("c")).SetAsString(option.caption.toLower());
+        q.Open();
+        if (q.Eof())
+            return true;
+    }
+    return false;
+}
+
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner)
 {
     Save(design, databaseName, owner);
@@ -799,14 +808,6 @@ DemoDesign::DemoDesign(const QString &transId, const QString &description, const
     Document.TRACKCHANGES = FalseText;
     Document.Bounds = QRect(0, 0, DesignWidth, 400);
     ToolBar.Bounds = QRect(0, 0, DesignWidth, 30);
-}
-
-template <class T>
-T *DemoDesign::Own(T *object, DesignObject *parent)
-{
-    object->Parent = parent;
-    m_owned.emplace_back(object);
-    return object;
 }
 
 TDesignerFrame *DemoDesign::AddFrame(const QString &name, const QString &table, int height, bool grid)
@@ -923,6 +924,14 @@ void DemoDesign::LayOut()
     }
 }
 
+TDesignerFrame *DemoDesign::Frame(const QString &table) const
+{
+    for (TDesignerFrame *frame : Frames)
+        if (frame->TABLENAME.compare(table, Qt::CaseInsensitive) == 0)
+            return frame;
+    return nullptr;
+}
+
 TDesignerField *DemoDesign::Field(const QString &name) const
 {
     for (DesignObject *object : Objects)
@@ -939,6 +948,7 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(SalesInvoice());
     designs.push_back(Accounts());
     designs.push_back(JournalVoucher());
+    AddAccountTotals(designs);
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
             d->AddButtons({{"btnNew", "&New"},
@@ -1023,14 +1033,16 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser);
+           || LacksDemoMenuOption(databaseName, UtilityOptionList()) || LacksDemoToolKit(databaseName)
+           || !HasUser(databaseName, ClerkUser);
 }
 
 DemoCompanyStep CompleteDemoCompany()
 {
     return {LacksDemoDocuments, [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
-                AddUtilityOptions(databaseName);
+                AddDemoMenuOptions(databaseName, UtilityOptionList());
+                MakeDemoToolKit(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);
             }};

@@ -43,6 +43,10 @@ public:
     // frame takes the right half, beside the tree.
     void LayOut();
     TDesignerField *Field(const QString &name) const;
+    TDesignerFrame *Frame(const QString &table) const;
+    // A further object of the design (a map), owned by it, under its parent object.
+    template <class T>
+    T *Own(T *object, DesignObject *parent);
 
     TDesignerEDoc Document;
     TDesignerToolBar ToolBar{true};
@@ -50,11 +54,16 @@ public:
     QList<TDesignerFrame *> Frames;
 
 private:
-    template <class T>
-    T *Own(T *object, DesignObject *parent);
-
     std::vector<std::unique_ptr<DesignObject>> m_owned;
 };
+
+template <class T>
+T *DemoDesign::Own(T *object, DesignObject *parent)
+{
+    object->Parent = parent;
+    m_owned.emplace_back(object);
+    return object;
+}
 
 // Saves a design through the definition writer on an open connection, which also makes its tables and menu rows.
 // A failed save raises Exception with the writer's messages.
@@ -62,6 +71,17 @@ void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *ow
 
 // The designs, in the order they must be saved (the invoice looks up the masters); the accounts last.
 std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();
+
+// Options added to the demo menu as Access Control's "Add Option" > "Utility" adds them, with the caption typed over
+// the new node's; an option of that caption in its folder is kept as it is.
+struct DemoMenuOption
+{
+    int folder;
+    QString caption;
+};
+void AddDemoMenuOptions(const QString &databaseName, const QList<DemoMenuOption> &options);
+// Whether one of the options is not in its folder.
+bool LacksDemoMenuOption(const QString &databaseName, const QList<DemoMenuOption> &options);
 
 // The menu folders the designs are saved under (rows of the demo menu).
 inline constexpr int MastersFolderId = 1;

@@ -2,9 +2,9 @@
 // groups' opening balances rolled up, the trial balance over it, whose sides agree with the company file, a journal
 // voucher posted to it, and the accounting windows of the Accounts folder.
 #include "demo/tests/DemoRoadFixture.h"
+#include "demo/tests/DemoVoucherKeys.h"
 
 #include "accounting/tests/TreeWindowKeys.h"
-#include "accounting/tests/VoucherGridKeys.h"
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "accounting/ui/uRenumberingWindow.h"
@@ -185,21 +185,9 @@ TEST_F(DemoAccounts, AJournalVoucherTypedByKeysPostsToTheAccountsOfTheTrialBalan
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     ASSERT_NE(w->AccountGrid(), nullptr) << "the voucher window with its account grid";
-    ClickCell(w, "DbCr", 1);
-    Keys(w, QStringLiteral("d"));
-    Keys(w, QStringLiteral("Rent"));
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("1500.5"));
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("2"));
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("C"));
-    Keys(w, QStringLiteral("Cash"));
-    Key(w, Qt::Key_Tab);
-    EXPECT_EQ(Cell(w, "NCrAmount", 2), QStringLiteral("1,500.50")) << "the balance";
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("1"));
-    Key(w, Qt::Key_Tab);
+    QString offered;
+    TypeTwoLineVoucher(w, QStringLiteral("Rent"), QStringLiteral("1500.5"), QStringLiteral("Cash"), &offered);
+    EXPECT_EQ(offered, QStringLiteral("1,500.50")) << "the balance";
     EXPECT_EQ(QStringList({Cell(w, "DbCr", 1), Cell(w, "mid", 1), Cell(w, "DbCr", 2), Cell(w, "mid", 2)}),
               (QStringList{"Db", "Rent", "Cr", "Cash"}))
         << "the company's markers";
