@@ -34,20 +34,6 @@ protected:
         RegisterQueryHandlers();
     }
 
-    // Double-clicks the option of that caption under the folder of that caption in the menu explorer.
-    void DoubleClickOption(const QString &folder, const QString &caption)
-    {
-        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
-        ASSERT_NE(tree, nullptr);
-        tree->expandAll();
-        QTreeWidgetItem *option = nullptr;
-        for (QTreeWidgetItem *item : tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive))
-            if (item->parent() && item->parent()->text(0) == folder)
-                option = item;
-        ASSERT_NE(option, nullptr) << folder.toStdString() << " > " << caption.toStdString();
-        DoubleClickItem(tree, option);
-    }
-
     static QStringList Names(TfrmTreeDocForm *w)
     {
         QStringList out;
@@ -74,28 +60,6 @@ protected:
     {
         auto *edit = qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl(field));
         return edit ? edit->text() : QStringLiteral("(no control %1)").arg(field);
-    }
-
-    static TfrmKorvexQuery *QueryWindow()
-    {
-        for (const TOpenWindow &o : OpenWindows::Instance().Windows())
-            if (o.Kind == QLatin1String("query"))
-                return qobject_cast<TfrmKorvexQuery *>(o.Window.data());
-        return nullptr;
-    }
-    // The grid's rows that show something, as "group|account|debit|credit".
-    static QStringList GridRows(TfrmKorvexQuery *w)
-    {
-        QStringList rows;
-        const ResultGrid &grid = *w->Engine().Grid();
-        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
-            QStringList cells;
-            for (int c = 1; c <= 4; ++c)
-                cells << grid.Cell(c, r).trimmed();
-            if (!cells.join(QString()).isEmpty())
-                rows << cells.join(u'|');
-        }
-        return rows;
     }
 };
 
@@ -128,7 +92,7 @@ TEST_F(DemoAccounts, TheTrialBalanceListsTheAccountsByGroupAndItsSidesAgreeWithT
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Heading1"))->text(), QStringLiteral("Trial Balance"));
-    const QStringList rows = GridRows(w);
+    const QStringList rows = GridRows(w, 4);
     const QStringList expected{"Assets|Cash|15000.00|0.00",
                                "Assets|Bank|85000.00|0.00",
                                "Assets|Debtors|6020.00|0.00",
@@ -201,7 +165,7 @@ TEST_F(DemoAccounts, AJournalVoucherTypedByKeysPostsToTheAccountsOfTheTrialBalan
     DoubleClickOption(QStringLiteral("Reports"), QStringLiteral("Trial Balance"));
     TfrmKorvexQuery *tb = QueryWindow();
     ASSERT_NE(tb, nullptr) << m_dialogs.texts().join('|').toStdString();
-    const QStringList rows = GridRows(tb);
+    const QStringList rows = GridRows(tb, 4);
     QStringList moved;
     for (const QString &row : rows)
         if (row.startsWith(QLatin1String("Assets|Cash|")) || row.startsWith(QLatin1String("Expenses|Rent|")))

@@ -1,6 +1,7 @@
 // The demo's Tool Kit utilities as a user runs them from the Utilities folder of the menu explorer: the window of
 // the one utility, its packet file typed on the parameter page, Run clicked, and what the run left in the company.
 #include "demo/tests/DemoRoadFixture.h"
+#include "demo/tests/DemoToolKitRun.h"
 #include "demo/tests/DemoVoucherKeys.h"
 
 #include "accounting/ui/uBlsPlMarkingWindow.h"
@@ -26,45 +27,9 @@ protected:
         RegisterAccountingHandlers();
     }
 
-    // Opens the utility from the Utilities folder; in its window clicks Next when it has parameters and types the
-    // text into the first, then clicks Run. Answers the status line the run ended with.
     QString Run(const QString &utility, const QString &typed = QString())
     {
-        QString status = QStringLiteral("(no tool kit)");
-        QObject inThisRun;   // the check goes with the run when no window came
-        QTimer::singleShot(0, &inThisRun, [&] {
-            auto *w = qobject_cast<TfmToolKit *>(QApplication::activeModalWidget());
-            if (!w)
-                return;
-            EXPECT_EQ(w->SelectedUtility(), utility);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-            if (w->btnNext->isEnabled()) {
-                QTest::mouseClick(w->btnNext, Qt::LeftButton);
-                auto *edit = w->sbx->findChild<QLineEdit *>();
-                EXPECT_NE(edit, nullptr) << "no parameter";
-                if (edit) {
-                    QTest::mouseClick(edit, Qt::LeftButton);
-                    EXPECT_EQ(QApplication::focusWidget(), edit);
-                    QTest::keyClicks(edit, typed);
-                }
-            }
-            EXPECT_TRUE(w->btnRun->isEnabled());
-            QTest::mouseClick(w->btnRun, Qt::LeftButton);
-            status = w->sbar->currentMessage();
-            w->reject();
-        });
-        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
-        if (!tree)
-            return status;
-        tree->expandAll();
-        QTreeWidgetItem *option = nullptr;
-        for (QTreeWidgetItem *item : tree->findItems(utility, Qt::MatchExactly | Qt::MatchRecursive))
-            if (item->parent() && item->parent()->text(0) == QLatin1String("Utilities"))
-                option = item;
-        EXPECT_NE(option, nullptr) << utility.toStdString();
-        if (option)
-            DoubleClickItem(tree, option);
-        return status;
+        return RunDemoUtility(Explorer(), utility, typed);
     }
 
     // The invoices with their lines, one text each.
@@ -175,13 +140,7 @@ TEST_F(DemoToolKit, TheAccountTreeIsRepaired)
 // from the vouchers.
 TEST_F(DemoToolKit, TheAccountsTotalsAreRecomputedFromTheVouchers)
 {
-    auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
-    ASSERT_NE(tree, nullptr);
-    tree->expandAll();
-    const QList<QTreeWidgetItem *> found =
-        tree->findItems(QStringLiteral("Journal Voucher"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(found.size(), 1);
-    DoubleClickItem(tree, found.first());
+    DoubleClickOption(QStringLiteral("Transactions"), QStringLiteral("Journal Voucher"));
     auto *w = qobject_cast<TfrmVoucher *>(NewestEntryWindow());
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
