@@ -28,11 +28,14 @@
 #include "query/ui/uKorvexQueryMain.h"
 #include "query/ui/uQueryParamsWindow.h"
 #include "testing/KeySignIn.h"
+#include "vault/uKorvexVault.h"
 #include "testing/PrintGolden.h"
 
 #include <QDateEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -145,6 +148,63 @@ protected:
         builder->close();
         EXPECT_EQ(m_dialogs.texts(), QStringList{"Do you want to save TStruct?"});
         m_dialogs.clear();
+        // The designer program ends: its windows and its connection go.
+        DeleteTopLevelWindows([](QWidget *w) { return w->inherits("TfrmBuilder"); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeleteTopLevelWindows([](QWidget *w) { return w->inherits("TfrmEDocDesigner"); });
+        m_builderDm.reset();
+    }
+
+    // Korvex ends (its windows closed, its connection released) and starts again in the installation's BIN folder,
+    // at its login.
+    void RestartKorvex(const QString &root)
+    {
+        DeleteTopLevelWindows([this](QWidget *w) { return w->isWindow() && !w->parentWidget() && w != m_form.get(); });
+        m_form.reset();
+        OpenWindows::Instance().Clear();
+        EndDataModule(m_pdm);
+        StartRuntime(root + QStringLiteral("BIN"));
+        RegisterEntryHandlers();
+        RegisterQueryHandlers();
+        RegisterAccountingHandlers();
+        RegisterToolKitHandlers();
+    }
+
+    // KorvexVault's window as the program shows it; the company chosen by typing the start of its name.
+    std::unique_ptr<TfrmKorvexVault> OpenVault(int page)
+    {
+        auto vault = std::make_unique<TfrmKorvexVault>();
+        vault->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(vault.get()));
+        vault->activateWindow();
+        QTabBar *bar = vault->pgcKorvexVault->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QTest::keyClicks(vault->Ecomp, QStringLiteral("de"));
+        return vault;
+    }
+
+    // The invoices of a company file with their lines: number, date, customer and item by name, the added field,
+    // quantity and amount (an empty added field reads as empty, whether the save wrote it or it was added after).
+    static QStringList InvoicesOf(const QString &file)
+    {
+        TDatabase db(QStringLiteral("RoadCheck"));
+        db.Open(file);
+        const QStringList rows = BoundTexts(
+            db.DatabaseName(),
+            QStringLiteral("SELECT m.SINVMAINid, m.InvoiceNo, m.InvoiceDate, c.CustomerName, m.City, coalesce(m.OrderRef, ''), l.SINVLINESRow, "
+                           "i.ItemName, l.Qty, l.Rate, l.Amount FROM SINVMAIN m JOIN SINVLINES l ON l.SINVMAINId = "
+                           "m.SINVMAINid LEFT JOIN CUSTOMERS c ON c.CUSTOMERSid = m.Customer LEFT JOIN ITEMS i ON "
+                           "i.ITEMSid = l.Item ORDER BY m.SINVMAINid, l.SINVLINESRow"));
+        db.Close();
+        return rows;
+    }
+    static QStringList Sql(const QString &file, const QString &sql)
+    {
+        TDatabase db(QStringLiteral("RoadCheck"));
+        db.Open(file);
+        const QStringList rows = BoundTexts(db.DatabaseName(), sql);
+        db.Close();
+        return rows;
     }
 
     std::unique_ptr<TFormwrightDM> m_builderDm;
@@ -267,6 +327,83 @@ TEST_F(DemoCrossingRoad, EveryProgramOnOneRoad)
     const QString packet = m_outside.filePath(QStringLiteral("invoices.pkt"));
     EXPECT_EQ(RunDemoUtility(Explorer(), QStringLiteral("Export Invoices"), packet), QStringLiteral("Completed."));
     EXPECT_TRUE(QFile::exists(packet));
+    m_dialogs.clear();
+
+    // KorvexVault backs DEMO up while no program has it open.
+    RestartKorvex(m_demo.Root);
+    {
+        auto vault = OpenVault(0);
+        m_dialogs.answerFolder(m_outside.path());
+        QTest::mouseClick(vault->btnBrowseBackupPath, Qt::LeftButton);
+        QTest::mouseClick(vault->bbBackupOk, Qt::LeftButton);
+        ASSERT_EQ(m_dialogs.texts().size(), 2) << m_dialogs.texts().join('|').toStdString();
+        EXPECT_TRUE(m_dialogs.texts()[1].startsWith(QStringLiteral("Backup completed: "))) << m_dialogs.texts()[1].toStdString();
+    }
+    const QStringList archives = QDir(m_outside.path()).entryList({QStringLiteral("DEMO On *.zip")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    const QString archive = m_outside.filePath(archives.first());
+    m_dialogs.clear();
+
+    // A change in Korvex after the backup: a customer typed into "Customers" and saved.
+    SignIn();
+    TFRMGenInputForm *customers = OpenOption(QStringLiteral("Customers"));
+    ASSERT_NE(customers, nullptr) << m_dialogs.texts().join('|').toStdString();
+    auto *name = customers->findChild<TKorvexEdit *>(QStringLiteral("CustomerName"));
+    ASSERT_NE(name, nullptr);
+    Enter(name);
+    QTest::keyClicks(name, QStringLiteral("After; \"Backup\" {1}"));
+    QTest::mouseClick(ToolButton(customers, QStringLiteral("&Save")), Qt::LeftButton);
+    const QString changed = QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CustomerName = 'After; \"Backup\" {1}'");
+    EXPECT_EQ(Sql(m_demo.CompanyFile, changed), QStringList{"1"}) << m_dialogs.texts().join('|').toStdString();
+    m_dialogs.clear();
+    const QStringList invoices = InvoicesOf(m_demo.CompanyFile);
+
+    // The restore refused while Korvex has DEMO open, then done once it is closed: the change is gone.
+    {
+        auto vault = OpenVault(1);
+        m_dialogs.answerFile(archive);
+        QTest::mouseClick(vault->btnBrowseRestorePath, Qt::LeftButton);
+        m_dialogs.answer(mrYes);
+        QTest::mouseClick(vault->bbBackupOk, Qt::LeftButton);
+        EXPECT_EQ(m_dialogs.texts().value(2), QStringLiteral("Company DEMO is in use. Close it in every program first."))
+            << m_dialogs.texts().join('|').toStdString();
+    }
+    RestartKorvex(m_demo.Root);
+    m_dialogs.clear();
+    {
+        auto vault = OpenVault(1);
+        m_dialogs.answerFile(archive);
+        QTest::mouseClick(vault->btnBrowseRestorePath, Qt::LeftButton);
+        m_dialogs.answer(mrYes);
+        QTest::mouseClick(vault->bbBackupOk, Qt::LeftButton);
+        EXPECT_EQ(m_dialogs.texts().mid(1), (QStringList{"Do you want overwrite the data?", "Restore completed."}));
+        EXPECT_FALSE(vault->isVisible()) << "a restore ends the program";
+    }
+    EXPECT_EQ(Sql(m_demo.CompanyFile, changed), QStringList{"0"});
+    EXPECT_EQ(InvoicesOf(m_demo.CompanyFile), invoices) << "what was there at the backup is there";
+    m_dialogs.clear();
+
+    // A second demo installation, given the same field in its designer, imports the packet in its Tool Kit: the
+    // invoices it receives are the sender's, line by line, and their totals equal.
+    const TDemoInstallation second = MakeDemoCompany(m_inst.Root() + QStringLiteral("second/Fennmark/Korvex"),
+                                                     QStringLiteral(KORVEX_TEMPLATE_DB), QString::fromLatin1(Password), 1000);
+    ASSERT_TRUE(second.Made);
+    const QString first = m_demo.CompanyFile;
+    const QStringList sent = InvoicesOf(first);
+    RestartKorvex(second.Root);
+    m_demo = second;
+    AddFieldInTheDesigner(QStringLiteral("OrderRef"), QStringLiteral("Order Ref"));
+    if (HasFatalFailure())
+        return;
+    SignIn();
+    EXPECT_EQ(RunDemoUtility(Explorer(), QStringLiteral("Import Packet"), packet), QStringLiteral("Completed."));
+    EXPECT_EQ(m_dialogs.texts(), QStringList());
+    const QStringList received = InvoicesOf(second.CompanyFile);
+    // The three invoices both demos start with are the same documents under the same ids: the packet updates them.
+    EXPECT_EQ(received, sent);
+    const QString total = QStringLiteral("SELECT printf('%.2f', SUM(Amount)) FROM SINVLINES");
+    EXPECT_EQ(Sql(second.CompanyFile, total), QStringList{"6660.00"});
+    EXPECT_EQ(Sql(first, total), QStringList{"6660.00"});
 }
 
 } // namespace
