@@ -4,12 +4,16 @@
 #include "demo/tests/DemoToolKitRun.h"
 #include "demo/tests/DemoVoucherKeys.h"
 
+#include "accounting/tests/TreeWindowKeys.h"
+#include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
+#include "accounting/ui/uTreeDocForm.h"
 #include "demo/DemoToolKit.h"
 #include "exchange/ui/uToolKitWindow.h"
 
 #include <QFile>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -134,6 +138,24 @@ TEST_F(DemoToolKit, TheAccountTreeIsRepaired)
     EXPECT_EQ(Run(QStringLiteral("Repair Account Tree")), QStringLiteral("Completed."));
     EXPECT_EQ(Rows(tree), before);
     EXPECT_EQ(m_dialogs.texts(), QStringList());
+
+    // The repaired tree takes a new account under its first group in the tree window.
+    DoubleClickOption(QStringLiteral("Accounts"), QStringLiteral("Accounts"));
+    auto *w = qobject_cast<TfrmTreeDocForm *>(NewestEntryWindow());
+    ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTableView *grid = w->Tree()->TreeGrid;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    TypeIntoTreeField(w, QStringLiteral("MNAME"), QStringLiteral("Petty Cash"));
+    TypeIntoTreeField(w, QStringLiteral("MSTATUS"), QStringLiteral("a"));
+    TypeIntoTreeField(w, QStringLiteral("MALIE"), QStringLiteral("a"));
+    TypeIntoTreeField(w, QStringLiteral("MOPBAL"), QStringLiteral("500"));
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&Save")), Qt::LeftButton);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT MNAME, MLEVEL, MOPBAL FROM MASTER WHERE MTREEID IS NOT NULL ORDER BY MTREEID")).mid(0, 6),
+              (QStringList{"Assets|1|106520", "Cash|2|15000", "Bank|2|85000", "Debtors|2|6020", "Petty Cash|2|500",
+                           "Liabilities|1|-105000"}))
+        << m_dialogs.texts().join('|').toStdString();
 }
 
 // A journal voucher typed by keys adds to its accounts' and their groups' totals; totals gone wrong are recomputed
