@@ -122,6 +122,15 @@ TEST_F(DemoToolKit, CustomersComeFromTheDelimitedFileInTheProgramsFolder)
     EXPECT_EQ(m_dialogs.texts(), QStringList());
 }
 
+// Without the file the run ends with the message it showed, and no customer is saved.
+TEST_F(DemoToolKit, WithoutTheDelimitedFileTheRunSaysSo)
+{
+    const QStringList before = Rows(QStringLiteral("SELECT CustomerName FROM CUSTOMERS ORDER BY CUSTOMERSid"));
+    EXPECT_EQ(Run(QStringLiteral("Import Customers")), CustomersImportFile + QStringLiteral(" File not found"));
+    EXPECT_EQ(m_dialogs.texts(), QStringList{CustomersImportFile + QStringLiteral(" File not found")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT CustomerName FROM CUSTOMERS ORDER BY CUSTOMERSid")), before);
+}
+
 // A broken account tree (ancestor columns, descendant counts, last children and a group's balance wrong) is rebuilt
 // as it was.
 TEST_F(DemoToolKit, TheAccountTreeIsRepaired)
