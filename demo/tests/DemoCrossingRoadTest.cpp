@@ -1,7 +1,8 @@
 // One road through every program of a fresh demo installation, each driven through its own windows and menus:
 // KorvexBuilder adds a field to the Sales Invoice and saves it; Korvex enters an invoice with that field by keys,
-// posts a journal voucher, runs the Day Book and the trial balance, and exports the invoices from the Tool Kit; a
-// second demo company imports the packet; KorvexVault backs DEMO up, and its restore takes back a change made after.
+// prints it to a PDF, posts a journal voucher, runs the Day Book and the trial balance (their totals the file's), and
+// exports the invoices from the Tool Kit; KorvexVault backs DEMO up, and its restore takes back a change made after;
+// a second demo company, given the same field, imports the packet.
 #include "demo/tests/DemoRoadFixture.h"
 #include "demo/tests/DemoToolKitRun.h"
 #include "demo/tests/DemoVoucherKeys.h"
