@@ -103,9 +103,9 @@ QStringList MakeDemoDocuments(const QString &databaseName);
 bool LacksDemoDocuments(const QString &databaseName);
 
 // The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments, the statement markings and
-// "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print File" (folder "Utilities"), and the user
-// category
-// "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
+// "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print File" (folder "Utilities"), the Tool Kit's
+// utilities (DemoToolKit.h), and the user category "Clerks" (department "Office") with the user "clerk", who sees the
+// options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 
 // The demo installation with its document types: MakeDemoInstallation with CompleteDemoCompany as its step.
