@@ -39,8 +39,8 @@ QList<TUtilityDefinition> Utilities()
          QStringLiteral("importcustomers"), 3,
          onExecute + QStringList{QStringLiteral("csvimport({%1})").arg(CustomersImportDefinition)}},
         {QStringLiteral("Repair Account Tree"),
-         QStringLiteral("Rebuilds the account tree from each account's group: its paths, its levels and the groups' "
-                        "opening balances."),
+         QStringLiteral("Rebuilds the account tree's paths, the groups' counts and their opening balances from each "
+                        "account's level and group."),
          QStringLiteral("repairaccounts"), 4, onExecute + QStringList{QStringLiteral("fixtree({%1})").arg(AccountsTransId)}},
         {QStringLiteral("Recompute Account Totals"),
          QStringLiteral("Recomputes every account's debits and credits from the journal vouchers, and each group's from "
