@@ -1,6 +1,7 @@
 #include "demo/DemoDocuments.h"
 
 #include "demo/DemoStatements.h"
+#include "demo/DemoToolKit.h"
 
 #include "admin/UserRights.h"
 #include "designer/PrmField.h"
@@ -690,19 +691,12 @@ const struct
                       {UtilitiesFolderId, "Print Tree"},
                       {UtilitiesFolderId, "Print File"}};
 
-void AddUtilityOptions(const QString &databaseName)
+QList<DemoMenuOption> UtilityOptionList()
 {
-    QList<std::pair<int, QString>> options;
+    QList<DemoMenuOption> options;
     for (const auto &option : UtilityOptions)
-        options.append({option.folder, QString::fromLatin1(option.caption)});
-    AddDemoOptions(databaseName, options);
-}
-
-bool LacksUtilityOption(const QString &databaseName)
-{
-    return std::any_of(std::begin(UtilityOptions), std::end(UtilityOptions), [&](const auto &option) {
-        return !HasDemoOption(databaseName, option.folder, QString::fromLatin1(option.caption));
-    });
+        options << DemoMenuOption{option.folder, QString::fromLatin1(option.caption)};
+    return options;
 }
 
 const QString OfficeDepartment = QStringLiteral("Office");
@@ -761,6 +755,40 @@ QList<TDemoUser> AddClerk(const QString &databaseName, int passwordIterations)
 
 } // namespace
 
+void AddDemoMenuOptions(const QString &databaseName, const QList<DemoMenuOption> &options)
+{
+    using namespace AccessControl;
+    TUserRights rights;
+    rights.Load(databaseName);
+    bool added = false;
+    for (const DemoMenuOption &option : options) {
+        TFunctionNodeRec *folder = rights.FindMenuNode(option.folder);
+        if (!folder)
+            throw Exception(QStringLiteral("No folder %1 in the menu").arg(option.folder));
+        if (std::any_of(folder->Children.begin(), folder->Children.end(),
+                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(option.caption, Qt::CaseInsensitive) == 0; }))
+            continue;
+        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = option.caption;
+        added = true;
+    }
+    if (added)
+        rights.SaveAll(Connection(databaseName));
+}
+
+bool LacksDemoMenuOption(const QString &databaseName, const QList<DemoMenuOption> &options)
+{
+    for (const DemoMenuOption &option : options) {
+        TQuery q(nullptr, databaseName);
+        q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(option.folder);
+        q.ParamByName(QStringLiteral("c")).SetAsString(option.caption.toLower());
+        q.Open();
+        if (q.Eof())
+            return true;
+    }
+    return false;
+}
+
 void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *owner)
 {
     Save(design, databaseName, owner);
@@ -774,36 +802,6 @@ bool HasDemoType(const QString &databaseName, const QString &transId)
 TDatabase &DemoConnection(const QString &databaseName)
 {
     return Connection(databaseName);
-}
-
-void AddDemoOptions(const QString &databaseName, const QList<std::pair<int, QString>> &options)
-{
-    using namespace AccessControl;
-    TUserRights rights;
-    rights.Load(databaseName);
-    bool added = false;
-    for (const auto &[folderId, caption] : options) {
-        TFunctionNodeRec *folder = rights.FindMenuNode(folderId);
-        if (!folder)
-            throw Exception(QStringLiteral("No folder %1 in the menu").arg(folderId));
-        if (std::any_of(folder->Children.begin(), folder->Children.end(),
-                        [&](const TFunctionNodeRec *n) { return n->Caption.compare(caption, Qt::CaseInsensitive) == 0; }))
-            continue;
-        rights.AddOptionNode(folder, QStringLiteral("Util"))->Caption = caption;
-        added = true;
-    }
-    if (added)
-        rights.SaveAll(Connection(databaseName));
-}
-
-bool HasDemoOption(const QString &databaseName, int folderId, const QString &caption)
-{
-    TQuery q(nullptr, databaseName);
-    q.SetSQL(QStringLiteral("SELECT KorvexFunctionsId FROM KORVEXFUNCTIONS WHERE ParentId = :id AND LCase(Caption) = :c"));
-    q.ParamByName(QStringLiteral("id")).SetAsInteger(folderId);
-    q.ParamByName(QStringLiteral("c")).SetAsString(caption.toLower());
-    q.Open();
-    return !q.Eof();
 }
 
 void SetDemoOptionType(const QString &databaseName, const QString &transId, const QString &optionType)
@@ -826,14 +824,6 @@ DemoDesign::DemoDesign(const QString &transId, const QString &description, const
     Document.TRACKCHANGES = FalseText;
     Document.Bounds = QRect(0, 0, DesignWidth, 400);
     ToolBar.Bounds = QRect(0, 0, DesignWidth, 30);
-}
-
-template <class T>
-T *DemoDesign::Own(T *object, DesignObject *parent)
-{
-    object->Parent = parent;
-    m_owned.emplace_back(object);
-    return object;
 }
 
 TDesignerFrame *DemoDesign::AddFrame(const QString &name, const QString &table, int height, bool grid)
@@ -989,6 +979,14 @@ void DemoDesign::LayOut()
     }
 }
 
+TDesignerFrame *DemoDesign::Frame(const QString &table) const
+{
+    for (TDesignerFrame *frame : Frames)
+        if (frame->TABLENAME.compare(table, Qt::CaseInsensitive) == 0)
+            return frame;
+    return nullptr;
+}
+
 TDesignerField *DemoDesign::Field(const QString &name) const
 {
     for (DesignObject *object : Objects)
@@ -1006,6 +1004,7 @@ std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns()
     designs.push_back(Accounts());
     designs.push_back(BillsDesign());
     designs.push_back(JournalVoucher());
+    AddAccountTotals(designs);
     for (auto &d : designs) {
         if (d->Document.TRANSID == AccountsTransId)
             d->AddTreeButtons();
@@ -1086,8 +1085,8 @@ bool LacksDemoDocuments(const QString &databaseName)
             return true;
     return any(HandMadeRows, MastersFolderId) || any(HandMadeDayBook, ReportsFolderId) || !HasIView(databaseName, DayBook)
            || any(HandMadeTrialBalance, ReportsFolderId) || !HasIView(databaseName, TrialBalance)
-           || LacksUtilityOption(databaseName) || !HasUser(databaseName, ClerkUser)
-           || LacksDemoManufacturing(databaseName);
+           || LacksDemoMenuOption(databaseName, UtilityOptionList()) || LacksDemoToolKit(databaseName)
+           || !HasUser(databaseName, ClerkUser) || LacksDemoManufacturing(databaseName);
 }
 
 DemoCompanyStep CompleteDemoCompany()
@@ -1096,7 +1095,8 @@ DemoCompanyStep CompleteDemoCompany()
             [](const QString &databaseName, int passwordIterations) {
                 MakeDemoDocuments(databaseName);
                 MakeDemoStatements(databaseName);
-                AddUtilityOptions(databaseName);
+                AddDemoMenuOptions(databaseName, UtilityOptionList());
+                MakeDemoToolKit(databaseName);
                 MakeDemoManufacturing(databaseName);
                 // The clerks' rights cover every menu row, so they come after the rows the types wrote.
                 return AddClerk(databaseName, passwordIterations);

@@ -52,6 +52,10 @@ public:
     // frame takes the right half, beside the tree.
     void LayOut();
     TDesignerField *Field(const QString &name) const;
+    TDesignerFrame *Frame(const QString &table) const;
+    // A further object of the design (a map), owned by it, under its parent object.
+    template <class T>
+    T *Own(T *object, DesignObject *parent);
 
     TDesignerEDoc Document;
     bool GroupStructure = false;   // saved as a group structure (a match transaction's records)
@@ -60,11 +64,16 @@ public:
     QList<TDesignerFrame *> Frames;
 
 private:
-    template <class T>
-    T *Own(T *object, DesignObject *parent);
-
     std::vector<std::unique_ptr<DesignObject>> m_owned;
 };
+
+template <class T>
+T *DemoDesign::Own(T *object, DesignObject *parent)
+{
+    object->Parent = parent;
+    m_owned.emplace_back(object);
+    return object;
+}
 
 // Saves a design through the definition writer on an open connection, which also makes its tables and menu rows.
 // A failed save raises Exception with the writer's messages.
@@ -73,11 +82,6 @@ void SaveDemoDesign(DemoDesign &design, const QString &databaseName, QObject *ow
 // Whether the company holds the document type; the open connection of that name (Exception when there is none).
 bool HasDemoType(const QString &databaseName, const QString &transId);
 TDatabase &DemoConnection(const QString &databaseName);
-// Options (folder, caption) added under their folders as Access Control's "Add Option" > "Utility" adds them, the
-// caption typed over the new node's, and saved by its model. An option of that caption in its folder is kept.
-void AddDemoOptions(const QString &databaseName, const QList<std::pair<int, QString>> &options);
-// Whether the folder holds an option of that caption (in any case).
-bool HasDemoOption(const QString &databaseName, int folderId, const QString &caption);
 
 // The option type of a type's menu row, set as Access Control's "Set Option Type" sets it and saved by its model.
 void SetDemoOptionType(const QString &databaseName, const QString &transId, const QString &optionType);
@@ -86,6 +90,17 @@ double DemoMasterId(const QString &databaseName, const QString &table, const QSt
 
 // The designs, in the order they must be saved (the invoice looks up the masters); the accounts last.
 std::vector<std::unique_ptr<DemoDesign>> DemoDocumentDesigns();
+
+// Options added to the demo menu as Access Control's "Add Option" > "Utility" adds them, with the caption typed over
+// the new node's; an option of that caption in its folder is kept as it is.
+struct DemoMenuOption
+{
+    int folder;
+    QString caption;
+};
+void AddDemoMenuOptions(const QString &databaseName, const QList<DemoMenuOption> &options);
+// Whether one of the options is not in its folder.
+bool LacksDemoMenuOption(const QString &databaseName, const QList<DemoMenuOption> &options);
 
 // The menu folders the designs are saved under (rows of the demo menu).
 inline constexpr int MastersFolderId = 1;
@@ -130,9 +145,9 @@ QStringList MakeDemoDocuments(const QString &databaseName);
 bool LacksDemoDocuments(const QString &databaseName);
 
 // The company step of the demo installation: LacksDemoDocuments, then MakeDemoDocuments, the statement markings and
-// "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print File" (folder "Utilities"), and the user
-// category
-// "Clerks" (department "Office") with the user "clerk", who sees the options of Masters and Transactions only.
+// "Renumbering" (folder "Accounts") and "Tool Kit", "Print Tree" and "Print File" (folder "Utilities"), the Tool Kit's
+// utilities (DemoToolKit.h), and the user category "Clerks" (department "Office") with the user "clerk", who sees the
+// options of Masters and Transactions only.
 DemoCompanyStep CompleteDemoCompany();
 
 // The demo installation with its document types: MakeDemoInstallation with CompleteDemoCompany as its step.

@@ -286,7 +286,7 @@ void MakeDemoManufacturing(const QString &databaseName)
                       {{QStringLiteral("DemandDate"), ShortDateText(Clock::today())},
                        {QStringLiteral("ItemId"), QStringLiteral("Garden Bench"), ItemId(databaseName, QStringLiteral("Garden Bench"))},
                        {QStringLiteral("DemandQty"), QStringLiteral("5")}});
-    AddDemoOptions(databaseName, {{UtilitiesFolderId, RunMrp}});
+    AddDemoMenuOptions(databaseName, {{UtilitiesFolderId, RunMrp}});
 }
 
 bool LacksDemoManufacturing(const QString &databaseName)
@@ -294,5 +294,5 @@ bool LacksDemoManufacturing(const QString &databaseName)
     for (const QString &transId : {ItemTreeTransId, BomTransId, DemandTransId})
         if (!HasDemoType(databaseName, transId))
             return true;
-    return !HasDemoOption(databaseName, UtilitiesFolderId, RunMrp);
+    return LacksDemoMenuOption(databaseName, {{UtilitiesFolderId, RunMrp}});
 }

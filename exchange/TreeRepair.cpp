@@ -184,7 +184,10 @@ void TTreeRepair::Run(const QString &transId)
     const int billField = 4 + int(sumCols.size());
     if (perBill)
         select += QStringLiteral(",BOMID");
-    q.SetSQL(select + QStringLiteral(" from ") + qTable + QStringLiteral(" order by ")
+    // A row without a path is no node of the tree (the account master's seed row of a new company): it is left as
+    // it is.
+    q.SetSQL(select + QStringLiteral(" from ") + qTable + QStringLiteral(" where ") + pathCol + QStringLiteral(" is not null and ")
+             + pathCol + QStringLiteral(" <> '' order by ")
              + (perBill ? QStringLiteral("BOMID,") : QString()) + pathCol + QLatin1Char(',') + idCol);
     q.Open();
     std::vector<Node> nodes;

@@ -7,7 +7,8 @@
 // own root.
 //
 // The whole repair is one transaction: a level above TREEDEF's nooflevels, a row more than one level deeper than the
-// row before it, or any database error leaves every row as it was. A group is a row whose MSTATUS is not "a".
+// row before it, or any database error leaves every row as it was. A group is a row whose MSTATUS is not "a". A row
+// without a path (the seed row of a new company's account master) is no node and is left as it is.
 #include <QString>
 
 #include <functional>

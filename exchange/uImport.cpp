@@ -504,6 +504,7 @@ void TImport::ImportByDefinition(const QString &name)
 {
     OpenResults();
     Saved = Failed = 0;
+    Messages.clear();
     TQuery q(nullptr, m_databaseName);
     q.SetSQL(QStringLiteral("select iedef from IMPEXP where IENAME = :n"));
     q.ParamByName(QStringLiteral("n")).SetAsString(name);
@@ -544,7 +545,8 @@ void TImport::ImportByDefinition(const QString &name)
             if (!driveLetter && QDir::isRelativePath(path))
                 path = QDir(KorvexIniFolder()).filePath(path);
             if (driveLetter || !QFileInfo(path).isFile()) {
-                ShowMessage(fileName + QStringLiteral(" File not found"));
+                Messages << fileName + QStringLiteral(" File not found");
+                ShowMessage(Messages.last());
                 break;
             }
             m_mainTable = MainTableOf(m_transId);

@@ -45,6 +45,8 @@ public:
 
     // Counts of the last import.
     int Saved = 0, Failed = 0;
+    // What stopped the last import by definition (a file not found), as it was shown.
+    QStringList Messages;
 
 private:
     void OpenResults();

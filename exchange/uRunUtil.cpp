@@ -167,6 +167,7 @@ void TRunUtil::PlugHooks()
         importer.OnStatus = OnStatus;
         importer.ImportByDefinition(definition);
         FailedDocuments += importer.Failed;
+        RunMessages << importer.Messages;
     };
 }
 

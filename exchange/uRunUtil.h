@@ -70,7 +70,8 @@ public:
     TDbCall *Document() const { return m_document.get(); }
 
     // What the exports and imports of the last event could not do: the exports' messages (definitions left out,
-    // packets not written) and the number of documents the imports entered in Results.txt.
+    // packets not written), the delimited files an import did not find, and the number of documents the imports
+    // entered in Results.txt.
     QStringList RunMessages;
     int FailedDocuments = 0;
     // Those as the run's last words: the messages, then "N documents failed: see Results.txt"; empty when none.

@@ -43,3 +43,13 @@ inline void DeleteTopLevelWindows(const std::function<bool(QWidget *)> &which = 
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
 }
+
+// The first visible top-level window of that class; nullptr when none is shown.
+template <class T>
+T *VisibleTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}

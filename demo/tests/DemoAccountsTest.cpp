@@ -2,9 +2,9 @@
 // groups' opening balances rolled up, the trial balance over it, whose sides agree with the company file, a journal
 // voucher posted to it, and the accounting windows of the Accounts folder.
 #include "demo/tests/DemoRoadFixture.h"
+#include "demo/tests/DemoVoucherKeys.h"
 
 #include "accounting/tests/TreeWindowKeys.h"
-#include "accounting/tests/VoucherGridKeys.h"
 #include "accounting/ui/UDataTreeEX.h"
 #include "accounting/ui/uBlsPlMarkingWindow.h"
 #include "accounting/ui/uRenumberingWindow.h"
@@ -61,28 +61,6 @@ protected:
         auto *edit = qobject_cast<TKorvexEdit *>(w->Manager()->FieldControl(field));
         return edit ? edit->text() : QStringLiteral("(no control %1)").arg(field);
     }
-
-    static TfrmKorvexQuery *QueryWindow()
-    {
-        for (const TOpenWindow &o : OpenWindows::Instance().Windows())
-            if (o.Kind == QLatin1String("query"))
-                return qobject_cast<TfrmKorvexQuery *>(o.Window.data());
-        return nullptr;
-    }
-    // The grid's rows that show something, as "group|account|debit|credit".
-    static QStringList GridRows(TfrmKorvexQuery *w)
-    {
-        QStringList rows;
-        const ResultGrid &grid = *w->Engine().Grid();
-        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
-            QStringList cells;
-            for (int c = 1; c <= 4; ++c)
-                cells << grid.Cell(c, r).trimmed();
-            if (!cells.join(QString()).isEmpty())
-                rows << cells.join(u'|');
-        }
-        return rows;
-    }
 };
 
 TEST_F(DemoAccounts, TheAccountTreeOpensFromTheMenuInTheTreeWindowWithItsGroupsRolledUp)
@@ -114,7 +92,7 @@ TEST_F(DemoAccounts, TheTrialBalanceListsTheAccountsByGroupAndItsSidesAgreeWithT
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Heading1"))->text(), QStringLiteral("Trial Balance"));
-    const QStringList rows = GridRows(w);
+    const QStringList rows = GridRows(w, 4);
     const QStringList expected{"Assets|Cash|15000.00|0.00",
                                "Assets|Bank|85000.00|0.00",
                                "Assets|Debtors|6020.00|0.00",
@@ -171,21 +149,9 @@ TEST_F(DemoAccounts, AJournalVoucherTypedByKeysPostsToTheAccountsOfTheTrialBalan
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     ASSERT_NE(w->AccountGrid(), nullptr) << "the voucher window with its account grid";
-    ClickCell(w, "DbCr", 1);
-    Keys(w, QStringLiteral("d"));
-    Keys(w, QStringLiteral("Rent"));
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("1500.5"));
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("2"));
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("C"));
-    Keys(w, QStringLiteral("Cash"));
-    Key(w, Qt::Key_Tab);
-    EXPECT_EQ(Cell(w, "NCrAmount", 2), QStringLiteral("1,500.50")) << "the balance";
-    Key(w, Qt::Key_Tab);
-    Keys(w, QStringLiteral("1"));
-    Key(w, Qt::Key_Tab);
+    QString offered;
+    TypeTwoLineVoucher(w, QStringLiteral("Rent"), QStringLiteral("1500.5"), QStringLiteral("Cash"), &offered);
+    EXPECT_EQ(offered, QStringLiteral("1,500.50")) << "the balance";
     EXPECT_EQ(QStringList({Cell(w, "DbCr", 1), Cell(w, "mid", 1), Cell(w, "DbCr", 2), Cell(w, "mid", 2)}),
               (QStringList{"Db", "Rent", "Cr", "Cash"}))
         << "the company's markers";
@@ -199,7 +165,7 @@ TEST_F(DemoAccounts, AJournalVoucherTypedByKeysPostsToTheAccountsOfTheTrialBalan
     DoubleClickOption(QStringLiteral("Reports"), QStringLiteral("Trial Balance"));
     TfrmKorvexQuery *tb = QueryWindow();
     ASSERT_NE(tb, nullptr) << m_dialogs.texts().join('|').toStdString();
-    const QStringList rows = GridRows(tb);
+    const QStringList rows = GridRows(tb, 4);
     QStringList moved;
     for (const QString &row : rows)
         if (row.startsWith(QLatin1String("Assets|Cash|")) || row.startsWith(QLatin1String("Expenses|Rent|")))

@@ -84,7 +84,8 @@ protected:
     {
         QStringList all;
         for (const char *table : {"TRANSDEFMASTER", "[PARAMETERS]", "FRAMEDETAILS", "KORVEXFUNCTIONS", "SEQUENCE", "INPUTSQL",
-                                  "FROMLISTVALUES", "EXPRSET"})
+                                  "FROMLISTVALUES", "EXPRSET", "utilities", "DataConsDef", "dataconsrelationdef", "IMPEXP",
+                                  "UPDATEDETAILS"})
             all << QString::fromLatin1(table) << Rows(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
         for (const char *table : {"CUSTOMERS", "ITEMS", "SINVMAIN", "SINVLINES", "MASTER", "TREEDEF", "QUERYMASTER",
                                   "KORVEXUSERS", "ITEMMASTER", "BOMMASTER", "BOMTREE", "DEMAND", "BILLS"})
@@ -320,6 +321,37 @@ TEST_F(DemoDocuments, TheDemoMakerEndsWithTheMessageWhenTheTypesFail)
     EXPECT_EQ(Rows("SELECT TRANSDESC FROM TRANSDEFMASTER ORDER BY TRANSDESC"),
               QStringList({"Accounts", "Bank Accounts", "Bill of Materials", "Bills", "Customers", "Demand", "Item Tree", "Items",
                            "Journal Voucher", "Payment Advice", "Sales Invoice"}));
+}
+
+// A company of an older demo, without the Tool Kit's utilities, gets them with their menu rows and definitions; a
+// utility the user changed keeps the change, and nothing is made twice.
+TEST_F(DemoDocuments, AnOlderDemoGetsTheToolKitAndAChangedUtilityIsKept)
+{
+    MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QStringLiteral("Demo1234"), 1000);
+    const QStringList made = Dump();
+    Exec(company, QStringLiteral("DELETE FROM EXPRSET WHERE UTILNAME IN (SELECT utilname FROM utilities WHERE UtilDesc <> "
+                                 "'Export Invoices'); DELETE FROM utilities WHERE UtilDesc <> 'Export Invoices'; "
+                                 "DELETE FROM KORVEXFUNCTIONS WHERE ParentId = 14 AND Caption LIKE 'Import%'; "
+                                 "DELETE FROM dataconsrelationdef; DELETE FROM DataConsDef; DELETE FROM IMPEXP; "
+                                 "UPDATE utilities SET Description = 'Ours; \"kept\" {as typed}' WHERE UtilDesc = 'Export Invoices'"));
+    const TDemoInstallation again = MakeDemoCompany(root, QStringLiteral(KORVEX_TEMPLATE_DB), QString(), 1000);
+    EXPECT_TRUE(again.Completed);
+    EXPECT_EQ(Rows("SELECT UtilDesc, HasParam, OrdNo, utilname FROM utilities ORDER BY OrdNo"),
+              (QStringList{"Export Invoices|T|1|exportinvoices", "Import Packet|T|2|importpacket",
+                           "Import Customers|F|3|importcustomers", "Repair Account Tree|F|4|repairaccounts",
+                           "Recompute Account Totals|F|5|recomputeaccounts"}));
+    EXPECT_EQ(Rows("SELECT Description FROM utilities WHERE UtilDesc = 'Export Invoices'"),
+              QStringList{"Ours; \"kept\" {as typed}"});
+    EXPECT_EQ(Rows("SELECT Caption, OptionType FROM KORVEXFUNCTIONS WHERE ParentId = 14 ORDER BY CTreeOrder"),
+              (QStringList{"Tool Kit|Util", "Print Tree|Util", "Print File|Util", "Export Invoices|Util",
+                           "Repair Account Tree|Util", "Recompute Account Totals|Util", "Run MRP|Util", "Import Packet|Util",
+                           "Import Customers|Util"}));
+    EXPECT_EQ(Rows("SELECT d.DefName, r.TransId FROM DataConsDef d JOIN dataconsrelationdef r ON r.DataConsDefId = "
+                   "d.DataConsDefId"),
+              QStringList{"Invoices|SINV"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM IMPEXP WHERE IENAME = 'Customers'"), QStringList{"1"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM EXPRSET WHERE UTILNAME IS NOT NULL"), QStringList{"5"});
+    EXPECT_NE(Dump(), made) << "the changed description";
 }
 
 } // namespace

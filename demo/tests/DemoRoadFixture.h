@@ -18,6 +18,9 @@
 #include "platform/RecordingLauncher.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TQuery.h"
+#include "query/uKorvexQuery.h"
+#include "query/ui/ResultGridModel.h"
+#include "query/ui/uKorvexQueryMain.h"
 #include "shell/ShellGlobals.h"
 #include "shell/UPassWordWindow.h"
 #include "shell/pMain.h"
@@ -162,20 +165,6 @@ protected:
         return w;
     }
 
-    // Double-clicks the option of that caption under the folder of that caption in the menu explorer.
-    void DoubleClickOption(const QString &folder, const QString &caption)
-    {
-        auto *tree = Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction"));
-        ASSERT_NE(tree, nullptr);
-        tree->expandAll();
-        QTreeWidgetItem *option = nullptr;
-        for (QTreeWidgetItem *item : tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive))
-            if (item->parent() && item->parent()->text(0) == folder)
-                option = item;
-        ASSERT_NE(option, nullptr) << folder.toStdString() << " > " << caption.toStdString();
-        DoubleClickItem(tree, option);
-    }
-
     // The tool-bar button of the window with that caption.
     static QToolButton *ToolButton(TFRMGenInputForm *w, const QString &caption)
     {
@@ -192,6 +181,45 @@ protected:
 
     // Rows of a statement on the company, as "a|b|c" texts.
     QStringList Rows(const QString &sql) const { return BoundTexts(m_pdm->DatabaseName, sql); }
+
+    QTreeWidget *Explorer() { return Child<QTreeWidget>(m_form->Explorer(), QStringLiteral("tvwFunction")); }
+
+    // Double-clicks the option under its folder in the menu explorer.
+    void DoubleClickOption(const QString &folder, const QString &caption)
+    {
+        QTreeWidget *tree = Explorer();
+        ASSERT_NE(tree, nullptr);
+        tree->expandAll();
+        QTreeWidgetItem *option = nullptr;
+        for (QTreeWidgetItem *item : tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive))
+            if (item->parent() && item->parent()->text(0) == folder)
+                option = item;
+        ASSERT_NE(option, nullptr) << folder.toStdString() << " > " << caption.toStdString();
+        DoubleClickItem(tree, option);
+    }
+
+    static TfrmKorvexQuery *QueryWindow()
+    {
+        TfrmKorvexQuery *found = nullptr;
+        for (const TOpenWindow &o : OpenWindows::Instance().Windows())
+            if (o.Kind == QLatin1String("query"))
+                found = qobject_cast<TfrmKorvexQuery *>(o.Window.data());
+        return found;
+    }
+    // The query window's rows that show something, their first columns joined by "|".
+    static QStringList GridRows(TfrmKorvexQuery *w, int columns)
+    {
+        QStringList rows;
+        const ResultGrid &grid = *w->Engine().Grid();
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= columns; ++c)
+                cells << grid.Cell(c, r).trimmed();
+            if (!cells.join(QString()).isEmpty())
+                rows << cells.join(u'|');
+        }
+        return rows;
+    }
 
     std::unique_ptr<TKorvexForm> m_form;
 };

@@ -134,6 +134,19 @@ TEST_F(TreeRepairTest, RebuildsPathsMarksAncestorsTotalsCountsAndLinks)
     EXPECT_DOUBLE_EQ(Num(r, "amount"), 16);
 }
 
+// A row without a path (as the seed row of a new company's account master) is no node: the tree around it is
+// repaired and the row is left as it was.
+TEST_F(TreeRepairTest, ARowWithoutAPathIsLeftAsItIs)
+{
+    fx.Exec(QStringLiteral("insert into TRTREE (TRTREEid, MNAME, amount) values (1, 'seed', 3)"));
+    Scramble();
+    const QVariantMap seed = Node(1);
+    ASSERT_EQ(Repair(), QString());
+    EXPECT_EQ(Node(1), seed);
+    EXPECT_EQ(TreeFixture::Codes(Node(l2).value("mtreeid").toString()), Path30({"0101", "0102", "0102", "0103"}));
+    EXPECT_DOUBLE_EQ(Num(r, "amount"), 15);
+}
+
 TEST_F(TreeRepairTest, AFailingRepairChangesNothing)
 {
     struct Case

@@ -12,6 +12,7 @@
 #include "designer/ui/uMainForm.h"
 #include "inspector/uProperties.h"
 #include "testing/BoundSql.h"
+#include "testing/DataModuleSession.h"
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -38,14 +39,6 @@ protected:
         BuilderServices() = {};
     }
 
-    template <class T>
-    static T *Shown()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-                return t;
-        return nullptr;
-    }
     void Click(const char *tool) { QTest::mouseClick(child<QToolButton>(m_builder, tool), Qt::LeftButton); }
 
     TfrmBuilder *m_builder = nullptr;
@@ -57,9 +50,9 @@ TEST_F(VisualDesignerRoad, TheDocumentsFolderIsChosenInTheInspectorAndTheDocumen
 {
     SignInBuilder(m_builder);
     Click("tbnNew");
-    auto *w = Shown<TfrmEDocDesigner>();
+    auto *w = VisibleTopLevel<TfrmEDocDesigner>();
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
-    auto *p = Shown<TfrmProperties>();
+    auto *p = VisibleTopLevel<TfrmProperties>();
     ASSERT_NE(p, nullptr);
     Click("tbnFrame");
     QTest::mouseClick(w->Splitter->PanelWidget(w->Document.Layout.Panels.front().get()), Qt::LeftButton, {}, QPoint(5, 5));
