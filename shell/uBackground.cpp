@@ -27,7 +27,9 @@ namespace {
 constexpr int ItemRole = Qt::UserRole + 1;
 }
 
-TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+// A tool window of the main bar that is its parent: the window manager keeps it with the program's own windows and
+// never above another program's.
+TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfmBackGround"));
     setWindowTitle(QStringLiteral("Menu Explorer"));
