@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Korvex and KorvexBuilder as a person meets them, under a real X server with real key and mouse events (XTEST,
-# through xdotool). Korvex: the sign-in, an invoice typed by keys with an unknown item refused, Ctrl+F in its grid,
-# Next on the last invoice, the invoice printed on a machine without a printer (a PDF, read back with pdftotext),
-# Alt+X closing, and the Day Book sent to a workbook (its sheet XML read with unzip); the program minimised and
-# restored, the window that had the focus coming back on top with it. KorvexBuilder, with Korvex still running: a
-# label's caption typed into the inspector, committed with Enter and saved, and Korvex's menu explorer never above
-# its windows. A window manager (openbox) stacks and focuses the windows as on a desktop. The company file is checked
-# with SQL. Keys go at a person's pace; every wait is for a condition (a window appearing or going), with a time limit.
+# through xdotool). Korvex: the sign-in, an invoice typed by keys with an unknown item refused, the program minimised
+# and restored (the window that had the focus comes back on top with it), Ctrl+F in its grid, Next on the last
+# invoice, the invoice printed on a machine without a printer (a PDF, read back with pdftotext), Alt+X closing, and
+# the Day Book sent to a workbook (its sheet XML read with unzip). KorvexBuilder, with Korvex still running:
+# Korvex's menu explorer never above its windows, the document's own Save clicked on the design surface, and a
+# label's caption typed into the inspector, committed with Enter and saved. A window manager (openbox) stacks and
+# focuses the windows as on a desktop. The company file is checked with SQL. Keys go at a person's pace; every wait
+# is for a condition (a window appearing or going), with a time limit.
 #   roads.sh <Korvex> <KorvexBuilder> <KorvexDemo> <work folder>    run inside xvfb-run, whose server DISPLAY names
 set -euo pipefail
 korvex=$1 builder=$2 demo=$3 work=$4
@@ -292,7 +293,8 @@ above "$designer" "$explorer" || fail "Korvex's menu explorer stays over the des
 xdotool windowactivate "$main"              # KorvexBuilder's bar, which Korvex's bar now covers, from the task bar
 becomes_active "$main"
 step="KorvexBuilder: the label's caption"
-xdotool mousemove --window "$designer" 37 56 click 1       # the label "Invoice No"
+xdotool mousemove --window "$designer" 50 10 click 1       # the document's own Save: selected, saving nothing
+xdotool mousemove --window "$designer" 37 56 click 1       # the label "Invoice No", where no empty drop-down lies
 xdotool mousemove --window "$inspector" 190 54 click 1     # its Caption in the inspector
 keys ctrl+a
 typed 'Bill No; {x}'
