@@ -27,9 +27,9 @@ namespace {
 constexpr int ItemRole = Qt::UserRole + 1;
 }
 
-// A tool window of the main bar that is its parent: the window manager keeps it with the program's own windows and
-// never above another program's.
-TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+// A window of its own, not a tool window of the bar: the window manager would raise a tool window with the bar, over
+// the document window whose tool bar the user clicks there.
+TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfmBackGround"));
     setWindowTitle(QStringLiteral("Menu Explorer"));

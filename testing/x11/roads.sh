@@ -171,6 +171,9 @@ keys Tab
 typed 'Call first; {x} "q"'
 step="the program minimised and restored"
 above "$invoice" "$explorer" || fail "the menu explorer lies over the invoice"
+xdotool mousemove --window "$main" 300 11 click 1     # the bar, which holds the invoice's tool bar
+becomes_active "$main"
+above "$invoice" "$explorer" || fail "a click on the bar brings the menu explorer over the invoice"
 width=$(xdotool getwindowgeometry "$main" | awk -F'[ x]+' '/Geometry/ {print $3}')
 xdotool mousemove --window "$main" $((width - 47)) 11 click 1    # the bar's minimise image
 gone "$invoice"
@@ -270,9 +273,6 @@ korvexpid=$pid      # Korvex keeps running beside KorvexBuilder
 korvexmain=$main
 start_and_sign_in "$builder" '^KorvexBuilder$' DEMO
 main=$(window 'Access Version$')
-# The menu explorer is a tool window of Korvex's bar, which the window manager keeps with that program's windows.
-xprop -id "$explorer" WM_TRANSIENT_FOR | grep -q "# 0x$(printf '%x' "$korvexmain")\$" \
-  || fail "the menu explorer belongs to no window of its program: $(xprop -id "$explorer" WM_TRANSIENT_FOR)"
 focus "$main"
 keys ctrl+d                 # TStruct > Open > Visual Interface
 open=$(window '^Open TStruct$')
@@ -285,8 +285,10 @@ step="Korvex's menu explorer beside KorvexBuilder's windows"
 for w in "$main" "$designer" "$inspector"; do
   above "$w" "$explorer" || fail "Korvex's menu explorer lies over $(xdotool getwindowname "$w")"
 done
-xdotool windowactivate "$korvexmain"        # Korvex's bar: its explorer comes up with it
+xdotool windowactivate "$korvexmain"        # back in Korvex: its bar, then its explorer, over the designer for now
 becomes_active "$korvexmain"
+xdotool windowactivate "$explorer"
+becomes_active "$explorer"
 xdotool windowactivate "$designer"          # back in the designer, which the explorer's place overlaps
 becomes_active "$designer"
 above "$designer" "$explorer" || fail "Korvex's menu explorer stays over the designer"
