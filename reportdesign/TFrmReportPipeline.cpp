@@ -410,6 +410,7 @@ bool TFrmReport::SaveIView(bool save)
     OrderControls();
     LeaveParameterFocus();
     bool ok = false;
+    bool saved = false;
     QString failure;
     try {
         ShowStatus(QString(), QStringLiteral("Preparing to Save...."));
@@ -430,6 +431,7 @@ bool TFrmReport::SaveIView(bool save)
             Header->ReportTransId.clear();
         StoreIView(save);
         SnapshotPending = false;
+        saved = save;
 
         ShowStatus(QString(), QStringLiteral("Retriving Report...."));
         Grid->show();
@@ -468,6 +470,10 @@ bool TFrmReport::SaveIView(bool save)
         MessageDlg(failure, TMsgDlgType::mtWarning, mbOK);
     }
     ShowStatus(QString(), QString());
+    // A save the user asked for says that it went through, as the document save does; the writer's own window
+    // closes unseen on success. A copy says nothing here, and a later step that failed does not undo the store.
+    if (saved && !TargetMode)
+        ShowMessage(QStringLiteral("IView ") + Header->Caption.trimmed() + QStringLiteral(" Saved Successfully"));
     return ok;
 }
 

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -114,6 +115,13 @@ TKorvexForm::TKorvexForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     };
     Shell().ExplorerNarrowWidth = 30;
     Shell().ExplorerWidth = 128;
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (!window || window == windowHandle() || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                m_lastActive = w;
+    });
     if (QScreen *screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::availableGeometryChanged, this, [this] {
             if (Shell().AppEnding || !LoggedIn)
@@ -754,6 +762,7 @@ void TKorvexForm::MinimizeApplication()
 {
     // The program minimises as one: its other windows are hidden with the bar and come back when it is restored.
     m_hiddenWhileMinimised.clear();
+    m_activeWhenMinimised = m_lastActive;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible()) {
             m_hiddenWhileMinimised.append(w);
@@ -774,4 +783,10 @@ void TKorvexForm::RestoreApplication()
         m_backdrop->lower();
     if (m_explorer)
         m_explorer->raise();
+    // The window that had the focus comes back above the explorer, with the focus.
+    if (QWidget *active = m_activeWhenMinimised.data(); active && active->isVisible()) {
+        active->raise();
+        active->activateWindow();
+    }
+    m_activeWhenMinimised = nullptr;
 }

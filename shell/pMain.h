@@ -103,6 +103,10 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_toolBarHomes;
     // The program's windows hidden while the bar is minimised.
     QList<QPointer<QWidget>> m_hiddenWhileMinimised;
+    // The program's window other than the bar that had the focus last (a click on the bar's minimise image gives
+    // the bar the focus first), and the one that had it when the bar was minimised, given it back on restoring.
+    QPointer<QWidget> m_lastActive;
+    QPointer<QWidget> m_activeWhenMinimised;
 
     QWidget *pnlTitleBar;
     QLabel *imgTitleBarLogo;

@@ -27,6 +27,8 @@ namespace {
 constexpr int ItemRole = Qt::UserRole + 1;
 }
 
+// A window of its own, not a tool window of the bar: the window manager would raise a tool window with the bar, over
+// the document window whose tool bar the user clicks there.
 TfmBackGround::TfmBackGround(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfmBackGround"));

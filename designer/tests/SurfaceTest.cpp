@@ -463,16 +463,23 @@ TEST_F(SurfaceTest, ButtonsShowTheirDropDownBar)
 {
     TDesignerButton *button = PlaceButtonOnBar();
     QWidget *v = View(button);
-    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(3, 3));
+    // With the pointer a click only selects the button: its drop-down bar holds nothing and stays hidden.
+    Click(button);
+    EXPECT_EQ(surface.Selection, QList<DesignObject *>{button});
     ASSERT_NE(button->DropDownBar, nullptr) << "made on the first press";
     QWidget *bar = View(button->DropDownBar);
+    EXPECT_FALSE(bar->isVisible()) << "no empty bar over the objects below";
+    EXPECT_EQ(surface.OpenDropDown, nullptr);
+
+    // With the button tool chosen the bar opens for a button to be placed on it.
+    Choose(TermButton, 65, 20, false);
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_FALSE(bar->isVisible()) << "hidden until release";
     QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->geometry(), QRect(0, 31, 200, 250)) << "under the button, below the bar";
     EXPECT_EQ(surface.OpenDropDown, button->DropDownBar);
 
-    Choose(TermButton, 65, 20, false);
     auto *sub = static_cast<TDesignerButton *>(DragOut(bar, QPoint(5, 100), QPoint(8, 103)));
     ASSERT_NE(sub, nullptr);
     EXPECT_FALSE(sub->TopLevel);
@@ -481,6 +488,26 @@ TEST_F(SurfaceTest, ButtonsShowTheirDropDownBar)
     Click(sub);
     ASSERT_EQ(surface.HandleSets.size(), 1);
     EXPECT_FALSE(surface.HandleSets[0]->IsSquareActive(THandle::RM)) << "a drop-down button keeps its size";
+
+    // A bar that holds a button opens on a click with the pointer.
+    surface.HideDropDown();
+    ASSERT_FALSE(bar->isVisible());
+    Click(button);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(surface.OpenDropDown, button->DropDownBar);
+
+    // An empty bar opened for placing and then clicked with the pointer goes, leaving nothing placed.
+    TDesignerButton *second = PlaceButtonOnBar();
+    Choose(TermButton, 65, 20, false);
+    Click(second);
+    QWidget *secondBar = View(second->DropDownBar);
+    ASSERT_TRUE(secondBar->isVisible());
+    Choose(QStringLiteral("Arrow"), 0, 0, false);
+    const qsizetype objects = surface.AllObjects.size();
+    EXPECT_EQ(DragOut(secondBar, QPoint(5, 100), QPoint(8, 103)), nullptr);
+    EXPECT_FALSE(secondBar->isVisible());
+    EXPECT_EQ(surface.OpenDropDown, nullptr);
+    EXPECT_EQ(surface.AllObjects.size(), objects);
 
     // Deleting the top-level button takes its drop-down buttons along.
     Click(button);

@@ -1207,6 +1207,14 @@ void TSelection::ToolBarMouseUp(TDesignerToolBar *bar)
     RubberBand->hide();
     if (SameWord(Tool.Word, TermButton))
         PlaceButton(ViewOf(bar));
+    else if (bar == OpenDropDown && !HoldsButtons(bar))
+        HideDropDown();   // an empty drop-down bar clicked with no button to place goes
+}
+
+bool TSelection::HoldsButtons(const TDesignerToolBar *bar) const
+{
+    return std::any_of(AllObjects.cbegin(), AllObjects.cend(),
+                       [bar](const DesignObject *o) { return o->Kind() == DesignKind::Button && o->Parent == bar; });
 }
 
 void TSelection::ButtonMouseDown(TDesignerButton *button, QMouseEvent *event)
@@ -1252,7 +1260,10 @@ void TSelection::ButtonMouseUp(TDesignerButton *button, QMouseEvent *event)
         h->Reload();
         h->Apply();
     }
-    if (button->TopLevel && button->DropDownBar) {
+    // A click selects the button. Its drop-down bar opens when it holds buttons or when the button tool is chosen
+    // to place one there: an empty bar would only cover the objects below it.
+    if (button->TopLevel && button->DropDownBar
+        && (HoldsButtons(button->DropDownBar) || SameWord(Tool.Word, TermButton))) {
         TDesignerToolBar *dropDown = button->DropDownBar;
         QWidget *buttonView = ViewOf(button);
         const int left = buttonView->mapTo(m_window, QPoint(0, 0)).x();

@@ -218,6 +218,7 @@ private:
     void ToolBarMouseUp(TDesignerToolBar *bar);
     void ButtonMouseDown(TDesignerButton *button, QMouseEvent *event);
     void ButtonMouseUp(TDesignerButton *button, QMouseEvent *event);
+    bool HoldsButtons(const TDesignerToolBar *bar) const;
 
     QWidget *m_window = nullptr;
     QWidget *m_ownRecycle = nullptr;

@@ -1,6 +1,7 @@
 // A new document designed in the visual designer from the main window with the Object Inspector beside it: a data
 // container and a field placed with the tools, the document's own properties (its menu folder) chosen in the
-// inspector after a click on the document's box, and the document saved.
+// inspector after a click on the document's box, the document's own Save button selected on the surface, and the
+// document saved with the main tool bar's Save.
 #include "designer/tests/BuilderFixture.h"
 
 #include "designer/DesignObjects.h"
@@ -81,6 +82,23 @@ TEST_F(VisualDesignerRoad, TheDocumentsFolderIsChosenInTheInspectorAndTheDocumen
     while (p->cmbList->currentText().trimmed() != QLatin1String("Purchase") && p->cmbList->currentIndex() < p->cmbList->count() - 1)
         QTest::keyClick(p->cmbList, Qt::Key_Down);
     EXPECT_EQ(w->Document.FOLDER, "7");
+
+    // The document's own Save on its tool bar is a design object: a click selects it and the inspector shows it; it
+    // saves nothing and opens no empty drop-down bar over the document. The main tool bar's Save is the one that saves.
+    TDesignerButton *designedSave = nullptr;
+    for (DesignObject *o : s.AllObjects)
+        if (o->Kind() == DesignKind::Button && static_cast<TDesignerButton *>(o)->ControlName == "btnSave")
+            designedSave = static_cast<TDesignerButton *>(o);
+    ASSERT_NE(designedSave, nullptr);
+    m_dialogs.clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(s.ViewOf(designedSave), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(s.Selection, QList<DesignObject *>{designedSave});
+    EXPECT_EQ(p->GetPropertyValue(QStringLiteral("CAPTION")), "&Save");
+    EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join("\n").toStdString();
+    ASSERT_NE(designedSave->DropDownBar, nullptr);
+    EXPECT_FALSE(s.ViewOf(designedSave->DropDownBar)->isVisible()) << "an empty grey box left over the document";
 
     m_dialogs.clear();
     w->activateWindow();

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -66,13 +67,16 @@ protected:
         QTest::keyClicks(d->H1, text);
         QTest::keyClick(d->H1, Qt::Key_Return);
     }
-    // The designer closed with that answer to "Do you want to save IView?".
+    // The designer closed with that answer to "Do you want to save IView?"; Yes saves and says so.
     void CloseAnswering(TModalResult answer)
     {
         QPointer<TFrmReport> window(d);
+        QStringList expected{"Do you want to save IView?"};
+        if (answer == mrYes)
+            expected << "IView " + d->Header->Caption + " Saved Successfully";
         m_dialogs.answer(answer);
         d->close();
-        EXPECT_EQ(Messages(), QStringList{"Do you want to save IView?"});
+        EXPECT_EQ(Messages(), expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         d = nullptr;
     }
@@ -301,6 +305,7 @@ TEST_F(ReportPipelineTest, ClosingWithoutSavingPutsBackWhatWasStoredBefore)
     ASSERT_TRUE(Open(QStringLiteral("iview3")));
     TypeHeading(QStringLiteral("Saved"));
     SaveReport();
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     const QStringList saved = Dump();
     EXPECT_TRUE(saved.contains("iview3|Saved"));
     TypeHeading(QStringLiteral("Tried"));
@@ -596,7 +601,7 @@ TEST_F(ReportPipelineTest, TheDayBookSavedWithOneHeadingChangedKeepsEveryOtherVa
     // A trial run first evaluates the parameters (today's dates); then the save.
     ShowReport();
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView Day Book Saved Successfully"});
     QStringList expected = before;
     for (QString &row : expected)
         if (row.startsWith("City|"))
@@ -635,12 +640,12 @@ TEST_F(ReportPipelineTest, SavingAnOpenedIViewKeepsItsReportDocumentType)
     ASSERT_EQ(Rows(transId), QStringList{"TRUE"});
     ASSERT_TRUE(Open(QStringLiteral("Grouped")));
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView Grouped Saved Successfully"});
     EXPECT_EQ(Rows(transId), QStringList{"TRUE"});
     // A changed SQL is another report: the type goes with the next save.
     TypeSQL(d->All<TSQL>(ReportKind::SQL).first(), QStringLiteral("select ITEMID, CODE, AMOUNT from ITEM"));
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView Grouped Saved Successfully"});
     EXPECT_EQ(Rows(transId), QStringList{""});
     CloseAnswering(mrNo);
 }
@@ -658,7 +663,7 @@ TEST_F(ReportPipelineTest, AParameterTakesWhatTheInspectorSetsAndIsStoredSo)
     EXPECT_EQ(since->Date, QDate(2024, 6, 1));
     Messages();
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     const QString stored = QStringLiteral("SELECT ParamCaption, ParamType, SourceTable, ParamValue FROM QUERYPARAMS "
                                           "WHERE ParamName = 'Since'");
     EXPECT_EQ(Rows(stored), QStringList{"Since; {day}|D|ITEM|01/06/2024"});
@@ -694,7 +699,7 @@ TEST_F(ReportPipelineTest, ADateParameterSetInTheInspectorIsAskedByTheRuntimeAnd
     EXPECT_EQ(since->Date, QDate(2028, 2, 29));
     Messages();
     SaveReport();
-    ASSERT_EQ(Messages(), QStringList());
+    ASSERT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT ParamCaption, ParamType, SourceTable, ParamValue FROM QUERYPARAMS "
                                   "WHERE ParamName = 'Since'")),
               QStringList{"Since|D|ITEM|29/02/2028"});
@@ -808,7 +813,7 @@ TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnh
         EXPECT_EQ(Messages(), QStringList()) << run;
     }
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
               QStringList{QStringLiteral("%1|T").arg(width)});
     // Opened again, "Unhide" shows it as wide as it was.
@@ -838,6 +843,7 @@ TEST_F(ReportPipelineTest, AHiddenColumnKeepsItsWidthThroughTrialRunsASaveAndUnh
     EXPECT_FALSE(d->Grid->isColumnHidden(col));
     EXPECT_EQ(d->Grid->columnWidth(col), width);
     SaveReport();
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT Width, Hidden FROM QUERYCOLS WHERE ColumnName = 'CODE'")),
               QStringList{QStringLiteral("%1|F").arg(width)});
     CloseAnswering(mrNo);
@@ -858,7 +864,7 @@ TEST_F(ReportPipelineTest, TheNameBoxRefusesANameAnotherIViewHoldsAndNothingIsSt
         EXPECT_EQ(d->Header->Caption, "IView3") << name;
     }
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT QueryName FROM QUERYMASTER ORDER BY QueryName")),
               (QStringList{"iview1", "iview2", "iview3"}));
     ASSERT_EQ(masters, (QStringList{"iview1", "iview2"}));
@@ -877,7 +883,7 @@ TEST_F(ReportPipelineTest, AnIViewWhoseSqlNoLongerRunsOpensWithTheWarningAndIsMe
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Error while Opening SQL -Q%1").arg(sql->QuerySQLId)});
     TypeSQL(sql, QStringLiteral("select ITEMID, CODE from ITEM"));
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView Broken Saved Successfully"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT SQLText FROM QUERYSQL WHERE QueryName = 'query1'")),
               QStringList{"select ITEMID, CODE from ITEM"});
     EXPECT_EQ(ColumnNames(), (QStringList{"query1.ITEMID@1", "query1.CODE@2"}));
@@ -904,7 +910,7 @@ TEST_F(ReportPipelineTest, AParameterisedIViewTriedWithATypedValueShowsItsRows)
     EXPECT_EQ(GridCell(2, first), "20");
     // The user's save keeps the parameter's default, not the value tried.
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT ParamValue FROM QUERYPARAMS WHERE ParamName = 'Code'")), QStringList{"0"});
     CloseAnswering(mrNo);
 }
@@ -940,7 +946,7 @@ TEST_F(ReportPipelineTest, AColumnAddedByHandIsTheColumnOfTheSqlFieldItNames)
     EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
     SaveReport();
-    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
     EXPECT_EQ(Rows(stored), (QStringList{"AMOUNT|1", "ITEMID|2", "CODE|3"})) << "the save adds no column";
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM QUERYCOLS")), QStringList{"3"});
 
@@ -998,4 +1004,25 @@ TEST_F(ReportPipelineTest, TypingIntoTheInspectorsBoxReplacesTheValueItShows)
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_EQ(code->ColumnWidth, 150) << "the next run keeps it";
     EXPECT_EQ(Rows(QStringLiteral("SELECT Width FROM QUERYCOLS WHERE ColumnName = 'CODE'")), QStringList{"150"});
+}
+
+TEST_F(ReportPipelineTest, InformationViewSaveOnTheMainMenuSaysItSaved)
+{
+    StoreSample();
+    ASSERT_TRUE(Open(QStringLiteral("iview3")));
+    TypeHeading(QStringLiteral("Stock; {x} \"y\""));
+    Messages();
+    // Information View > Save on the main window's menu bar, clicked as a person does.
+    QMenuBar *bar = m_builder->menuBar();
+    auto *menu = m_builder->findChild<QMenu *>(QStringLiteral("mnuIView"));
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(Until([&] { return menu->isVisible(); }));
+    QAction *save = m_builder->findChild<QAction *>(QStringLiteral("mnuIViewSave"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+    EXPECT_EQ(Messages(), QStringList{"IView IView3 Saved Successfully"});
+    EXPECT_TRUE(Dump().contains("iview3|Stock; {x} \"y\""));
+    CloseAnswering(mrNo);
+    EXPECT_TRUE(Dump().contains("iview3|Stock; {x} \"y\"")) << "saved, so No keeps it";
 }

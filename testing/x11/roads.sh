@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Korvex and KorvexBuilder as a person meets them, under a real X server with real key and mouse events (XTEST,
-# through xdotool). Korvex: the sign-in, an invoice typed by keys with an unknown item refused, Ctrl+F in its grid,
-# Next on the last invoice, the invoice printed on a machine without a printer (a PDF, read back with pdftotext),
-# Alt+X closing, and the Day Book sent to a workbook (its sheet XML read with unzip). KorvexBuilder: a label's caption
-# typed into the inspector, committed with Enter and saved. The company file is checked with SQL. Keys go at a
-# person's pace; every wait is for a condition (a window appearing or going), with a time limit.
+# through xdotool). Korvex: the sign-in, an invoice typed by keys with an unknown item refused, the program minimised
+# and restored (the window that had the focus comes back on top with it), Ctrl+F in its grid, Next on the last
+# invoice, the invoice printed on a machine without a printer (a PDF, read back with pdftotext), Alt+X closing, and
+# the Day Book sent to a workbook (its sheet XML read with unzip). KorvexBuilder, with Korvex still running:
+# Korvex's menu explorer never above its windows, the document's own Save clicked on the design surface, and a
+# label's caption typed into the inspector, committed with Enter and saved. A window manager (openbox) stacks and
+# focuses the windows as on a desktop. The company file is checked with SQL. Keys go at a person's pace; every wait
+# is for a condition (a window appearing or going), with a time limit.
 #   roads.sh <Korvex> <KorvexBuilder> <KorvexDemo> <work folder>    run inside xvfb-run, whose server DISPLAY names
 set -euo pipefail
 korvex=$1 builder=$2 demo=$3 work=$4
@@ -17,6 +20,8 @@ export KORVEX_INSTANCE=korvex-x11-$$ LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb
 root=$work/demo/Fennmark/Korvex
 company=$root/DATA/DEMO.mdb
 pid=
+korvexpid=
+wm=
 step=start
 
 finish() {
@@ -26,10 +31,12 @@ finish() {
     echo "--- windows shown:" >&2
     for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do echo "  $(xdotool getwindowname "$w" 2>/dev/null)" >&2; done
   fi
-  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  for p in $pid $korvexpid $wm; do
+    if kill -0 "$p" 2>/dev/null; then
+      kill "$p" 2>/dev/null || true
+      wait "$p" 2>/dev/null || true
+    fi
+  done
   if [[ $status -ne 0 ]]; then
     echo "--- the program's output:" >&2
     tail -n 30 "$work/korvex.log" >&2 2>/dev/null || true
@@ -92,6 +99,32 @@ written() {
   until [[ -s $1 ]]; do ((SECONDS < end)) || fail "no file $1"; sleep 0.1; done
 }
 
+step="the window manager"
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+end=$((SECONDS + 30))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  ((SECONDS < end)) || fail "openbox did not start: $(cat "$work/openbox.log")"
+  sleep 0.1
+done
+# The windows from the bottom up, as the window manager stacks them, and the one it holds active.
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //; s/,//g' | xargs printf '%d\n'; }
+active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/^[^#]*# //; s/,.*//')"; }
+# Succeeds when the first window lies above the second.
+above() {
+  local order
+  order=$(stacking)
+  (($(grep -nx "$1" <<<"$order" | cut -d: -f1) > $(grep -nx "$2" <<<"$order" | cut -d: -f1)))
+}
+# Waits up to 30 s until the window is the active one.
+becomes_active() {
+  local end=$((SECONDS + 30))
+  until [[ $(active) == "$1" ]]; do
+    ((SECONDS < end)) || fail "$(xdotool getwindowname "$(active)" 2>/dev/null) is active, not $(xdotool getwindowname "$1")"
+    sleep 0.1
+  done
+}
+
 step="the demo installation"
 "$demo" "$root" >"$work/demo.txt"
 password=$(awk '/User: korvex / {print $NF}' "$root/demo-signin.txt")
@@ -119,7 +152,7 @@ start_and_sign_in() {
 
 step="the sign-in"
 start_and_sign_in "$korvex" '^Korvex$'
-window '^Menu Explorer$' >/dev/null
+explorer=$(window '^Menu Explorer$')
 
 open_option() {
   focus "$main"
@@ -136,7 +169,20 @@ keys Tab Tab                # the number and the date as they are
 typed asha
 keys Tab
 typed 'Call first; {x} "q"'
-keys Tab
+step="the program minimised and restored"
+above "$invoice" "$explorer" || fail "the menu explorer lies over the invoice"
+xdotool mousemove --window "$main" 300 11 click 1     # the bar, which holds the invoice's tool bar
+becomes_active "$main"
+above "$invoice" "$explorer" || fail "a click on the bar brings the menu explorer over the invoice"
+width=$(xdotool getwindowgeometry "$main" | awk -F'[ x]+' '/Geometry/ {print $3}')
+xdotool mousemove --window "$main" $((width - 47)) 11 click 1    # the bar's minimise image
+gone "$invoice"
+gone "$explorer"
+xdotool windowactivate "$main"     # as the task bar restores it
+becomes_active "$invoice"
+above "$invoice" "$explorer" || fail "after the restore the menu explorer lies over the invoice"
+step="an invoice typed by keys, after the restore"
+keys Tab                    # the remarks keep the focus they had: no click, no focus given by the script
 typed zzz                   # no item of that name: refused, the text kept for correcting
 keys Tab
 answer
@@ -223,8 +269,8 @@ for want in '>SINV000004<' ">Total +$(date +%d/%m/%Y) *<" '>Grand Total<'; do
 done
 
 step="KorvexBuilder: a label's caption typed into the inspector and committed with Enter"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+korvexpid=$pid      # Korvex keeps running beside KorvexBuilder
+korvexmain=$main
 start_and_sign_in "$builder" '^KorvexBuilder$' DEMO
 main=$(window 'Access Version$')
 focus "$main"
@@ -235,7 +281,22 @@ typed Sales
 keys Return
 designer=$(window '^TStruct Visual Interface$')
 inspector=$(window '^Object Inspector$')
-xdotool mousemove --window "$designer" 37 56 click 1       # the label "Invoice No"
+step="Korvex's menu explorer beside KorvexBuilder's windows"
+for w in "$main" "$designer" "$inspector"; do
+  above "$w" "$explorer" || fail "Korvex's menu explorer lies over $(xdotool getwindowname "$w")"
+done
+xdotool windowactivate "$korvexmain"        # back in Korvex: its bar, then its explorer, over the designer for now
+becomes_active "$korvexmain"
+xdotool windowactivate "$explorer"
+becomes_active "$explorer"
+xdotool windowactivate "$designer"          # back in the designer, which the explorer's place overlaps
+becomes_active "$designer"
+above "$designer" "$explorer" || fail "Korvex's menu explorer stays over the designer"
+xdotool windowactivate "$main"              # KorvexBuilder's bar, which Korvex's bar now covers, from the task bar
+becomes_active "$main"
+step="KorvexBuilder: the label's caption"
+xdotool mousemove --window "$designer" 50 10 click 1       # the document's own Save: selected, saving nothing
+xdotool mousemove --window "$designer" 37 56 click 1       # the label "Invoice No", where no empty drop-down lies
 xdotool mousemove --window "$inspector" 190 54 click 1     # its Caption in the inspector
 keys ctrl+a
 typed 'Bill No; {x}'
