@@ -1,0 +1,276 @@
+// An implementer's new application from KorvexBuilder to a person running it in Korvex: a document type designed in
+// the text interface whose print format, saved in the print-format designer, puts Print and Preview under the entry
+// window's Options; and an IView designed from its SQL with a date parameter, a subtotal block and a hidden id
+// column, saved, and run from the runtime's menu explorer with the default set in the designer's inspector.
+#include "reportdesign/tests/ReportPipelineFixture.h"
+
+#include "inspector/tests/VisualDesignSteps.h"
+
+#include "entry/EntryHooks.h"
+#include "entry/uGenInputForm.h"
+#include "foundation/OpenWindows.h"
+#include "foundation/UPDM.h"
+#include "foundation/UPassWord.h"
+#include "foundation/uDispatch.h"
+#include "inspector/uKorvexTI.h"
+#include "query/ResultGrid.h"
+#include "query/ui/uKorvexQueryMain.h"
+#include "query/ui/uQueryParamsWindow.h"
+#include "reportdesign/UPrintDocFrm.h"
+#include "shell/uBackground.h"
+#include "shell/tests/MainFormDriver.h"
+#include "testing/DropDownPick.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class NewApplicationRoad : public ReportPipelineTest
+{
+protected:
+    // The option of that caption double-clicked in the runtime's menu explorer.
+    void OpenFromMenu(const QString &caption)
+    {
+        QList<TFunctionNodeRec> nodes;
+        TfmBackGround explorer;
+        explorer.OnOption = [](const QString &path, const QString &type) { DispatchOption(path, type); };
+        explorer.MenuNodes = &nodes;
+        explorer.show();
+        auto *tree = explorer.findChild<QTreeWidget *>(QStringLiteral("tvwFunction"));
+        ASSERT_NE(tree, nullptr);
+        tree->expandAll();
+        const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << caption.toStdString();
+        DoubleClickItem(tree, found.first());
+    }
+};
+
+} // namespace
+
+// "Sales by Customer" over the demo's invoices: designed from its SQL (the trial run makes its columns), the id
+// column hidden, the date parameter's default set in the inspector, a block on the customer whose footer is
+// "Total {Customer}"; run from the menu explorer, the parameter form offers the designer's default and the report
+// shows the designed columns filled, the amount as a number, a subtotal per customer and the grand total, and no id.
+TEST_F(NewApplicationRoad, AnIViewDesignedFromItsSqlRunsFromTheMenuAsDesigned)
+{
+    MakeDemo();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Start());
+    d->Header->Folder = QStringLiteral("7");
+    TypeHeading(QStringLiteral("Sales by Customer"));
+    TSQL *sql = AddSQL(QStringLiteral(
+        "select m.SINVMAINid, c.CustomerName as Customer, m.InvoiceNo, l.Amount from SINVMAIN m "
+        "join CUSTOMERS c on c.CUSTOMERSid = m.Customer join SINVLINES l on l.SINVMAINId = m.SINVMAINid "
+        "where m.InvoiceDate >= :Since order by c.CustomerName, m.InvoiceNo, l.SINVLINESid"));
+    ASSERT_NE(sql, nullptr);
+    auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    TypeIntoRow(QStringLiteral("PARAMCAPTION"), QStringLiteral("Invoices since"));
+    PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
+    TypeDateIntoRow(QStringLiteral("PARAMVALUE"), QStringLiteral("29/02/2024"));
+    ASSERT_FALSE(HasFatalFailure());
+    Messages();
+
+    // The first trial run makes the SQL's columns, named as the company's tables name them.
+    ShowReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(ColumnNames(), (QStringList{"Query1.SINVMAINid@1", "Query1.Customer@2", "Query1.invoiceno@3",
+                                          "Query1.amount@4"}));
+    TReportCol *amount = d->Grid->ColumnModel(4);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->DataType, "Numeric");
+    ClickGridColumn(1);
+    GridMenu(QStringLiteral("Hide"));
+    EXPECT_TRUE(d->Grid->isColumnHidden(1));
+
+    // The block on the customer, its footer typed in the inspector.
+    IconMenu(QStringLiteral("Add Block"));
+    QList<TReportBlock *> blocks = d->All<TReportBlock>(ReportKind::Block);
+    ASSERT_EQ(blocks.size(), 1);
+    Click(d->NameLabelOf(blocks.first()));
+    ASSERT_EQ(d->Selection, QList<TReportComponent *>{blocks.first()});
+    PickInRow(QStringLiteral("BLOCKEDCOLUMN"), QStringLiteral("Customer"));
+    TypeIntoRow(QStringLiteral("FOOTERCAPTION"), QStringLiteral("Total {Customer}"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(blocks.first()->FooterCaption, "Total {Customer}");
+    SaveReport();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ParamValue FROM QUERYPARAMS WHERE ParamName = 'Since'")),
+              QStringList{"29/02/2024"});
+    const QString caption = d->Header->Caption;
+    EXPECT_EQ(Rows(QStringLiteral("SELECT c.ColumnName, c.DataType, c.Hidden FROM QUERYCOLS c JOIN QUERYMASTER m ON "
+                                  "m.QueryMasterid = c.QueryMasterid WHERE m.QueryName = '") + caption
+                   + QStringLiteral("' ORDER BY c.ColumnNo")),
+              (QStringList{"SINVMAINid|N|T", "Customer|C|F", "invoiceno|C|F", "amount|N|F"}));
+    CloseAnswering(mrNo);
+
+    // The invoices the demo holds, and the report they make.
+    const QStringList invoices = Rows(QStringLiteral(
+        "select c.CustomerName, m.InvoiceNo, l.Amount from SINVMAIN m join CUSTOMERS c on c.CUSTOMERSid = m.Customer "
+        "join SINVLINES l on l.SINVMAINId = m.SINVMAINid where m.InvoiceDate >= '2024-02-29' "
+        "order by c.CustomerName, m.InvoiceNo, l.SINVLINESid"));
+    ASSERT_GE(invoices.size(), 2);
+    QStringList expected;
+    QString customer;
+    double subtotal = 0, total = 0;
+    // A braced part of a caption expands to a blank and the value. Amounts are compared as numbers: the grid shows them grouped, with the column's decimals.
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    for (const QString &row : invoices) {
+        const QStringList cells = row.split(u'|');
+        if (!customer.isEmpty() && cells[0] != customer) {
+            expected << QStringLiteral("Total  ") + customer + u'|' + money(subtotal);
+            subtotal = 0;
+        }
+        customer = cells[0];
+        subtotal += cells[2].toDouble();
+        total += cells[2].toDouble();
+        expected << cells[0] + u'|' + cells[1] + u'|' + money(cells[2].toDouble());
+    }
+    expected << QStringLiteral("Total  ") + customer + u'|' + money(subtotal);
+    expected << QStringLiteral("Grand Total|") + money(total);
+
+    // Korvex: the option from the menu explorer, the parameter form showing the designer's default, run as it is.
+    StartRuntime();
+    QDate offered;
+    bool asked = false;
+    AnswerDateForm(QStringLiteral("Since"), offered, asked);
+    OpenFromMenu(caption);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(offered, QDate(2024, 2, 29)) << "the default set in the designer";
+    TfrmKorvexQuery *w = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *q = qobject_cast<TfrmKorvexQuery *>(top); q && q->isVisible())
+            w = q;
+    ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
+    const ResultGrid &grid = *w->Engine().Grid();
+    QStringList headings, shown;
+    for (int c = 1; c < grid.ColCount(); ++c)
+        if (grid.ColWidth(c) > 0)
+            headings << grid.Cell(c, 0).trimmed();
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < grid.ColCount(); ++c)
+            if (grid.ColWidth(c) > 0 && !grid.Cell(c, r).trimmed().isEmpty()) {
+                const QString text = grid.Cell(c, r).trimmed();
+                bool number = false;
+                const double value = QString(text).remove(u',').toDouble(&number);
+                cells << (number ? QString::number(value, 'f', 2) : text);
+            }
+        if (!cells.isEmpty())
+            shown << cells.join(u'|');
+    }
+    EXPECT_FALSE(headings.join(u'|').contains(QStringLiteral("SINVMAINid"), Qt::CaseInsensitive)) << headings.join(u'|').toStdString();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(Messages(), QStringList());
+    OpenWindows::Instance().RemoveOpenWindow(w);
+    delete w;
+    StopRuntime();
+}
+
+// A document type designed from scratch in the visual designer (a container and a field placed with the tools, its
+// menu folder picked in the inspector after a click on its box), saved; its print format typed and saved in the
+// print-format designer; Korvex's entry window of the type, opened from the menu explorer, offers Print and Preview
+// under Options as the demo's invoice does.
+TEST_F(NewApplicationRoad, ThePrintFormatOfANewTypePutsPrintAndPreviewUnderItsOptions)
+{
+    TBuilderServices &services = BuilderServices();
+    services.CreateVisualDesigner = CreateVisualDesignerEditor;
+    SignIn();
+    Click(child<QAbstractButton>(m_builder, "tbnNew"));
+    TfrmEDocDesigner *w = nullptr;
+    TfrmProperties *p = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *e = qobject_cast<TfrmEDocDesigner *>(top); e && e->isVisible())
+            w = e;
+        if (auto *i = qobject_cast<TfrmProperties *>(top); i && i->isVisible())
+            p = i;
+    }
+    ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
+    ASSERT_NE(p, nullptr);
+    PlaceContainerAndField(*m_builder, *w);
+    ClickDocumentBox(*w);
+    ASSERT_FALSE(HasFatalFailure());
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+    const int folderRow = p->FindPropertyRow(QStringLiteral("FOLDER"));
+    ASSERT_GE(folderRow, 0);
+    QTest::mouseClick(p->sgdProperties->viewport(), Qt::LeftButton, {},
+                      p->sgdProperties->visualItemRect(p->sgdProperties->item(folderRow, 0)).center());
+    ASSERT_TRUE(p->cmbList->isVisible());
+    // The folders are listed indented under their parents: the arrow keys walk down to it.
+    QTest::keyClick(p->cmbList, Qt::Key_Home);
+    while (p->cmbList->currentText().trimmed() != QLatin1String("Reports") && p->cmbList->currentIndex() < p->cmbList->count() - 1)
+        QTest::keyClick(p->cmbList, Qt::Key_Down);
+    ASSERT_EQ(w->Document.FOLDER, "7");
+    const QString transId = w->Document.TRANSID.trimmed();
+    const QString description = w->Document.TRANSDESC.trimmed();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Messages();
+    Click(child<QAbstractButton>(m_builder, "tbnSave"));
+    ASSERT_EQ(Messages(), QStringList{"TStruct " + transId + " Saved Successfully"});
+    const QString optionsItems = QStringLiteral(
+        "SELECT s.Caption FROM KORVEXFUNCTIONS s JOIN KORVEXFUNCTIONS b ON b.KorvexFunctionsid = s.ParentId "
+        "WHERE s.NodeType = 'S' AND b.NodeType = 'B' AND b.Caption = '&Options' AND s.Transid = '%1' "
+        "ORDER BY s.Treeorder").arg(transId);
+    ASSERT_EQ(Rows(optionsItems), QStringList()) << "no print format yet";
+
+    // The print format: typed in the print-format designer and saved through its own dialog.
+    auto *format = new TPrintDocFrm(m_dm->DatabaseName, QStringLiteral("PrintDoc"));
+    format->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TPrintDocFrm> owned(format);
+    format->resize(900, 600);
+    format->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(format));
+    WhenModal<TfrmOpen>([description](TfrmOpen *list) {
+        QTest::keyClick(list->edtFind, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(list->edtFind, description);
+        QTest::mouseClick(list->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(format->tlbMain->widgetForAction(format->actCreateRtf), Qt::LeftButton);
+    ASSERT_TRUE(format->reEditor->isEnabled());
+    format->reEditor->setFocus();
+    QTest::keyClicks(format->reEditor, QStringLiteral("Purchase order {InputField1}"));
+    WhenModal<QDialog>([](QDialog *save) {
+        QTest::keyClicks(save->findChild<QLineEdit *>(QStringLiteral("edtName")), QStringLiteral("Order"));
+        QTest::mouseClick(save->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
+    });
+    QTest::mouseClick(format->tlbMain->widgetForAction(format->actSave), Qt::LeftButton);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DOCNAME, DOCTYPE FROM DOCTABLE WHERE DOCTYPE = '%1'").arg(transId)),
+              QStringList{"Order.rtf|" + transId});
+    EXPECT_EQ(Rows(optionsItems), (QStringList{"Print", "Preview"}));
+    // Saved again, the format adds nothing more.
+    QTest::keyClicks(format->reEditor, QStringLiteral("!"));
+    QTest::mouseClick(format->tlbMain->widgetForAction(format->actSave), Qt::LeftButton);
+    EXPECT_EQ(Rows(optionsItems), (QStringList{"Print", "Preview"}));
+    owned.reset();
+    EXPECT_EQ(Messages(), QStringList());
+
+    // Korvex: the type's entry window from the menu explorer, its Options button's menu.
+    StartRuntime();
+    RegisterEntryHandlers();
+    OpenFromMenu(description);
+    QPointer<TFRMGenInputForm> entry = NewestEntryWindow();
+    ASSERT_FALSE(entry.isNull()) << Messages().join("\n").toStdString();
+    QToolButton *options = nullptr;
+    for (QToolButton *b : entry->findChildren<QToolButton *>())
+        if (b->text() == QLatin1String("&Options") && b->isVisible())
+            options = b;
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(options->menu(), nullptr);
+    QStringList items;
+    for (QAction *a : options->menu()->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"Print", "Preview"}));
+    OpenWindows::Instance().RemoveOpenWindow(entry.data());
+    delete entry.data();
+    UnregisterOptionHandler(QStringLiteral("OpenEntryDocument"));
+    StopRuntime();
+}
