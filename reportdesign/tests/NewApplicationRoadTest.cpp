@@ -1,12 +1,15 @@
 // An implementer's new application from KorvexBuilder to a person running it in Korvex: a document type designed in
 // the text interface whose print format, saved in the print-format designer, puts Print and Preview under the entry
-// window's Options; and an IView designed from its SQL with a date parameter, a subtotal block and a hidden id
-// column, saved, and run from the runtime's menu explorer with the default set in the designer's inspector.
+// window's Options; containers of a text-interface design on tables of their own; and an IView designed from its SQL
+// with a date parameter, a subtotal block and a hidden id column, saved, and run from the runtime's menu explorer
+// with the default set in the designer's inspector.
 #include "reportdesign/tests/ReportPipelineFixture.h"
 
+#include "inspector/tests/TextInterfaceFixture.h"
 #include "inspector/tests/VisualDesignSteps.h"
 
 #include "entry/EntryHooks.h"
+#include "entry/KorvexEdit.h"
 #include "entry/uGenInputForm.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/UPDM.h"
@@ -177,7 +180,7 @@ TEST_F(NewApplicationRoad, AnIViewDesignedFromItsSqlRunsFromTheMenuAsDesigned)
 // A document type designed from scratch in the visual designer (a container and a field placed with the tools, its
 // menu folder picked in the inspector after a click on its box), saved; its print format typed and saved in the
 // print-format designer; Korvex's entry window of the type, opened from the menu explorer, offers Print and Preview
-// under Options as the demo's invoice does.
+// under Options as the demo's invoice does, and a text typed into it is saved into the company file and shown again.
 TEST_F(NewApplicationRoad, ThePrintFormatOfANewTypePutsPrintAndPreviewUnderItsOptions)
 {
     TBuilderServices &services = BuilderServices();
@@ -269,8 +272,109 @@ TEST_F(NewApplicationRoad, ThePrintFormatOfANewTypePutsPrintAndPreviewUnderItsOp
     for (QAction *a : options->menu()->actions())
         items << a->text();
     EXPECT_EQ(items, (QStringList{"Print", "Preview"}));
+
+    // A document typed into the new type's field and saved is what the company file holds, and Prior shows it.
+    const auto button = [&entry](const char *caption) {
+        for (QToolButton *b : entry->findChildren<QToolButton *>())
+            if (b->text() == QLatin1String(caption) && b->isVisible())
+                return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    auto *field = entry->findChild<TKorvexEdit *>(QStringLiteral("InputField1"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(entry.data()));
+    field->setFocus(Qt::TabFocusReason);
+    // The field takes as many characters as its width, 10.
+    const QString typed = QStringLiteral("Rod;{6}\"b\"");
+    QTest::keyClicks(field, typed);
+    ASSERT_NE(button("&Save"), nullptr);
+    QTest::mouseClick(button("&Save"), Qt::LeftButton);
+    Messages();
+    const QString table = Rows(QStringLiteral("SELECT TableName FROM TRANSDEFMASTER WHERE Transid = '%1'").arg(transId))
+                              .value(0).section(u',', 0, 0).trimmed();
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT InputField1 FROM %1").arg(table)), QStringList{typed});
+    QTest::mouseClick(button("&Prior"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(Messages(), QStringList());
     OpenWindows::Instance().RemoveOpenWindow(entry.data());
     delete entry.data();
     UnregisterOptionHandler(QStringLiteral("OpenEntryDocument"));
     StopRuntime();
+}
+
+namespace {
+
+// The text interface on the builder's company, with a menu folder for new documents.
+class NewApplicationTextRoad : public TextInterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        TextInterfaceTest::SetUp();
+        Exec(m_file, QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, "
+                                    "CTreeOrder) VALUES (7, 0, 'Purchase', 'F', 'AB')"));
+    }
+    QStringList Stored(const QString &sql)
+    {
+        TQuery q(nullptr, m_dm->DatabaseName);
+        q.SetSQL(sql);
+        QStringList rows;
+        for (q.Open(); !q.Eof(); q.Next())
+            rows << q.Fields(0).AsString();
+        return rows;
+    }
+};
+
+} // namespace
+
+// In the text interface: the first container renamed Header, a field under it, then a second container; the
+// document's folder picked in the inspector; saved with Ctrl+S. Each container has a table of its own in the company
+// file, the header keeps the table it was made with, and the save says it saved.
+TEST_F(NewApplicationTextRoad, ContainersMadeAfterARenameAreSavedOnTablesOfTheirOwn)
+{
+    SignIn();
+    ASSERT_NE(Start(), nullptr);
+    ClickCell(2, 1);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(Rows(2, 3), (QStringList{"DC|DC1|DC1|", "InputField|InputField1|InputField1|"}));
+    ClickCell(2, 2);
+    Type("Header");
+    ClickCell(2, 3);
+    ASSERT_EQ(Row(2), "DC|Header|Header|") << Messages().join("\n").toStdString();
+    // The next container, made after the rename freed the name DC1.
+    ClickCell(2, 4);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(Row(4).section(u'|', 0, 0), "DC");
+
+    // The document's row: its folder from the inspector's list.
+    ClickCell(2, 1);
+    ClickInspectorRow(QStringLiteral("FOLDER"));
+    ASSERT_FALSE(HasFatalFailure());
+    TfrmProperties &p = Inspector();
+    ASSERT_TRUE(p.cmbList->isVisible());
+    QTest::keyClick(p.cmbList, Qt::Key_Home);
+    while (p.cmbList->currentText().trimmed() != QLatin1String("Purchase") && p.cmbList->currentIndex() < p.cmbList->count() - 1)
+        QTest::keyClick(p.cmbList, Qt::Key_Down);
+    ASSERT_EQ(ti->RowDocument()->FOLDER, "7");
+    Activate(ti);
+    ClickCell(2, 3);
+    Messages();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const QString transId = ti->Doc.TRANSID.trimmed();
+    EXPECT_EQ(Messages(), QStringList{TermEDoc + u' ' + transId + QStringLiteral(" Saved Successfully")});
+
+    const QStringList tables = Stored(QStringLiteral("SELECT TableName FROM TRANSDEFMASTER WHERE Transid = '%1'").arg(transId))
+                                   .value(0).toUpper().split(u',', Qt::SkipEmptyParts);
+    ASSERT_EQ(tables.size(), 2) << tables.join(u',').toStdString();
+    EXPECT_NE(tables[0].trimmed(), tables[1].trimmed());
+    EXPECT_EQ(tables.first().trimmed(), (transId + QStringLiteral("DC1")).toUpper()) << "the header keeps its table";
+    for (const QString &table : tables)
+        EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND UPPER(name) = '%1'")
+                             .arg(table.trimmed())),
+                  QStringList{"1"})
+            << table.toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT ParentId FROM KORVEXFUNCTIONS WHERE Transid = '%1' AND NodeType = 'E'").arg(transId)),
+              QStringList{"7"});
 }
