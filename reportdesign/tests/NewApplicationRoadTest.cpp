@@ -10,6 +10,9 @@
 
 #include "entry/EntryHooks.h"
 #include "entry/KorvexEdit.h"
+#include "entry/UFromListEdit.h"
+#include "entry/UKorvexGrid.h"
+#include "entry/uICManager.h"
 #include "entry/uGenInputForm.h"
 #include "foundation/OpenWindows.h"
 #include "foundation/UPDM.h"
@@ -22,12 +25,15 @@
 #include "reportdesign/UPrintDocFrm.h"
 #include "shell/uBackground.h"
 #include "shell/tests/MainFormDriver.h"
+#include "demo/DemoDocuments.h"
+#include "foundation/uConnection.h"
 #include "testing/DropDownPick.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -315,6 +321,46 @@ protected:
         Exec(m_file, QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, "
                                     "CTreeOrder) VALUES (7, 0, 'Purchase', 'F', 'AB')"));
     }
+    // The demo's masters (Customers and Items with their rows) made in the company by the demo maker.
+    void MakeMasters()
+    {
+        TPDM runtime;
+        ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+        ASSERT_TRUE(RegisterConnection());
+        MakeDemoDocuments(QStringLiteral("KorvexPDM"));
+        ReleaseConnection();
+    }
+    // The inspector's row of that key: an item picked from its list, or a text typed and confirmed with Enter.
+    void PickRow(const QString &key, const QString &item)
+    {
+        ClickInspectorRow(key);
+        TfrmProperties &p = Inspector();
+        ASSERT_TRUE(p.cmbList->isVisible()) << key.toStdString();
+        PickFromDropDown(p.cmbList, item);
+        Activate(ti);
+    }
+    void TypeRow(const QString &key, const QString &text)
+    {
+        ClickInspectorRow(key);
+        TfrmProperties &p = Inspector();
+        ASSERT_TRUE(p.edtValue->isVisible()) << key.toStdString();
+        p.edtValue->selectAll();
+        QTest::keyClick(p.edtValue, Qt::Key_Delete);
+        QTest::keyClicks(p.edtValue, text);
+        QTest::keyClick(p.edtValue, Qt::Key_Return);
+        Activate(ti);
+    }
+    // A new row after that row, named by typing: Ctrl+F adds a field after the row clicked; Ctrl+R adds a container
+    // on the empty row clicked below the last (after the document's row for the first).
+    void NewRow(int after, Qt::Key kind, const QString &name)
+    {
+        ClickCell(2, kind == Qt::Key_R && after > 1 ? after + 1 : after);
+        Key(kind, Qt::ControlModifier);
+        ClickCell(2, after + 1);
+        Type(name);
+        ClickCell(1, after + 1);
+        ASSERT_EQ(Row(after + 1).section(u'|', 1, 1), name) << Messages().join("\n").toStdString();
+    }
     QStringList Stored(const QString &sql)
     {
         TQuery q(nullptr, m_dm->DatabaseName);
@@ -377,4 +423,185 @@ TEST_F(NewApplicationTextRoad, ContainersMadeAfterARenameAreSavedOnTablesOfTheir
             << table.toStdString();
     EXPECT_EQ(Stored(QStringLiteral("SELECT ParentId FROM KORVEXFUNCTIONS WHERE Transid = '%1' AND NodeType = 'E'").arg(transId)),
               QStringList{"7"});
+}
+
+// The Purchase Order designed in the text interface over the demo's masters: a header with a supplier look-up and a
+// total over the grid, a grid of item look-up, quantity, rate filled from the item and amount = quantity x rate;
+// every setting through the grid's keys and the inspector's rows, saved with Ctrl+S. Entered by keys in Korvex's
+// entry window (a negative quantity among the lines): the rate filled from the item takes no typing, the amounts and
+// the header's total follow, and the company file holds what the screen showed, shown again on reload. Made
+// suggestive in the designer, a rate typed over the item's is what the next order keeps.
+TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEnteredInKorvexAsShown)
+{
+    MakeMasters();
+    ASSERT_FALSE(HasFatalFailure());
+    SignIn();
+    ASSERT_NE(Start(), nullptr);
+    ClickCell(2, 1);
+    TypeRow(QStringLiteral("TRANSDESC"), QStringLiteral("Purchase Order"));
+    PickRow(QStringLiteral("FOLDER"), QStringLiteral("Purchase"));
+    ASSERT_FALSE(HasFatalFailure());
+    NewRow(1, Qt::Key_R, QStringLiteral("Header"));
+    NewRow(2, Qt::Key_F, QStringLiteral("Supplier"));
+    PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("From Customers"));
+    PickRow(QStringLiteral("SOURCEFIELD"), QStringLiteral("CustomerName"));
+    PickRow(QStringLiteral("SOURCEKEY"), QStringLiteral("True"));
+    NewRow(3, Qt::Key_F, QStringLiteral("OrderTotal"));
+    PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
+    TypeRow(QStringLiteral("DECIMALS"), QStringLiteral("2"));
+    PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
+    TypeRow(QStringLiteral("EXPRESSION"), QStringLiteral("Total(Amount)"));
+    ASSERT_FALSE(HasFatalFailure());
+    NewRow(4, Qt::Key_R, QStringLiteral("Lines"));
+    PickRow(QStringLiteral("ASGRID"), QStringLiteral("True"));
+    NewRow(5, Qt::Key_F, QStringLiteral("Material"));
+    PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("From Items"));
+    PickRow(QStringLiteral("SOURCEFIELD"), QStringLiteral("ItemName"));
+    PickRow(QStringLiteral("SOURCEKEY"), QStringLiteral("True"));
+    NewRow(6, Qt::Key_F, QStringLiteral("Qty"));
+    PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
+    NewRow(7, Qt::Key_F, QStringLiteral("Rate"));
+    PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
+    TypeRow(QStringLiteral("DECIMALS"), QStringLiteral("2"));
+    PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("From Items"));
+    PickRow(QStringLiteral("TARGETKEYFIELD"), QStringLiteral("Material"));
+    PickRow(QStringLiteral("SOURCEFIELD"), QStringLiteral("Rate"));
+    NewRow(8, Qt::Key_F, QStringLiteral("Amount"));
+    PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
+    TypeRow(QStringLiteral("DECIMALS"), QStringLiteral("2"));
+    PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
+    TypeRow(QStringLiteral("EXPRESSION"), QStringLiteral("Qty * Rate"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Messages(), QStringList());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const QString transId = ti->Doc.TRANSID.trimmed();
+    ASSERT_EQ(Messages(), QStringList{TermEDoc + u' ' + transId + QStringLiteral(" Saved Successfully")});
+    const QStringList tables = Stored(QStringLiteral("SELECT TableName FROM TRANSDEFMASTER WHERE Transid = '%1'").arg(transId))
+                                   .value(0).split(u',', Qt::SkipEmptyParts);
+    ASSERT_EQ(tables.size(), 2);
+
+    // Korvex: an order typed by keys. The rate filled from the item takes no typing; the amounts and the header's
+    // total follow the lines; saved, the company file holds what the screen showed.
+    TPDM runtime;
+    ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+    ASSERT_TRUE(RegisterConnection());
+    std::unique_ptr<TFRMGenInputForm> w(OpenEntryDocument(QStringLiteral("Purchase Order"), false, 0, {}, 0, 0, 0));
+    ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto *supplier = w->findChild<TFromListEdit *>(QStringLiteral("Supplier"));
+    auto *total = w->findChild<TKorvexEdit *>(QStringLiteral("OrderTotal"));
+    auto *lines = qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2));
+    ASSERT_TRUE(supplier && total && lines);
+    supplier->InnerEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(supplier->InnerEdit, QStringLiteral("bha"));
+    lines->InnerGrid()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(supplier->Text(), "Bharat Stores");
+    const auto target = [&lines] { return lines->CellEditor() ? lines->CellEditor() : static_cast<QWidget *>(lines->InnerGrid()); };
+    const auto keys = [&](const QString &text) {
+        for (QChar c : text)
+            QTest::keyClicks(target(), QString(c));
+    };
+    const auto tab = [&] { QTest::keyClick(target(), Qt::Key_Tab); };
+    const auto line = [&lines](int r) {
+        return QStringList{lines->Cells(1, r), lines->Cells(2, r), lines->Cells(3, r), lines->Cells(4, r)}.join(u'|');
+    };
+    keys(QStringLiteral("bo"));
+    tab();
+    EXPECT_EQ(lines->Cells(3, 1), "2.50") << "the rate from the item";
+    keys(QStringLiteral("4"));
+    tab();
+    tab();
+    keys(QStringLiteral("pa"));
+    tab();
+    keys(QStringLiteral("-2"));
+    tab();
+    // The rate is not suggestive: a click on it does not make it the cell typed into.
+    QTableView *cells = lines->InnerGrid();
+    const QRect rate = cells->visualRect(cells->model()->index(0, 3));
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, rate.center());
+    EXPECT_EQ(lines->Col(), 2) << "the quantity before it is the cell";
+    EXPECT_EQ(line(1).section(u'|', 0, 0), "Bolt M8");
+    EXPECT_EQ(lines->Cells(3, 1), "2.50");
+    EXPECT_EQ(lines->Cells(4, 1), "10.00");
+    EXPECT_EQ(lines->Cells(4, 2).remove(u',').toDouble(), -490);
+    EXPECT_EQ(total->text().remove(u',').toDouble(), -480) << "the header's total over the grid";
+    QToolButton *save = nullptr;
+    for (QToolButton *b : w->findChildren<QToolButton *>())
+        if (b->text() == QLatin1String("&Save") && b->isVisible())
+            save = b;
+    ASSERT_NE(save, nullptr);
+    Messages();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(Messages(), QStringList());
+    const QString head = tables[0].trimmed(), grid = tables[1].trimmed();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT c.CustomerName || '|' || h.OrderTotal FROM %1 h JOIN CUSTOMERS c ON "
+                                    "c.CUSTOMERSid = h.Supplier").arg(head)),
+              QStringList{"Bharat Stores|-480.0"});
+    EXPECT_EQ(Stored(QStringLiteral("SELECT i.ItemName || '|' || l.Qty || '|' || l.Rate || '|' || l.Amount FROM %1 l JOIN "
+                                    "ITEMS i ON i.ITEMSid = l.Material ORDER BY l.%1id").arg(grid)),
+              (QStringList{"Bolt M8|4.0|2.5|10.0", "Paint 1L|-2.0|245.0|-490.0"}));
+    // Reloaded, the order shows what was stored.
+    QToolButton *prior = nullptr;
+    for (QToolButton *b : w->findChildren<QToolButton *>())
+        if (b->text() == QLatin1String("&Prior") && b->isVisible())
+            prior = b;
+    ASSERT_NE(prior, nullptr);
+    QTest::mouseClick(prior, Qt::LeftButton);
+    EXPECT_EQ(supplier->Text(), "Bharat Stores");
+    EXPECT_EQ(line(1), "Bolt M8|4|2.50|10.00");
+    EXPECT_EQ(line(2), "Paint 1L|-2|245.00|-490.00");
+    EXPECT_EQ(total->text(), "-480.00");
+    EXPECT_EQ(Messages(), QStringList());
+    OpenWindows::Instance().RemoveOpenWindow(w.get());
+    w.reset();
+    ReleaseConnection();
+
+    // The rate made suggestive in the designer: a rate typed over the item's is what the order keeps.
+    Activate(ti);
+    ClickCell(2, 8);
+    PickRow(QStringLiteral("SUGGESTIVE"), QStringLiteral("True"));
+    ASSERT_FALSE(HasFatalFailure());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(Messages(), QStringList{TermEDoc + u' ' + transId + QStringLiteral(" Saved Successfully")});
+    ASSERT_TRUE(RegisterConnection());
+    w.reset(OpenEntryDocument(QStringLiteral("Purchase Order"), false, 0, {}, 0, 0, 0));
+    ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    supplier = w->findChild<TFromListEdit *>(QStringLiteral("Supplier"));
+    total = w->findChild<TKorvexEdit *>(QStringLiteral("OrderTotal"));
+    lines = qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2));
+    ASSERT_TRUE(supplier && total && lines);
+    supplier->InnerEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(supplier->InnerEdit, QStringLiteral("asha"));
+    lines->InnerGrid()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    keys(QStringLiteral("pa"));
+    tab();
+    keys(QStringLiteral("3"));
+    tab();
+    ASSERT_EQ(lines->Col(), 3) << "the suggestive rate takes the cursor";
+    EXPECT_EQ(lines->Cells(3, 1), "245.00");
+    keys(QStringLiteral("250"));
+    tab();
+    tab();
+    EXPECT_EQ(line(1), "Paint 1L|3|250.00|750.00");
+    EXPECT_EQ(total->text(), "750.00");
+    save = nullptr;
+    for (QToolButton *b : w->findChildren<QToolButton *>())
+        if (b->text() == QLatin1String("&Save") && b->isVisible())
+            save = b;
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT c.CustomerName || '|' || h.OrderTotal FROM %1 h JOIN CUSTOMERS c ON "
+                                    "c.CUSTOMERSid = h.Supplier ORDER BY h.%1id").arg(head)),
+              (QStringList{"Bharat Stores|-480.0", "Asha Traders|750.0"}));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT l.Qty || '|' || l.Rate || '|' || l.Amount FROM %1 l ORDER BY l.%1id").arg(grid)).value(2),
+              "3.0|250.0|750.0");
+    OpenWindows::Instance().RemoveOpenWindow(w.get());
+    w.reset();
+    ReleaseConnection();
 }
