@@ -321,6 +321,11 @@ protected:
         Exec(m_file, QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, "
                                     "CTreeOrder) VALUES (7, 0, 'Purchase', 'F', 'AB')"));
     }
+    void TearDown() override
+    {
+        TextInterfaceTest::TearDown();
+        SetCurrent(m_savedValues);
+    }
     // The demo's masters (Customers and Items with their rows) made in the company by the demo maker.
     void MakeMasters()
     {
@@ -370,6 +375,8 @@ protected:
             rows << q.Fields(0).AsString();
         return rows;
     }
+
+    const CurrentValues m_savedValues = Current();
 };
 
 } // namespace

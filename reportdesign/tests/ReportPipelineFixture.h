@@ -3,6 +3,7 @@
 // the inspector's rows typed into and picked from, the IView opened again through the main window, the demo's
 // documents made in the company, and the stored IView tables read back as rows.
 #include "reportdesign/tests/ReportDesignerFixture.h"
+#include "foundation/CurrentValues.h"
 #include "foundation/UPassWord.h"
 
 #include "demo/DemoDocuments.h"
@@ -33,10 +34,13 @@
 class ReportPipelineTest : public ReportDesignerTest
 {
 protected:
+    // The runtime's data module, once connected, leaves its company's folders as the current values: the next
+    // test gets back those it started with.
     void TearDown() override
     {
         m_runtime.reset();
         ReportDesignerTest::TearDown();
+        SetCurrent(m_savedValues);
     }
     // The IView tables as the designer's writer leaves them.
     QStringList Dump()
@@ -273,4 +277,5 @@ protected:
         CloseAnswering(mrYes);
     }
     std::unique_ptr<TPDM> m_runtime;   // the runtime's data module while StartRuntime's run lasts
+    const CurrentValues m_savedValues = Current();
 };
