@@ -5,7 +5,10 @@
 // with the default set in the designer's inspector.
 #include "reportdesign/tests/ReportPipelineFixture.h"
 
+#include "inspector/tests/ModalDriver.h"
 #include "inspector/tests/TextInterfaceFixture.h"
+#include "inspector/uDefineSequence.h"
+#include "inspector/uListGrid.h"
 #include "inspector/tests/VisualDesignSteps.h"
 
 #include "entry/EntryHooks.h"
@@ -432,11 +435,12 @@ TEST_F(NewApplicationTextRoad, ContainersMadeAfterARenameAreSavedOnTablesOfTheir
               QStringList{"7"});
 }
 
-// The Purchase Order designed in the text interface over the demo's masters: a header with a supplier look-up and a
-// total over the grid, a grid of item look-up, quantity, rate filled from the item and amount = quantity x rate;
+// The Purchase Order designed in the text interface over the demo's masters: a header with a supplier look-up, a
+// total over the grid and a number from a sequence defined in its "...." dialog, a grid of item look-up, quantity, rate filled from the item and amount = quantity x rate;
 // every setting through the grid's keys and the inspector's rows, saved with Ctrl+S. Entered by keys in Korvex's
 // entry window (a negative quantity among the lines): the rate filled from the item takes no typing, the amounts and
-// the header's total follow, and the company file holds what the screen showed, shown again on reload. Made
+// the header's total follow, and the company file holds what the screen showed, shown again on reload with its
+// number no longer typed into. Made
 // suggestive in the designer, a rate typed over the item's is what the next order keeps.
 TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEnteredInKorvexAsShown)
 {
@@ -459,21 +463,49 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
     TypeRow(QStringLiteral("EXPRESSION"), QStringLiteral("Total(Amount)"));
     ASSERT_FALSE(HasFatalFailure());
-    NewRow(4, Qt::Key_R, QStringLiteral("Lines"));
+    // The order's number from a sequence defined in the Sequence row's "...." dialog.
+    NewRow(4, Qt::Key_F, QStringLiteral("OrderNo"));
+    PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("Autogenerate"));
+    ClickInspectorRow(QStringLiteral("SEQUENCE"));
+    ASSERT_TRUE(Inspector().btnLink->isVisible());
+    const QStringList opened = WhileModal([this] { QTest::mouseClick(Inspector().btnLink, Qt::LeftButton); },
+                                          [](QDialog &d) {
+        auto &dialog = static_cast<TfrmDefineSequence &>(d);
+        TPropertyListGrid *grid = dialog.sgdSequence;
+        const struct
+        {
+            int column;
+            const char *typed;
+        } cells[] = {{TfrmDefineSequence::Prefix, "PO/"},
+                     {TfrmDefineSequence::Description, "Orders; {all}"},
+                     {TfrmDefineSequence::StartingNo, "7"},
+                     {TfrmDefineSequence::Active, "T"}};
+        for (const auto &c : cells) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(1, c.column)).center());
+            TypeIntoFocus(QString::fromLatin1(c.typed));
+            KeyIntoFocus(Qt::Key_Return);
+        }
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    ASSERT_EQ(opened.size(), 1);
+    Activate(ti);
+    ASSERT_EQ(static_cast<TDesignerField *>(Object("OrderNo"))->SequencePrefixes, QStringList{"PO/"});
+    NewRow(5, Qt::Key_R, QStringLiteral("Lines"));
     PickRow(QStringLiteral("ASGRID"), QStringLiteral("True"));
-    NewRow(5, Qt::Key_F, QStringLiteral("Material"));
+    NewRow(6, Qt::Key_F, QStringLiteral("Material"));
     PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("From Items"));
     PickRow(QStringLiteral("SOURCEFIELD"), QStringLiteral("ItemName"));
     PickRow(QStringLiteral("SOURCEKEY"), QStringLiteral("True"));
-    NewRow(6, Qt::Key_F, QStringLiteral("Qty"));
+    NewRow(7, Qt::Key_F, QStringLiteral("Qty"));
     PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
-    NewRow(7, Qt::Key_F, QStringLiteral("Rate"));
+    NewRow(8, Qt::Key_F, QStringLiteral("Rate"));
     PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
     TypeRow(QStringLiteral("DECIMALS"), QStringLiteral("2"));
     PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("From Items"));
     PickRow(QStringLiteral("TARGETKEYFIELD"), QStringLiteral("Material"));
     PickRow(QStringLiteral("SOURCEFIELD"), QStringLiteral("Rate"));
-    NewRow(8, Qt::Key_F, QStringLiteral("Amount"));
+    NewRow(9, Qt::Key_F, QStringLiteral("Amount"));
     PickRow(QStringLiteral("DATATYPE"), QStringLiteral("Numeric"));
     TypeRow(QStringLiteral("DECIMALS"), QStringLiteral("2"));
     PickRow(QStringLiteral("MODEOFENTRY"), QStringLiteral("To Be Calculated"));
@@ -486,6 +518,9 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     const QStringList tables = Stored(QStringLiteral("SELECT TableName FROM TRANSDEFMASTER WHERE Transid = '%1'").arg(transId))
                                    .value(0).split(u',', Qt::SkipEmptyParts);
     ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT FIELDNAME || '|' || PREFIX || '|' || ACTIVESEQUENCE FROM SEQUENCE WHERE TRANSTYPE = '%1'")
+                         .arg(transId)),
+              QStringList{"OrderNo|PO/|T"});
 
     // Korvex: an order typed by keys. The rate filled from the item takes no typing; the amounts and the header's
     // total follow the lines; saved, the company file holds what the screen showed.
@@ -498,8 +533,12 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     auto *supplier = w->findChild<TFromListEdit *>(QStringLiteral("Supplier"));
     auto *total = w->findChild<TKorvexEdit *>(QStringLiteral("OrderTotal"));
+    auto *number = w->findChild<TKorvexEdit *>(QStringLiteral("OrderNo"));
     auto *lines = qobject_cast<TKorvexGrid *>(w->Manager()->GetFrame(2));
-    ASSERT_TRUE(supplier && total && lines);
+    ASSERT_TRUE(supplier && total && number && lines);
+    const QString firstNumber = number->text();
+    EXPECT_TRUE(firstNumber.startsWith(QStringLiteral("PO/"))) << firstNumber.toStdString();
+    EXPECT_FALSE(number->Readonly());
     supplier->InnerEdit->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(supplier->InnerEdit, QStringLiteral("bha"));
     lines->InnerGrid()->setFocus(Qt::TabFocusReason);
@@ -543,9 +582,9 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(Messages(), QStringList());
     const QString head = tables[0].trimmed(), grid = tables[1].trimmed();
-    EXPECT_EQ(Stored(QStringLiteral("SELECT c.CustomerName || '|' || h.OrderTotal FROM %1 h JOIN CUSTOMERS c ON "
-                                    "c.CUSTOMERSid = h.Supplier").arg(head)),
-              QStringList{"Bharat Stores|-480.0"});
+    EXPECT_EQ(Stored(QStringLiteral("SELECT h.OrderNo || '|' || c.CustomerName || '|' || h.OrderTotal FROM %1 h JOIN "
+                                    "CUSTOMERS c ON c.CUSTOMERSid = h.Supplier").arg(head)),
+              QStringList{firstNumber + QStringLiteral("|Bharat Stores|-480.0")});
     EXPECT_EQ(Stored(QStringLiteral("SELECT i.ItemName || '|' || l.Qty || '|' || l.Rate || '|' || l.Amount FROM %1 l JOIN "
                                     "ITEMS i ON i.ITEMSid = l.Material ORDER BY l.%1id").arg(grid)),
               (QStringList{"Bolt M8|4.0|2.5|10.0", "Paint 1L|-2.0|245.0|-490.0"}));
@@ -560,6 +599,13 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     EXPECT_EQ(line(1), "Bolt M8|4|2.50|10.00");
     EXPECT_EQ(line(2), "Paint 1L|-2|245.00|-490.00");
     EXPECT_EQ(total->text(), "-480.00");
+    // The stored order's number takes no typing.
+    EXPECT_EQ(number->text(), firstNumber);
+    EXPECT_TRUE(number->Readonly());
+    number->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(number, Qt::Key_End);
+    QTest::keyClicks(number, QStringLiteral("9"));
+    EXPECT_EQ(number->text(), firstNumber);
     EXPECT_EQ(Messages(), QStringList());
     OpenWindows::Instance().RemoveOpenWindow(w.get());
     w.reset();
@@ -567,7 +613,7 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
 
     // The rate made suggestive in the designer: a rate typed over the item's is what the order keeps.
     Activate(ti);
-    ClickCell(2, 8);
+    ClickCell(2, 9);
     PickRow(QStringLiteral("SUGGESTIVE"), QStringLiteral("True"));
     ASSERT_FALSE(HasFatalFailure());
     Key(Qt::Key_S, Qt::ControlModifier);
@@ -603,9 +649,12 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(Messages(), QStringList());
-    EXPECT_EQ(Stored(QStringLiteral("SELECT c.CustomerName || '|' || h.OrderTotal FROM %1 h JOIN CUSTOMERS c ON "
-                                    "c.CUSTOMERSid = h.Supplier ORDER BY h.%1id").arg(head)),
-              (QStringList{"Bharat Stores|-480.0", "Asha Traders|750.0"}));
+    const QStringList orders = Stored(QStringLiteral("SELECT h.OrderNo || '|' || c.CustomerName || '|' || h.OrderTotal FROM %1 h "
+                                                     "JOIN CUSTOMERS c ON c.CUSTOMERSid = h.Supplier ORDER BY h.%1id").arg(head));
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders[0], firstNumber + QStringLiteral("|Bharat Stores|-480.0"));
+    EXPECT_TRUE(orders[1].endsWith(QStringLiteral("|Asha Traders|750.0"))) << orders[1].toStdString();
+    EXPECT_NE(orders[1].section(u'|', 0, 0), firstNumber) << "the next number of the sequence";
     EXPECT_EQ(Stored(QStringLiteral("SELECT l.Qty || '|' || l.Rate || '|' || l.Amount FROM %1 l ORDER BY l.%1id").arg(grid)).value(2),
               "3.0|250.0|750.0");
     OpenWindows::Instance().RemoveOpenWindow(w.get());
