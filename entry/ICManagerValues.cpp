@@ -343,6 +343,20 @@ void TICManager::SetControlProperty(const QString &fieldName, const QString &pro
 
 // -- Numbers, changes, pictures -----------------------------------------------------------------------------------
 
+void TICManager::LockStoredNumbers(bool stored)
+{
+    for (const auto &[control, designedReadOnly] : std::as_const(m_numberFields)) {
+        const bool on = stored || designedReadOnly;
+        if (auto *edit = qobject_cast<TKorvexEdit *>(control.data())) {
+            edit->SetReadonly(on);
+            edit->SetTabStop(!on);
+        } else if (auto *memo = qobject_cast<TKorvexMemo *>(control.data())) {
+            memo->SetReadonly(on);
+            memo->setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
+        }
+    }
+}
+
 void TICManager::ShowNextNumbers(const QString &fieldName, bool force)
 {
     auto *store = dynamic_cast<TStoreData *>(m_eval->Store);

@@ -35,6 +35,9 @@ public:
     // Raises EDatabaseError with the validator's message when the document is not valid.
     void CollectControls();
     void FillControls();
+    // The screen shows another document's numbers (a new one, a copy): a number differing from what the last fill
+    // showed is no longer a retyped one.
+    void ForgetFilledNumbers() { m_filledNumbers.clear(); }
 
 private:
     void CollectField(const QString &name, QChar type, const QString &table, int order, int frame, bool isKey);

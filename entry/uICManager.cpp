@@ -618,6 +618,7 @@ void TICManager::CreateFieldControls()
     if (!m_parameters || !m_parameters->Active() || m_parameters->IsEmpty())
         return;
     m_fieldInfo.clear();
+    m_numberFields.clear();
     int currentFrame = 0;
     for (m_parameters->First(); !m_parameters->Eof(); m_parameters->Next()) {
         const int frameNo = int(IdColumn(*m_parameters, QStringLiteral("FrameNo")));
@@ -719,6 +720,8 @@ QWidget *TICManager::CreateEditField(TQuery &row, QWidget *frame, const QString 
     }
     m_fieldInfo.last().control = control;
     m_controls << control;
+    if (mode == QLatin1String("AUTOGENERATE"))
+        m_numberFields.append({control, readOnly});
     control->setObjectName(name);
     control->setVisible(visible);
     field->FieldCaption = Col(row, QStringLiteral("Caption")).trimmed();

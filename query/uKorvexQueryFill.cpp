@@ -566,6 +566,12 @@ void TKorvexQuery::CreateColumns()
         l.Order = int(subtotals.FieldByName(QStringLiteral("TotalOrder")).AsInteger());
         const int caption = ColumnIndex(text("CaptionColumn"));
         l.CaptionColumn = caption > 0 ? caption : 1;
+        // Without a caption column of its own the level's captions go to the first column shown: a hidden first
+        // column would swallow them.
+        for (size_t k = size_t(l.CaptionColumn) - 1; caption <= 0 && k < m_columns.size() && m_columns[k].Hidden; ++k)
+            l.CaptionColumn = int(k) + 2;
+        if (l.CaptionColumn > int(m_columns.size()))
+            l.CaptionColumn = 1;
         l.HeadingCaption = text("HeadingCaption");
         l.FooterCaption = text("FooterCaption");
         l.OpCaption = text("OpCaption");

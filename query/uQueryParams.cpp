@@ -173,6 +173,9 @@ void TQueryParamsBinding::LoadParams()
         p.ValidateExprId = number("ValidateExpr");
         p.Hidden = ParamFlag(text("Hidden"));
         p.NonQueryParam = ParamFlag(text("NonQueryParam"));
+        p.DefaultValue = text("ParamValue").trimmed();
+        if (p.DefaultValue == QLatin1String("0"))
+            p.DefaultValue.clear();
         m_params.push_back(p);
     }
     q.First();

@@ -43,6 +43,7 @@ struct TQueryParamRow
     qint64 ExprId = 0, ValidateExprId = 0;
     bool Hidden = false;           // begins with T or Y
     bool NonQueryParam = false;    // begins with T or Y
+    QString DefaultValue;          // ParamValue: the default the designer stored ("0", a new parameter's start, is none)
     bool IsLookup() const { return !SourceField.trimmed().isEmpty() || ParamsSqlId > 0; }
     bool IsDate() const { return Type == u'd'; }
     // A numeric look-up gives the record id of its row; others (texts, dates) give their text.

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
+#include "repository/UStoreMenu.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,6 +211,11 @@ bool PrintFormat::SavePrintFormat(const QString &ownerDescription, const QString
     set("bm", p.BottomMargin);
     set("option", IsFormReport() ? QVariant() : QVariant(OptionName.trimmed()));
     q.ExecSQL();
+    // The type's entry window offers the format under its Options.
+    if (!IsFormReport())
+        AddPrintOptions(m_databaseName, docType, [this] {
+            return FreeKey(GenerateTimeKey(), QStringLiteral("KORVEXFUNCTIONS"), QStringLiteral("KorvexFunctionsid"));
+        });
     return true;
 }
 

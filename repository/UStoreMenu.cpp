@@ -12,6 +12,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace StoreRows;
@@ -67,6 +68,65 @@ QHash<QString, TStoredButton> ReadStoredButtons(const QString &databaseName, con
         buttons.insert(text("name").trimmed().toLower(),
                        TStoredButton{text("LinkId"), text("UserPermissions"), text("DisableParent")});
     return buttons;
+}
+
+void AddPrintOptions(const QString &databaseName, const QString &transId, const std::function<qint64()> &newKey)
+{
+    if (transId.trimmed().isEmpty()
+        || !SchemaCatalogue::TableExists(databaseName, QStringLiteral("KORVEXFUNCTIONS"), MainSchema))
+        return;
+    const auto bare = [](QString caption) { return caption.remove(u'&').trimmed().toLower(); };
+    TQuery q(nullptr, databaseName);
+    q.SetSQL(QStringLiteral("SELECT b.KorvexFunctionsid AS id, b.Caption, b.Treeorder FROM KORVEXFUNCTIONS b JOIN "
+                            "KORVEXFUNCTIONS e ON b.ParentId = e.KorvexFunctionsid WHERE e.NodeType = 'E' AND "
+                            "b.NodeType = 'B' AND UCase(Trim(e.Transid)) = :t ORDER BY b.Treeorder"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(transId.trimmed().toUpper());
+    q.Open();
+    qint64 options = 0;
+    QString treeOrder;
+    for (; !q.Eof() && options == 0; q.Next())
+        if (bare(q.FieldByName(QStringLiteral("Caption")).AsString()) == QLatin1String("options")) {
+            options = q.FieldByName(QStringLiteral("id")).AsInteger();
+            treeOrder = q.FieldByName(QStringLiteral("Treeorder")).AsString();
+        }
+    q.Close();
+    if (options == 0)
+        return;
+    QStringList captions;
+    q.SetSQL(QStringLiteral("SELECT Caption FROM KORVEXFUNCTIONS WHERE ParentId = :b AND NodeType = 'S'"));
+    q.ParamByName(QStringLiteral("b")).SetAsInteger(options);
+    for (q.Open(); !q.Eof(); q.Next())
+        captions << bare(q.FieldByName(QStringLiteral("Caption")).AsString());
+    q.Close();
+    // A new button name goes past every "ButtonN" the type's buttons hold.
+    int lastNumber = 0;
+    q.SetSQL(QStringLiteral("SELECT name FROM KORVEXFUNCTIONS WHERE NodeType IN ('B', 'S') AND UCase(Trim(Transid)) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(transId.trimmed().toUpper());
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const QString name = q.FieldByName(QStringLiteral("name")).AsString().trimmed();
+        if (name.startsWith(QLatin1String("button"), Qt::CaseInsensitive))
+            lastNumber = std::max(lastNumber, name.mid(6).toInt());
+    }
+    q.Close();
+    q.SetSQL(QStringLiteral(
+        "INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsid, ParentId, Caption, NodeType, LinkId, Transid, OptionType, "
+        "MenuItem, Treeorder, CTreeorder, UserPermissions, DisableParent, pwidth, CanBeDeleted1, CanBeDeleted2, name, "
+        "FontColor, FontName, FontSize, FontStrikeout, Fontunderline, Fontitalic, Fontbold) SELECT :key, "
+        "KorvexFunctionsid, :caption, 'S', LinkId, Transid, '', 'F', :treeorder, :ctreeorder, UserPermissions, "
+        "DisableParent, 0, CanBeDeleted1, CanBeDeleted2, :name, FontColor, FontName, FontSize, FontStrikeout, "
+        "Fontunderline, Fontitalic, Fontbold FROM KORVEXFUNCTIONS WHERE KorvexFunctionsid = :b"));
+    for (const QString caption : {QStringLiteral("Print"), QStringLiteral("Preview")}) {
+        if (captions.contains(caption.toLower()))
+            continue;
+        captions << caption.toLower();
+        q.ParamByName(QStringLiteral("key")).SetAsInteger(newKey());
+        q.ParamByName(QStringLiteral("caption")).SetAsString(caption);
+        q.ParamByName(QStringLiteral("treeorder")).SetAsString(treeOrder + ChildChar(int(captions.size())));
+        q.ParamByName(QStringLiteral("ctreeorder")).SetAsString(treeOrder + ChildChar(int(captions.size())));
+        q.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("Button") + QString::number(++lastNumber));
+        q.ParamByName(QStringLiteral("b")).SetAsInteger(options);
+        q.ExecSQL();
+    }
 }
 
 QString ButtonTypeWord(const QString &optionType)

@@ -81,6 +81,11 @@ QHash<QString, TStoredButton> ReadStoredButtons(const QString &databaseName, con
 // "Search", "CopyFrom" (compared upper-cased); any other text is kept.
 QString ButtonTypeWord(const QString &optionType);
 
+// What the entry window offers once the document type has a print format: "Print" and "Preview" in the drop-down
+// of the type's "&Options" button, each added when the drop-down has no entry of that caption. The rows take the
+// button's permissions, link and font; a type without such a button gets none. newKey gives each row's key.
+void AddPrintOptions(const QString &databaseName, const QString &transId, const std::function<qint64()> &newKey);
+
 class TStoreMenu
 {
 public:

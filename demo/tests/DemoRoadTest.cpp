@@ -20,6 +20,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     InvoiceScreen s(w);
     ASSERT_TRUE(s.Complete());
     EXPECT_EQ(w->windowTitle(), "Sales Invoice");
+    EXPECT_FALSE(s.number->Readonly());
 
     // The date through its mask, the customer by type-ahead (the city follows).
     Enter(s.date);
@@ -86,6 +87,12 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     ASSERT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
     // The window with the saved invoice, as a picture beside the test binary.
     SaveAndCheck(w, QStringLiteral("demo-sales-invoice.png"));
+    // The stored invoice's number takes no typing; a new invoice's number does, as its sequence allows.
+    Enter(s.number);
+    QTest::keyClick(s.number, Qt::Key_End);
+    QTest::keyClicks(s.number, QStringLiteral("9"));
+    EXPECT_EQ(s.number->text(), "SINV000004");
+    EXPECT_TRUE(s.number->Readonly());
 
     // A changed quantity changes that one row.
     Enter(s.lines->InnerGrid());
@@ -112,6 +119,7 @@ TEST_F(DemoRoad, AnInvoiceIsEnteredSavedReloadedChangedAndDeleted)
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVMAIN") + TestInvoices), QStringList{"0"});
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM SINVLINES") + TestLines), QStringList{"0"});
     EXPECT_TRUE(w->IsNew);
+    EXPECT_FALSE(s.number->Readonly()) << "a new invoice's number is as designed";
     EXPECT_EQ(s.customer->Text(), "");
     EXPECT_EQ(s.lines->Cells(1, 1), "");
 

@@ -79,8 +79,8 @@ TEST_F(DemoRoad, NumbersShowTheSameTypedAndLoaded)
     EXPECT_EQ(totals(), QStringList({"", "3.00", "", "1,140.00"})) << "loaded";
 }
 
-// The number of a stored invoice edited into another invoice's is refused at save with what was typed kept; after
-// every save, also one pressed twice, the new screen shows the next number no invoice holds.
+// A stored invoice keeps its number, which takes no typing; after every save, also one pressed twice, the new
+// screen shows the next number no invoice holds.
 TEST_F(DemoRoad, InvoiceNumbersStayUnique)
 {
     SignIn();
@@ -103,35 +103,34 @@ TEST_F(DemoRoad, InvoiceNumbersStayUnique)
     QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
     EXPECT_EQ(s.number->text(), "SINV000006");
 
+    // A stored invoice's number takes no typing: it is saved with the number it has.
     QTest::mouseClick(ToolButton(w, QStringLiteral("&Prior")), Qt::LeftButton);
     ASSERT_EQ(s.number->text(), "SINV000005");
     Enter(s.number);
     QTest::keyClick(s.number, Qt::Key_End);
     QTest::keyClick(s.number, Qt::Key_Backspace);
     QTest::keyClicks(s.number, QStringLiteral("4"));
-    ASSERT_EQ(s.number->text(), "SINV000004");
+    EXPECT_EQ(s.number->text(), "SINV000005");
     Enter(s.remarks);
     QTest::keyClicks(s.remarks, QStringLiteral("Changed"));
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"Duplicate values are not allowed for Invoice No [InvoiceNo]"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000005"});
     m_dialogs.clear();
-    EXPECT_EQ(s.number->text(), "SINV000004") << "the typed number stays to be corrected";
-    EXPECT_EQ(s.remarks->toPlainText(), "Changed");
     EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceNo, Remarks FROM SINVMAIN") + TestInvoices + " ORDER BY InvoiceNo"),
-              QStringList({"SINV000004|", "SINV000005|"}));
+              QStringList({"SINV000004|", "SINV000005|Changed"}));
 
-    // A number no invoice holds is taken; the stored invoice saved, New shows the next free number.
-    Enter(s.number);
-    QTest::keyClick(s.number, Qt::Key_End);
-    QTest::keyClick(s.number, Qt::Key_Backspace);
-    QTest::keyClicks(s.number, QStringLiteral("9"));
+    // The next new invoice takes the next number no invoice holds.
+    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"6"});
+    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
+    ASSERT_EQ(s.number->text(), "SINV000006");
+    TypeInvoice(s, "city", "ce", "2");
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000009"});
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"InvoiceNo = SINV000006"});
     m_dialogs.clear();
     EXPECT_EQ(Rows(QStringLiteral("SELECT InvoiceNo, Remarks FROM SINVMAIN") + TestInvoices + " ORDER BY InvoiceNo"),
-              QStringList({"SINV000004|", "SINV000009|Changed"}));
-    QTest::mouseClick(ToolButton(w, QStringLiteral("&New")), Qt::LeftButton);
-    EXPECT_EQ(s.number->text(), "SINV000006");
+              QStringList({"SINV000004|", "SINV000005|Changed", "SINV000006|"}));
+    EXPECT_EQ(Rows("SELECT LastNo FROM SEQUENCE WHERE TransType = 'SINV'"), QStringList{"7"});
+    EXPECT_EQ(s.number->text(), "SINV000007");
     EXPECT_TRUE(m_dialogs.texts().isEmpty()) << m_dialogs.texts().join('|').toStdString();
 }
 

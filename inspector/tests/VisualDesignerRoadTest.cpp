@@ -3,6 +3,7 @@
 // inspector after a click on the document's box, the document's own Save button selected on the surface, and the
 // document saved with the main tool bar's Save.
 #include "designer/tests/BuilderFixture.h"
+#include "inspector/tests/VisualDesignSteps.h"
 
 #include "designer/DesignObjects.h"
 #include "designer/ui/DesignServices.h"
@@ -55,19 +56,13 @@ TEST_F(VisualDesignerRoad, TheDocumentsFolderIsChosenInTheInspectorAndTheDocumen
     ASSERT_NE(w, nullptr) << m_dialogs.texts().join("\n").toStdString();
     auto *p = VisibleTopLevel<TfrmProperties>();
     ASSERT_NE(p, nullptr);
-    Click("tbnFrame");
-    QTest::mouseClick(w->Splitter->PanelWidget(w->Document.Layout.Panels.front().get()), Qt::LeftButton, {}, QPoint(5, 5));
+    PlaceContainerAndField(*m_builder, *w);
+    ASSERT_FALSE(HasFatalFailure());
     TSelection &s = w->Surface();
-    ASSERT_EQ(s.DataContainers.size(), 1);
-    Click("tbnField1");
-    QWidget *frame = s.ViewOf(s.DataContainers.first());
-    QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(150, 30));
-    QTest::mouseMove(frame, QPoint(160, 40));
-    QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(160, 40));
 
     // The document's box: the inspector shows the document, and its folder is picked from the row's list.
-    QTest::mouseClick(s.ViewOf(&w->Document), Qt::LeftButton, {}, QPoint(2, 2));
-    ASSERT_EQ(s.Selection, QList<DesignObject *>{&w->Document});
+    ClickDocumentBox(*w);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(p->GetPropertyValue(QStringLiteral("TRANSID")), w->Document.TRANSID);
     p->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(p));

@@ -348,7 +348,10 @@ void TfrmKorvexQueryParams::CreateParameterControls()
         const QString labelName = QStringLiteral("L") + QString::number(p.Id);
         if (m_box->findChild<QLabel *>(labelName, Qt::FindDirectChildrenOnly))
             continue;
-        const QString initial = b.ValuesFromRow ? b.Evaluate(p.Name) : m_engine->RememberedValue(p.Name);
+        QString initial = b.ValuesFromRow ? b.Evaluate(p.Name) : m_engine->RememberedValue(p.Name);
+        // Nothing remembered yet: the default the designer set.
+        if (!b.ValuesFromRow && initial.isEmpty())
+            initial = p.DefaultValue;
         const int top = row * 30;
 
         auto *label = new QLabel(p.Caption, m_box);
