@@ -4,6 +4,7 @@
 #include "foundation/uGeneralFunctions.h"
 #include "platform/DecimalText.h"
 #include "platform/Exception.h"
+#include "platform/NoCaseKey.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
@@ -22,7 +23,7 @@ inline QString IdText(double id)
 
 inline bool SameName(const QString &a, const QString &b)
 {
-    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+    return NoCaseKey::Same(a, b);
 }
 
 // Whether the name is the table's row-number column ("<table>row").
