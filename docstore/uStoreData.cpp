@@ -188,7 +188,8 @@ void SetValue(TFieldRec &r, const QString &value)
         r.HasValue = false;
     } else {
         r.Value = value;
-        r.Value.remove(u',');
+        if (value.contains(u',')) // removing nothing would still copy the shared text
+            r.Value.remove(u',');
     }
 }
 } // namespace
@@ -661,8 +662,9 @@ void TStoreData::Reorder(const std::function<bool(const TFieldRec &, const TFiel
         for (RowSlots &rows : *index) {
             for (int &slot : rows.direct)
                 follow(slot);
-            for (int &slot : rows.other)
-                follow(slot);
+            if (!rows.other.isEmpty()) // a walk over an empty hash would allocate one
+                for (int &slot : rows.other)
+                    follow(slot);
         }
 }
 

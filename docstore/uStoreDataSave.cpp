@@ -91,21 +91,12 @@ QString TStoreData::NowText(bool server) const
 
 void TStoreData::CheckNames() const
 {
-    SqlDialect::quoteIdent(MainTable.toUpper());
-    // Each name once: the fields of every row repeat the names of the first, mostly as the very same text
-    // (shared with the definition), which is known by where its characters are without reading them.
-    QSet<QPair<const QChar *, qsizetype>> seen;
-    QSet<QString> checked;
-    auto check = [&](const QString &name) {
-        const QPair<const QChar *, qsizetype> at{name.constData(), name.size()};
-        if (seen.contains(at))
-            return;
-        if (!checked.contains(name)) {
+    // The hand check of each name costs less than remembering it; only a refused name builds the error.
+    auto check = [](const QString &name) {
+        if (!SqlDialect::IsValidIdent(name))
             SqlDialect::quoteIdent(name);
-            checked.insert(name);
-        }
-        seen.insert(at);
     };
+    check(MainTable.toUpper());
     const QString *lastTable = nullptr;
     for (const auto &r : Fields) {
         if (r->SaveTable.isEmpty())
@@ -145,6 +136,8 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
     pos->laTemplateId = at(QStringLiteral("LATemplateId"));
     pos->cancel = at(QStringLiteral("cancel"));
     pos->rowNumber = at(CurrentTable + QStringLiteral("row"));
+    pos->id = at(CurrentTable + QStringLiteral("id"));
+    pos->mainId = at(MainTable + QStringLiteral("ID"));
     return *pos;
 }
 
@@ -401,8 +394,8 @@ void TStoreData::WriteStandardColumns(int index)
         t.Fields(pos.userName).SetValue(UserName);
     if (pos.modifiedOn >= 0)
         t.Fields(pos.modifiedOn).SetValue(NowText(true));
-    const int sub = int(SubFrames.indexOf(QString::number(r.FrameNo)));
-    if (sub >= 0 && r.ParentRow != 0) {
+    const int sub = r.ParentRow != 0 ? int(SubFrames.indexOf(QString::number(r.FrameNo))) : -1;
+    if (sub >= 0) {
         const int own = IndexOfFieldInTable(QStringLiteral("parentrecordid"), r.SaveTable, r.Row);
         double parentId = own >= 0 && !Fields[size_t(own)]->Value.isEmpty() ? NumberOf(Fields[size_t(own)]->Value) : 0;
         if (parentId == 0) {
@@ -443,11 +436,14 @@ void TStoreData::AppendRecord()
         CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
     if (Tracing())
         Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
-    t.FieldByName(CurrentTable + QStringLiteral("id")).SetValue(qint64(std::llround(CurrentRecordId)));
+    // A missing column is named by FieldByName's error.
+    (pos.id >= 0 ? t.Fields(pos.id) : t.FieldByName(CurrentTable + QStringLiteral("id")))
+        .SetValue(qint64(std::llround(CurrentRecordId)));
     if (m_firstRecordOfSave && pos.approval >= 0)
         t.Fields(pos.approval).SetValue(ApprovalLevel);
     if (!SameName(CurrentTable, MainTable))
-        t.FieldByName(MainTable + QStringLiteral("ID")).SetValue(qint64(std::llround(MainRecordId)));
+        (pos.mainId >= 0 ? t.Fields(pos.mainId) : t.FieldByName(MainTable + QStringLiteral("ID")))
+            .SetValue(qint64(std::llround(MainRecordId)));
     if (pos.laTemplateId >= 0) {
         Trace(QStringLiteral("# 4#LATemplateId ") + IdText(LATemplateId));
         Trace(QStringLiteral("# 4#T1SourceId ") + IdText(SourceRecordId));
@@ -624,22 +620,23 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
         return !q->Eof();
     };
     auto lastNo = [&] { return qint64(std::llround(q->FieldByName(QStringLiteral("LASTNO")).AsFloat())); };
-    if (!read()) {
-        q->Close();
-        return {};
-    }
-    QString number = SequenceText(q->FieldByName(QStringLiteral("PREFIX")).AsString(), QString::number(lastNo()));
     if (peek) {
+        const QString number = read() ? SequenceText(q->FieldByName(QStringLiteral("PREFIX")).AsString(), QString::number(lastNo()))
+                                      : QString();
         q->Close();
         return number;
     }
     // The number handed out is the one whose LASTNO this update advanced: a row another workstation advanced
-    // after the read changes nothing here and is read again.
+    // after the read changes nothing here and is read again. No row, no number.
     TQuery *u = WorkQuery(QStringLiteral("sd_sequenceupdate"));
-    u->SetSQL(QStringLiteral("Update ") + TableText(QStringLiteral("SEQUENCE"))
-              + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen"));
+    const QString update = QStringLiteral("Update ") + TableText(QStringLiteral("SEQUENCE"))
+                           + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen");
+    if (u->SQL() != update)
+        u->SetSQL(update);
+    QString number;
     UpdateSequenceRow([&] {
         if (!read()) {
+            q->Close();
             number.clear();
             return true;
         }
@@ -711,6 +708,10 @@ void TStoreData::EnsureUniqueNumbers()
         return;
     TQuery &t = *m_table;
     const QString table = t.objectName();
+    // Most tables of a document hold none of its numbers.
+    if (std::none_of(SequenceFields.cbegin(), SequenceFields.cend(),
+                     [&](const QString &field) { return IndexOfFieldInTable(field, table, 1) >= 0; }))
+        return;
     const QVariant id = t.FieldByName(table + QStringLiteral("id")).Value();
     TQuery *q = WorkQuery(QStringLiteral("sd_uniquenumber"));
     bool changed = true;
