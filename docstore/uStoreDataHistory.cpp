@@ -74,7 +74,23 @@ void TStoreData::AdvanceMark(double recordId)
         q->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(recordId)));
         q->ExecSQL();
     }
-    const std::optional<qint64> mark = ReadMark(recordId);
+    std::optional<qint64> mark;
+    if (counted) {
+        // The table has the mark: only it is read back, not the whole record.
+        TQuery *r = WorkQuery(QStringLiteral("sd_markread"));
+        const QString sql = QStringLiteral("select ") + SqlDialect::quoteIdent(MarkColumn()) + QStringLiteral(" from ") + table
+                            + QStringLiteral(" where ") + SqlDialect::quoteIdent(MainTable.toUpper() + QStringLiteral("id"))
+                            + QStringLiteral(" = :r");
+        if (r->SQL() != sql)
+            r->SetSQL(sql);
+        r->ParamByName(QStringLiteral("r")).SetValue(qint64(std::llround(recordId)));
+        r->Open();
+        if (!r->Eof())
+            mark = r->Fields(0).AsInteger();
+        r->Close();
+    } else {
+        mark = ReadMark(recordId);
+    }
     m_markPending = true;
     m_pendingMarkRecordId = mark ? recordId : 0;
     m_pendingMark = mark.value_or(0);

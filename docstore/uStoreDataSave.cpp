@@ -605,7 +605,7 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
     prefix.remove(u'.');
     TQuery *q = WorkQuery(TransId + prefix + QStringLiteral("Sequence"));
     const QString chosen = SequencePrefixes.value(e);
-    const QString sql = QStringLiteral("Select * FROM ") + TableText(QStringLiteral("SEQUENCE"))
+    const QString sql = QStringLiteral("Select Sequenceid, PREFIX, LASTNO FROM ") + TableText(QStringLiteral("SEQUENCE"))
                         + QStringLiteral(" WHERE TRANSTYPE = :t and FIELDNAME = :f ")
                         + (chosen.isEmpty() ? QStringLiteral("and ACTIVESEQUENCE = 'T'") : QStringLiteral("and PREFIX = :p"));
     auto read = [&] {
