@@ -12,7 +12,9 @@
 //   every line's quantity changed in each saved document (50 history rows a document);
 //   50 lines with synchronous=OFF in a company already holding 100,000 documents, against the reference there and
 //   against the same saves in the empty company.
-// Both sides count their rows afterwards.
+// Each repetition runs both sides, one after the other, the side that goes first alternating, so that a load on the
+// machine falls on both. Every case is printed twice: on wall time, and on the CPU time of the saving thread (what
+// the save itself costs, without the waits for the disk). Both sides count their rows afterwards.
 #include "BenchHome.h"
 #include "RunTimes.h"
 #include "docstore/tests/DocTypeFixture.h"
@@ -29,6 +31,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -44,6 +48,7 @@ constexpr int Lines = 50;
 constexpr int BigCompany = 100000;
 
 RunTimes g_seconds;                         // the duration of each run
+RunTimes g_cpuSeconds;                      // the CPU time of the thread in each run
 std::map<std::string, long> g_rows;         // the rows each side counted afterwards
 
 DocTypeFixture *g_fx = nullptr;
@@ -97,6 +102,54 @@ QString LineValue(int i, int doc, int row)
     return i % 2 ? QStringLiteral("line %1 %2").arg(row).arg(doc) : QString::number(row * 100 + i);
 }
 
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The wall and CPU time of the stretches it is started and stopped around, kept under a name.
+struct Stopwatch
+{
+    double wall = 0, cpu = 0;
+    std::chrono::steady_clock::time_point wallStart;
+    double cpuStart = 0;
+    void Start()
+    {
+        wallStart = std::chrono::steady_clock::now();
+        cpuStart = ThreadCpuSeconds();
+    }
+    void Stop()
+    {
+        cpu += ThreadCpuSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    }
+    void Keep(const std::string &name) const
+    {
+        g_seconds.Add(name, wall);
+        g_cpuSeconds.Add(name, cpu);
+    }
+};
+
+// Runs both sides once, the one that goes first alternating from one run to the next.
+void BothSides(const std::function<void()> &ours, const std::function<void()> &reference)
+{
+    static bool oursFirst = false;
+    oursFirst = !oursFirst;
+    if (oursFirst) {
+        ours();
+        reference();
+    } else {
+        reference();
+        ours();
+    }
+}
+
+// The edits of both sides count their passes together: each gives every line a quantity it has not had (the
+// previous pass, of either side, wrote row + 1000 * (pass - 1)), so each writes its 50 history rows.
+int g_editPass = 0;
+
 // ---- ours
 
 std::unique_ptr<TDbCall> MakeDocument()
@@ -117,15 +170,16 @@ QStringList Names(const char *pattern, int from, int to)
 }
 
 // Saves Documents new documents of that many lines, one transaction each.
-void OursNew(benchmark::State &state, const std::string &name, int lines)
+void OursNew(const std::string &name, int lines)
 {
     auto d = MakeDocument();
     const QStringList head = Names("h%1", 1, 9), grid = Names("g%1", 3, 10);
     const QString item = QStringLiteral("item"), qty = QStringLiteral("qty");
     const long before = g_fx->Count(QStringLiteral("BSMAIN")) + g_fx->Count(QStringLiteral("BSDTL"));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int doc = 1; doc <= Documents; ++doc) {
+    Stopwatch watch;
+    watch.Start();
+    for (int doc = 1; doc <= Documents; ++doc) {
+        {
             TransactionGuard tx(g_fx->Db());
             for (int i = 1; i <= 9; ++i)
                 d->Store->StoreFieldByName(head[i - 1], 1, HeaderValue(i, doc));
@@ -141,46 +195,46 @@ void OursNew(benchmark::State &state, const std::string &name, int lines)
             tx.Commit();
             d->ResetDocument();
         }
-        g_seconds.Add("ours " + name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    g_rows["ours " + name] = g_fx->Count(QStringLiteral("BSMAIN")) + g_fx->Count(QStringLiteral("BSDTL")) - before;
+    watch.Stop();
+    watch.Keep("ours " + name);
+    g_rows["ours " + name] += g_fx->Count(QStringLiteral("BSMAIN")) + g_fx->Count(QStringLiteral("BSDTL")) - before;
 }
 
-// The documents the edits change: those of 50 lines saved first.
+// The documents the edits change: the first of 50 lines our side saved.
 void KeepFirstIds()
 {
     g_ids.clear(); // each repetition of the 50-line saves keeps them again
-    for (const QVariantMap &r : g_fx->Rows(QStringLiteral("select BSMAINid from BSMAIN order by BSMAINid limit :n"),
+    for (const QVariantMap &r : g_fx->Rows(QStringLiteral("select BSMAINid from BSMAIN where docno like 'BS/%' "
+                                                          "order by BSMAINid limit :n"),
                                            {{"n", Documents}}))
         g_ids.push_back(r.value("bsmainid").toDouble());
 }
 
-void OursEdit(benchmark::State &state)
+void OursEdit()
 {
     auto d = MakeDocument();
     const long before = g_fx->Count(QStringLiteral("BSHISTORY"));
     const QString qty = QStringLiteral("qty");
-    // Each repetition gives every line a quantity it has not had, so each writes its 50 history rows.
-    static int round = 0;
-    ++round;
-    for (auto _ : state) {
-        double saving = 0;
-        for (double id : g_ids) {
-            d->LoadRecord(id); // loading is not part of the save
-            const auto start = std::chrono::steady_clock::now();
+    const int pass = ++g_editPass;
+    Stopwatch watch;
+    for (double id : g_ids) {
+        d->LoadRecord(id); // loading is not part of the save
+        watch.Start();
+        {
             TransactionGuard tx(g_fx->Db());
             for (int row = 1; row <= Lines; ++row)
-                d->Store->StoreFieldByName(qty, row, QString::number(row + 1000 * round));
+                d->Store->StoreFieldByName(qty, row, QString::number(row + 1000 * pass));
             d->SaveDocument();
             if (!d->ValidationText.isEmpty())
                 throw std::runtime_error(d->ValidationText.toStdString());
             tx.Commit();
             d->ResetDocument();
-            saving += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        g_seconds.Add("ours 2", saving);
+        watch.Stop();
     }
-    g_rows["ours 2"] = g_fx->Count(QStringLiteral("BSHISTORY")) - before;
+    watch.Keep("ours 2");
+    g_rows["ours 2"] += g_fx->Count(QStringLiteral("BSHISTORY")) - before;
 }
 
 // ---- reference
@@ -244,7 +298,7 @@ void BindValue(sqlite3_stmt *s, int i, int column, const QString &v)
 const char *const Now = "2026-01-01T10:00:00.000";
 sqlite3_int64 g_bareId = 500000000;
 
-void BareNew(benchmark::State &state, const std::string &name, int lines)
+void BareNew(const std::string &name, int lines)
 {
     Bare b(g_bareFile);
     const long before = b.Count("BSMAIN") + b.Count("BSDTL");
@@ -255,8 +309,9 @@ void BareNew(benchmark::State &state, const std::string &name, int lines)
     sqlite3_stmt *line = b.Prepare(
         "insert into BSDTL (BSDTLid, BSMAINId, BSDTLRow, item, qty, g3, g4, g5, g6, g7, g8, g9, g10, UserName, "
         "ModifiedOn, SiteNo, ParentRow) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'tester', ?14, 1, 0)");
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    Stopwatch watch;
+    watch.Start();
+    {
         for (int doc = 1; doc <= Documents; ++doc) {
             b.Exec("BEGIN IMMEDIATE");
             const sqlite3_int64 id = ++g_bareId;
@@ -279,11 +334,12 @@ void BareNew(benchmark::State &state, const std::string &name, int lines)
             }
             b.Exec("COMMIT");
         }
-        g_seconds.Add("bare " + name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    watch.Stop();
+    watch.Keep("bare " + name);
     sqlite3_finalize(main);
     sqlite3_finalize(line);
-    g_rows["bare " + name] = b.Count("BSMAIN") + b.Count("BSDTL") - before;
+    g_rows["bare " + name] += b.Count("BSMAIN") + b.Count("BSDTL") - before;
 }
 
 // The stored documents of a company in daily use: 100,000 documents of two lines, each with its number, written
@@ -315,19 +371,20 @@ void FillCompany()
     sqlite3_finalize(line);
 }
 
-void BareEdit(benchmark::State &state)
+void BareEdit()
 {
     Bare b(g_bareFile);
     const long before = b.Count("BSHISTORY");
     // The line records of each document, as a loaded document knows them.
     std::map<sqlite3_int64, std::vector<sqlite3_int64>> lines;
     {
-        sqlite3_stmt *s = b.Prepare("select BSMAINId, BSDTLid from BSDTL where BSMAINId >= ?1 and BSMAINId <= ?2 "
-                                    "order by BSMAINId, BSDTLRow");
-        sqlite3_bind_double(s, 1, g_ids.front());
-        sqlite3_bind_double(s, 2, g_ids.back());
-        while (sqlite3_step(s) == SQLITE_ROW)
-            lines[sqlite3_column_int64(s, 0)].push_back(sqlite3_column_int64(s, 1));
+        sqlite3_stmt *s = b.Prepare("select BSDTLid from BSDTL where BSMAINId = ?1 order by BSDTLRow");
+        for (double id : g_ids) {
+            sqlite3_bind_double(s, 1, id);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                lines[sqlite3_int64(id)].push_back(sqlite3_column_int64(s, 0));
+            sqlite3_reset(s);
+        }
         sqlite3_finalize(s);
     }
     sqlite3_stmt *main = b.Prepare("update BSMAIN set UserName = 'tester', ModifiedOn = ?1, SiteNo = 1 where BSMAINid = ?2");
@@ -337,10 +394,10 @@ void BareEdit(benchmark::State &state)
         "insert into BSHISTORY (MODIFIEDDATE, recordid, USERNAME, fieldname, modno, frameno, parentrow, tablerecid, "
         "idvalue, oldidvalue, rowno, newvalue, delflag, oldvalue, transdeleted) values (?1, ?2, 'tester', 'qty', 1, 2, 0, "
         "?3, 0, 0, ?4, ?5, 'f', ?6, 'F')");
-    static int round = 0;
-    ++round;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    const int round = ++g_editPass;
+    Stopwatch watch;
+    watch.Start();
+    {
         for (const auto &[id, rows] : lines) {
             b.Exec("BEGIN IMMEDIATE");
             sqlite3_bind_text(main, 1, Now, -1, SQLITE_STATIC);
@@ -361,12 +418,13 @@ void BareEdit(benchmark::State &state)
             }
             b.Exec("COMMIT");
         }
-        g_seconds.Add("bare 2", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    watch.Stop();
+    watch.Keep("bare 2");
     sqlite3_finalize(main);
     sqlite3_finalize(line);
     sqlite3_finalize(history);
-    g_rows["bare 2"] = b.Count("BSHISTORY") - before;
+    g_rows["bare 2"] += b.Count("BSHISTORY") - before;
 }
 
 } // namespace
@@ -390,15 +448,21 @@ int main(int argc, char **argv)
     const std::string onDisk = g_fx->Value(QStringLiteral("PRAGMA synchronous")).toString().toStdString();
 
     auto reg = [](const char *title, auto &&f) { benchmark::RegisterBenchmark(title, f)->Iterations(1)->Unit(benchmark::kMillisecond); };
-    reg("Ours/50Lines", [](benchmark::State &s) { OursNew(s, "50", Lines); KeepFirstIds(); });
-    reg("Reference/50Lines", [](benchmark::State &s) { BareNew(s, "50", Lines); });
-    reg("Ours/1Line", [](benchmark::State &s) { OursNew(s, "1", 1); });
-    reg("Reference/1Line", [](benchmark::State &s) { BareNew(s, "1", 1); });
-    reg("Ours/EditedDocuments", OursEdit);
-    reg("Reference/EditedDocuments", BareEdit);
+    // Each case runs ours and the reference in every repetition.
+    auto both = [](const char *title, std::function<void()> ours, std::function<void()> reference,
+                   std::function<void()> after = {}) {
+        benchmark::RegisterBenchmark(title, [ours, reference, after](benchmark::State &s) {
+            for (auto _ : s)
+                BothSides(ours, reference);
+            if (after)
+                after();
+        })->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
+    both("50Lines", [] { OursNew("50", Lines); }, [] { BareNew("50", Lines); }, KeepFirstIds);
+    both("1Line", [] { OursNew("1", 1); }, [] { BareNew("1", 1); });
+    both("EditedDocuments", OursEdit, BareEdit);
     reg("SynchronousOff", sync("OFF"));
-    reg("Ours/50LinesSyncOff", [](benchmark::State &s) { OursNew(s, "50 off", Lines); });
-    reg("Reference/50LinesSyncOff", [](benchmark::State &s) { BareNew(s, "50 off", Lines); });
+    both("50LinesSyncOff", [] { OursNew("50 off", Lines); }, [] { BareNew("50 off", Lines); });
     reg("SynchronousOnDisk", sync(onDisk.c_str()));
     reg("FillCompanyWith100kDocuments", [](benchmark::State &s) {
         static bool filled = false; // once, whatever the repetitions
@@ -407,8 +471,7 @@ int main(int argc, char **argv)
                 FillCompany();
     });
     reg("SynchronousOffIn100kCompany", sync("OFF"));
-    reg("Ours/50LinesIn100kCompanySyncOff", [](benchmark::State &s) { OursNew(s, "50 big", Lines); });
-    reg("Reference/50LinesIn100kCompanySyncOff", [](benchmark::State &s) { BareNew(s, "50 big", Lines); });
+    both("50LinesIn100kCompanySyncOff", [] { OursNew("50 big", Lines); }, [] { BareNew("50 big", Lines); });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -431,6 +494,9 @@ int main(int argc, char **argv)
         std::printf("\n%s: ours %.0f documents/s (%ld rows), reference %.0f documents/s (%ld rows)\n", r.what,
                     Documents / ours, g_rows[r.ours], Documents / reference, g_rows[r.reference]);
         PrintRatio(r.what, ours, reference, g_seconds.Count(r.ours));
+        const double oursCpu = g_cpuSeconds.Median(r.ours), referenceCpu = g_cpuSeconds.Median(r.reference);
+        std::printf("CPU time: ours %.3f s, reference %.3f s\n", oursCpu, referenceCpu);
+        PrintRatio(std::string(r.what) + ", CPU time", oursCpu, referenceCpu, g_cpuSeconds.Count(r.ours));
     }
     return 0;
 }

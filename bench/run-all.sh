@@ -24,7 +24,8 @@ export LC_ALL=${LC_ALL:-C.UTF-8} TZ=${TZ:-UTC} QT_QPA_PLATFORM=${QT_QPA_PLATFORM
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_FUZZ=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target "${programs[@]}" || exit 1
 
-# The goal of a case as "<= x", or "-" when it has none. The print's goal is 0.6 of the reference's speed.
+# The goal of a case as "<= x", or "-" when it has none. The print's goal is 0.6 of the reference's speed; a save of
+# one line has its goal on CPU time (on disk its wall time is mostly the wait for the disk).
 goal() {
     case "$1|$2" in
     "expr_bench|Prepared numeric set against muparser"*) echo 2 ;;
@@ -33,8 +34,8 @@ goal() {
     "expr_bench|Prepared Upper(name)"*) echo 3 ;;
     "iview_bench|IView run of"*) echo 3 ;;
     "iview_bench|GroupGrid by text"*) echo 2 ;;
-    "doc_save_bench|1 line a document"*) echo 2 ;;
-    "doc_save_bench|50 lines a document, synchronous=OFF on both sides") echo 2.5 ;;
+    "doc_save_bench|1 line a document, on disk, CPU time") echo 2 ;;
+    "doc_save_bench|50 lines a document, synchronous=OFF on both sides"*) echo 2.5 ;;
     "doc_save_bench|50 lines a document in a company of 100,000 documents, synchronous=OFF"*) echo 2.5 ;;
     "doc_save_bench|every line's quantity changed"*) echo 3 ;;
     "entry_grid_bench|Load of a stored"*) echo 3 ;;

@@ -347,6 +347,7 @@ protected:
         QVector<int> numeric;   // the table's numeric columns among the fields
         int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1, cancel = -1;
         int rowNumber = -1;     // the table's "<table>row" column
+        int id = -1, mainId = -1; // "<table>id" and the main table's "<main>ID"
     };
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.
@@ -372,10 +373,7 @@ private:
     {
         QString name;
         QString table;
-        static bool Same(const QString &a, const QString &b)
-        {
-            return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
-        }
+        static bool Same(const QString &a, const QString &b) { return NoCaseKey::Same(a, b); }
         bool operator==(const Key &o) const { return Same(name, o.name) && Same(table, o.table); }
     };
     friend size_t qHash(const Key &k, size_t seed)

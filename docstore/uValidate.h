@@ -136,6 +136,8 @@ private:
     bool Evaluate(int prepared, const TFieldData &def, QString &value);
     // The record id of a field's record at the row; 0 when the record is not stored.
     double RecordIdAt(const QString &name, int row) const;
+    // Whether the field of a stored record holds another value than the one it was loaded with.
+    bool EditedStoredValue(const QString &name, int row, const QString &value) const;
     bool CheckDuplicateInTable(const TFieldData &def, int row, const QString &value, double id);
     void AddDerived(const QString &name);
     QString FieldError(const QString &text, const TFieldData &def) const;

@@ -10,9 +10,27 @@ struct NoCaseKey
 {
     QString text;
 
-    friend bool operator==(const NoCaseKey &a, const NoCaseKey &b)
+    friend bool operator==(const NoCaseKey &a, const NoCaseKey &b) { return Same(a.text, b.text); }
+    // Whether the texts match as QString::compare(Qt::CaseInsensitive) says: ASCII is compared here, a text
+    // with another character where the two differ is left to that comparison.
+    static bool Same(const QString &a, const QString &b)
     {
-        return a.text.size() == b.text.size() && (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
+        const qsizetype n = a.size();
+        if (n != b.size())
+            return false;
+        const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
+        const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = x[i], d = y[i];
+            if (c == d)
+                continue;
+            if (c >= 0x80 || d >= 0x80)
+                return a.compare(b, Qt::CaseInsensitive) == 0;
+            const char16_t lower = c | 0x20;
+            if (lower != (d | 0x20) || lower < u'a' || lower > u'z')
+                return false;
+        }
+        return true;
     }
     static size_t Hash(const QString &text, size_t seed) { return qHash(Fold(text, 0), seed); }
     // The text folded into a running hash value, without the final mixing (for keys of several parts).

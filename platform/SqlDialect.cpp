@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <mutex>
@@ -1092,7 +1093,18 @@ void fnLCase(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    resultText(ctx, text(argv[0]).toLower());
+    // A text of ASCII characters only (the usual number or code a duplicate check compares row by row) is
+    // lowered byte by byte, which is what toLower does to those characters; any other goes through QString.
+    const auto *bytes = sqlite3_value_text(argv[0]);
+    const int size = sqlite3_value_bytes(argv[0]);
+    QVarLengthArray<char, 128> lowered(size);
+    for (int i = 0; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x80)
+            return resultText(ctx, text(argv[0]).toLower());
+        lowered[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    sqlite3_result_text(ctx, lowered.data(), size, SQLITE_TRANSIENT);
 }
 
 void fnUCase(sqlite3_context *ctx, int argc, sqlite3_value **argv)

@@ -638,14 +638,16 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
     m_lastInsertId = insertId ? QVariant(qlonglong(insertId)) : QVariant();
     if (fetch) {
         const int columns = sqlite3_column_count(st);
-        m_fieldNames.clear();
-        m_fieldDeclTypes.clear();
-        for (int i = 0; i < columns; ++i) {
-            m_fieldNames << QString(static_cast<const QChar *>(sqlite3_column_name16(st, i))).remove(u'"');
-            const auto *declared = static_cast<const QChar *>(sqlite3_column_decltype16(st, i));
-            m_fieldDeclTypes << (declared ? QString(declared) : QString());
+        if (!takeKeptFields(st, columns)) {
+            m_fieldNames.clear();
+            m_fieldDeclTypes.clear();
+            for (int i = 0; i < columns; ++i) {
+                m_fieldNames << QString(static_cast<const QChar *>(sqlite3_column_name16(st, i))).remove(u'"');
+                const auto *declared = static_cast<const QChar *>(sqlite3_column_decltype16(st, i));
+                m_fieldDeclTypes << (declared ? QString(declared) : QString());
+            }
+            fieldsChanged();
         }
-        fieldsChanged();
         clearRows();
         m_rowWidth = columns;
         // Each value kept as the file holds it: numbers as numbers, texts as their UTF-8 bytes (a NULL as a null
@@ -740,20 +742,28 @@ void TQuery::Close()
         m_attachedTo = nullptr;
     }
     m_state = State::Inactive;
+    // A query mostly opens the same text again: its fields are kept for that Open (see takeKeptFields).
+    if (!m_fieldNames.isEmpty()) {
+        m_kept.names = std::move(m_fieldNames);
+        m_kept.declTypes = std::move(m_fieldDeclTypes);
+        m_kept.index = std::move(m_fieldIndex);
+        m_kept.indexBuilt = m_fieldIndexBuilt;
+        m_kept.first = std::move(m_fieldFirst);
+        m_kept.postState = m_postState;
+        m_kept.postAssigned = std::move(m_postAssigned);
+        m_kept.postSql = std::move(m_postSql);
+    }
     m_fieldNames.clear();
     m_fieldDeclTypes.clear();
-    fieldsChanged();
+    clearFieldLookups();
     clearRows();
     m_visible.clear();
     m_pos = 0;
     m_bof = m_eof = true;
     m_filterColumn = -1;
     m_filterValues.clear();
-    m_liveSchema.clear();
-    m_liveTable.clear();
-    m_tableColumns.clear();
-    m_keyColumns.clear();
-    m_rowidKey = false;
+    // The live table stays for the next Open; its first edit checks it against the catalogue.
+    m_liveChecked = false;
     m_buffer.clear();
     m_assigned.clear();
 }
@@ -856,13 +866,43 @@ int TQuery::RecNo() const
     return m_visible.isEmpty() ? 0 : m_pos + 1;
 }
 
-void TQuery::fieldsChanged()
+void TQuery::clearFieldLookups()
 {
     m_fieldIndex.clear();
     m_fieldIndexBuilt = false;
     m_postState = State::Inactive;
     m_postAssigned.clear();
     m_postSql.clear();
+}
+
+void TQuery::fieldsChanged()
+{
+    clearFieldLookups();
+    m_kept = KeptFields();
+}
+
+bool TQuery::takeKeptFields(sqlite3_stmt *st, int columns)
+{
+    if (m_kept.names.isEmpty() || m_kept.names.size() != columns)
+        return false;
+    for (int i = 0; i < columns; ++i) {
+        const auto *name = static_cast<const char16_t *>(sqlite3_column_name16(st, i));
+        const auto *declared = static_cast<const char16_t *>(sqlite3_column_decltype16(st, i));
+        if (!name || QStringView(name) != m_kept.names[i]
+            || (declared ? QStringView(declared) : QStringView()) != m_kept.declTypes[i])
+            return false;
+    }
+    m_fieldNames = std::move(m_kept.names);
+    m_fieldDeclTypes = std::move(m_kept.declTypes);
+    m_fieldIndex = std::move(m_kept.index);
+    m_fieldIndexBuilt = m_kept.indexBuilt;
+    m_fieldFirst = std::move(m_kept.first);
+    m_lastField = -1;
+    m_postState = m_kept.postState;
+    m_postAssigned = std::move(m_kept.postAssigned);
+    m_postSql = std::move(m_kept.postSql);
+    m_kept = KeptFields();
+    return true;
 }
 
 int TQuery::fieldIndex(const QString &name) const
@@ -951,8 +991,10 @@ TQuery::StoredCell TQuery::store(const QVariant &v)
         c.kind = StoredCell::Text;
         c.size = quint32(utf8.size());
         c.at = utf8.isEmpty() ? 0 : m_bytes.append(utf8.constData(), size_t(utf8.size()));
-        // A text that does not read back as itself (a lone surrogate) is kept as it is.
-        if (QString::fromUtf8(utf8) == *s)
+        // A text that does not read back as itself (a lone surrogate) is kept as it is; one without surrogates
+        // always reads back.
+        const bool surrogates = std::any_of(s->cbegin(), s->cend(), [](QChar ch) { return ch.isSurrogate(); });
+        if (!surrogates || QString::fromUtf8(utf8) == *s)
             return c;
         if (!utf8.isEmpty())
             m_bytes.takeBack(c.at);
@@ -998,14 +1040,14 @@ QVector<QVariant> TQuery::rowValues(int row) const
 void TQuery::appendRow(const QVector<QVariant> &values)
 {
     for (int i = 0; i < m_rowWidth; ++i)
-        m_cells.push_back(store(values.value(i)));
+        m_cells.push_back(store(i < values.size() ? values.at(i) : QVariant()));
     ++m_rowCount;
 }
 
 void TQuery::setRow(int row, const QVector<QVariant> &values)
 {
     for (int i = 0; i < m_rowWidth; ++i)
-        m_cells[size_t(row) * size_t(m_rowWidth) + size_t(i)] = store(values.value(i));
+        m_cells[size_t(row) * size_t(m_rowWidth) + size_t(i)] = store(i < values.size() ? values.at(i) : QVariant());
 }
 
 void TQuery::clearRows()
@@ -1145,12 +1187,22 @@ void TQuery::prepareLive(bool needKey)
         raise(QStringLiteral("The table %1.%2 of another database cannot be edited on a server").arg(schema, m_singleTable));
     if (db->DialectOptions().templateIsMain && schema.compare(QLatin1String("TARNSOURCE"), Qt::CaseInsensitive) == 0)
         schema = QStringLiteral("main");
-    if (schema != m_liveSchema || table != m_liveTable || m_tableColumns.isEmpty()) {
+    bool current = schema == m_liveSchema && table == m_liveTable && !m_tableColumns.isEmpty();
+    // After an Open, the columns kept from before stand while the catalogue still gives the very list they
+    // were read from (it gives a new one once the schema changed); a table of another schema is read again.
+    if (current && !m_liveChecked) {
+        const QList<TDatabase::TableColumn> catalogue = schema.isEmpty() ? db->MainTableColumns(table) : QList<TDatabase::TableColumn>();
+        current = schema.isEmpty() && !catalogue.isEmpty() && catalogue.constData() == m_liveCatalogue.constData()
+                  && catalogue.size() == m_liveCatalogue.size();
+    }
+    m_liveChecked = true;
+    if (!current) {
         fieldsChanged();
         m_liveSchema = schema;
         m_liveTable = table;
         m_tableColumns.clear();
         m_keyColumns.clear();
+        m_liveCatalogue.clear();
         m_rowidKey = false;
         const QString prefix = schema.isEmpty() ? QString() : quoteName(schema) + u'.';
         QSqlQuery q(db->Connection());
@@ -1165,7 +1217,8 @@ void TQuery::prepareLive(bool needKey)
         };
         if (schema.isEmpty()) {
             // The company's own tables, as the catalogue of the current schema lists them.
-            for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
+            m_liveCatalogue = db->MainTableColumns(table);
+            for (const TDatabase::TableColumn &c : std::as_const(m_liveCatalogue))
                 column(c.name, c.type, c.keyPosition);
         } else if (q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table)))) {
             while (q.next())

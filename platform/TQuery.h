@@ -21,6 +21,7 @@
 #include <vector>
 
 class TDatabase;
+struct sqlite3_stmt;
 class TQuery;
 
 // A named parameter. Binding a QDate or QDateTime writes ISO text.
@@ -290,6 +291,8 @@ private:
     bool liveOnTemplate() const; // the live table is the attached template's
     QString keyMatch() const;     // how a key column is compared with its bound value
     void fieldsChanged();        // the fields or the live table changed: the look-ups below are built again
+    void clearFieldLookups();    // the look-ups of the fields and the post statement, not what a Close keeps
+    bool takeKeptFields(sqlite3_stmt *st, int columns); // the fields kept over a Close, when st has the same
     [[noreturn]] void raise(const QString &message) const;
 
     QString m_databaseName;
@@ -346,6 +349,22 @@ private:
     State m_postState = State::Inactive;
     QVector<bool> m_postAssigned;
     QString m_postSql;
+    // What a Close keeps of the fields: an Open whose statement gives the same columns takes back the names,
+    // their look-ups and the post statement instead of building them again. The live table's columns stay
+    // too; the first edit after an Open checks them against the catalogue (liveChecked).
+    struct KeptFields
+    {
+        QStringList names, declTypes;
+        QHash<NoCaseKey, int> index;
+        bool indexBuilt = false;
+        QVector<bool> first;
+        State postState = State::Inactive;
+        QVector<bool> postAssigned;
+        QString postSql;
+    };
+    KeptFields m_kept;
+    QList<TDatabase::TableColumn> m_liveCatalogue; // the catalogue's columns the live table's were read from
+    bool m_liveChecked = false;
     TDatabase *m_attachedTo = nullptr;
     QString m_attachedToName;
 

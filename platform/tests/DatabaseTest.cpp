@@ -515,6 +515,54 @@ TEST_F(CompanyDb, LiveQueryAppendsEditsAndDeletesByKey)
     Clock::reset();
 }
 
+// A query opened again takes back the fields it had when its columns are the same; what it writes follows the
+// table as it stands at that open: a column another connection added, another table, a key made anew.
+TEST_F(CompanyDb, AQueryOpenedAgainWritesTheTableAsItStandsThen)
+{
+    db->ExecSQL("CREATE TABLE KY (KYid Double PRIMARY KEY, a Text(10), b Double)");
+    db->ExecSQL("CREATE TABLE KZ (KYid Double PRIMARY KEY, a Text(10), b Double)");
+    TQuery q(nullptr, "KorvexPDM");
+    auto append = [&](double id, const QString &a, const QString &c = QString()) {
+        q.Open();
+        q.Append();
+        q.FieldByName("KYid").SetAsFloat(id);
+        q.FieldByName("a").SetAsString(a);
+        q.FieldByName("b").SetAsFloat(id * 10);
+        if (!c.isEmpty())
+            q.FieldByName("c").SetAsString(c);
+        q.Post();
+        q.Close();
+    };
+    auto rows = [&](const QString &table) {
+        return scalar("KorvexPDM", "SELECT group_concat(KYid || ':' || a || ':' || b, ';') FROM " + table);
+    };
+    q.SetSQL("SELECT * FROM KY");
+    append(1, "one");
+    append(2, "two");
+    auto other = inst.Connect("Other", file);
+    other->ExecSQL("ALTER TABLE KY ADD c Text(5)");
+    append(3, "three", "x");
+    EXPECT_EQ(rows("KY"), "1.0:one:10.0;2.0:two:20.0;3.0:three:30.0");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT group_concat(ifnull(c, '-'), ';') FROM KY"), "-;-;x");
+
+    q.SetSQL("SELECT * FROM KZ");
+    append(4, "four");
+    EXPECT_EQ(rows("KZ"), "4.0:four:40.0");
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT COUNT(*) FROM KY"), "3");
+
+    // Made again with the same columns and a itself the key: an edit finds its row by a, not by KYid.
+    other->ExecSQL("DROP TABLE KZ");
+    other->ExecSQL("CREATE TABLE KZ (KYid Double, a Text(10) PRIMARY KEY, b Double)");
+    append(5, "five");
+    append(5, "six");
+    q.Open();
+    ASSERT_TRUE(q.Locate("a", QVariant("six")));
+    q.Edit();
+    q.FieldByName("b").SetAsFloat(66);
+    q.Post();
+    EXPECT_EQ(rows("KZ"), "5.0:five:50.0;5.0:six:66.0");
+}
+
 TEST_F(CompanyDb, AppendedRowHoldsItsKeyAsStored)
 {
     // An INTEGER PRIMARY KEY left empty is numbered by SQLite, and the new row shows that number.

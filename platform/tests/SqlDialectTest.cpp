@@ -169,6 +169,9 @@ TEST_F(DialectDb, AccessStatementsGiveTheirRows)
         {"date literal, month first", "", "SELECT COUNT(*) FROM CRATE WHERE ratedt < #3/1/2024#", {}, {{"1"}}},
         {"UCase and LCase fold all letters", "", "SELECT UCase('straße ä'), LCase('ÄÖÜ') FROM DUAL", {},
          {{"STRASSE Ä", "äöü"}}},
+        {"LCase of plain letters, digits and signs, of a number, of mixed and of empty texts", "",
+         "SELECT LCase('BS/000042 Ab_Z@[`{'), LCase(12.5), LCase('ÄBc'), LCase(''), LCase(NULL) IS NULL FROM DUAL", {},
+         {{"bs/000042 ab_z@[`{", "12.5", "äbc", "", "1"}}},
         {"InStr, IIf, IsNull, Nz, Val, trimmed Str", "",
          "SELECT InStr('abcabc','c'), InStr(4,'abcabc','c'), IIf(1 > 2, 'y', 'n'), IIF(ISNULL(NULL),'t','f'), "
          "Nz(NULL, 'z'), Val(' 12.5kg'), trim(str(10001000000000)) FROM DUAL", {},

@@ -150,6 +150,13 @@ TEST(NoCaseKey, NamesEqualInAnyCaseAreOneKey)
         {QStringLiteral("k"), QString(QChar(0x212A)), true},        // the Kelvin sign folds to k
         {QStringLiteral("s"), QString(QChar(0x017F)), true},        // so does the long s to s
         {QString::fromUtf8("Ärger"), QString::fromUtf8("ärger"), true},
+        {"ab_Z9", "AB_z9", true},
+        {"g3", "g4", false},
+        // signs one case bit apart are no letters: '@' '`', '[' '{', '^' '~'
+        {"a@1", "a`1", false},
+        {"[x]", "{x}", false},
+        {"a^", "a~", false},
+        {QStringLiteral("ka"), QString(QChar(0x212A)) + QStringLiteral("A"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.a.toStdString() + " / " + c.b.toStdString());
