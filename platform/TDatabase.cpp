@@ -110,6 +110,14 @@ TDatabase *TDatabase::Find(const QString &databaseName)
     return registry().value(databaseName, nullptr);
 }
 
+void TDatabase::SetBusyTimeout(int msecs)
+{
+    m_busyTimeoutMs = msecs;
+    // The server's wait is set at the start of each save transaction (lock_timeout).
+    if (m_open && m_handle)
+        sqlite3_busy_timeout(m_handle, msecs);
+}
+
 void TDatabase::Open(const QString &filePath)
 {
     Close();

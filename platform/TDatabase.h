@@ -52,7 +52,8 @@ public:
     // Absolute path of the template database attached as "TARNSOURCE" at every open ("" attaches nothing).
     void SetTemplateFile(const QString &absolutePath) { m_templateFile = absolutePath; }
     const QString &TemplateFile() const { return m_templateFile; }
-    void SetBusyTimeout(int msecs) { m_busyTimeoutMs = msecs; }
+    // How long a statement waits for another connection's lock; an open connection takes it at once.
+    void SetBusyTimeout(int msecs);
     // Tests: called before every statement sent to a server (a crash test counts them and kills the process at
     // one). SQLite's own trace serves files.
     void SetServerStatementHook(std::function<void()> hook) { m_serverStatementHook = std::move(hook); }
