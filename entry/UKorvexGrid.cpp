@@ -35,11 +35,6 @@
 
 namespace {
 
-[[noreturn]] void OutOfBounds(int n)
-{
-    throw EKorvexGrid(QStringLiteral("Index Out of bounds ") + QString::number(n));
-}
-
 quint64 CellKey(int col, int row)
 {
     return (quint64(quint32(row)) << 8) | quint64(quint8(col));
@@ -231,15 +226,9 @@ using namespace KorvexGridInternal;
 // ---------------------------------------------------------------------------------------------------------------
 // Construction
 
-TKorvexGrid::TKorvexGrid(QWidget *parent) : QScrollArea(parent)
+TKorvexGrid::TKorvexGrid(QWidget *parent) : TGridBox(parent, this)
 {
-    resize(348, 151);
-    setWidgetResizable(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget;
-    setWidget(m_content);
 
     m_model = new GridModel(this);
     m_model->Reset(2, 5);
@@ -256,18 +245,9 @@ TKorvexGrid::TKorvexGrid(QWidget *parent) : QScrollArea(parent)
     m_totalBar = new GridTotalsBar(m_content);
     m_totalBar->OnResize = [this] { RunGuarded([this] { UpdateTotalBar(); }); };
 
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("LookupList"));
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->verticalHeader()->setDefaultSectionSize(20);
-    m_list->hide();
     connect(m_list, &QTableView::clicked, this, Guarded([this](const QModelIndex &i) { ListClicked(i.row()); }));
     connect(m_list, &QTableView::doubleClicked, this, Guarded([this](const QModelIndex &i) {
                 ListClicked(i.row());
@@ -299,9 +279,6 @@ TKorvexGrid::~TKorvexGrid()
     disconnect(qApp, nullptr, this, nullptr);
     if (CurrentGrid() == this)
         SetCurrentGrid(nullptr);
-    // While open, the list lives on the window; it goes with the grid.
-    if (m_list && m_list->parent() != this)
-        delete m_list.data();
 }
 
 QTableView *TKorvexGrid::InnerGrid() const
@@ -326,18 +303,6 @@ int TKorvexGrid::Tag() const
 
 // ---------------------------------------------------------------------------------------------------------------
 // Properties
-
-void TKorvexGrid::SetScrollableRows(int rows)
-{
-    m_scrollableRows = rows;
-    m_list->resize(m_list->width(), (rows + 1) * DefaultRowHeight() - 1);
-}
-
-void TKorvexGrid::SetGridWidth(int width)
-{
-    m_gridWidth = width;
-    LayoutContent();
-}
 
 void TKorvexGrid::SetColCount(int n)
 {
@@ -436,12 +401,12 @@ bool TKorvexGrid::eventFilter(QObject *watched, QEvent *event)
             UpdateTotalBar();
         });
     }
-    return QScrollArea::eventFilter(watched, event);
+    return TGridBox::eventFilter(watched, event);
 }
 
 void TKorvexGrid::resizeEvent(QResizeEvent *event)
 {
-    QScrollArea::resizeEvent(event);
+    TGridBox::resizeEvent(event);
     RunGuarded([this] {
         LayoutContent();
         SetScrollableRows(m_scrollableRows);

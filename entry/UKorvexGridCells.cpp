@@ -483,11 +483,6 @@ void TKorvexGrid::AutoFill(int col, int row, bool suggestiveCondition)
     }
 }
 
-bool TKorvexGrid::LookupListVisible() const
-{
-    return m_list && m_list->isVisible();
-}
-
 void TKorvexGrid::ShowLookupList(int col, int row)
 {
     ColumnDef &d = m_columns[size_t(col)];
@@ -511,11 +506,8 @@ void TKorvexGrid::ShowLookupList(int col, int row)
     place.LimitInclusive = false;
     place.RightLimit = host->width();
     const QSize size(qMax(cell.width(), d.listWidth), qMax((m_scrollableRows + 1) * DefaultRowHeight() - 1, d.listHeight));
-    m_list->setGeometry(place.Place(cell, size));
-    m_list->setColumnWidth(1, size.width());
     m_list->setFont(font());
-    m_list->show();
-    m_list->raise();
+    ShowLookupListAt(place.Place(cell, size));
 }
 
 void TKorvexGrid::HideLookupList()
@@ -540,9 +532,7 @@ void TKorvexGrid::SyncListToQuery()
     TQuery *q = m_columns[size_t(m_listCol)].dataSet;
     if (!q || !q->Active() || q->IsEmpty() || q->Eof())
         return;
-    const QModelIndex index = m_list->model()->index(q->RecNo() - 1, 1);
-    m_list->setCurrentIndex(index);
-    m_list->scrollTo(index);
+    ShowListRow(q->RecNo());
 }
 
 void TKorvexGrid::ListMove(int key)

@@ -105,10 +105,7 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const QColor colour = m_grid->GetColumnFontColour(col);
     painter->setPen(selected ? pal.highlightedText().color() : colour.isValid() ? colour : pal.text().color());
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (m_grid->def(col)->dataType == u'N')
-        painter->drawText(rect.adjusted(0, 2, -2, 0), Qt::AlignRight | Qt::AlignTop, text);
-    else
-        painter->drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    TGridBox::DrawCellText(painter, rect, m_grid->def(col)->dataType == u'N', text);
     painter->restore();
     if (m_grid->OnDrawCell)
         m_grid->OnDrawCell(col, row, rect, painter);
