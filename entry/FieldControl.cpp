@@ -5,6 +5,7 @@
 #include "foundation/uDebugForm.h"
 #include "platform/Dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -185,6 +186,40 @@ void TFieldControl::CompleteExit(QWidget *control, bool changed)
     FireEvent(QStringLiteral("onexit"));
     if (OnAfterExit)
         OnAfterExit(control, MessageCount);
+}
+
+void TFieldControl::ReleaseFrameKey(const QKeyEvent *event)
+{
+    if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
+        OnFrameKey(direction, FrameNo);
+}
+
+bool TFieldControl::ShowFramePopup(const QPoint &globalPos)
+{
+    if (!PopupMenu)
+        return false;
+    PopupMenu->popup(globalPos);
+    return true;
+}
+
+void ShowPopupItems(QMenu *menu, bool calculate, bool refresh)
+{
+    if (!menu)
+        return;
+    const QList<QAction *> items = menu->actions();
+    if (items.size() > 0)
+        items.at(0)->setVisible(calculate);
+    if (items.size() > 1)
+        items.at(1)->setVisible(refresh);
+}
+
+void BindPopupItem(QMenu *menu, int index, QObject *receiver, const std::function<void()> &action)
+{
+    if (!menu || menu->actions().size() <= index)
+        return;
+    QAction *item = menu->actions().at(index);
+    item->disconnect(SIGNAL(triggered(bool)));
+    QObject::connect(item, &QAction::triggered, receiver, Guarded([action](bool) { action(); }));
 }
 
 bool TFieldControl::HoldAfterMessage(int countBefore)

@@ -22,6 +22,12 @@ inline bool IsAltAccelerator(const QKeyEvent *event)
            && event->text().at(0).isPrint();
 }
 
+// A key's text that types a character: none of the control characters below a blank, nor Delete.
+inline bool IsTypedChar(const QString &text)
+{
+    return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f;
+}
+
 // The frame key a released key is: 1 the next frame (Ctrl+Tab), 0 the one before (Ctrl+Shift+Tab), -1 none.
 inline int FrameKeyDirection(const QKeyEvent *event)
 {
@@ -45,6 +51,10 @@ using TValueChangeHook = std::function<void(QObject *Sender, const QString &Fiel
 using TBindQueryHook = std::function<void(TQuery *Query, const QString &FieldName, int Row)>;
 using TFrameKeyHook = std::function<void(int Direction, int FrameNo)>;
 using TCanEditHook = std::function<bool(int FrameNo)>;
+
+// Menu items of the frame's popup that a field control shows and binds: "Calculate" (0) and "Refresh" (1).
+void ShowPopupItems(QMenu *menu, bool calculate, bool refresh);
+void BindPopupItem(QMenu *menu, int index, QObject *receiver, const std::function<void()> &action);
 
 // The message of a paste that cannot be taken whole.
 inline const QString PasteRefusedMessage = QStringLiteral("Pasted text cannot be entered in this field");
@@ -130,6 +140,11 @@ protected:
     void ExitUnchecked(const std::function<void()> &exit, bool validationAfter);
     // The exit completes: the value change, "onexit" and the hook of the fields that follow.
     void CompleteExit(QWidget *control, bool changed);
+
+    // A released Ctrl+Tab or Ctrl+Shift+Tab goes to the frame-key hook.
+    void ReleaseFrameKey(const QKeyEvent *event);
+    // The frame's menu at the point; false when the control has none.
+    bool ShowFramePopup(const QPoint &globalPos);
 
     // Holds the field after the first message of a cycle; true when the exit must stop here.
     bool HoldAfterMessage(int countBefore);

@@ -33,11 +33,6 @@ bool IsNavigationKey(int key)
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
 }
 
-bool IsTypedChar(const QString &text)
-{
-    return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f;
-}
-
 // Keys that close the list instead of opening it.
 bool IsHidingKey(int key, Qt::KeyboardModifiers mods)
 {
@@ -661,10 +656,7 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
                 break;
             case QEvent::ContextMenu:
                 // The frame's pop-up ("Refresh" reads the list again), as the other fields of the frame offer it.
-                if (PopupMenu) {
-                    PopupMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-                    consumed = true;
-                }
+                consumed = ShowFramePopup(static_cast<QContextMenuEvent *>(event)->globalPos());
                 break;
             default:
                 break;
@@ -817,8 +809,7 @@ void TFromListEdit::TakePaste(const QString &pasted)
 void TFromListEdit::KeyUp(QKeyEvent *event)
 {
     const int key = event->key();
-    if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
-        OnFrameKey(direction, FrameNo);
+    ReleaseFrameKey(event);
     if (IsNavigationKey(key))
         m_typedUnlisted = false;   // the row moved onto is the person's choice
     if (ReadOnly() || IsNavigationKey(key) || !m_query)
