@@ -4,6 +4,7 @@
 // goes through as a whole. TKorvexEdit, TKorvexMemo and TFromListEdit derive from TFieldControl beside their Qt
 // widget class.
 #include "platform/TQuery.h"
+#include "platform/ui/FilteredLineEdit.h"
 
 #include <QChar>
 #include <QKeyEvent>
@@ -162,26 +163,3 @@ private:
 using TCharFilter = std::function<bool(QChar c, const QString &text, int caret, QString *reason)>;
 bool TypeText(const QString &text, int selectionStart, int selectionLength, int caret, const QString &pasted,
               const TCharFilter &filter, QString &result, int &resultCaret);
-// Line breaks and tabs of a paste into a one-line control become blanks.
-QString OneLinePaste(const QString &pasted);
-
-// A one-line edit whose pastes (keys, context menu, middle click, drops) go through TakePaste.
-class TFilteredLineEdit : public QLineEdit
-{
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-
-    // The paste of the inner edit of a composite control; a TFilteredLineEdit subclass overrides TakePaste.
-    std::function<void(const QString &pasted)> OnPaste;
-    void PasteText(const QString &pasted);
-
-protected:
-    virtual void TakePaste(const QString &pasted);
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    // Plain typing of the base class, for subclasses that filter keys first.
-    void BaseKeyPress(QKeyEvent *event) { QLineEdit::keyPressEvent(event); }
-};

@@ -4,7 +4,7 @@
 #include "entry/UKorvexGridParts.h"
 #include "entry/EntryGuard.h"
 #include "entry/KorvexEdit.h"
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "entry/UProGridForm.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/TAutoFill.h"

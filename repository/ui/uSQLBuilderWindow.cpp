@@ -1,7 +1,7 @@
 #include "repository/ui/uSQLBuilderWindow.h"
 
 #include "platform/ui/Guard.h"
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "entry/UFromListEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
