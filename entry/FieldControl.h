@@ -14,15 +14,6 @@
 
 #include <functional>
 
-// An Alt key with a character: a button's accelerator, never text for a field. A key that no button answers is
-// dropped rather than typed. Ctrl+Alt stays text, as some layouts type characters with it.
-inline bool IsAltAccelerator(const QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
-           && event->text().at(0).isPrint();
-}
-
 // A key's text that types a character: none of the control characters below a blank, nor Delete.
 inline bool IsTypedChar(const QString &text)
 {

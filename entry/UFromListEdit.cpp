@@ -28,23 +28,6 @@ namespace {
 const QString FromList = QStringLiteral("FROM LIST");
 constexpr int ButtonWidth = 24;
 
-bool IsNavigationKey(int key)
-{
-    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
-}
-
-// Keys that close the list instead of opening it.
-bool IsHidingKey(int key, Qt::KeyboardModifiers mods)
-{
-    if ((key == Qt::Key_Shift && (mods & Qt::ShiftModifier)) || (key == Qt::Key_Control && (mods & Qt::ControlModifier)) ||
-        (key == Qt::Key_Alt && (mods & Qt::AltModifier)))
-        return true;
-    if (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert || key == Qt::Key_Delete ||
-           key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock || key == Qt::Key_Pause;
-}
-
 } // namespace
 
 TFromListEdit::TFromListEdit(QWidget *parent) : TListPicker(parent)
@@ -369,19 +352,11 @@ void TFromListEdit::TextChanged()
     PushValue();
 }
 
-void TFromListEdit::PrepareList()
+void TFromListEdit::PrepareColumns()
 {
-    if (ListPrepared)
-        return;
-    ListPrepared = true;
-    if (m_query && m_query->Active()) {
-        DoSetFieldNames();
-        DoSetFieldsWidth();
-        DoSetFieldsDisplay();
-        m_model->SetQuery(m_query);
-        HideIdColumn();
-        SyncGrid();
-    }
+    DoSetFieldNames();
+    DoSetFieldsWidth();
+    DoSetFieldsDisplay();
 }
 
 void TFromListEdit::RefreshList()
@@ -401,9 +376,11 @@ void TFromListEdit::RefreshList()
 
 bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != InnerEdit)
+        return TListPicker::eventFilter(watched, event);
     bool consumed = false;
     RunGuarded([&] {
-        if (watched == InnerEdit) {
+        {
             switch (event->type()) {
             case QEvent::FocusIn:
                 FocusIn(static_cast<QFocusEvent *>(event)->reason(), [this] { EditEnter(); });
@@ -433,11 +410,6 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
             default:
                 break;
             }
-        } else if (event->type() == QEvent::FocusOut && qobject_cast<QTableView *>(watched) && watched == DropGrid) {
-            // The list loses its focus also while it is destroyed, when it is no table any more: it is looked at
-            // (and compared with the pointer to it) only while it still is one, and then it is given back.
-            if (QApplication::focusWidget() != watched)
-                GiveListBack();
         }
     });
     return consumed || QWidget::eventFilter(watched, event);
@@ -446,7 +418,6 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
 bool TFromListEdit::KeyDown(QKeyEvent *event)
 {
     const int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers();
     const bool editKey = key == Qt::Key_Backspace || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                          key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Delete;
     if (editKey && !EntryAllowed())
@@ -454,40 +425,7 @@ bool TFromListEdit::KeyDown(QKeyEvent *event)
     // Tab still moves on from a read-only field, as focus keys never reach a control's own key handling.
     if (ReadOnly())
         return key != Qt::Key_Tab && key != Qt::Key_Backtab;
-    if (InnerEdit->hasFocus()) {
-        PrepareList();
-        if (!HasRows()) {
-            HideList();
-        } else {
-            MoveGridToWindow();
-            const bool ctrlTab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier);
-            if (IsHidingKey(key, mods))
-                HideList();
-            else if (ctrlTab && OnFrameKey)
-                return false;
-            else
-                ShowListPlaced();
-        }
-    }
-    if (m_query && IsNavigationKey(key)) {
-        const Qt::KeyboardModifiers all = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
-        if ((mods & all) != all && HasRows())
-            WalkList(key);
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        HideList();
-        return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (HasRows() && !m_query->Eof()) {
-            SetText(CurrentDisplay());
-            HideList();
-            DoSelect();
-        }
-        return false; // the inner edit drops it; the window's key handling sees it
-    }
-    return false;
+    return ListKeyDown(event);
 }
 
 bool TFromListEdit::AcceptsChar(QChar c, const QString &text, int caret, QString *reason) const
@@ -566,32 +504,8 @@ void TFromListEdit::TakePaste(const QString &pasted)
 
 void TFromListEdit::KeyUp(QKeyEvent *event)
 {
-    const int key = event->key();
     ReleaseFrameKey(event);
-    if (IsNavigationKey(key))
-        m_typedUnlisted = false;   // the row moved onto is the person's choice
-    if (ReadOnly() || IsNavigationKey(key) || !m_query)
-        return;
-    if (!HasRows()) {
-        GiveListBack();
-        return;
-    }
-    FollowTyping();
-}
-
-void TFromListEdit::DoubleClick()
-{
-    if (ReadOnly())
-        return;
-    PrepareList();
-    if (!HasRows())
-        return;
-    if (ListVisible()) {
-        HideList();
-        return;
-    }
-    ShowListPlaced();
-    InnerEdit->setFocus(Qt::OtherFocusReason);
+    ListKeyUp(event->key());
 }
 
 void TFromListEdit::ShowValueList()

@@ -17,7 +17,7 @@ public:
 
     QToolButton *ListButton = nullptr;
 
-    void SetSearchQuery(TQuery *query);         // not owned
+    void SetSearchQuery(TQuery *query) override;   // not owned
     // The value list's field name and document id; refused while a search query is bound.
     QString FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &name);
@@ -33,7 +33,6 @@ public:
     bool PrefillSingleRow = false;
     bool ShowListButton() const { return m_showListButton; }
     void SetShowListButton(bool on);
-    bool ListPrepared = false;
     TAutoFill *AutoFillList = nullptr;          // the screen's, not owned
     bool AllowAdd = true, AllowEdit = true, AllowDelete = true;
     int Tag = 0;
@@ -57,6 +56,8 @@ protected:
     virtual void DoSetFieldsWidth();
     virtual void DoSetFieldsDisplay();
     void DoSelect() override;
+    void PrepareColumns() override;
+    bool PassesFrameKey() const override { return bool(OnFrameKey); }
 
     QWidget *FieldWidget() override { return this; }
     bool FieldReadOnly() const override { return ReadOnly(); }
@@ -71,7 +72,6 @@ private:
     void KeyUp(QKeyEvent *event);
     bool AcceptsChar(QChar c, const QString &text, int caret, QString *reason) const;
     void TakePaste(const QString &pasted);
-    void DoubleClick();
     void TextChanged();
     void PushValue();
     void CheckSelection();
@@ -80,7 +80,6 @@ private:
     // A typed text the list does not hold: the message (once a cycle), the text kept to be corrected, no row
     // chosen, the fields it fills emptied and the focus held on the field.
     void RefuseSelection();
-    void PrepareList();
     void ApplyButtonLayout();
 
     QString m_fieldName;

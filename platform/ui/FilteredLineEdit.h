@@ -1,10 +1,20 @@
 #pragma once
 // TFilteredLineEdit: a one-line edit whose pastes (keys, context menu, middle click, drops) go through TakePaste,
 // so a control's typing filter sees a paste as a whole; the inner edit of the pickers and the field controls.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
 
 #include <functional>
+
+// An Alt key with a character: a button's accelerator, never text for a field. A key that no button answers is
+// dropped rather than typed. Ctrl+Alt stays text, as some layouts type characters with it.
+inline bool IsAltAccelerator(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
+           && event->text().at(0).isPrint();
+}
 
 // Line breaks and tabs of a paste into a one-line control become blanks.
 QString OneLinePaste(const QString &pasted);

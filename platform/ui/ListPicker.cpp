@@ -5,7 +5,12 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/QueryTableModel.h"
 
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace {
 
@@ -27,6 +32,23 @@ bool IsNumberValue(const QVariant &v)
     default:
         return false;
     }
+}
+
+bool IsNavigationKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
+// Keys that close the list instead of opening it.
+bool IsHidingKey(int key, Qt::KeyboardModifiers mods)
+{
+    if ((key == Qt::Key_Shift && (mods & Qt::ShiftModifier)) || (key == Qt::Key_Control && (mods & Qt::ControlModifier)) ||
+        (key == Qt::Key_Alt && (mods & Qt::AltModifier)))
+        return true;
+    if (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert || key == Qt::Key_Delete ||
+           key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock || key == Qt::Key_Pause;
 }
 
 } // namespace
@@ -281,4 +303,220 @@ void TListPicker::FollowTyping()
         // The search follows the typing as far as it can.
     }
 
+}
+
+void TListPicker::SetSearchQuery(TQuery *query)
+{
+    m_query = query;
+    try {
+        m_model->SetQuery(query);
+    } catch (const Exception &) {
+        // The binding is kept; the list shows what it can.
+    }
+}
+
+void TListPicker::PrepareList()
+{
+    if (ListPrepared)
+        return;
+    ListPrepared = true;
+    if (m_query && m_query->Active()) {
+        PrepareColumns();
+        m_model->SetQuery(m_query);
+        HideIdColumn();
+        SyncGrid();
+    }
+}
+
+bool TListPicker::ListKeyDown(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (InnerEdit->hasFocus()) {
+        PrepareList();
+        if (!HasRows()) {
+            HideList();
+        } else {
+            MoveGridToWindow();
+            const bool ctrlTab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier);
+            if (IsHidingKey(key, mods))
+                HideList();
+            else if (ctrlTab && PassesFrameKey())
+                return false;
+            else
+                ShowListPlaced();
+        }
+    }
+    if (m_query && IsNavigationKey(key)) {
+        const Qt::KeyboardModifiers all = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
+        if ((mods & all) != all && HasRows())
+            WalkList(key);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        HideList();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (HasRows() && !m_query->Eof()) {
+            SetText(CurrentDisplay());
+            HideList();
+            DoSelect();
+        }
+        return false; // the inner edit drops it; the window's key handling sees it
+    }
+    return false;
+}
+
+void TListPicker::ListKeyUp(int key)
+{
+    if (IsNavigationKey(key))
+        m_typedUnlisted = false;   // the row moved onto is the person's choice
+    if (ReadOnly() || IsNavigationKey(key) || !m_query)
+        return;
+    if (!HasRows()) {
+        GiveListBack();
+        return;
+    }
+    FollowTyping();
+}
+
+void TListPicker::DoubleClick()
+{
+    if (ReadOnly())
+        return;
+    PrepareList();
+    if (!HasRows())
+        return;
+    if (ListVisible()) {
+        HideList();
+        return;
+    }
+    ShowListPlaced();
+    InnerEdit->setFocus(Qt::OtherFocusReason);
+}
+
+bool TListPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    bool consumed = false;
+    RunGuarded([&] {
+        if (watched == InnerEdit) {
+            switch (event->type()) {
+            case QEvent::FocusIn: {
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                m_focused = true;
+                if (reason == Qt::PopupFocusReason)
+                    break;
+                if (reason == Qt::ActiveWindowFocusReason && m_away) {
+                    m_away = false;
+                    break;
+                }
+                if (!m_focusReturned)
+                    Enter();
+                break;
+            }
+            case QEvent::FocusOut: {
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                if (!m_focused || reason == Qt::PopupFocusReason)
+                    break;
+                if (reason == Qt::ActiveWindowFocusReason) {
+                    m_away = true;
+                    break;
+                }
+                m_focused = false;
+                Leave();
+                break;
+            }
+            case QEvent::KeyPress: {
+                auto *key = static_cast<QKeyEvent *>(event);
+                if (ReadOnly())
+                    consumed = key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+                else
+                    consumed = ListKeyDown(key) || key->key() == Qt::Key_Escape || IsAltAccelerator(key);
+                break;
+            }
+            case QEvent::KeyRelease:
+                ListKeyUp(static_cast<QKeyEvent *>(event)->key());
+                break;
+            case QEvent::MouseButtonDblClick:
+                DoubleClick();
+                break;
+            default:
+                break;
+            }
+        } else if (event->type() == QEvent::FocusOut && qobject_cast<QTableView *>(watched) && watched == DropGrid) {
+            // The list loses its focus also while it is destroyed, when it is no table any more: it is looked at
+            // (and compared with the pointer to it) only while it still is one, and then it is given back.
+            if (QApplication::focusWidget() != watched)
+                GiveListBack();
+        }
+    });
+    return consumed || QWidget::eventFilter(watched, event);
+}
+
+void TListPicker::Enter()
+{
+    m_enterText = Text();
+    m_refusals = 0;
+    m_typedUnlisted = false;
+    if (!m_query)
+        return;
+    if (!m_query->Active())
+        m_query->Open();
+    if (HasRows() && !Column0IsNumber())
+        DisplayColumn = 0;
+}
+
+bool TListPicker::CheckChoice()
+{
+    if (!m_query || !m_query->Active())
+        return true;
+    if (m_query->IsEmpty()) {
+        SetText(QString());
+        return true;
+    }
+    if (Text().trimmed().isEmpty() || m_query->FieldCount() < 2)
+        return true;
+    if (!m_query->Eof() && CurrentDisplay() == Text())
+        return true;
+    if (m_query->Locate(m_query->FieldNames().at(1), Text(), TQuery::CaseInsensitive))
+        return true;
+    if (ListVisible() && !m_typedUnlisted && !m_query->Eof()) {
+        SetText(m_query->Fields(1).AsString());
+        return true;
+    }
+    return false;
+}
+
+void TListPicker::GiveFocusBack()
+{
+    if (isVisible() && !ReadOnly())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void TListPicker::Leave()
+{
+    m_focusReturned = false;
+    if (Text() != m_enterText)
+        m_refusals = 0;
+    const int refusalsBefore = m_refusals;
+    const bool listHasFocus = DropGrid && QApplication::focusWidget() == DropGrid;
+    if (!CheckChoice() && m_refusals++ == 0) {
+        ShowMessage(QStringLiteral("Invalid selection in field ") + objectName());
+        m_focusReturned = true;
+        GiveFocusBack();
+    }
+    ListPrepared = false;
+    if (listHasFocus)
+        ShowListPlaced();
+    else
+        GiveListBack();
+    // Only the leave that raised the refusal holds the picker; leaving again unchanged goes on.
+    if (refusalsBefore == 0 && m_refusals > 0) {
+        if (m_focusReturned)
+            GiveFocusBack();
+        return;
+    }
+    if (OnLeave)
+        OnLeave();
 }

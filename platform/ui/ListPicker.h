@@ -3,8 +3,8 @@
 // search query (not owned) with its first column, an id, hidden while the display column is the second; it is
 // walked with the arrow and page keys, follows the typed text and gives the clicked row's text to the edit. While
 // open, the list is a child of the window (not a popup, which would take the focus), so it can overlap the
-// neighbouring controls; it is placed under the edit, or above it where the window ends. The field control of
-// "FROM LIST" and look-up fields builds on it.
+// neighbouring controls; it is placed under the edit, or above it where the window ends. A window uses it as it
+// is (OnLeave); the field control of "FROM LIST" and look-up fields builds on it with its field cycle.
 #include "platform/TQuery.h"
 #include "platform/ui/FilteredLineEdit.h"
 
@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
+
+#include <functional>
 
 class TQueryTableModel;
 
@@ -47,12 +49,36 @@ public:
     void SetListWidth(int pixels);
     void SetListHeight(int pixels);
 
+    // Binds the search query (not owned; none unbinds) and takes its rows.
+    virtual void SetSearchQuery(TQuery *query);
+    bool ListPrepared = false;
+
     void HideList();
     bool ListVisible() const { return DropGrid && DropGrid->isVisible(); }
 
+    // The person left the picker (by the keyboard or the mouse, not to a popup or another window) with the text of
+    // one of the list's rows, or none. A typed text that begins no row is refused: "Invalid selection in field "
+    // and the picker's name, once for the text, and the focus stays; left again unchanged, it is let go.
+    std::function<void()> OnLeave;
+
 protected:
-    // A row of the list was chosen by a double click.
+    // A row of the list was chosen by a double click or Enter.
     virtual void DoSelect() {}
+    // The list's columns are set before its rows are first shown.
+    virtual void PrepareColumns() {}
+    // Ctrl+Tab goes to the window's frame keys instead of opening the list.
+    virtual bool PassesFrameKey() const { return false; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Takes the query's rows for the list once a cycle.
+    void PrepareList();
+    // The list's part of a key pressed in the edit: the list opens (or closes for keys that hide it), the arrow and
+    // page keys walk it, Escape closes it, Enter takes its row. True when the key was used up.
+    bool ListKeyDown(QKeyEvent *event);
+    // The list's part of a key released in the edit: the list follows the typed text.
+    void ListKeyUp(int key);
+    // A double click in the edit opens or closes the list.
+    void DoubleClick();
 
     bool HasRows() const;
     bool Column0IsFloat() const;
@@ -80,4 +106,18 @@ protected:
     bool m_typedUnlisted = false;
     int m_listWidth = 0;
     int m_listHeight = 0;
+
+private:
+    void Enter();
+    void Leave();
+    // The typed text names a row of the list (or is empty); a row the open list shows is taken for it.
+    bool CheckChoice();
+    void GiveFocusBack();
+
+    // The standalone cycle: the text entered with, the refusals of the text, and the focus it is in.
+    QString m_enterText;
+    int m_refusals = 0;
+    bool m_focused = false;
+    bool m_away = false;            // left to another window: its return is no new entry
+    bool m_focusReturned = false;   // a refusal gave the focus back: no new entry
 };
