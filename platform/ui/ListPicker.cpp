@@ -58,6 +58,7 @@ TListPicker::TListPicker(QWidget *parent) : QWidget(parent)
     resize(125, 20);
     InnerEdit = new TFilteredLineEdit(this);
     InnerEdit->setObjectName(QStringLiteral("InnerEdit"));
+    InnerEdit->setGeometry(0, 0, width(), height());
     InnerEdit->setFocusPolicy(Qt::StrongFocus);
     InnerEdit->installEventFilter(this);
     setFocusProxy(InnerEdit);
@@ -313,6 +314,12 @@ void TListPicker::SetSearchQuery(TQuery *query)
     } catch (const Exception &) {
         // The binding is kept; the list shows what it can.
     }
+}
+
+void TListPicker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    InnerEdit->setGeometry(0, 0, width(), height());
 }
 
 void TListPicker::PrepareList()

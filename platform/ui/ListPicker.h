@@ -69,6 +69,8 @@ protected:
     // Ctrl+Tab goes to the window's frame keys instead of opening the list.
     virtual bool PassesFrameKey() const { return false; }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The edit fills the picker.
+    void resizeEvent(QResizeEvent *event) override;
 
     // Takes the query's rows for the list once a cycle.
     void PrepareList();

@@ -227,6 +227,7 @@ TEST_F(SQLBuilderWindow, RunRefusesAnythingButOneSelectAndShowsTheDatabasesMessa
 
 TEST_F(SQLBuilderWindow, TheDescriptionPickerTakesTheListsRowAndRefusesAnUnlistedText)
 {
+    EXPECT_EQ(dlg->TrandescList->InnerEdit->geometry(), dlg->TrandescList->rect()) << "the edit fills the picker";
     // A beginning of a description leaves with the row the list shows for it.
     ChooseDocument(QStringLiteral("sales"));
     EXPECT_EQ(dlg->TrandescList->Text(), "Sales Order");
