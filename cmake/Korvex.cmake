@@ -136,7 +136,6 @@ set(KORVEX_LAYERS
 set(KORVEX_LAYER_EXCEPTIONS
   "designer_ui>repository" # the designer's windows load and save definitions through the repository
   "designer_ui>entry"      # the design surface shows the entry runtime's picture control
-  "repository_ui>entry"    # its dialogs use the entry runtime's controls
   "query_ui>print")        # the result window's previews and exports go through the print engines
 
 function(korvex_check_layers)

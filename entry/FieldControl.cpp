@@ -5,6 +5,7 @@
 #include "foundation/uDebugForm.h"
 #include "platform/Dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -187,6 +188,40 @@ void TFieldControl::CompleteExit(QWidget *control, bool changed)
         OnAfterExit(control, MessageCount);
 }
 
+void TFieldControl::ReleaseFrameKey(const QKeyEvent *event)
+{
+    if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
+        OnFrameKey(direction, FrameNo);
+}
+
+bool TFieldControl::ShowFramePopup(const QPoint &globalPos)
+{
+    if (!PopupMenu)
+        return false;
+    PopupMenu->popup(globalPos);
+    return true;
+}
+
+void ShowPopupItems(QMenu *menu, bool calculate, bool refresh)
+{
+    if (!menu)
+        return;
+    const QList<QAction *> items = menu->actions();
+    if (items.size() > 0)
+        items.at(0)->setVisible(calculate);
+    if (items.size() > 1)
+        items.at(1)->setVisible(refresh);
+}
+
+void BindPopupItem(QMenu *menu, int index, QObject *receiver, const std::function<void()> &action)
+{
+    if (!menu || menu->actions().size() <= index)
+        return;
+    QAction *item = menu->actions().at(index);
+    item->disconnect(SIGNAL(triggered(bool)));
+    QObject::connect(item, &QAction::triggered, receiver, Guarded([action](bool) { action(); }));
+}
+
 bool TFieldControl::HoldAfterMessage(int countBefore)
 {
     // Only the exit that raised the cycle's first message holds the field; leaving again unchanged goes on.
@@ -213,77 +248,6 @@ bool TypeText(const QString &text, int selectionStart, int selectionLength, int 
         ++resultCaret;
     }
     return true;
-}
-
-QString OneLinePaste(const QString &pasted)
-{
-    QString s = pasted;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (QChar &c : s)
-        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x2028) || c == QChar(0x2029))
-            c = u' ';
-    return s;
-}
-
-void TFilteredLineEdit::PasteText(const QString &pasted)
-{
-    RunGuarded([&] {
-        if (isReadOnly() || pasted.isEmpty())
-            return;
-        TakePaste(pasted);
-    });
-}
-
-void TFilteredLineEdit::TakePaste(const QString &pasted)
-{
-    if (OnPaste)
-        OnPaste(pasted);
-    else
-        insert(OneLinePaste(pasted));
-}
-
-void TFilteredLineEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (event->matches(QKeySequence::Paste)) {
-        PasteText(QGuiApplication::clipboard()->text());
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void TFilteredLineEdit::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu *menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The standard paste would bypass the typing filter.
-    for (QAction *a : menu->actions()) {
-        if (a->objectName() == QLatin1String("edit-paste")) {
-            a->disconnect();
-            connect(a, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
-        }
-    }
-    menu->popup(event->globalPos());
-}
-
-void TFilteredLineEdit::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        PasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
-        event->accept();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(event);
-}
-
-void TFilteredLineEdit::dropEvent(QDropEvent *event)
-{
-    if (event->mimeData()->hasText()) {
-        PasteText(event->mimeData()->text());
-        event->acceptProposedAction();
-        return;
-    }
-    event->ignore();
 }
 
 #include "moc_FieldControl.cpp"

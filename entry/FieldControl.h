@@ -4,6 +4,7 @@
 // goes through as a whole. TKorvexEdit, TKorvexMemo and TFromListEdit derive from TFieldControl beside their Qt
 // widget class.
 #include "platform/TQuery.h"
+#include "platform/ui/FilteredLineEdit.h"
 
 #include <QChar>
 #include <QKeyEvent>
@@ -13,13 +14,10 @@
 
 #include <functional>
 
-// An Alt key with a character: a button's accelerator, never text for a field. A key that no button answers is
-// dropped rather than typed. Ctrl+Alt stays text, as some layouts type characters with it.
-inline bool IsAltAccelerator(const QKeyEvent *event)
+// A key's text that types a character: none of the control characters below a blank, nor Delete.
+inline bool IsTypedChar(const QString &text)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
-           && event->text().at(0).isPrint();
+    return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f;
 }
 
 // The frame key a released key is: 1 the next frame (Ctrl+Tab), 0 the one before (Ctrl+Shift+Tab), -1 none.
@@ -45,6 +43,10 @@ using TValueChangeHook = std::function<void(QObject *Sender, const QString &Fiel
 using TBindQueryHook = std::function<void(TQuery *Query, const QString &FieldName, int Row)>;
 using TFrameKeyHook = std::function<void(int Direction, int FrameNo)>;
 using TCanEditHook = std::function<bool(int FrameNo)>;
+
+// Menu items of the frame's popup that a field control shows and binds: "Calculate" (0) and "Refresh" (1).
+void ShowPopupItems(QMenu *menu, bool calculate, bool refresh);
+void BindPopupItem(QMenu *menu, int index, QObject *receiver, const std::function<void()> &action);
 
 // The message of a paste that cannot be taken whole.
 inline const QString PasteRefusedMessage = QStringLiteral("Pasted text cannot be entered in this field");
@@ -131,6 +133,11 @@ protected:
     // The exit completes: the value change, "onexit" and the hook of the fields that follow.
     void CompleteExit(QWidget *control, bool changed);
 
+    // A released Ctrl+Tab or Ctrl+Shift+Tab goes to the frame-key hook.
+    void ReleaseFrameKey(const QKeyEvent *event);
+    // The frame's menu at the point; false when the control has none.
+    bool ShowFramePopup(const QPoint &globalPos);
+
     // Holds the field after the first message of a cycle; true when the exit must stop here.
     bool HoldAfterMessage(int countBefore);
     // A check of the running exit refused the value (a message that gives the focus back, a refused selection).
@@ -147,26 +154,3 @@ private:
 using TCharFilter = std::function<bool(QChar c, const QString &text, int caret, QString *reason)>;
 bool TypeText(const QString &text, int selectionStart, int selectionLength, int caret, const QString &pasted,
               const TCharFilter &filter, QString &result, int &resultCaret);
-// Line breaks and tabs of a paste into a one-line control become blanks.
-QString OneLinePaste(const QString &pasted);
-
-// A one-line edit whose pastes (keys, context menu, middle click, drops) go through TakePaste.
-class TFilteredLineEdit : public QLineEdit
-{
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-
-    // The paste of the inner edit of a composite control; a TFilteredLineEdit subclass overrides TakePaste.
-    std::function<void(const QString &pasted)> OnPaste;
-    void PasteText(const QString &pasted);
-
-protected:
-    virtual void TakePaste(const QString &pasted);
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    // Plain typing of the base class, for subclasses that filter keys first.
-    void BaseKeyPress(QKeyEvent *event) { QLineEdit::keyPressEvent(event); }
-};

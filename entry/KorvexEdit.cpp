@@ -19,14 +19,6 @@ namespace {
 
 const QString ToBeEntered = QStringLiteral("TO BE ENTERED");
 
-bool IsTypedChar(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.at(0);
-    return c.unicode() >= 0x20 && c.unicode() != 0x7f;
-}
-
 } // namespace
 
 QString ShortestDecimal(double value)
@@ -41,35 +33,9 @@ QString MaskedNumber(double value, int decimals)
     return QString::number(RoundDecimals(decimals, RoundDecimals(4, value)), 'f', decimals);
 }
 
-void ShowPopupItems(QMenu *menu, bool calculate, bool refresh)
-{
-    if (!menu)
-        return;
-    const QList<QAction *> items = menu->actions();
-    if (items.size() > 0)
-        items.at(0)->setVisible(calculate);
-    if (items.size() > 1)
-        items.at(1)->setVisible(refresh);
-}
-
-void BindPopupItem(QMenu *menu, int index, QObject *receiver, const std::function<void()> &action)
-{
-    if (!menu || menu->actions().size() <= index)
-        return;
-    QAction *item = menu->actions().at(index);
-    item->disconnect(SIGNAL(triggered(bool)));
-    QObject::connect(item, &QAction::triggered, receiver, Guarded([action](bool) { action(); }));
-}
-
-TKorvexEdit::TKorvexEdit(QWidget *parent) : TFilteredLineEdit(parent)
+TKorvexEdit::TKorvexEdit(QWidget *parent) : TFieldEdit(parent, u'c')
 {
     connect(this, &QLineEdit::textChanged, this, Guarded([this](const QString &) { LiveFormat(); }));
-}
-
-TKorvexEdit::~TKorvexEdit()
-{
-    if (LookupQuery && LookupQuery->Active())
-        LookupQuery->Close();
 }
 
 QString TKorvexEdit::DisplayText() const
@@ -124,26 +90,6 @@ void TKorvexEdit::SetDataType(QChar letter)
     UpdateMaxLength();
 }
 
-void TKorvexEdit::SetDWidth(int width)
-{
-    if (width == 0 || width == m_width)
-        return;
-    m_width = width;
-    if (width < m_decimal)
-        m_decimal = width - 1;
-    UpdateMaxLength();
-}
-
-void TKorvexEdit::SetDecimal(int decimals)
-{
-    if (decimals >= 0) {
-        m_decimal = decimals >= m_width ? m_width - 1 : decimals;
-        if (m_dataType != u'n')
-            m_decimal = 0;
-    }
-    UpdateMaxLength();
-}
-
 void TKorvexEdit::SetLZero(bool on)
 {
     if (m_dataType == u'n')
@@ -156,39 +102,14 @@ void TKorvexEdit::SetRZero(bool on)
         m_rZero = on;
 }
 
-void TKorvexEdit::UpdateMaxLength()
-{
-    m_maxLength = m_dataType == u'c' ? m_width : 0;
-}
-
-void TKorvexEdit::RunDoEnter()
-{
-    DoEnter();
-}
-
 void TKorvexEdit::RunDoExitUnchecked()
 {
     ExitUnchecked([this] { DoExit(); }, Validation);
 }
 
-void TKorvexEdit::focusInEvent(QFocusEvent *event)
-{
-    TFilteredLineEdit::focusInEvent(event);
-    FocusIn(event->reason(), [this] { DoEnter(); });
-}
-
-void TKorvexEdit::focusOutEvent(QFocusEvent *event)
-{
-    TFilteredLineEdit::focusOutEvent(event);
-    FocusOut(event->reason(), [this] { DoExit(); });
-}
-
 void TKorvexEdit::DoEnter()
 {
-    RegisterActiveField();
-    if (OnFieldEnter)
-        OnFieldEnter(ControlName());
-    ShowPopupItems(PopupMenu, false, false);
+    BeginEnter();
     if (m_dataType == u'n') {
         try {
             RoundText();
@@ -196,14 +117,10 @@ void TKorvexEdit::DoEnter()
             // A text that is no number is reported when the field is left.
         }
     }
-    EnterText = text();
-    MessageCount = 0;
-    FireEvent(QStringLiteral("onenter"));
+    TakeEnterText(text());
 
     if (!Expression.trimmed().isEmpty() && Parser) {
-        Trace(QStringLiteral("#savelevel#"));
-        ShowPopupItems(PopupMenu, true, false);
-        BindPopupItem(PopupMenu, 0, this, [this] { Recalculate(); });
+        OfferCalculate([this] { Recalculate(); });
         const bool toBeEntered = ModeOfEntry == ToBeEntered;
         if (!toBeEntered || IsEmptyValue(text(), QString(m_dataType)) == QLatin1String("T")) {
             Trace(QStringLiteral("# 1#Field ") + ControlName() + QStringLiteral(" - evaluating expression"));
@@ -246,14 +163,8 @@ void TKorvexEdit::Recalculate()
 
 void TKorvexEdit::FillFromQuery()
 {
-    if (!LookupQuery)
+    if (!LookupQuery || !OpenLookupFor(IsEmptyValue(text(), QString(m_dataType)) == QLatin1String("T")))
         return;
-    if (!(IsEmptyValue(text(), QString(m_dataType)) == QLatin1String("T") || !Suggestive))
-        return;
-    if (OnBindQuery)
-        OnBindQuery(LookupQuery, ControlName(), 1);
-    if (!LookupQuery->Active())
-        LookupQuery->Open();
     setText(LookupQuery->Eof() || LookupQuery->FieldCount() == 0 ? QString() : LookupQuery->Fields(0).AsString());
 }
 
@@ -307,9 +218,9 @@ void TKorvexEdit::PushValue()
 
 void TKorvexEdit::DoExit()
 {
-    if (ActiveControlOnTree())
+    int countBefore = 0;
+    if (!BeginExit(countBefore))
         return;
-    FocusReturned = false;
     // A text that does not convert is held with the conversion's message, so nothing typed is lost.
     auto round = [this] {
         if (m_dataType != u'n')
@@ -322,9 +233,6 @@ void TKorvexEdit::DoExit()
             return false;
         }
     };
-    if (text() != EnterText)
-        MessageCount = 0;
-    const int countBefore = MessageCount;
     const bool number = round();
 
     if (!CanBeEmpty && IsEmptyValue(text(), QString(m_dataType)) == QLatin1String("T") && Validation)
@@ -356,9 +264,7 @@ void TKorvexEdit::DoExit()
     if (m_dataType == u'n' && OnlyPositive && number && TextToFloat(StripSeparators(text())) < 0)
         ShowFieldMessage(QStringLiteral("Negative values are not allowed"));
 
-    if (HoldAfterMessage(countBefore))
-        return;
-    CompleteExit(this, text() != EnterText);
+    EndExit(countBefore);
 }
 
 bool TKorvexEdit::AcceptsChar(QChar c, const QString &text, int caret, QString *reason) const
@@ -434,24 +340,6 @@ void TKorvexEdit::keyPressEvent(QKeyEvent *event)
         TFilteredLineEdit::keyPressEvent(event);
         m_deleting = false;
     });
-}
-
-void TKorvexEdit::keyReleaseEvent(QKeyEvent *event)
-{
-    RunGuarded([&] {
-        if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
-            OnFrameKey(direction, FrameNo);
-        TFilteredLineEdit::keyReleaseEvent(event);
-    });
-}
-
-void TKorvexEdit::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (PopupMenu) {
-        PopupMenu->popup(event->globalPos());
-        return;
-    }
-    TFilteredLineEdit::contextMenuEvent(event);
 }
 
 void TKorvexEdit::TakePaste(const QString &pasted)

@@ -15,17 +15,11 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
-TKorvexMemo::TKorvexMemo(QWidget *parent) : QPlainTextEdit(parent)
+TKorvexMemo::TKorvexMemo(QWidget *parent) : TFieldEdit(parent, u'C')
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
-}
-
-TKorvexMemo::~TKorvexMemo()
-{
-    if (LookupQuery && LookupQuery->Active())
-        LookupQuery->Close();
 }
 
 void TKorvexMemo::SetDataType(QChar letter)
@@ -39,31 +33,6 @@ void TKorvexMemo::SetDataType(QChar letter)
     UpdateMaxLength();
 }
 
-void TKorvexMemo::SetDWidth(int width)
-{
-    if (width != 0 && width != m_width) {
-        m_width = width;
-        if (width < m_decimal)
-            m_decimal = width - 1;
-    }
-    UpdateMaxLength();
-}
-
-void TKorvexMemo::SetDecimal(int decimals)
-{
-    if (decimals >= 0) {
-        m_decimal = decimals >= m_width ? m_width - 1 : decimals;
-        if (m_dataType != u'N')
-            m_decimal = 0;
-    }
-    UpdateMaxLength();
-}
-
-void TKorvexMemo::UpdateMaxLength()
-{
-    m_maxLength = m_dataType == u'C' ? m_width : 0;
-}
-
 int TKorvexMemo::MaxWidth() const
 {
     if (m_dataType != u'N')
@@ -72,26 +41,9 @@ int TKorvexMemo::MaxWidth() const
     return d + int(FormatDigitGroups(QString(qMax(0, m_width - d), u'9')).size());
 }
 
-void TKorvexMemo::RunDoEnter()
-{
-    DoEnter();
-}
-
 void TKorvexMemo::RunDoExitUnchecked()
 {
     ExitUnchecked([this] { DoExit(); }, true);
-}
-
-void TKorvexMemo::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-    FocusIn(event->reason(), [this] { DoEnter(); });
-}
-
-void TKorvexMemo::focusOutEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusOutEvent(event);
-    FocusOut(event->reason(), [this] { DoExit(); });
 }
 
 void TKorvexMemo::EvaluateInto(bool trace)
@@ -108,17 +60,10 @@ void TKorvexMemo::EvaluateInto(bool trace)
 
 void TKorvexMemo::DoEnter()
 {
-    RegisterActiveField();
-    if (OnFieldEnter)
-        OnFieldEnter(ControlName());
-    ShowPopupItems(PopupMenu, false, false);
-    EnterText = toPlainText();
-    MessageCount = 0;
-    FireEvent(QStringLiteral("onenter"));
+    BeginEnter();
+    TakeEnterText(toPlainText());
     if (!Expression.isEmpty() && Parser) {
-        Trace(QStringLiteral("#savelevel#"));
-        ShowPopupItems(PopupMenu, true, false);
-        BindPopupItem(PopupMenu, 0, this, [this] { Recalculate(); });
+        OfferCalculate([this] { Recalculate(); });
         EvaluateInto(true);
         Trace(QStringLiteral("#resetlevel#"));
     }
@@ -135,24 +80,17 @@ void TKorvexMemo::Recalculate()
 
 void TKorvexMemo::FillFromQuery()
 {
-    if (!LookupQuery || !(toPlainText().isEmpty() || !Suggestive))
+    if (!OpenLookupFor(toPlainText().isEmpty()))
         return;
-    if (OnBindQuery)
-        OnBindQuery(LookupQuery, ControlName(), 1);
-    if (!LookupQuery->Active())
-        LookupQuery->Open();
     if (!LookupQuery->Eof() && LookupQuery->FieldCount() > 0)
         setPlainText(LookupQuery->Fields(0).AsString());
 }
 
 void TKorvexMemo::DoExit()
 {
-    if (ActiveControlOnTree())
+    int countBefore = 0;
+    if (!BeginExit(countBefore))
         return;
-    FocusReturned = false;
-    if (toPlainText() != EnterText)
-        MessageCount = 0;
-    const int countBefore = MessageCount;
     const QString value = toPlainText();
 
     if (Validation && !CanBeEmpty && value.trimmed().isEmpty())
@@ -172,9 +110,7 @@ void TKorvexMemo::DoExit()
     if (value.size() > MaxWidth())
         ShowFieldMessage(QStringLiteral("Width cannot exceed %1 characters.").arg(m_width));
 
-    if (HoldAfterMessage(countBefore))
-        return;
-    CompleteExit(this, toPlainText() != EnterText);
+    EndExit(countBefore);
 }
 
 void TKorvexMemo::keyPressEvent(QKeyEvent *event)
@@ -194,9 +130,7 @@ void TKorvexMemo::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        const bool typed = !event->text().isEmpty() && event->text().at(0).unicode() >= 0x20 &&
-                           event->text().at(0).unicode() != 0x7f &&
-                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool typed = IsTypedChar(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         if (typed || enter) {
             if (!EntryAllowed()) {
@@ -226,29 +160,11 @@ void TKorvexMemo::keyPressEvent(QKeyEvent *event)
     });
 }
 
-void TKorvexMemo::keyReleaseEvent(QKeyEvent *event)
-{
-    RunGuarded([&] {
-        if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
-            OnFrameKey(direction, FrameNo);
-        QPlainTextEdit::keyReleaseEvent(event);
-    });
-}
-
 void TKorvexMemo::mousePressEvent(QMouseEvent *event)
 {
     if (event->modifiers() & Qt::ShiftModifier)
         Tag = 1;
     QPlainTextEdit::mousePressEvent(event);
-}
-
-void TKorvexMemo::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (PopupMenu) {
-        PopupMenu->popup(event->globalPos());
-        return;
-    }
-    QPlainTextEdit::contextMenuEvent(event);
 }
 
 bool TKorvexMemo::canInsertFromMimeData(const QMimeData *source) const

@@ -3,7 +3,7 @@
 #include "entry/EntryGuard.h"
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "entry/UProEditForm.h"
 #include "expr/UKorvexEVAL.h"
 #include "foundation/uDebugForm.h"
@@ -28,83 +28,11 @@ namespace {
 const QString FromList = QStringLiteral("FROM LIST");
 constexpr int ButtonWidth = 24;
 
-bool IsNavigationKey(int key)
-{
-    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
-}
-
-bool IsTypedChar(const QString &text)
-{
-    return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f;
-}
-
-// Keys that close the list instead of opening it.
-bool IsHidingKey(int key, Qt::KeyboardModifiers mods)
-{
-    if ((key == Qt::Key_Shift && (mods & Qt::ShiftModifier)) || (key == Qt::Key_Control && (mods & Qt::ControlModifier)) ||
-        (key == Qt::Key_Alt && (mods & Qt::AltModifier)))
-        return true;
-    if (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert || key == Qt::Key_Delete ||
-           key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock || key == Qt::Key_Pause;
-}
-
-bool IsFloatValue(const QVariant &v)
-{
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool IsNumberValue(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
-TFromListEdit::TFromListEdit(QWidget *parent) : QWidget(parent)
+TFromListEdit::TFromListEdit(QWidget *parent) : TListPicker(parent)
 {
-    resize(125, 20);
-    InnerEdit = new TFilteredLineEdit(this);
-    InnerEdit->setObjectName(QStringLiteral("InnerEdit"));
-    InnerEdit->setFocusPolicy(Qt::StrongFocus);
     InnerEdit->OnPaste = [this](const QString &pasted) { TakePaste(pasted); };
-    InnerEdit->installEventFilter(this);
-    setFocusProxy(InnerEdit);
-    setFocusPolicy(Qt::StrongFocus);
-
-    m_model = new TQueryTableModel(this);
-    DropGrid = new QTableView(this);
-    DropGrid->setObjectName(QStringLiteral("FLEFDGSearchGrid"));
-    DropGrid->setModel(m_model);
-    DropGrid->setFocusPolicy(Qt::ClickFocus);
-    DropGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DropGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DropGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    DropGrid->verticalHeader()->hide();
-    DropGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DropGrid->horizontalHeader()->setStretchLastSection(true);
-    DropGrid->hide();
-    DropGrid->installEventFilter(this);
-    DropGrid->move(0, height() + 5);
-    SetScrollableRows(6);
-    DropGrid->resize(width(), DropGrid->height());
-    connect(DropGrid, &QTableView::clicked, this, Guarded([this](const QModelIndex &index) { TakeGridRow(index.row()); }));
-    connect(DropGrid, &QTableView::doubleClicked, this, Guarded([this](const QModelIndex &index) {
-                TakeGridRow(index.row());
-                HideList();
-                DoSelect();
-            }));
 
     ListButton = new QToolButton(this);
     ListButton->setObjectName(QStringLiteral("ListButton"));
@@ -113,29 +41,6 @@ TFromListEdit::TFromListEdit(QWidget *parent) : QWidget(parent)
     connect(ListButton, &QToolButton::clicked, this, Guarded([this] { ShowValueList(); }));
     connect(InnerEdit, &QLineEdit::textChanged, this, Guarded([this](const QString &) { TextChanged(); }));
     ApplyButtonLayout();
-}
-
-TFromListEdit::~TFromListEdit()
-{
-    // The open list belongs to the window while shown; it goes with the control.
-    if (DropGrid && DropGrid->parent() != this)
-        delete DropGrid.data();
-    if (m_query && m_query->Active())
-        m_query->Close();
-}
-
-QColor TFromListEdit::Color() const
-{
-    return InnerEdit->palette().color(QPalette::Base);
-}
-
-void TFromListEdit::SetColor(const QColor &colour)
-{
-    if (colour == Color())
-        return;
-    QPalette p = InnerEdit->palette();
-    p.setColor(QPalette::Base, colour);
-    InnerEdit->setPalette(p);
 }
 
 void TFromListEdit::SetSearchQuery(TQuery *query)
@@ -157,43 +62,6 @@ void TFromListEdit::SetSearchQuery(TQuery *query)
         // The binding is kept; the list shows what it can.
     }
     ApplyButtonLayout();
-}
-
-void TFromListEdit::SetScrollableRows(int rows)
-{
-    m_scrollableRows = rows;
-    if (DropGrid)
-        DropGrid->resize(DropGrid->width(), 21 * rows + 21);
-}
-
-QString TFromListEdit::Text() const
-{
-    return InnerEdit->text();
-}
-
-void TFromListEdit::SetText(const QString &text)
-{
-    if (text != InnerEdit->text())
-        InnerEdit->setText(text);
-}
-
-void TFromListEdit::SetBorderStyle(bool single)
-{
-    if (single == m_singleBorder)
-        return;
-    m_singleBorder = single;
-    InnerEdit->setFrame(single);
-}
-
-bool TFromListEdit::ReadOnly() const
-{
-    return InnerEdit->isReadOnly();
-}
-
-void TFromListEdit::SetReadOnly(bool on)
-{
-    InnerEdit->setReadOnly(on);
-    InnerEdit->setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
 }
 
 void TFromListEdit::SetFieldName(const QString &name)
@@ -220,22 +88,6 @@ void TFromListEdit::SetShowListButton(bool on)
 {
     m_showListButton = on;
     ApplyButtonLayout();
-}
-
-void TFromListEdit::SetListWidth(int pixels)
-{
-    if (pixels == 0)
-        return;
-    m_listWidth = pixels;
-    DropGrid->resize(pixels, DropGrid->height());
-}
-
-void TFromListEdit::SetListHeight(int pixels)
-{
-    if (pixels == 0)
-        return;
-    m_listHeight = pixels;
-    DropGrid->resize(DropGrid->width(), pixels);
 }
 
 void TFromListEdit::ApplyButtonLayout()
@@ -278,34 +130,6 @@ void TFromListEdit::DoSelect()
 {
     if (OnSelect)
         OnSelect(this);
-}
-
-bool TFromListEdit::HasRows() const
-{
-    return m_query && m_query->Active() && !m_query->IsEmpty();
-}
-
-bool TFromListEdit::Column0IsFloat() const
-{
-    return HasRows() && !m_query->Eof() && m_query->FieldCount() > 0 && IsFloatValue(m_query->Fields(0).Value());
-}
-
-bool TFromListEdit::Column0IsNumber() const
-{
-    return HasRows() && !m_query->Eof() && m_query->FieldCount() > 0 && IsNumberValue(m_query->Fields(0).Value());
-}
-
-QString TFromListEdit::DisplayFieldName() const
-{
-    const int column = qBound(0, DisplayColumn, m_query->FieldCount() - 1);
-    return m_query->FieldNames().at(column);
-}
-
-QString TFromListEdit::CurrentDisplay() const
-{
-    if (!HasRows() || m_query->Eof() || DisplayColumn >= m_query->FieldCount())
-        return QString();
-    return m_query->Fields(DisplayColumn).AsString();
 }
 
 // Enter, exit and the list
@@ -528,19 +352,11 @@ void TFromListEdit::TextChanged()
     PushValue();
 }
 
-void TFromListEdit::PrepareList()
+void TFromListEdit::PrepareColumns()
 {
-    if (ListPrepared)
-        return;
-    ListPrepared = true;
-    if (m_query && m_query->Active()) {
-        DoSetFieldNames();
-        DoSetFieldsWidth();
-        DoSetFieldsDisplay();
-        m_model->SetQuery(m_query);
-        HideIdColumn();
-        SyncGrid();
-    }
+    DoSetFieldNames();
+    DoSetFieldsWidth();
+    DoSetFieldsDisplay();
 }
 
 void TFromListEdit::RefreshList()
@@ -556,87 +372,15 @@ void TFromListEdit::RefreshList()
     SyncGrid();
 }
 
-void TFromListEdit::HideIdColumn()
-{
-    if (DisplayColumn == 1)
-        DropGrid->hideColumn(0);
-    else
-        DropGrid->showColumn(0);
-}
-
-void TFromListEdit::SyncGrid()
-{
-    if (!HasRows() || m_query->Eof())
-        return;
-    const int row = m_query->RecNo() - 1;
-    const QModelIndex index = m_model->index(row, qMin(DisplayColumn, m_model->columnCount() - 1));
-    DropGrid->setCurrentIndex(index);
-    DropGrid->selectRow(row);
-    DropGrid->scrollTo(index);
-}
-
-void TFromListEdit::TakeGridRow(int row)
-{
-    if (!HasRows())
-        return;
-    MoveToRecNo(*m_query, row + 1);
-    m_typedUnlisted = false;
-    SetText(CurrentDisplay());
-}
-
-void TFromListEdit::MoveGridToWindow()
-{
-    QWidget *owner = window();
-    if (DropGrid->parentWidget() != owner)
-        DropGrid->setParent(owner);
-}
-
-void TFromListEdit::GiveListBack()
-{
-    DropGrid->hide();
-    if (DropGrid->parentWidget() != this)
-        DropGrid->setParent(this);
-}
-
-void TFromListEdit::HideList()
-{
-    if (DropGrid)
-        DropGrid->hide();
-}
-
-void TFromListEdit::PositionList()
-{
-    QWidget *owner = window();
-    const QPoint at = mapTo(owner, QPoint(0, 0));
-    int left = DropLeft != 0 ? DropLeft : at.x();
-    int top = DropTop != 0 ? DropTop : at.y() + height() + 5;
-    // Never narrower than the field it belongs to.
-    const int w = qMax(width(), DropWidth > 0 ? DropWidth : DropGrid->width());
-    const int h = DropHeight > 0 ? DropHeight : DropGrid->height();
-    if (left + w > owner->width())
-        left -= left + w - owner->width();
-    if (owner->height() < top + h)
-        top = top - height() - h - 5;
-    DropGrid->setGeometry(qMax(0, left), qMax(0, top), w, h);
-}
-
-void TFromListEdit::ShowListPlaced()
-{
-    MoveGridToWindow();
-    HideIdColumn();
-    PositionList();
-    DropGrid->show();
-    DropGrid->raise();
-    SyncGrid();
-}
-
 // Keys and mouse of the inner edit and the list
 
 bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != InnerEdit)
+        return TListPicker::eventFilter(watched, event);
     bool consumed = false;
     RunGuarded([&] {
-        if (watched == InnerEdit) {
+        {
             switch (event->type()) {
             case QEvent::FocusIn:
                 FocusIn(static_cast<QFocusEvent *>(event)->reason(), [this] { EditEnter(); });
@@ -661,19 +405,11 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
                 break;
             case QEvent::ContextMenu:
                 // The frame's pop-up ("Refresh" reads the list again), as the other fields of the frame offer it.
-                if (PopupMenu) {
-                    PopupMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-                    consumed = true;
-                }
+                consumed = ShowFramePopup(static_cast<QContextMenuEvent *>(event)->globalPos());
                 break;
             default:
                 break;
             }
-        } else if (event->type() == QEvent::FocusOut && qobject_cast<QTableView *>(watched) && watched == DropGrid) {
-            // The list loses its focus also while it is destroyed, when it is no table any more: it is looked at
-            // (and compared with the pointer to it) only while it still is one, and then it is given back.
-            if (QApplication::focusWidget() != watched)
-                GiveListBack();
         }
     });
     return consumed || QWidget::eventFilter(watched, event);
@@ -682,7 +418,6 @@ bool TFromListEdit::eventFilter(QObject *watched, QEvent *event)
 bool TFromListEdit::KeyDown(QKeyEvent *event)
 {
     const int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers();
     const bool editKey = key == Qt::Key_Backspace || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                          key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Delete;
     if (editKey && !EntryAllowed())
@@ -690,54 +425,7 @@ bool TFromListEdit::KeyDown(QKeyEvent *event)
     // Tab still moves on from a read-only field, as focus keys never reach a control's own key handling.
     if (ReadOnly())
         return key != Qt::Key_Tab && key != Qt::Key_Backtab;
-    if (InnerEdit->hasFocus()) {
-        PrepareList();
-        if (!HasRows()) {
-            HideList();
-        } else {
-            MoveGridToWindow();
-            const bool ctrlTab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier);
-            if (IsHidingKey(key, mods))
-                HideList();
-            else if (ctrlTab && OnFrameKey)
-                return false;
-            else
-                ShowListPlaced();
-        }
-    }
-    if (m_query && IsNavigationKey(key)) {
-        const Qt::KeyboardModifiers all = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
-        if ((mods & all) != all && HasRows()) {
-            if (key == Qt::Key_Up) {
-                if (m_query->RecNo() > 1)
-                    m_query->Prior();
-            } else if (key == Qt::Key_Down) {
-                if (m_query->RecNo() < m_query->RecordCount())
-                    m_query->Next();
-            } else if (key == Qt::Key_PageUp) {
-                if (m_query->RecNo() > 1)
-                    MoveToRecNo(*m_query, qMax(1, m_query->RecNo() - m_scrollableRows));
-            } else if (m_query->RecNo() < m_query->RecordCount()) {
-                MoveToRecNo(*m_query, qMin(m_query->RecordCount(), m_query->RecNo() + m_scrollableRows));
-            }
-            SetText(CurrentDisplay());
-            SyncGrid();
-        }
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        HideList();
-        return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (HasRows() && !m_query->Eof()) {
-            SetText(CurrentDisplay());
-            HideList();
-            DoSelect();
-        }
-        return false; // the inner edit drops it; the window's key handling sees it
-    }
-    return false;
+    return ListKeyDown(event);
 }
 
 bool TFromListEdit::AcceptsChar(QChar c, const QString &text, int caret, QString *reason) const
@@ -816,49 +504,8 @@ void TFromListEdit::TakePaste(const QString &pasted)
 
 void TFromListEdit::KeyUp(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (const int direction = FrameKeyDirection(event); direction >= 0 && OnFrameKey)
-        OnFrameKey(direction, FrameNo);
-    if (IsNavigationKey(key))
-        m_typedUnlisted = false;   // the row moved onto is the person's choice
-    if (ReadOnly() || IsNavigationKey(key) || !m_query)
-        return;
-    if (!HasRows()) {
-        GiveListBack();
-        return;
-    }
-    try {
-        const QString typed = Text().trimmed();
-        m_typedUnlisted = false;
-        if (typed.isEmpty())
-            m_query->First();
-        else
-            m_typedUnlisted = !m_query->Locate(DisplayFieldName(), typed, TQuery::CaseInsensitive | TQuery::PartialKey);
-        if (m_typedUnlisted) {
-            // No row begins with the text: the list shows none as current, and leaving takes none.
-            DropGrid->clearSelection();
-            DropGrid->setCurrentIndex(QModelIndex());
-        } else {
-            SyncGrid();
-        }
-    } catch (const Exception &) {
-        // The search follows the typing as far as it can.
-    }
-}
-
-void TFromListEdit::DoubleClick()
-{
-    if (ReadOnly())
-        return;
-    PrepareList();
-    if (!HasRows())
-        return;
-    if (ListVisible()) {
-        HideList();
-        return;
-    }
-    ShowListPlaced();
-    InnerEdit->setFocus(Qt::OtherFocusReason);
+    ReleaseFrameKey(event);
+    ListKeyUp(event->key());
 }
 
 void TFromListEdit::ShowValueList()

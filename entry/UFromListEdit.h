@@ -1,45 +1,23 @@
 #pragma once
 // TFromListEdit: the field control for values chosen from a list: "FROM LIST" fields (a value list of
-// FROMLISTVALUES) and look-up fields whose list is the field's own query. An inner edit holds the text; a
-// drop-down grid ("FLEFDGSearchGrid") shows the search query's rows, follows the typed text and is walked with
-// the arrow keys; the "+/-" button opens the value-list editor. While open, the list is a child of the window
-// (not a popup, which would take the focus), so it can overlap the neighbouring controls.
+// FROMLISTVALUES) and look-up fields whose list is the field's own query. The picker base holds the inner edit
+// and the drop-down grid of the search query's rows; this adds the field cycle, the value list, the fields the
+// chosen row fills, and the "+/-" button that opens the value-list editor.
 #include "entry/FieldControl.h"
-
-#include <QColor>
-#include <QPointer>
-#include <QTableView>
-#include <QWidget>
+#include "platform/ui/ListPicker.h"
 
 class QToolButton;
 class TAutoFill;
-class TQueryTableModel;
 
-class TFromListEdit : public QWidget, public TFieldControl
+class TFromListEdit : public TListPicker, public TFieldControl
 {
     Q_OBJECT
 public:
     explicit TFromListEdit(QWidget *parent = nullptr);
-    ~TFromListEdit() override;
 
-    TFilteredLineEdit *InnerEdit = nullptr;
-    QPointer<QTableView> DropGrid;
     QToolButton *ListButton = nullptr;
 
-    QColor Color() const;
-    void SetColor(const QColor &colour);
-    TQuery *SearchQuery() const { return m_query; }
-    void SetSearchQuery(TQuery *query);         // not owned
-    int ScrollableRows() const { return m_scrollableRows; }
-    void SetScrollableRows(int rows);
-    QString Text() const;
-    void SetText(const QString &text);
-    bool SingleBorder() const { return m_singleBorder; }
-    void SetBorderStyle(bool single);
-    bool Ctrl3D() const { return m_ctrl3D; }
-    void SetCtrl3D(bool on) { m_ctrl3D = on; }
-    bool ReadOnly() const;
-    void SetReadOnly(bool on);
+    void SetSearchQuery(TQuery *query) override;   // not owned
     // The value list's field name and document id; refused while a search query is bound.
     QString FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &name);
@@ -52,17 +30,10 @@ public:
     int Decimal = 0;
     double SelectedId() const { return m_selectedId; }
     void SetSelectedId(double id);
-    int DisplayColumn = 1;
     bool PrefillSingleRow = false;
     bool ShowListButton() const { return m_showListButton; }
     void SetShowListButton(bool on);
-    bool ListPrepared = false;
     TAutoFill *AutoFillList = nullptr;          // the screen's, not owned
-    int DropLeft = 0, DropTop = 0, DropWidth = 0, DropHeight = 0;
-    int ListWidth() const { return m_listWidth; }
-    int ListHeight() const { return m_listHeight; }
-    void SetListWidth(int pixels);
-    void SetListHeight(int pixels);
     bool AllowAdd = true, AllowEdit = true, AllowDelete = true;
     int Tag = 0;
 
@@ -71,8 +42,6 @@ public:
     std::function<void(TFromListEdit *)> OnSetFieldsDisplay;
     std::function<void(TFromListEdit *)> OnSelect;
 
-    void HideList();
-    bool ListVisible() const { return DropGrid && DropGrid->isVisible(); }
     void EditEnter();
     void EditExit();
     void RunDoEnter() { EditEnter(); }
@@ -86,7 +55,9 @@ protected:
     virtual void DoSetFieldNames();
     virtual void DoSetFieldsWidth();
     virtual void DoSetFieldsDisplay();
-    virtual void DoSelect();
+    void DoSelect() override;
+    void PrepareColumns() override;
+    bool PassesFrameKey() const override { return bool(OnFrameKey); }
 
     QWidget *FieldWidget() override { return this; }
     bool FieldReadOnly() const override { return ReadOnly(); }
@@ -101,7 +72,6 @@ private:
     void KeyUp(QKeyEvent *event);
     bool AcceptsChar(QChar c, const QString &text, int caret, QString *reason) const;
     void TakePaste(const QString &pasted);
-    void DoubleClick();
     void TextChanged();
     void PushValue();
     void CheckSelection();
@@ -110,32 +80,10 @@ private:
     // A typed text the list does not hold: the message (once a cycle), the text kept to be corrected, no row
     // chosen, the fields it fills emptied and the focus held on the field.
     void RefuseSelection();
-    void PrepareList();
     void ApplyButtonLayout();
-    bool HasRows() const;
-    bool Column0IsFloat() const;
-    bool Column0IsNumber() const;
-    QString DisplayFieldName() const;
-    QString CurrentDisplay() const;
-    void MoveGridToWindow();
-    void GiveListBack();
-    void PositionList();
-    void ShowListPlaced();
-    void SyncGrid();
-    void HideIdColumn();
-    void TakeGridRow(int row);
 
-    QPointer<TQuery> m_query;   // not owned; may go before the control
-    TQueryTableModel *m_model = nullptr;
-    int m_scrollableRows = 6;
-    bool m_singleBorder = true;
-    bool m_ctrl3D = true;
     QString m_fieldName;
     QString m_transType;
     double m_selectedId = 0;
-    // The text typed last matched no row of the list: the list has no current row to take.
-    bool m_typedUnlisted = false;
     bool m_showListButton = false;
-    int m_listWidth = 0;
-    int m_listHeight = 0;
 };

@@ -9,6 +9,7 @@
 #include "entry/FieldControl.h"
 #include "expr/DocServices.h"
 #include "platform/Exception.h"
+#include "platform/ui/GridBox.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
@@ -99,19 +100,16 @@ private:
 };
 } // namespace KorvexGridInternal
 
-class TKorvexGrid : public QScrollArea, public IGridFrame
+class TKorvexGrid : public TGridBox, public IGridFrame
 {
     Q_OBJECT
 public:
-    static constexpr int MaxColumns = 128;
-
     explicit TKorvexGrid(QWidget *parent = nullptr);
     ~TKorvexGrid() override;
 
     // Children
     QTableView *InnerGrid() const;
     GridTotalsBar *KorvexBar() const { return m_totalBar; }
-    QTableView *LookupList() const { return m_list; }
     QMenu *PopupMenu() const { return m_popup; }
     // The date editor of the open date cell; none while no date cell is edited.
     TPGDate *PGDate() const;
@@ -172,10 +170,6 @@ public:
     int Tag() const;
 
     // Properties
-    int ScrollableRows() const { return m_scrollableRows; }
-    void SetScrollableRows(int rows);
-    int GridWidth() const { return m_gridWidth; }
-    void SetGridWidth(int width);
     int ColCount() const { return m_model->cols; }
     void SetColCount(int n);
     int RowCount() const { return int(m_model->rows.size()); }
@@ -185,12 +179,11 @@ public:
     void SetFixedCols(int n);
     int DefaultColWidth() const;
     void SetDefaultColWidth(int w);
-    int DefaultRowHeight() const;
+    int DefaultRowHeight() const override;
     void SetDefaultRowHeight(int h);
     int ColWidths(int col) const;
     // A width of 0 or less hides the column's section.
     void SetColWidths(int col, int width);
-    const QString &DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString &name) { m_databaseName = name; }
 
     // Cells ("" outside the grid)
@@ -307,7 +300,6 @@ public:
     bool EditPending() const;
 
     // Look-ups and popup actions
-    bool LookupListVisible() const;
     void CloseLookup();
     void ChooseFromList();
     void NewValue();
@@ -402,7 +394,7 @@ private:
     void GridExit();
     void FocusChanged(QWidget *old, QWidget *now);
     bool Inside(const QWidget *w) const;
-    void LayoutContent();
+    void LayoutContent() override;
     void PlaceTotalBar();
     void ForgetTotals();
     // Column totals follow every change of a cell: a known total takes the difference of the old and new values.
@@ -418,10 +410,8 @@ private:
     KorvexGridInternal::GridModel *m_model = nullptr;
     KorvexGridInternal::InnerView *m_view = nullptr;
     KorvexGridInternal::CellDelegate *m_delegate = nullptr;
-    QWidget *m_content = nullptr;
     QLabel *m_filler = nullptr;
     GridTotalsBar *m_totalBar = nullptr;
-    QPointer<QTableView> m_list;
     QMenu *m_popup = nullptr;
     std::array<ColumnDef, MaxColumns> m_columns;
     mutable std::array<double, MaxColumns> m_totals{};
@@ -434,9 +424,6 @@ private:
     int m_col = 0, m_row = 1;
     int m_leftCol = 0, m_leftRow = 0;
     int m_listCol = -1;
-    int m_scrollableRows = 6;
-    int m_gridWidth = 0;
-    QString m_databaseName;
     bool m_selecting = false;      // the selection routine runs: a nested selection is refused
     bool m_movingView = false;     // the view's current index moves under the routine's control
     bool m_inside = false;         // the focus is in the grid

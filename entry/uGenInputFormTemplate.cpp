@@ -7,7 +7,7 @@
 #include "entry/FieldControl.h"
 #include "entry/KorvexEdit.h"
 #include "entry/KorvexMemo.h"
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "entry/UFileSelection.h"
 #include "entry/UFromListEdit.h"
 #include "entry/UKorvexGrid.h"

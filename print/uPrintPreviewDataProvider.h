@@ -36,7 +36,7 @@ public:
     TPrintPreviewDataProvider &operator=(const TPrintPreviewDataProvider &) = delete;
 
     // Set by the window before Run; none of them is owned.
-    ResultGrid *Grid = nullptr;              // a schedule makes each group row its current row
+    ResultGridRef Grid;                      // not owned; a schedule makes each group row its current row
     TPrintReport *Engine = nullptr;          // a TPrintReport or a TDosPrint, configured by the window
     TQuery *IViewRow = nullptr;              // the QUERYMASTER row of the IView
     TQuery *ColumnRows = nullptr;            // its QUERYCOLS rows in COLUMNNO order

@@ -143,3 +143,20 @@ private:
     std::vector<quint32> m_freeLong; // long slots given up
     LifetimeToken m_lifetime;
 };
+
+// A result grid held by one that does not own it (an engine given a window's grid): null once the grid is
+// destroyed, so a holder that outlives the grid never reads it.
+class ResultGridRef
+{
+public:
+    ResultGridRef() = default;
+    ResultGridRef(ResultGrid *grid) : m_grid(grid), m_lifetime(grid ? grid->Lifetime() : std::weak_ptr<const void>()) {}
+
+    ResultGrid *get() const { return m_lifetime.expired() ? nullptr : m_grid; }
+    operator ResultGrid *() const { return get(); }
+    ResultGrid *operator->() const { return get(); }
+
+private:
+    ResultGrid *m_grid = nullptr;
+    std::weak_ptr<const void> m_lifetime;
+};

@@ -9,6 +9,7 @@
 // A node is found by its primary text through an index of the tree data set built once per open of the set (the
 // first node of a text wins); the row loop asks a hash set of the expanded ids, so neither looks at more than one
 // row per question.
+#include "query/ResultGrid.h"
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -23,7 +24,6 @@
 #include <functional>
 #include <vector>
 
-class ResultGrid;
 class TQuery;
 
 // One node of the tree data set.
@@ -142,7 +142,7 @@ private:
     void select(int row);
     QString field(const TQuery &q, const QString &name) const;
 
-    ResultGrid *m_grid = nullptr;
+    ResultGridRef m_grid;   // the tree query's grid, not owned
     TQuery *m_tree = nullptr;
     TQuery *m_search = nullptr;
     QString m_primary, m_secondary;

@@ -8,13 +8,13 @@
 // The engine makes one at every run of an IView in match mode. Every adjustment and every removal is one
 // transaction, and the grid changes only after it committed; the table's name must be a plain name and every value
 // is bound. The refusals are shown through Dialogs and change nothing.
+#include "query/ResultGrid.h"
 #include <QDate>
 #include <QHash>
 #include <QString>
 
 #include <functional>
 
-class ResultGrid;
 class TDatabase;
 class TKorvexQueryDM;
 class TQuery;
@@ -25,7 +25,7 @@ public:
     TKorvexQueryDM *DataModule = nullptr;
     QString DatabaseName;
     TDatabase *Database = nullptr;           // found by name when unset
-    ResultGrid *Grid = nullptr;
+    ResultGridRef Grid;                      // the engine's grid, not owned
     std::function<int(const QString &name)> ColumnIndex;   // grid column of a result column, -1 when none
     std::function<void()> OnRepaint;
     int AmountDecimals = 0;

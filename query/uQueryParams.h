@@ -11,6 +11,7 @@
 // where a name stands only a plain name is accepted. ":name" parameters are bound by the parameter's type: a date
 // as a QDate, a number as a double, anything else as text. Empty values bind the placeholders 04/03/1977 (date)
 // and 0 (number); values taken from a document use "04-03-1977", "197704" and a single blank.
+#include "query/ResultGrid.h"
 #include "query/IDocumentFields.h"
 
 #include <QChar>
@@ -23,7 +24,6 @@
 #include <optional>
 #include <vector>
 
-class ResultGrid;
 class TKorvexQuery;
 class TQuery;
 struct TExpandedSql;
@@ -78,7 +78,7 @@ public:
     IDocumentFields *Document = nullptr;
     int DocumentRow = 1;
     bool ValuesFromRow = false;               // a re-run after a drill-down
-    ResultGrid *Grid = nullptr;               // the creating window's grid, read by CaptureRowValues
+    ResultGridRef Grid;                       // the creating window's grid, read by CaptureRowValues
     // While the form shows its defaults, a template that cannot be built yet (a name part still empty) keeps its
     // text as designed; the run's binding raises the error.
     bool DeferTemplateErrors = false;

@@ -12,6 +12,7 @@
 // divided by the factor), and the two parts are worked out in decimal, so they always add up to what was stored.
 // A post writes the values typed into the row (by the edit panel or "setcolumnvalue"), each into the stored record
 // of its table that the row stands for; every other field keeps its stored value. Messages go through Dialogs.
+#include "query/ResultGrid.h"
 #include <QHash>
 #include <QPair>
 #include <QString>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 
-class ResultGrid;
 class TDatabase;
 class TDbCall;
 class TStoreData;
@@ -39,7 +39,7 @@ public:
     TKorvexQueryDM *DataModule = nullptr;
     QString DatabaseName;
     TDatabase *Database = nullptr;           // the connection of the transactions; found by name when unset
-    ResultGrid *Grid = nullptr;
+    ResultGridRef Grid;                      // the engine's grid, not owned
     TKorvexEVAL *Evaluator = nullptr;
     QStringList ColumnNames;                 // QUERYCOLS.ColumnName in COLUMNNO order (grid column = position + 1)
     QString ColumnTypes;                     // one lower-case type letter per column

@@ -1,7 +1,7 @@
 #include "reportdesign/USQLTextInput.h"
 
 #include "designer/UFormwrightDM.h"
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"

@@ -1,7 +1,7 @@
 #include "accounting/ui/UDataTreeEX.h"
 
 #include "docstore/TreeNodes.h"
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "foundation/uSkin.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"

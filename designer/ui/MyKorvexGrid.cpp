@@ -121,10 +121,8 @@ public:
             const QString text = index.data(Qt::DisplayRole).toString();
             if (centred)
                 painter->drawText(rect, Qt::AlignCenter, text);
-            else if (type == u'N')
-                painter->drawText(rect.adjusted(0, 2, -2, 0), Qt::AlignRight | Qt::AlignTop, text);
             else
-                painter->drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+                TGridBox::DrawCellText(painter, rect, type == u'N', text);
         }
         if (m_grid->OnDrawCell)
             m_grid->OnDrawCell(m_grid->Grid, col, row, rect, painter);
@@ -176,11 +174,6 @@ bool printableKey(const QKeyEvent *event)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
-[[noreturn]] void outOfBounds(int index)
-{
-    throw EKorvexGrid(QStringLiteral("Index Out of bounds ") + QString::number(index));
-}
-
 } // namespace
 
 TMyKorvexGrid::ValueListDialog &TMyKorvexGrid::ShowValueList()
@@ -189,15 +182,9 @@ TMyKorvexGrid::ValueListDialog &TMyKorvexGrid::ShowValueList()
     return dialog;
 }
 
-TMyKorvexGrid::TMyKorvexGrid(QWidget *parent) : QScrollArea(parent)
+// The look-up list lives on the grid's parent.
+TMyKorvexGrid::TMyKorvexGrid(QWidget *parent) : TGridBox(parent, parent ? parent : this)
 {
-    resize(348, 151);
-    setWidgetResizable(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_content = new QWidget;
-    setWidget(m_content);
-
     m_ruleLine = new QLabel(m_content);
     m_ruleLine->setAutoFillBackground(true);
 
@@ -218,17 +205,8 @@ TMyKorvexGrid::TMyKorvexGrid(QWidget *parent) : QScrollArea(parent)
     m_totalBar->OnClick = [this] { ResizeTotalPanels(); };
     m_totalBar->OnResize = [this] { ResizeTotalPanels(); };
 
-    m_list = new QTableView(parent ? parent : this);
-    m_list->setObjectName(QStringLiteral("LookupList"));
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->hide();
-    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(DefaultRowHeight());
-    m_list->hide();
     connect(m_list, &QTableView::clicked, this, [this](const QModelIndex &index) { listClicked(index); });
     connect(m_list, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         listClicked(index);
@@ -291,25 +269,10 @@ TMyKorvexGrid::~TMyKorvexGrid()
     for (ColumnDef &d : m_columns)
         if (d.query)
             d.query->Close();
-    // The list lives on the parent; it goes with the grid.
-    if (m_list && m_list->parent() != this)
-        delete m_list.data();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Properties
-
-void TMyKorvexGrid::SetScrollableRows(int rows)
-{
-    m_scrollableRows = rows;
-    m_list->resize(m_list->width(), (rows + 1) * DefaultRowHeight() - 1);
-}
-
-void TMyKorvexGrid::SetGridWidth(int width)
-{
-    m_gridWidth = width;
-    layoutContent();
-}
 
 int TMyKorvexGrid::ColCount() const { return Grid->ColCount(); }
 int TMyKorvexGrid::DefaultColWidth() const { return Grid->DefaultColWidth(); }
@@ -385,7 +348,7 @@ void TMyKorvexGrid::SetDatabaseName(const QString &name)
 TMyKorvexGrid::ColumnDef &TMyKorvexGrid::column(int index)
 {
     if (index < 0 || index >= ColCount() || index >= MaxColumns)
-        outOfBounds(index);
+        OutOfBounds(index);
     return m_columns[size_t(index)];
 }
 
@@ -509,7 +472,7 @@ void TMyKorvexGrid::NumberAllRows()
 void TMyKorvexGrid::DeleteRow(int row)
 {
     if (row < FixedRows() || row >= RowCount())
-        outOfBounds(row);
+        OutOfBounds(row);
     detachSelect();
     struct Reattach
     {
@@ -755,11 +718,6 @@ void TMyKorvexGrid::DoDynamicFilter()
 // ---------------------------------------------------------------------------------------------------------------
 // Keys and the look-up list
 
-bool TMyKorvexGrid::LookupListVisible() const
-{
-    return m_list->isVisible();
-}
-
 bool TMyKorvexGrid::gridKeyDown(QKeyEvent *event)
 {
     AllowDelete = true;
@@ -863,10 +821,7 @@ void TMyKorvexGrid::showLookupList(int col, int row)
     place.RowHeight = DefaultRowHeight();
     place.BottomLimit = Grid->mapTo(host, QPoint(0, Grid->height())).y();
     const QSize size(Grid->ColWidths(col), (m_scrollableRows + 1) * DefaultRowHeight() - 1);
-    m_list->setGeometry(place.Place(cell, size));
-    m_list->setColumnWidth(1, size.width());
-    m_list->show();
-    m_list->raise();
+    ShowLookupListAt(place.Place(cell, size));
     if (!m_exitParked) {
         m_savedExit = OnExit;
         OnExit = nullptr;
@@ -895,9 +850,7 @@ void TMyKorvexGrid::syncListToQuery(int col)
     TQuery *query = def(col).query;
     if (!query || !query->Active() || query->IsEmpty())
         return;
-    const QModelIndex index = m_list->model()->index(query->RecNo() - 1, 1);
-    m_list->setCurrentIndex(index);
-    m_list->scrollTo(index);
+    ShowListRow(query->RecNo());
 }
 
 void TMyKorvexGrid::listClicked(const QModelIndex &index)
@@ -985,7 +938,7 @@ void TMyKorvexGrid::RebuildTotalBar()
 {
     m_totalBar->Rebuild(panelWidths());
     updateGridWidth();
-    layoutContent();
+    LayoutContent();
 }
 
 void TMyKorvexGrid::ResizeTotalPanels()
@@ -1001,7 +954,7 @@ void TMyKorvexGrid::updateGridWidth()
     m_gridWidth = qMax(sum + 25, width() - 5);
 }
 
-void TMyKorvexGrid::layoutContent()
+void TMyKorvexGrid::LayoutContent()
 {
     const int h = viewport()->height();
     m_content->resize(qMax(m_gridWidth, viewport()->width()), h);
@@ -1013,9 +966,9 @@ void TMyKorvexGrid::layoutContent()
 
 void TMyKorvexGrid::resizeEvent(QResizeEvent *event)
 {
-    QScrollArea::resizeEvent(event);
+    TGridBox::resizeEvent(event);
     updateGridWidth();
-    layoutContent();
+    LayoutContent();
     SetScrollableRows(m_scrollableRows);
     hideLookupList();
 }
@@ -1033,9 +986,9 @@ void TMyKorvexGrid::focusChanged(QWidget *old, QWidget *now)
 bool TMyKorvexGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (!Grid)
-        return QScrollArea::eventFilter(watched, event);
+        return TGridBox::eventFilter(watched, event);
     if (watched == viewport() && event->type() == QEvent::Resize)
-        layoutContent();
+        LayoutContent();
     if (watched == m_pgDate) {
         const bool enter = event->type() == QEvent::KeyPress
             && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
@@ -1043,7 +996,7 @@ bool TMyKorvexGrid::eventFilter(QObject *watched, QEvent *event)
             Grid->SetCells(Grid->Col(), Grid->Row(), m_pgDate->text());
             m_pgDate->hide();
         }
-        return QScrollArea::eventFilter(watched, event);
+        return TGridBox::eventFilter(watched, event);
     }
     if (watched == Grid) {
         if (event->type() == QEvent::KeyPress) {
@@ -1060,7 +1013,7 @@ bool TMyKorvexGrid::eventFilter(QObject *watched, QEvent *event)
             OnKeyUp(Grid, k, key->modifiers());
             return k == 0;
         }
-        return QScrollArea::eventFilter(watched, event);
+        return TGridBox::eventFilter(watched, event);
     }
     if (watched == Grid->viewport()) {
         switch (event->type()) {
@@ -1094,7 +1047,7 @@ bool TMyKorvexGrid::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    return QScrollArea::eventFilter(watched, event);
+    return TGridBox::eventFilter(watched, event);
 }
 
 #include "moc_MyKorvexGrid.cpp"

@@ -7,9 +7,9 @@
 // read-only cells, a row is appended when the cursor leaves the last cell of a filled last row, rows are
 // numbered, and Ctrl+Delete deletes the cursor's row after asking the owner.
 #include "platform/Exception.h"
+#include "platform/ui/GridBox.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QString>
 #include <array>
 #include <functional>
@@ -30,12 +30,10 @@ class LookupRowsModel;
 class CellDelegate;
 } // namespace MyKorvexGridInternal
 
-class TMyKorvexGrid : public QScrollArea
+class TMyKorvexGrid : public TGridBox
 {
     Q_OBJECT
 public:
-    static constexpr int MaxColumns = 128;
-
     // The program's value-list dialog (one for the whole program, owned by no grid): lists the values of the
     // named list and transaction type on the database, modally. "New Value" calls it; unset, the item does nothing.
     using ValueListDialog = std::function<void(const QString &listName, const QString &transType, const QString &databaseName)>;
@@ -61,15 +59,11 @@ public:
     int Tag = 0;
 
     // Properties
-    int ScrollableRows() const { return m_scrollableRows; }
-    void SetScrollableRows(int rows);
-    int GridWidth() const { return m_gridWidth; }
-    void SetGridWidth(int width);
     int ColCount() const;
     void SetColCount(int n);
     int DefaultColWidth() const;
     void SetDefaultColWidth(int w);
-    int DefaultRowHeight() const;
+    int DefaultRowHeight() const override;
     void SetDefaultRowHeight(int h);
     int RowCount() const;
     void SetRowCount(int n);
@@ -77,7 +71,6 @@ public:
     void SetFixedCols(int n);
     int FixedRows() const;
     void SetFixedRows(int n);
-    const QString &DatabaseName() const { return m_databaseName; }
     // Raises EKorvexGrid "Error : In assigning the DatabaseName " for a database the program does not know; the
     // old name stays then.
     void SetDatabaseName(const QString &name);
@@ -109,8 +102,6 @@ public:
     bool LastRowHasContent() const;
 
     // The look-up list and its state.
-    QTableView *LookupList() const { return m_list; }
-    bool LookupListVisible() const;
     QPushButton *LinkButton() const { return m_linkButton; }
     QMenu *PopupMenu() const { return m_popup; }
 
@@ -193,16 +184,14 @@ private:
     void newValue();
     void refreshLookup();
     void placeLinkButton(int col, int row);
-    void layoutContent();
+    void LayoutContent() override;
     void updateGridWidth();
     QList<int> panelWidths() const;
     void focusChanged(QWidget *old, QWidget *now);
 
     std::array<ColumnDef, MaxColumns> m_columns;
-    QWidget *m_content = nullptr;
     GridTotalsBar *m_totalBar = nullptr;
     QLabel *m_ruleLine = nullptr;
-    QPointer<QTableView> m_list;      // on the grid's parent
     TPGDate *m_pgDate = nullptr;
     TQuery *m_searchQuery = nullptr;
     QMenu *m_popup = nullptr;
@@ -212,7 +201,4 @@ private:
     int m_listColumn = -1;              // the column whose data source the open list shows
     std::function<void(QObject *)> m_savedExit;
     bool m_exitParked = false;
-    int m_scrollableRows = 6;
-    int m_gridWidth = 0;
-    QString m_databaseName;
 };

@@ -1,6 +1,6 @@
 #include "query/ui/UDataTreeEXCollWindow.h"
 
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "platform/TQuery.h"
 #include "platform/ui/Guard.h"
 #include "query/UDataTreeEXColl.h"

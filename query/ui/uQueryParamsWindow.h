@@ -51,7 +51,7 @@ public:
 
     // ---- Set by the creating window
     QString IViewName;
-    ResultGrid *Grid = nullptr;          // read by CaptureRowValues
+    ResultGridRef Grid;                  // the creating window's, not owned; read by CaptureRowValues
     bool AskForParameters = false;
     // Document mode: the document's fields, its row, and whether the form is left out.
     IDocumentFields *Document = nullptr;

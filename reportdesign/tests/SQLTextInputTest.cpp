@@ -2,7 +2,7 @@
 // rolled back), its history, its close question, and the icon's places, click and double click editing the text.
 #include "reportdesign/tests/SQLComponentFixture.h"
 
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 #include "reportdesign/ComponentIcon.h"
 #include "reportdesign/SQLWindow.h"
 #include "reportdesign/USQLTextInput.h"

@@ -225,4 +225,32 @@ TEST_F(SQLBuilderWindow, RunRefusesAnythingButOneSelectAndShowsTheDatabasesMessa
     EXPECT_FALSE(m_db->InTransaction());
 }
 
+TEST_F(SQLBuilderWindow, TheDescriptionPickerTakesTheListsRowAndRefusesAnUnlistedText)
+{
+    EXPECT_EQ(dlg->TrandescList->InnerEdit->geometry(), dlg->TrandescList->rect()) << "the edit fills the picker";
+    // A beginning of a description leaves with the row the list shows for it.
+    ChooseDocument(QStringLiteral("sales"));
+    EXPECT_EQ(dlg->TrandescList->Text(), "Sales Order");
+    EXPECT_EQ(dlg->TransId, "SO");
+    EXPECT_EQ(Available(), (QStringList{"CODE", "PARTY", "QTY", "VDATE", "ITEM"}));
+
+    // A text no description begins with is refused: the picker keeps the focus and the document stays chosen.
+    dlg->TrandescList->InnerEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dlg->TrandescList->InnerEdit, Qt::Key_End);
+    QTest::keyClicks(dlg->TrandescList->InnerEdit, QStringLiteral("s"));
+    dlg->AvFieldList->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(m_dialogs.texts(), QStringList{"Invalid selection in field TrandescList"});
+    EXPECT_EQ(QApplication::focusWidget(), dlg->TrandescList->InnerEdit);
+    EXPECT_EQ(dlg->TrandescList->Text(), "Sales Orders");
+    EXPECT_EQ(Available().size(), 5);
+
+    // Corrected, it leaves with the other document.
+    m_dialogs.clear();
+    dlg->TrandescList->SetText(QString());
+    QTest::keyClicks(dlg->TrandescList->InnerEdit, QStringLiteral("Purchase Order"));
+    dlg->AvFieldList->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(m_dialogs.texts().isEmpty());
+    EXPECT_EQ(Available(), QStringList{"CODE"});
+}
+
 } // namespace

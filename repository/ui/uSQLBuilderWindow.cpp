@@ -1,8 +1,8 @@
 #include "repository/ui/uSQLBuilderWindow.h"
 
 #include "platform/ui/Guard.h"
-#include "entry/QueryTableModel.h"
-#include "entry/UFromListEdit.h"
+#include "platform/ui/ListPicker.h"
+#include "platform/ui/QueryTableModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
@@ -64,8 +64,7 @@ TfrmSQLBuilder::TfrmSQLBuilder(QWidget *parent, const QString &databaseName)
 
     SpClose = Button<QToolButton>(this, QStringLiteral("SpClose"), QStringLiteral("Close"), {580, 4, 56, 24});
     Label(this, QStringLiteral("Description "), {10, 10, 80, 22});
-    TrandescList = Place<TFromListEdit>(this, QStringLiteral("TrandescList"), {100, 8, 320, 24});
-    TrandescList->FieldCaption = QStringLiteral("Description ");
+    TrandescList = Place<TListPicker>(this, QStringLiteral("TrandescList"), {100, 8, 320, 24});
 
     Label(this, QStringLiteral("AvailableField"), {10, 38, 200, 20});
     AvFieldList = Place<QListWidget>(this, QStringLiteral("AvFieldList"), {10, 58, 200, 180});
@@ -102,7 +101,7 @@ TfrmSQLBuilder::TfrmSQLBuilder(QWidget *parent, const QString &databaseName)
     m_trandescQuery = new TQuery(this, m_databaseName);
     m_trandescQuery->setObjectName(QStringLiteral("TrandescQuery"));
 
-    TrandescList->OnAfterExit = [this](QWidget *, int &) { RunGuarded([this] { ChooseDocument(); }); };
+    TrandescList->OnLeave = [this] { ChooseDocument(); };
     connect(LtoRSingle, &QToolButton::clicked, this, Guarded([this] { MoveRight(); }));
     connect(AvFieldList, &QListWidget::itemDoubleClicked, this, Guarded([this] { MoveRight(); }));
     connect(LtoRmulti, &QToolButton::clicked, this, Guarded([this] { MoveAllRight(); }));

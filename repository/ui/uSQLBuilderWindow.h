@@ -16,7 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
-class TFromListEdit;
+class TListPicker;
 class TQuery;
 class TQueryTableModel;
 
@@ -27,7 +27,7 @@ public:
     explicit TfrmSQLBuilder(QWidget *parent = nullptr, const QString &databaseName = TSQLBuilder::DesignDatabase());
     ~TfrmSQLBuilder() override;
 
-    TFromListEdit *TrandescList = nullptr;
+    TListPicker *TrandescList = nullptr;
     QListWidget *AvFieldList = nullptr;
     QListWidget *SelectedList = nullptr;
     QToolButton *LtoRSingle = nullptr;

@@ -1,4 +1,4 @@
-#include "entry/QueryTableModel.h"
+#include "platform/ui/QueryTableModel.h"
 
 #include "platform/TQuery.h"
 
