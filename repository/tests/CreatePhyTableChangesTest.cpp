@@ -28,13 +28,6 @@ protected:
         Progress.Statuses.clear();
     }
 
-    QString Column(const QString &column) // the values of a column of SIDTL, in id order
-    {
-        QStringList values;
-        for (const QVariantMap &r : Rows("select " + column + " as v from SIDTL order by SIDTLid"))
-            values << r.value("v").toString();
-        return values.join(u'|');
-    }
 
     // A change run with the lists a save hands over.
     void Change(const QStringList &dropped, const QStringList &changed, const QStringList &former, const QStringList &resized)

@@ -24,13 +24,6 @@ protected:
         Db->OpenServer(Server->Source());
     }
 
-    QString Column(const QString &column) // the values of a column of SIDTL, in id order
-    {
-        QStringList values;
-        for (const QVariantMap &r : Rows("select " + column + " as v from SIDTL order by SIDTLid"))
-            values << r.value("v").toString();
-        return values.join(u'|');
-    }
 
     std::unique_ptr<TestServer> Server;
 };

@@ -88,6 +88,14 @@ QStringList PhyTableTest::ColumnNames(const QString &table)
     return names;
 }
 
+QString PhyTableTest::Column(const QString &column)
+{
+    QStringList values;
+    for (const QVariantMap &r : Rows("select " + column + " as v from SIDTL order by SIDTLid"))
+        values << r.value("v").toString();
+    return values.join(u'|');
+}
+
 QString PhyTableTest::ColumnType(const QString &table, const QString &column)
 {
     return SchemaCatalogue::ColumnType(DatabaseName, table, column);

@@ -56,6 +56,8 @@ protected:
     void Build(const QString &transId, bool trackChanges = false);
 
     QStringList ColumnNames(const QString &table);
+    // The values of a column of SIDTL, in id order, joined by "|".
+    QString Column(const QString &column);
     QString ColumnType(const QString &table, const QString &column);
     bool TableExists(const QString &table);
     // Every table and its columns with their types, for comparing two states of the company.
