@@ -35,6 +35,8 @@ public:
 
     // Empty outside the grid.
     QString Cell(int col, int row) const;
+    // The cell's text without a copy; valid until this grid is changed.
+    QStringView CellView(int col, int row) const;
     // Ignored outside the grid.
     void SetCell(int col, int row, const QString &text);
     void SetCell(int col, int row, QStringView text);
