@@ -110,6 +110,17 @@ QStringView ResultGrid::CellView(int col, int row) const
     }
 }
 
+qsizetype ResultGrid::HeldBytes() const
+{
+    qsizetype bytes = qsizetype(m_chunks.size()) * ChunkRows * m_colCount * qsizetype(sizeof(Slot))
+        + HeldCharacters() * qsizetype(sizeof(char16_t));
+    for (const QString &text : m_shared)
+        bytes += text.capacity() * qsizetype(sizeof(QChar));
+    for (const QString &text : m_long)
+        bytes += text.capacity() * qsizetype(sizeof(QChar));
+    return bytes;
+}
+
 void ResultGrid::release(Slot &slot)
 {
     if (slot.kind == Slot::Blocks) {

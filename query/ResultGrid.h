@@ -72,6 +72,10 @@ public:
 
     // Characters the blocks hold, in use or given up (for tests of the room taken back).
     qsizetype HeldCharacters() const { return qsizetype(m_blocks.size()) * BlockChars; }
+    // Characters of the texts in the blocks that cells use.
+    qsizetype LiveCharacters() const { return m_liveChars; }
+    // Bytes held for the cells: their slots, the blocks of characters and the shared and long texts.
+    qsizetype HeldBytes() const;
 
     // Expires when this grid is destroyed, so a holder that does not own the grid can tell it is gone. A copied or
     // moved-to grid has a lifetime of its own.
