@@ -544,7 +544,7 @@ void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
     if (type == u'n' && Value.isEmpty()) {
         var.value = QStringLiteral("0");
         var.setFlag = u'F';
-    } else if (type == u'n' && IsCleanNumber(Value)) {
+    } else if (const int slot = type == u'n' ? CleanTextSlot(Value) : -1; slot >= 0) {
         VariableCache &cache = m_varCache[size_t(Index)];
         // The same text again, as a column's value often is on the next row: the number read from it stays.
         if (!cache.pending && var.value == Value)
@@ -554,7 +554,6 @@ void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
         // A text read before gives its number without being read again; else the number read from it is kept.
         if (m_textNumbers.empty())
             m_textNumbers.resize(TextNumberSlots);
-        const int slot = TextNumberSlot(Value);
         const TextNumber &known = m_textNumbers[size_t(slot)];
         if (known.state != 0 && known.text == Value) {
             cache.state = known.state;
@@ -611,11 +610,16 @@ void TEVAL::ReadNumberOfVariable(int index)
     }
 }
 
-int TEVAL::TextNumberSlot(QStringView text)
+int TEVAL::CleanTextSlot(QStringView text)
 {
+    // One pass: the test of IsCleanNumber and the hash.
     quint32 h = quint32(text.size());
-    for (const QChar c : text)
-        h = h * 31 + c.unicode();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+            return -1;
+        h = h * 31 + u;
+    }
     return int((h ^ (h >> 7)) % TextNumberSlots);
 }
 

@@ -292,7 +292,8 @@ private:
         qint8 empty = 0;
     };
     static constexpr int TextNumberSlots = 128;
-    static int TextNumberSlot(QStringView text);
+    // The slot of a text that IsCleanNumber takes; -1 for any other.
+    static int CleanTextSlot(QStringView text);
     // Writes the text of a number that AssignNumberAt or AssignExactNumberAt left pending.
     void WritePendingText(int index) const
     {
