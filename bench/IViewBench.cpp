@@ -53,6 +53,7 @@ IViewFixture *g_fx = nullptr;
 std::map<int, double> g_oursFirst, g_bareFirst;
 RunTimes g_pairs; // every run of the pairs, "ours N" and "bare N"
 std::map<int, long> g_oursRows, g_bareRows, g_peak;
+std::map<int, double> g_gridBytes, g_gridLiveChars; // what the filled grid holds, per value row
 
 QString Table(int n)
 {
@@ -130,6 +131,8 @@ double RunOurs(int n)
     engine.RunQuery();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_oursRows[n] = engine.ValueRowCount;
+    g_gridBytes[n] = double(grid.HeldBytes()) / n;
+    g_gridLiveChars[n] = double(grid.LiveCharacters()) / n;
     if (!grid.Tag(grid.RowCount() - 1).contains(QLatin1String("[GT]")))
         throw std::runtime_error("the run wrote no grand total");
     return seconds;
@@ -387,6 +390,8 @@ int main(int argc, char **argv)
                     "%ld MB; first runs: ours %.3f s, reference %.3f s\n",
                     n, g_pairs.Median(ours), g_oursRows[n], g_pairs.Median(bare), g_bareRows[n], g_peak[n],
                     g_oursFirst[n], g_bareFirst[n]);
+        std::printf("the filled grid holds %.0f bytes a value row (%.0f characters of texts in use)\n", g_gridBytes[n],
+                    g_gridLiveChars[n]);
         PrintRatio("IView run of " + std::to_string(n) + " rows against the step loop", g_pairs.Median(ours),
                    g_pairs.Median(bare), g_pairs.Count(ours));
     }

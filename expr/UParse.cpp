@@ -544,8 +544,26 @@ void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
     if (type == u'n' && Value.isEmpty()) {
         var.value = QStringLiteral("0");
         var.setFlag = u'F';
-    } else if (type == u'n') {
+    } else if (const int slot = type == u'n' ? CleanTextSlot(Value) : -1; slot >= 0) {
+        VariableCache &cache = m_varCache[size_t(Index)];
         // The same text again, as a column's value often is on the next row: the number read from it stays.
+        if (!cache.pending && var.value == Value)
+            return;
+        var.value = Value;
+        cache = {};
+        // A text read before gives its number without being read again; else the number read from it is kept.
+        if (m_textNumbers.empty())
+            m_textNumbers.resize(TextNumberSlots);
+        const TextNumber &known = m_textNumbers[size_t(slot)];
+        if (known.state != 0 && known.text == Value) {
+            cache.state = known.state;
+            cache.empty = known.empty;
+            cache.number = known.number;
+        } else {
+            cache.textSlot = quint8(slot + 1);
+        }
+        return;
+    } else if (type == u'n') {
         QString clean = CleanNumber(Value);
         if (!m_varCache[size_t(Index)].pending && var.value == clean)
             return;
@@ -571,13 +589,38 @@ QString TEVAL::GetVariable(const QString &Name)
 inline const TEVAL::VariableCache &TEVAL::NumberOfVariable(int index)
 {
     VariableCache &cache = m_varCache[size_t(index)];
-    if (cache.state == 0) [[unlikely]] {
-        WritePendingText(index);
-        const QString &value = m_vars[size_t(index)].value;
-        cache.empty = IsBlank(value) ? 1 : 0;
-        cache.state = EvalNumbers::ReadDecimal(value, cache.number) ? 1 : 2;
-    }
+    if (cache.state == 0) [[unlikely]]
+        ReadNumberOfVariable(index);
     return cache;
+}
+
+void TEVAL::ReadNumberOfVariable(int index)
+{
+    VariableCache &cache = m_varCache[size_t(index)];
+    WritePendingText(index);
+    const QString &value = m_vars[size_t(index)].value;
+    cache.empty = IsBlank(value) ? 1 : 0;
+    cache.state = EvalNumbers::ReadDecimal(value, cache.number) ? 1 : 2;
+    if (cache.textSlot) {
+        TextNumber &known = m_textNumbers[size_t(cache.textSlot - 1)];
+        known.text = value;
+        known.number = cache.number;
+        known.state = cache.state;
+        known.empty = cache.empty;
+    }
+}
+
+int TEVAL::CleanTextSlot(QStringView text)
+{
+    // One pass: the test of IsCleanNumber and the hash.
+    quint32 h = quint32(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'.'))
+            return -1;
+        h = h * 31 + u;
+    }
+    return int((h ^ (h >> 7)) % TextNumberSlots);
 }
 
 const TEVAL::VariableCache &TEVAL::DayOfVariable(int index)
@@ -1384,6 +1427,19 @@ bool TEVAL::MakeFastSteps(TPrep &head)
         } else {
             return false;
         }
+        // An operator whose right operand was pushed just before it takes that operand itself.
+        if (op.code == TPrep::TFastOp::NumericOp && !head.fast.empty()) {
+            const TPrep::TFastOp &right = head.fast.back();
+            if (right.code == TPrep::TFastOp::Variable) {
+                op.code = TPrep::TFastOp::NumericOpVariable;
+                op.var = right.var;
+                head.fast.pop_back();
+            } else if (right.code == TPrep::TFastOp::Number) {
+                op.code = TPrep::TFastOp::NumericOpNumber;
+                op.number = right.number;
+                head.fast.pop_back();
+            }
+        }
         head.fast.push_back(op);
     }
     return anyOperator && depth == 1;
@@ -1397,7 +1453,10 @@ bool TEVAL::RunFastSteps(const TPrep &head)
     FastEntry *stack = m_fastStack.data();
     using Entry = FastEntry;
     int top = -1;
+    const EvalNumbers::Decimal zero{};
     for (const TPrep::TFastOp &op : head.fast) {
+        // The right operand of a numeric operator: off the stack, a variable's number or the step's own number.
+        const EvalNumbers::Decimal *right = nullptr;
         switch (op.code) {
         case TPrep::TFastOp::Number: {
             Entry &entry = stack[++top];
@@ -1426,60 +1485,19 @@ bool TEVAL::RunFastSteps(const TPrep &head)
             entry.var = op.var;
             break;
         }
-        case TPrep::TFastOp::NumericOp: {
-            const EvalNumbers::Decimal &b = stack[top--].number;
-            EvalNumbers::Decimal &a = stack[top].number;
-            // Exact operands of small mantissas are added and multiplied in place; the rest, and every result
-            // that may need the 15-digit step, go through EvalNumbers.
-            constexpr qint64 Small = 100000000000000;         // 10^14
-            constexpr qint64 Factor = 2147483647;
-            const bool exact = a.exact && b.exact;
-            if (exact && (op.op == u'+' || op.op == u'-') && a.m > -Small && a.m < Small && b.m > -Small
-                && b.m < Small && std::abs(a.scale - b.scale) <= 3) {
-                // At the larger scale: at most 10^14 times 10^3, no overflow.
-                static constexpr qint64 Scale[] = {1, 10, 100, 1000};
-                const int scale = std::max(a.scale, b.scale);
-                const qint64 x = a.m * Scale[scale - a.scale];
-                const qint64 y = b.m * Scale[scale - b.scale];
-                const qint64 r = op.op == u'+' ? x + y : x - y;
-                if (r > -Small && r < Small) {
-                    a.m = r;
-                    a.scale = qint8(scale);
-                    stack[top].var = -1;
-                    break;
-                }
-            } else if (op.op == u'/' && EvalNumbers::ShortQuotient(a, b, a)) {
-                stack[top].var = -1;
-                break;
-            } else if (exact && op.op == u'*' && a.scale + b.scale <= 15 && a.m > -Factor && a.m < Factor
-                       && b.m > -Factor && b.m < Factor) {
-                const qint64 r = a.m * b.m;
-                if (r > -Small && r < Small) {
-                    a.m = r;
-                    a.scale = qint8(a.scale + b.scale);
-                    stack[top].var = -1;
-                    break;
-                }
-            }
-            EvalNumbers::Decimal r;
-            switch (op.op) {
-            case u'+': r = EvalNumbers::Add(a, b); break;
-            case u'-': r = EvalNumbers::Subtract(a, b); break;
-            case u'*': r = EvalNumbers::Multiply(a, b); break;
-            case u'/': r = EvalNumbers::LongQuotient(a, b); break;
-            case u'>': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) > 0); break;
-            case u'<': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) < 0); break;
-            case u'=': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) == 0); break;
-            default: r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) != 0); break;
-            }
-            // Field by field, as the callee stored them: one wide load of them would wait for those stores.
-            a.m = r.m;
-            a.scale = r.scale;
-            a.exact = r.exact;
-            a.d = r.d;
-            stack[top].var = -1;
+        case TPrep::TFastOp::NumericOp:
+            right = &stack[top--].number;
+            break;
+        case TPrep::TFastOp::NumericOpVariable: {
+            const VariableCache &cache = NumberOfVariable(op.var);
+            if (cache.state != 1 && !cache.empty)
+                return false;
+            right = cache.empty ? &zero : &cache.number;
             break;
         }
+        case TPrep::TFastOp::NumericOpNumber:
+            right = &op.number;
+            break;
         case TPrep::TFastOp::DateOp: {
             const Entry b = stack[top--];
             Entry &a = stack[top];
@@ -1503,6 +1521,59 @@ bool TEVAL::RunFastSteps(const TPrep &head)
             break;
         }
         }
+        if (!right)
+            continue;
+        const EvalNumbers::Decimal &b = *right;
+        EvalNumbers::Decimal &a = stack[top].number;
+        // Exact operands of small mantissas are added and multiplied in place; the rest, and every result
+        // that may need the 15-digit step, go through EvalNumbers.
+        constexpr qint64 Small = 100000000000000;         // 10^14
+        constexpr qint64 Factor = 2147483647;
+        const bool exact = a.exact && b.exact;
+        if (exact && (op.op == u'+' || op.op == u'-') && a.m > -Small && a.m < Small && b.m > -Small
+            && b.m < Small && std::abs(a.scale - b.scale) <= 3) {
+            // At the larger scale: at most 10^14 times 10^3, no overflow.
+            static constexpr qint64 Scale[] = {1, 10, 100, 1000};
+            const int scale = std::max(a.scale, b.scale);
+            const qint64 x = a.m * Scale[scale - a.scale];
+            const qint64 y = b.m * Scale[scale - b.scale];
+            const qint64 r = op.op == u'+' ? x + y : x - y;
+            if (r > -Small && r < Small) {
+                a.m = r;
+                a.scale = qint8(scale);
+                stack[top].var = -1;
+                continue;
+            }
+        } else if (op.op == u'/' && EvalNumbers::ShortQuotient(a, b, a)) {
+            stack[top].var = -1;
+            continue;
+        } else if (exact && op.op == u'*' && a.scale + b.scale <= 15 && a.m > -Factor && a.m < Factor
+                   && b.m > -Factor && b.m < Factor) {
+            const qint64 r = a.m * b.m;
+            if (r > -Small && r < Small) {
+                a.m = r;
+                a.scale = qint8(a.scale + b.scale);
+                stack[top].var = -1;
+                continue;
+            }
+        }
+        EvalNumbers::Decimal r;
+        switch (op.op) {
+        case u'+': r = EvalNumbers::Add(a, b); break;
+        case u'-': r = EvalNumbers::Subtract(a, b); break;
+        case u'*': r = EvalNumbers::Multiply(a, b); break;
+        case u'/': r = EvalNumbers::LongQuotient(a, b); break;
+        case u'>': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) > 0); break;
+        case u'<': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) < 0); break;
+        case u'=': r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) == 0); break;
+        default: r = EvalNumbers::Decimal::Whole(EvalNumbers::Compare(a, b) != 0); break;
+        }
+        // Field by field, as the callee stored them: one wide load of them would wait for those stores.
+        a.m = r.m;
+        a.scale = r.scale;
+        a.exact = r.exact;
+        a.d = r.d;
+        stack[top].var = -1;
     }
     // Field by field, as the entry was written: a whole copy would wait for those stores to land.
     const EvalNumbers::Decimal &last = stack[0].number;

@@ -99,7 +99,9 @@ struct TPrep
     // runs as typed operations on exact decimals and day numbers (first step of a group; made at the first run).
     struct TFastOp
     {
-        enum Code : quint8 { Number, Variable, DateVariable, NumericOp, DateOp } code;
+        // NumericOpVariable and NumericOpNumber: a NumericOp whose right operand, the variable var or the number,
+        // is taken by the operator itself instead of being pushed just before it.
+        enum Code : quint8 { Number, Variable, DateVariable, NumericOp, DateOp, NumericOpVariable, NumericOpNumber } code;
         char16_t op = 0;
         qint32 var = -1;
         EvalNumbers::Decimal number;
@@ -277,8 +279,21 @@ private:
         qint8 empty = 0;        // 1 when the value is empty after trimming
         qint8 pending = 0;      // 1 when the value is the text of pendingNumber, not written yet
         qint8 pendingDecimals = -1; // the decimals of that text; -1 for the general text
+        quint8 textSlot = 0;    // 1 + the slot of m_textNumbers the number read from the value goes to; 0 none
         EvalNumbers::Decimal pendingNumber;
     };
+    // A number read from a clean text that SetVariableAt gave a variable, kept by its text: a column's texts
+    // repeat over the rows, and each is read once while it keeps its slot (the slot of its hash).
+    struct TextNumber
+    {
+        QString text;
+        EvalNumbers::Decimal number;
+        qint8 state = 0;        // as VariableCache::state; 0 an empty slot
+        qint8 empty = 0;
+    };
+    static constexpr int TextNumberSlots = 128;
+    // The slot of a text that IsCleanNumber takes; -1 for any other.
+    static int CleanTextSlot(QStringView text);
     // Writes the text of a number that AssignNumberAt or AssignExactNumberAt left pending.
     void WritePendingText(int index) const
     {
@@ -311,6 +326,8 @@ private:
     void BindLateVariables(int id);
     QString RunSteps(int id, QChar &lastType, EvalNumbers::Decimal *&number);
     const VariableCache &NumberOfVariable(int index);
+    // The number of the variable's value read into its cache (and into its text's slot).
+    [[gnu::noinline]] void ReadNumberOfVariable(int index);
     const VariableCache &DayOfVariable(int index);
     // The typed run of a group; false when it cannot answer (a value that is no clean number or date), and the
     // general run then answers.
@@ -322,6 +339,7 @@ private:
     // Mutable for the texts of pending numbers, which are written when first read.
     mutable std::vector<TVariable> m_vars;
     mutable std::vector<VariableCache> m_varCache;
+    std::vector<TextNumber> m_textNumbers;      // TextNumberSlots once the first clean text is set
     NameIndex m_varIndex;
     std::vector<TFunctions> m_functions;
     NameIndex m_functionIndex;

@@ -83,6 +83,20 @@ void ResultGrid::SetFixedRows(int count)
 
 QString ResultGrid::Cell(int col, int row) const
 {
+    if (col >= 0 && col < m_colCount && row >= 0 && row < m_rowCount) {
+        // A shared or long text is handed out shared.
+        const Slot &s = slotAt(col, row);
+        if (s.kind == Slot::Shared)
+            return m_shared[s.at];
+        if (s.kind == Slot::Long)
+            return m_long[s.at];
+    }
+    const QStringView text = CellView(col, row);
+    return text.isEmpty() ? QString() : text.toString();
+}
+
+QStringView ResultGrid::CellView(int col, int row) const
+{
     if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
         return {};
     const Slot &s = slotAt(col, row);
@@ -92,10 +106,19 @@ QString ResultGrid::Cell(int col, int row) const
     case Slot::Long:
         return m_long[s.at];
     default:
-        if (s.size == 0)
-            return {};
-        return QString(reinterpret_cast<const QChar *>(blockText(s.at)), qsizetype(s.size));
+        return s.size == 0 ? QStringView() : QStringView(blockText(s.at), qsizetype(s.size));
     }
+}
+
+qsizetype ResultGrid::HeldBytes() const
+{
+    qsizetype bytes = qsizetype(m_chunks.size()) * ChunkRows * m_colCount * qsizetype(sizeof(Slot))
+        + HeldCharacters() * qsizetype(sizeof(char16_t));
+    for (const QString &text : m_shared)
+        bytes += text.capacity() * qsizetype(sizeof(QChar));
+    for (const QString &text : m_long)
+        bytes += text.capacity() * qsizetype(sizeof(QChar));
+    return bytes;
 }
 
 void ResultGrid::release(Slot &slot)

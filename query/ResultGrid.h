@@ -35,6 +35,8 @@ public:
 
     // Empty outside the grid.
     QString Cell(int col, int row) const;
+    // The cell's text without a copy; valid until this grid is changed.
+    QStringView CellView(int col, int row) const;
     // Ignored outside the grid.
     void SetCell(int col, int row, const QString &text);
     void SetCell(int col, int row, QStringView text);
@@ -70,6 +72,10 @@ public:
 
     // Characters the blocks hold, in use or given up (for tests of the room taken back).
     qsizetype HeldCharacters() const { return qsizetype(m_blocks.size()) * BlockChars; }
+    // Characters of the texts in the blocks that cells use.
+    qsizetype LiveCharacters() const { return m_liveChars; }
+    // Bytes held for the cells: their slots, the blocks of characters and the shared and long texts.
+    qsizetype HeldBytes() const;
 
     // Expires when this grid is destroyed, so a holder that does not own the grid can tell it is gone. A copied or
     // moved-to grid has a lifetime of its own.

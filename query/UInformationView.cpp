@@ -2,6 +2,7 @@
 
 #include "expr/EvalNumbers.h"
 #include "foundation/uGeneralFunctions.h"
+#include "query/FillHelpers.h"
 #include "foundation/uKorvexIni.h"
 #include "platform/Exception.h"
 #include "platform/SchemaCatalogue.h"
@@ -15,40 +16,9 @@
 
 namespace {
 
-using Number = EvalNumbers::Decimal;
-
 const QString BoldUnderline = QStringLiteral(" FONTSTYLE = [fsBold,fsUnderLine];");
 constexpr QChar FieldMark(0xC6);
 constexpr QChar BlankMark(0xBF);
-
-Number NumberOf(QStringView text)
-{
-    Number n;
-    if (!EvalNumbers::ReadDecimal(text, n))
-        n = Number{};
-    return n;
-}
-
-bool IsZero(const Number &n)
-{
-    return n.exact ? n.m == 0 : n.d == 0;
-}
-
-bool IsZeroText(const QString &text)
-{
-    Number n;
-    return EvalNumbers::ReadDecimal(StripSeparators(text), n) && IsZero(n);
-}
-
-bool IsNumberColumn(const TColData &c)
-{
-    return c.TypeLetter() == u'n';
-}
-
-bool IsOff(const QString &flag)
-{
-    return flag.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0;
-}
 
 // The font parts of the three text lines of a page header, and of the page footer and the query footers.
 struct LineStyle
@@ -64,6 +34,8 @@ constexpr LineStyle FooterStyles[3] = {{"; fontcolor = clblack ; fontsize = ", "
                                        {"; fontcolor = clBlack; fontsize = ", "}"}};
 
 } // namespace
+
+using namespace FillHelpers;
 
 TInformationView::TInformationView() = default;
 
@@ -195,11 +167,7 @@ void TInformationView::writeReport()
             break;
     }
 
-    for (int i = 0; i < CurrentValues.size(); ++i) {
-        clearedValue(CurrentValues, i);
-        m_currentNumbers[size_t(i)] = Number{};
-    }
-    CheckGroupBreak();
+    closeLastGroups();
     PrintGrandTotal();
     addLine(closingRow() + QStringLiteral("{/TableEnd}"));
     writeQueryFooters();
@@ -215,30 +183,7 @@ void TInformationView::addLine(const QString &line)
 
 void TInformationView::ProcessRows()
 {
-    m_rowAccepted = false;
-    while (!EndOfData) {
-        if (GroupMode)
-            PrepareGroup();
-        else
-            EvaluateRow();
-        const bool passes = rowPasses();
-        if (passes) {
-            if (FirstRow)
-                PrintGroupHeadings();
-            detectGroupBreaks();
-            accumulateTotals();
-            if (!m_runningTotalColumns.empty() && GroupBreak)
-                restartRunningTotals();
-            accumulateSubtotals();
-            m_rowAccepted = true;
-        }
-        if (!GroupMode)
-            advanceRecords();
-        if (passes) {
-            syncTotalTexts();
-            return;
-        }
-    }
+    m_rowAccepted = takeNextRow(false);
 }
 
 QString TInformationView::writeNextLine()
@@ -295,21 +240,8 @@ void TInformationView::wrapPending()
         const TextMeasurer::Font &font = Engine->DeviceMeasurer().Get(measureFont(column));
         const int width = columnWidth(column, false);
         const qreal limit = width == 0 ? 150 : width;
-        qsizetype fit = 0;
-        qreal w = 0;
-        while (fit < piece.size() && w + font.Width(piece[fit]) < limit)
-            w += font.Width(piece[fit++]);
-        qsizetype cut = piece.size();
-        if (piece.size() > fit) {
-            cut = fit == 0 ? 10 : fit;
-            for (qsizetype p = fit; p >= 2; --p) {
-                const QChar ch = piece[p - 1];
-                if (ch == u' ' || ch == u',' || ch == u'.') {
-                    cut = p;
-                    break;
-                }
-            }
-        }
+        const qsizetype fit = FittingPrefix(piece, font, limit);
+        const qsizetype cut = piece.size() > fit ? LineCut(piece, fit, fit == 0 ? 10 : fit) : piece.size();
         LineValues[int(i)] = piece.left(cut).trimmed();
         PendingValues[int(i)] = (piece.mid(cut) + afterBreak + afterTilde).trimmed();
         MoreLines = MoreLines || !PendingValues[int(i)].isEmpty();
@@ -341,7 +273,7 @@ void TInformationView::CreateColumns()
     const int n = int(m_columns.size());
     LineValues.clear();
     for (int i = 0; i < n; ++i)
-        LineValues << (IsNumberColumn(m_columns[size_t(i)]) ? QStringLiteral("0") : QString());
+        LineValues << (IsNumberType(m_columns[size_t(i)]) ? QStringLiteral("0") : QString());
     PendingValues = LineValues;
     RowBuffer = LineValues;
     m_repeated.assign(size_t(n), 0);
@@ -380,7 +312,7 @@ QString TInformationView::formatCell(int column, const QString &text, Cells kind
     if (!valueLine && text.isEmpty())
         return {};
     const bool repeated = kind == Cells::Value && m_repeated[size_t(i)];
-    if (!IsNumberColumn(c)) {
+    if (!IsNumberType(c)) {
         if (repeated)
             return {};
         if (kind == Cells::Value && c.DisplayExpression >= 0) {
@@ -547,7 +479,7 @@ QString TInformationView::headingRow(const QStringList &texts, bool line)
                                         : (IsYesFlag(field("Colseparator")) ? QStringLiteral("True") : QStringLiteral("False"));
         first = false;
         out += QStringLiteral("{/TCOL Width = ") + QString::number(columnWidth(i + 1, characters))
-            + QStringLiteral("; Align = ") + (IsNumberColumn(m_columns[size_t(i)]) ? QStringLiteral("Right") : QStringLiteral("Left"))
+            + QStringLiteral("; Align = ") + (IsNumberType(m_columns[size_t(i)]) ? QStringLiteral("Right") : QStringLiteral("Left"))
             + QStringLiteral(" ; VLine = ") + separator + QStringLiteral("; FontName = ") + field("Fontname")
             + QStringLiteral(" ; FontSize = ") + field("fontSize") + QStringLiteral("; FontStyle = ")
             + (style.isEmpty() ? QString() : u'[' + style.join(u',') + u']') + QStringLiteral("; FontColor = ")
@@ -632,14 +564,14 @@ bool TInformationView::totalsForCarry(QStringList &values)
         values << QString();
     if (m_levels.empty()) {
         for (size_t i = 0; i < m_columns.size(); ++i)
-            if (m_columns[i].DisplayTotal && IsNumberColumn(m_columns[i]))
+            if (m_columns[i].DisplayTotal && IsNumberType(m_columns[i]))
                 values[int(i)] = GrandTotals.value(int(i));
         return true;
     }
     const int k = int(m_levels.size()) - 1;
     bool nonZero = false;
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (!m_columns[i].DisplayTotal || !IsNumberColumn(m_columns[i]))
+        if (!m_columns[i].DisplayTotal || !IsNumberType(m_columns[i]))
             continue;
         const Number &v = levelNumber(k, int(i));
         nonZero = nonZero || !IsZero(v);
@@ -680,28 +612,13 @@ void TInformationView::writeCaptionRow()
 // ---------------------------------------------------------------------------------------------------------------
 // Group, balance and total rows
 
-void TInformationView::PrintGroupHeadings()
+void TInformationView::WriteGroupHeading(const SubtotalLevel &l, const QString &caption)
 {
-    if (m_levels.empty())
-        return;
-    syncValueTexts();
-    setColumnVariables(CurrentValues);
-    for (size_t k = 0; k < m_levels.size(); ++k) {
-        const SubtotalLevel &l = m_levels[k];
-        m_levelCursor = int(k);
-        if (!l.HeadingCaption.isEmpty()) {
-            const QString caption = ExpandCaption(QStringLiteral("headercaption"), l.HeadingCaption);
-            if (caption.isEmpty())
-                continue;
-            emptyBuffer();
-            putBuffer(l.CaptionColumn, caption);
-            GroupHeading = caption;
-            writeIndexLine();
-            writeBuffer(false);
-        }
-        if (l.PrintBalance && !l.OpCaption.isEmpty())
-            PrintBalanceCaption(false, l.CaptionColumn, l.Order);
-    }
+    emptyBuffer();
+    putBuffer(l.CaptionColumn, caption);
+    GroupHeading = caption;
+    writeIndexLine();
+    writeBuffer(false);
 }
 
 void TInformationView::PrintSubtotalHeading()
@@ -711,7 +628,7 @@ void TInformationView::PrintSubtotalHeading()
         writePageSkip();
     if (l.HeadingCaption.isEmpty())
         return;
-    const QString caption = ExpandCaption(QStringLiteral("headercaption"), l.HeadingCaption);
+    const QString caption = levelCaption(QStringLiteral("headercaption"), l.HeadingCaption);
     emptyBuffer();
     putBuffer(l.CaptionColumn, caption);
     writeBuffer(false);
@@ -726,18 +643,15 @@ void TInformationView::LevelLineSpace()
 
 void TInformationView::PrintSubtotalFooter(int levelIndex)
 {
-    FireEvent(QStringLiteral("beforeprintst"), QString::number(levelIndex + 1));
-    if (IsOff(m_eval->GetVariable(QStringLiteral("displaytotal"))))
+    const QString caption = footerCaption(levelIndex);
+    if (caption.isEmpty())
         return;
     const SubtotalLevel &l = m_levels[size_t(levelIndex)];
-    const QString caption = ExpandCaption(QStringLiteral("footercaption"), l.FooterCaption);
-    if (caption.isEmpty() || caption == QLatin1String("0"))
-        return;
     emptyBuffer();
     bool totals = false;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColData &c = m_columns[i];
-        if (!c.DisplayTotal || !IsNumberColumn(c))
+        if (!c.DisplayTotal || !IsNumberType(c))
             continue;
         totals = true;
         const Number &v = levelNumber(levelIndex, int(i));
@@ -751,8 +665,7 @@ void TInformationView::PrintSubtotalFooter(int levelIndex)
 void TInformationView::PrintBalanceCaption(bool closing, int captionColumn, int level)
 {
     const SubtotalLevel &l = m_levels[size_t(m_levelCursor)];
-    const QString caption = ExpandCaption(closing ? QStringLiteral("footercaption") : QStringLiteral("headercaption"),
-                                          closing ? l.ClCaption : l.OpCaption);
+    const QString caption = balanceCaption(closing);
     if (caption.isEmpty())
         return;
     emptyBuffer();
@@ -764,71 +677,23 @@ void TInformationView::PrintBalanceCaption(bool closing, int captionColumn, int 
     writeBuffer(closing && l.LineSeparator && !EndOfData);
 }
 
-void TInformationView::PrintOpeningBalance(int level)
+QString TInformationView::WriteBalanceCell(int i, const QString & /*value*/, const Number &x, Number &runningPart)
 {
-    for (const BalanceRow &b : m_balances) {
-        if (b.TotalNo < level)
-            continue;
-        const TColData *c = columnById(b.ColumnId);
-        if (!c)
-            throw Exception(QStringLiteral("Querycolsid not found in QueryBalanceDef "));
-        const int i = int(c - m_columns.data());
-        QString value;
-        if (b.Opening >= 0) {
-            m_eval->RunPrepared(b.Opening);
-            value = evaluatedNumber(*c, m_eval->Result);
-        }
-        const Number x = NumberOf(value);
-        const QString text = EvalNumbers::DecimalText(x);
-        RowBuffer[i] = c->ZeroOff && IsZero(x) ? QString() : text;
-        if (c->RunningTotal)
-            setCurrent(i, EvalNumbers::Add(m_currentNumbers[size_t(i)], x));
-        for (size_t k = 0; k < m_levels.size(); ++k) {
-            Number &acc = levelNumber(int(k), i);
-            acc = EvalNumbers::Add(acc, x);
-            writeLevel(int(k), i);
-            m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(k + 1) + c->ColumnName, u'n',
-                                     EvalNumbers::DecimalText(acc));
-        }
-        m_eval->AssignVariableAt(c->Variable, c->TypeLetter(), text);
-    }
-}
-
-void TInformationView::PrintClosingBalance(int level)
-{
-    for (auto b = m_balances.rbegin(); b != m_balances.rend(); ++b) {
-        if (b->TotalNo != level)
-            continue;
-        const TColData *c = columnById(b->ColumnId);
-        if (!c)
-            throw Exception(QStringLiteral("Querycolsid not found in QueryBalanceDef "));
-        const int i = int(c - m_columns.data());
-        QString value;
-        if (b->Closing >= 0) {
-            m_eval->RunPrepared(b->Closing);
-            value = evaluatedNumber(*c, m_eval->Result);
-        }
-        const Number x = NumberOf(value);
-        const QString text = EvalNumbers::DecimalText(x);
-        RowBuffer[i] = c->ZeroOff && IsZero(x) ? QString() : text;
-        m_eval->AssignVariableAt(c->Variable, c->TypeLetter(), text);
-    }
+    const QString text = EvalNumbers::DecimalText(x);
+    RowBuffer[i] = m_columns[size_t(i)].ZeroOff && IsZero(x) ? QString() : text;
+    runningPart = x;
+    return text;
 }
 
 void TInformationView::PrintGrandTotal()
 {
-    syncTotalTexts();
-    const QString flag = GetWorkQuery(QStringLiteral("QueryMaster"))->FieldByName(QStringLiteral("GrandTotal")).AsString().trimmed();
-    if (flag.isEmpty() || IsOff(flag))
-        return;
-    FireEvent(QStringLiteral("beforeprintgt"));
-    if (IsOff(m_eval->GetVariable(QStringLiteral("displaytotal"))))
+    if (!grandTotalWanted())
         return;
     emptyBuffer();
     bool seen = false;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColData &c = m_columns[i];
-        if (!c.DisplayTotal || !IsNumberColumn(c))
+        if (!c.DisplayTotal || !IsNumberType(c))
             continue;
         const QString total = GrandTotals.value(int(i));
         Number n;

@@ -49,14 +49,15 @@ public:
     void PrintSubtotalFooter(int levelIndex) override;
     void PrintSubtotalHeading() override;
     void PrintGrandTotal() override;
-    void PrintGroupHeadings() override;
-    void PrintClosingBalance(int level) override;
-    void PrintOpeningBalance(int level) override;
     void PrintBalanceCaption(bool closing, int captionColumn, int level) override;
     void ProcessRows() override;
 
 private:
     enum class Cells { Value, Header, Buffer };
+
+    void WriteGroupHeading(const SubtotalLevel &l, const QString &caption) override;
+    // The balance's general text into the row buffer (empty for a zero with ZeroOff); a running total adds x.
+    QString WriteBalanceCell(int i, const QString &value, const Number &x, Number &runningPart) override;
 
     void writeReport();
     void addLine(const QString &line);

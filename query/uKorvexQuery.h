@@ -414,6 +414,11 @@ private:
         QString HeadingCaption, FooterCaption, OpCaption, ClCaption;
         bool PrintBalance = false, LineSpace = false, LineSeparator = false, PageSkip = false;
     };
+    // A group heading of the first row: a grid row with its caption (the print writer writes a markup row).
+    virtual void WriteGroupHeading(const SubtotalLevel &l, const QString &caption);
+    // The balance x of column i (value is its evaluated text) written into the grid's balance row: answers the
+    // text ("0" for an empty cell) and sets what a running total adds (the number the cell's text reads as).
+    virtual QString WriteBalanceCell(int i, const QString &value, const Number &x, Number &runningPart);
     // One QUERYBALANCEDEF row, in TOTALNO, with its prepared expressions.
     struct BalanceRow
     {
@@ -441,7 +446,16 @@ private:
     void detectGroupBreaks();
     void accumulateSubtotals();
     void restartRunningTotals();
-    void writeValueRow();
+    // The row taken: group headings and breaks, the totals unless the first pass of the sorted mode took them, a
+    // new output row, the cells, the subtotals and the row kept as the previous one.
+    void writeValueRow(bool addToTotals = true);
+    // The records read on to the next passing row, its group breaks written and its subtotals taken; gridRows adds
+    // a grid row for it and keeps it as the previous row, else the grand totals take it. False at the end of data.
+    bool takeNextRow(bool gridRows);
+    // The record (or in group mode the merged row) evaluated: whether it passes the filter.
+    bool evaluateRecord();
+    // At the end of data: the current values emptied and the groups left open closed.
+    void closeLastGroups();
     void afterFill();
     void afterExecute();
     int columnOfNo(int columnNo) const;
@@ -464,9 +478,19 @@ private:
     void clearedValue(QStringList &list, int i);
     void setColumnVariables(const QStringList &values);
     const TColData *columnById(qint64 id) const;
-    // One balance written into its column's cell of the balance row: answers the column's index, with the value
-    // and the text ("0" for an empty one).
-    int writeBalance(qint64 columnId, int expression, Number &value, QString &text);
+    // One balance evaluated and written into its column's cell of the balance row: answers the column's index,
+    // with the value, its text and what a running total of the column adds.
+    int writeBalance(qint64 columnId, int expression, Number &value, QString &text, Number &runningPart);
+    // The caption with its "{...}" parts expanded.
+    QString levelCaption(const QString &kind, const QString &caption);
+    // The footer caption of a level after the "beforeprintst" event; empty when no footer is written.
+    QString footerCaption(int levelIndex);
+    // The opening or closing balance caption of the level at the cursor.
+    QString balanceCaption(bool closing);
+    // The grand total row is written: the IView asks for it, the "beforeprintgt" event ran, "displaytotal" is on.
+    bool grandTotalWanted();
+    // The caption cell and tags of a group heading in the grid's current output row.
+    void writeHeadingCell(const SubtotalLevel &l, const QString &caption);
     // GridFont with the column's font name and size, and with withStyle its bold, italic, underline and strike-out.
     QFont measureFont(int column, bool withStyle = true) const;
 

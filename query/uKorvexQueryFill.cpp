@@ -1,243 +1,23 @@
-// The fill of the result grid: columns and heading rows, the walk over the result sets (merged by their relation
-// fields), the evaluation of each column, the value rows and the passes after them; the group breaks with their
-// subtotal headings, footers and balances, the grand total; the sorted mode.
+// The fill of the result grid: the columns and their variables, the walk over the result sets (merged by their
+// relation fields) with the evaluation of each column, the run from the first record to the passes after the last
+// one, and the sorted mode. The value rows are in uKorvexQueryValueRows.cpp, the group breaks and totals in
+// uKorvexQueryGroups.cpp, the cell writing in uKorvexQueryCells.cpp.
 //
 // Numbers are read once into exact decimals: the current values, the grand totals and the subtotal accumulators
 // keep their decimals beside their texts (the texts are what the evaluator and the grid readers see).
+#include "query/FillHelpers.h"
 #include "query/uKorvexQuery.h"
 
 #include "docstore/uValueStock.h"
-#include "foundation/CurrentValues.h"
-#include "foundation/uGeneralFunctions.h"
 #include "platform/DecimalText.h"
 #include "platform/Exception.h"
 #include "platform/SqlDialect.h"
 #include "platform/TQuery.h"
 
-#include <QElapsedTimer>
-#include <QVarLengthArray>
-
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <functional>
 
 namespace {
-
-using Number = EvalNumbers::Decimal;
-
-bool IsNumberType(const TColData &c)
-{
-    return c.TypeLetter() == u'n';
-}
-
-// A cell or value text as a number: blanks around it ignored, empty as 0; false (and 0) for no number.
-bool ReadNumber(QStringView text, Number &n)
-{
-    if (EvalNumbers::ReadDecimal(text, n))
-        return true;
-    n = Number{};
-    return false;
-}
-
-Number NumberOf(QStringView text)
-{
-    Number n;
-    ReadNumber(text, n);
-    return n;
-}
-
-bool IsZero(const Number &n)
-{
-    return n.exact ? n.m == 0 : n.d == 0;
-}
-
-QString NumberText(const Number &n)
-{
-    return EvalNumbers::DecimalText(n);
-}
-
-qint64 Pow10(int n)
-{
-    qint64 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
-// Rounded half away from zero to d decimals.
-Number Rounded(const Number &x, int d)
-{
-    d = std::max(d, 0);
-    if (!x.exact)
-        return EvalNumbers::FromDouble(RoundDecimals(d, x.d));
-    if (x.scale <= d)
-        return x;
-    const qint64 p = Pow10(x.scale - d);
-    const qint64 a = x.m < 0 ? -x.m : x.m;
-    qint64 q = a / p;
-    if ((a % p) * 2 >= p)
-        ++q;
-    return Number{x.m < 0 ? -q : q, qint8(d), true, 0};
-}
-
-// The digits of |m|, with zeros before them up to scale + 1 digits when scale > 0, split into the whole digits and
-// the scale digits after them.
-struct Digits
-{
-    char16_t Text[48];
-    int Size = 0;
-    int Whole = 0;
-};
-
-Digits SplitDigits(qint64 m, int scale)
-{
-    // Two digits at a time, from the last.
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
-    Digits d;
-    quint64 a = m < 0 ? 0 - quint64(m) : quint64(m);
-    char16_t digits[24];
-    int at = 24;
-    while (a >= 100) {
-        const unsigned r = unsigned(a % 100);
-        a /= 100;
-        digits[--at] = char16_t(Pairs[2 * r + 1]);
-        digits[--at] = char16_t(Pairs[2 * r]);
-    }
-    if (a >= 10) {
-        digits[--at] = char16_t(Pairs[2 * a + 1]);
-        digits[--at] = char16_t(Pairs[2 * a]);
-    } else {
-        digits[--at] = char16_t(u'0' + a);
-    }
-    const int n = 24 - at;
-    const int pad = scale > 0 && n <= scale ? scale - n + 1 : 0;
-    for (int i = 0; i < pad; ++i)
-        d.Text[d.Size++] = u'0';
-    std::copy(digits + at, digits + 24, d.Text + d.Size);
-    d.Size += n;
-    d.Whole = d.Size - std::max(scale, 0);
-    return d;
-}
-
-// Fixed notation with exactly d decimals (rounded); read, when given, is set to the number the text reads as.
-QString FixedText(const Number &x, int d, Number *read = nullptr)
-{
-    d = std::max(d, 0);
-    if (!x.exact) {
-        QString text = QString::number(x.d, 'f', d);
-        if (read)
-            *read = NumberOf(text);
-        return text;
-    }
-    const Number r = Rounded(x, d);
-    bool parse = read != nullptr;
-    if (read) {
-        // The digits of the text with d decimals, as reading them keeps them while they have at most 15.
-        constexpr qint64 Digits15 = 1000000000000000;
-        const qint64 p = d <= 18 ? Pow10(d - r.scale) : 0;
-        const qint64 a = r.m < 0 ? -r.m : r.m;
-        if (p > 0 && a < Digits15 / p) {
-            *read = Number{r.m * p, qint8(d), true, 0};
-            parse = false;
-        }
-    }
-    const Digits digits = SplitDigits(r.m, r.scale);
-    const bool negative = r.m < 0;
-    QString out(qsizetype(negative) + digits.Whole + (d > 0 ? 1 + d : 0), Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    if (negative)
-        *o++ = u'-';
-    o = std::copy(digits.Text, digits.Text + digits.Whole, o);
-    if (d > 0) {
-        *o++ = u'.';
-        o = std::copy(digits.Text + digits.Whole, digits.Text + digits.Size, o);
-        std::fill(o, o + (d - (digits.Size - digits.Whole)), u'0');
-    }
-    if (parse)
-        *read = NumberOf(out);
-    return out;
-}
-
-// The number FixedText(x, d) reads as, when it is found without writing the text: x exact and the rounded
-// digits at most 15. False when only the text tells.
-bool FixedNumber(const Number &x, int d, Number &read)
-{
-    d = std::max(d, 0);
-    if (!x.exact || d > 18)
-        return false;
-    const Number r = Rounded(x, d);
-    constexpr qint64 Digits15 = 1000000000000000;
-    const qint64 p = Pow10(d - r.scale);
-    const qint64 a = r.m < 0 ? -r.m : r.m;
-    if (p <= 0 || a >= Digits15 / p)
-        return false;
-    read = Number{r.m * p, qint8(d), true, 0};
-    return true;
-}
-
-Number Divided(const Number &x, int factor)
-{
-    return EvalNumbers::Divide(x, Number::Whole(factor));
-}
-
-// FormatNumber of the number's text, written from the number itself into out: cut (never rounded) to the decimals.
-// False (out untouched) for a number only its text can be cut from.
-using CutText = QVarLengthArray<char16_t, 64>;
-bool CutDigits(const Number &x, int decimals, bool comma, CutText &out)
-{
-    constexpr qint64 Exact = qint64(1) << 53;
-    if (!x.exact || x.m >= Exact || x.m <= -Exact)
-        return false;
-    const Digits digits = SplitDigits(x.m, x.scale);
-    const char16_t *fraction = digits.Text + digits.Whole;
-    // The general text drops trailing zeros of the fraction; a whole number has no point.
-    int kept = digits.Size - digits.Whole;
-    while (kept > 0 && fraction[kept - 1] == u'0')
-        --kept;
-    const int shown = decimals > 0 ? decimals : kept;
-    const int copied = std::min(kept, shown);
-    // Digit groups: the last three whole digits, groups of three (or two in the Indian grouping) before them.
-    const int whole = digits.Whole;
-    const int group = Current().Millions ? 3 : 2;
-    const bool grouped = comma && whole > 3;
-    const int rest = whole - 3;
-    const int commas = grouped ? (rest + group - 1) / group : 0;
-    const bool negative = x.m < 0;
-    out.resize(qsizetype(negative) + whole + commas + (shown > 0 ? 1 + shown : 0));
-    char16_t *o = out.data();
-    if (negative)
-        *o++ = u'-';
-    if (!grouped) {
-        o = std::copy(digits.Text, digits.Text + whole, o);
-    } else {
-        int at = rest % group == 0 ? group : rest % group;
-        o = std::copy(digits.Text, digits.Text + at, o);
-        for (; at < rest; at += group) {
-            *o++ = u',';
-            o = std::copy(digits.Text + at, digits.Text + at + group, o);
-        }
-        *o++ = u',';
-        o = std::copy(digits.Text + rest, digits.Text + whole, o);
-    }
-    if (shown > 0) {
-        *o++ = u'.';
-        o = std::copy(fraction, fraction + copied, o);
-        std::fill(o, o + (shown - copied), u'0');
-    }
-    return true;
-}
-
-// CutDigits as a text.
-QString CutNumber(const Number &x, int decimals, bool comma)
-{
-    CutText out;
-    if (!CutDigits(x, decimals, comma, out))
-        return TKorvexQuery::FormatNumber(NumberText(x), decimals, comma);
-    return QStringView(out.data(), out.size()).toString();
-}
 
 // Whether the UTF-8 bytes are ASCII and the very characters of the text.
 bool SameAscii(const QString &text, QByteArrayView bytes)
@@ -249,17 +29,6 @@ bool SameAscii(const QString &text, QByteArrayView bytes)
         if (uchar(bytes[i]) >= 0x80 || t[i] != char16_t(uchar(bytes[i])))
             return false;
     return true;
-}
-
-// Nothing but white space (or nothing), as trimmed() would leave it empty.
-bool IsBlankText(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-bool ContainsNoCase(const QString &tag, QLatin1String code)
-{
-    return tag.contains(code, Qt::CaseInsensitive);
 }
 
 // A relation key: the field's value, compared as a number with another number, else as its text.
@@ -281,213 +50,7 @@ int CompareKeys(const Key &a, const Key &b)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// Numbers and captions
-
-QString TKorvexQuery::FormatNumber(const QString &text, int decimals, bool applyComma)
-{
-    if (text.isEmpty())
-        return {};
-    QString s = StripSeparators(text).trimmed();
-    bool isNumber = false;
-    s.toDouble(&isNumber);
-    if (!isNumber)
-        return text;
-    const qsizetype point = s.indexOf(u'.');
-    if (point >= 0) {
-        if (decimals > 0) {
-            QString fraction = s.mid(point + 1);
-            fraction = fraction.left(decimals) + QString(std::max<qsizetype>(decimals - fraction.size(), 0), u'0');
-            s = s.left(point + 1) + fraction;
-        }
-    } else if (decimals > 0) {
-        s += u'.' + QString(decimals, u'0');
-    }
-    if (applyComma)
-        s = FormatDigitGroups(s);
-    return s;
-}
-
-QString TKorvexQuery::ExpandCaption(const QString &kind, const QString &text)
-{
-    QString result = text;
-    // A value may itself hold "{...}": the expansion stops after a bounded number of rounds.
-    for (int round = 0; round < 64; ++round) {
-        const qsizetype open = result.indexOf(u'{');
-        const qsizetype close = open < 0 ? -1 : result.indexOf(u'}', open);
-        if (open < 0 || close < 0)
-            break;
-        const QString before = result.left(open);
-        const QString name = result.mid(open + 1, close - open - 1);
-        const QString after = result.mid(close + 1);
-        const int column = ColumnIndex(name);
-        QString value;
-        if (name.trimmed().compare(QLatin1String("factor"), Qt::CaseInsensitive) == 0) {
-            value = Factor < 2 ? QStringLiteral(" in Actuals")
-                               : QStringLiteral(" in ") + QString::number(Factor) + QStringLiteral("'s");
-        } else if (kind.compare(QLatin1String("footercaption"), Qt::CaseInsensitive) == 0 && column > 0) {
-            value = PreviousValues.value(column - 1).trimmed();
-        } else if (kind.compare(QLatin1String("headercaption"), Qt::CaseInsensitive) == 0 && column > 0) {
-            value = column >= 1 && column <= CurrentValues.size() ? currentText(column - 1).trimmed() : QString();
-        } else if (!name.trimmed().isEmpty()) {
-            value = m_eval->Evaluate(name) ? m_eval->Result.toString().trimmed() : QString();
-        }
-        result = before.isEmpty() && after.isEmpty() ? value : before + u' ' + value + u' ' + after;
-    }
-    return result;
-}
-
-QString TKorvexQuery::FontLettersToTags(const QString &text)
-{
-    const QString t = text.toLower().trimmed();
-    const bool boldTwoLetters = t.contains(QLatin1String("bt")) && !t.contains(QLatin1String("cb"))
-        && !t.contains(QLatin1String("gt"));
-    QString out;
-    for (qsizetype i = 0; i < t.size();) {
-        const QChar c = t[i];
-        const bool single = QStringView(u"bilsu").contains(c) && !(c == u'b' && boldTwoLetters);
-        if (single) {
-            out += u'[' + QString(c) + u']';
-            ++i;
-        } else {
-            out += u'[' + t.mid(i, 2) + u']';
-            i += 2;
-        }
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Measuring and wrapping
-
-QFont TKorvexQuery::measureFont(int column, bool withStyle) const
-{
-    QFont font = GridFont;
-    const int no = m_columns[size_t(column - 1)].ColumnNo;
-    for (const TRCRecord &f : m_columnFonts) {
-        if (f.ColumnNo != no)
-            continue;
-        if (!f.FontName.trimmed().isEmpty())
-            font.setFamily(f.FontName.trimmed());
-        if (f.FontSize > 0)
-            font.setPointSize(f.FontSize);
-        if (!withStyle)
-            break;
-        font.setBold(f.Font.bold());
-        font.setItalic(f.Font.italic());
-        font.setUnderline(f.Font.underline());
-        font.setStrikeOut(f.Font.strikeOut());
-        break;
-    }
-    return font;
-}
-
-const TextMeasurer::Font &TKorvexQuery::columnMeasure(int column)
-{
-    // Asked for every cell: the font found before is answered first.
-    if (m_columnMeasures.size() == m_columns.size()) [[likely]]
-        if (const TextMeasurer::Font *font = m_columnMeasures[size_t(column - 1)]) [[likely]]
-            return *font;
-    // The grid is measured at the screen's 96 dots per inch.
-    if (!m_measurer)
-        m_measurer = std::make_unique<TextMeasurer>(96);
-    if (m_columnMeasures.size() != m_columns.size())
-        m_columnMeasures.assign(m_columns.size(), nullptr);
-    const TextMeasurer::Font *&font = m_columnMeasures[size_t(column - 1)];
-    if (!font)
-        font = &m_measurer->Get(measureFont(column));
-    return *font;
-}
-
-int TKorvexQuery::columnOfNo(int columnNo) const
-{
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].ColumnNo == columnNo)
-            return int(i) + 1;
-    return -1;
-}
-
-int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, int width, int column, qreal *fittedWidth)
-{
-    if (!m_grid || column < 1 || column > int(m_columns.size()))
-        return 0;
-    const TColData &c = m_columns[size_t(column - 1)];
-    QString rest = text;
-    if (useDisplay && c.DisplayExpression >= 0) {
-        m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), text);
-        m_eval->RunPrepared(c.DisplayExpression);
-        rest = m_eval->Result.toString();
-    }
-    const TextMeasurer::Font &font = columnMeasure(column);
-    const qreal limit = width <= 0 ? 150 : width;
-    // A text that fits and holds nothing to cut at or remove goes into its cell as it is.
-    {
-        qreal w = 0;
-        bool plain = true;
-        for (const QChar ch : std::as_const(rest)) {
-            const char16_t u = ch.unicode();
-            if (u == u'~' || u == u'\r' || u == 0xBF || u == 0xC6) {
-                plain = false;
-                break;
-            }
-            w += font.Width(ch);
-        }
-        if (plain && w < limit) {
-            if (IsBlankText(rest))
-                return 0;
-            ensureRow(row);
-            m_grid->SetCell(column, row, rest);
-            if (fittedWidth)
-                *fittedWidth = w;
-            return 1;
-        }
-    }
-    int rows = 0;
-    while (!IsBlankText(rest)) {
-        // The longest prefix narrower than the column; 10 characters when not even one fits.
-        qsizetype fit = 0;
-        qreal w = 0;
-        while (fit < rest.size() && w + font.Width(rest[fit]) < limit)
-            w += font.Width(rest[fit++]);
-        const qsizetype m = fit == 0 ? 10 : fit;
-        qsizetype cut = m;
-        if (rest.size() <= m) {
-            cut = rest.size();
-        } else {
-            const qsizetype tilde = rest.left(m).indexOf(u'~');
-            if (tilde >= 0) {
-                rest.remove(tilde, 1);
-                cut = tilde;
-            } else {
-                for (qsizetype p = m; p >= 2; --p) {
-                    const QChar ch = rest[p - 1];
-                    if (ch == u' ' || ch == u',' || ch == u'.') {
-                        cut = p;
-                        break;
-                    }
-                }
-            }
-        }
-        QString line = rest.left(cut);
-        rest = rest.mid(cut);
-        const qsizetype tilde = line.indexOf(u'~');
-        if (tilde >= 0) {
-            rest = line.mid(tilde + 1) + rest;
-            line.truncate(tilde);
-        }
-        const qsizetype cr = line.indexOf(u'\r');
-        if (cr >= 0) {
-            rest = line.mid(cr + 2) + rest;
-            line.truncate(cr);
-        }
-        line.remove(QChar(0xBF));
-        line.remove(QChar(0xC6));
-        ensureRow(row + rows);
-        m_grid->SetCell(column, row + rows, line);
-        ++rows;
-    }
-    return rows;
-}
+using namespace FillHelpers;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Columns
@@ -621,207 +184,6 @@ const TColData *TKorvexQuery::columnById(qint64 id) const
         if (c.ColumnId == id)
             return &c;
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Values
-
-void TKorvexQuery::clearedValue(QStringList &list, int i)
-{
-    list[i] = IsNumberType(m_columns[size_t(i)]) ? QStringLiteral("0") : QString();
-    if (&list == &CurrentValues && size_t(i) < m_currentPending.size())
-        m_currentPending[size_t(i)] = NoPending;
-    else if (&list == &PreviousValues && size_t(i) < m_previousPending.size())
-        m_previousPending[size_t(i)] = NoPending;
-}
-
-QString TKorvexQuery::pendingText(quint8 kind, const Number &n, int column) const
-{
-    return kind == PendingFixed ? FixedText(n, m_columns[size_t(column)].Decimals) : NumberText(n);
-}
-
-const QString &TKorvexQuery::currentText(int i)
-{
-    if (size_t(i) < m_currentPending.size() && m_currentPending[size_t(i)] && i < CurrentValues.size()) {
-        CurrentValues[i] = pendingText(m_currentPending[size_t(i)], m_currentNumbers[size_t(i)], i);
-        m_currentPending[size_t(i)] = NoPending;
-    }
-    return CurrentValues.at(i);
-}
-
-const QString &TKorvexQuery::previousText(int i)
-{
-    if (size_t(i) < m_previousPending.size() && m_previousPending[size_t(i)] && i < PreviousValues.size()) {
-        PreviousValues[i] = pendingText(m_previousPending[size_t(i)], m_previousNumbers[size_t(i)], i);
-        m_previousPending[size_t(i)] = NoPending;
-    }
-    return PreviousValues.at(i);
-}
-
-TKorvexQuery::Number TKorvexQuery::previousNumber(int i) const
-{
-    if (size_t(i) < m_previousPending.size() && m_previousPending[size_t(i)])
-        return m_previousNumbers[size_t(i)];
-    return NumberOf(PreviousValues.value(i));
-}
-
-void TKorvexQuery::syncValueTexts()
-{
-    for (size_t i = 0; i < m_currentPending.size(); ++i)
-        if (m_currentPending[i])
-            currentText(int(i));
-    for (size_t i = 0; i < m_previousPending.size(); ++i)
-        if (m_previousPending[i])
-            previousText(int(i));
-}
-
-void TKorvexQuery::resetNumbers()
-{
-    const size_t n = m_columns.size();
-    m_currentNumbers.assign(n, Number{});
-    m_grandNumbers.assign(n, Number{});
-    m_levelNumbers.assign(m_levels.size(), std::vector<Number>(n, Number{}));
-}
-
-TKorvexQuery::Number &TKorvexQuery::grandNumber(int i)
-{
-    Number &n = m_grandNumbers[size_t(i)];
-    const QString &text = GrandTotals.at(i);
-    if (text.constData() != m_grandWritten[size_t(i)].constData()) {
-        n = NumberOf(text);
-        m_grandStale[size_t(i)] = 0;
-    }
-    return n;
-}
-
-TKorvexQuery::Number &TKorvexQuery::levelNumber(int k, int i)
-{
-    Number &n = m_levelNumbers[size_t(k)][size_t(i)];
-    const QString &text = SubTotals.at(k).at(i);
-    if (text.constData() != m_levelWritten[size_t(k)][size_t(i)].constData()) {
-        n = NumberOf(text);
-        m_levelStale[size_t(k)][size_t(i)] = 0;
-    }
-    return n;
-}
-
-void TKorvexQuery::writeGrand(int i)
-{
-    m_grandStale[size_t(i)] = 1;
-}
-
-void TKorvexQuery::writeLevel(int k, int i)
-{
-    m_levelStale[size_t(k)][size_t(i)] = 1;
-}
-
-void TKorvexQuery::clearLevel(int k, int i)
-{
-    m_levelNumbers[size_t(k)][size_t(i)] = Number{};
-    clearedValue(SubTotals[k], i);
-    m_levelWritten[size_t(k)][size_t(i)] = SubTotals[k][i];
-    m_levelStale[size_t(k)][size_t(i)] = 0;
-}
-
-void TKorvexQuery::syncTotalTexts()
-{
-    syncValueTexts();
-    for (size_t i = 0; i < m_grandStale.size(); ++i)
-        if (m_grandStale[i]) {
-            GrandTotals[int(i)] = NumberText(m_grandNumbers[i]);
-            m_grandWritten[i] = GrandTotals[int(i)];
-            m_grandStale[i] = 0;
-        }
-    for (size_t k = 0; k < m_levelStale.size(); ++k)
-        for (size_t i = 0; i < m_levelStale[k].size(); ++i)
-            if (m_levelStale[k][i]) {
-                SubTotals[int(k)][int(i)] = NumberText(m_levelNumbers[k][i]);
-                m_levelWritten[k][i] = SubTotals[int(k)][int(i)];
-                m_levelStale[k][i] = 0;
-            }
-}
-
-void TKorvexQuery::ResetValues()
-{
-    const int n = int(m_columns.size());
-    CurrentValues.clear();
-    CurrentValues.resize(n);
-    PreviousValues = CurrentValues;
-    GrandTotals = CurrentValues;
-    for (int i = 0; i < n; ++i) {
-        clearedValue(CurrentValues, i);
-        clearedValue(PreviousValues, i);
-        clearedValue(GrandTotals, i);
-    }
-    resetNumbers();
-    SubTotals.clear();
-    for (size_t k = 0; k < m_levels.size(); ++k)
-        SubTotals << PreviousValues;
-    m_grandWritten.assign(GrandTotals.cbegin(), GrandTotals.cend());
-    m_levelWritten.assign(m_levels.size(), m_grandWritten);
-    m_grandStale.assign(size_t(n), 0);
-    m_levelStale.assign(m_levels.size(), m_grandStale);
-    m_currentPending.assign(size_t(n), NoPending);
-    m_previousPending.assign(size_t(n), NoPending);
-    m_previousNumbers.assign(size_t(n), Number{});
-    FirstRow = true;
-    GroupBreak = false;
-    GroupValue.clear();
-    NextGroupValue.clear();
-}
-
-void TKorvexQuery::setCurrent(int i, const QString &text)
-{
-    CurrentValues[i] = text;
-    if (size_t(i) < m_currentPending.size())
-        m_currentPending[size_t(i)] = NoPending;
-    if (IsNumberType(m_columns[size_t(i)]))
-        m_currentNumbers[size_t(i)] = NumberOf(text);
-}
-
-void TKorvexQuery::setCurrent(int i, const Number &value)
-{
-    m_currentNumbers[size_t(i)] = value;
-    CurrentValues[i] = NumberText(value);
-    if (size_t(i) < m_currentPending.size())
-        m_currentPending[size_t(i)] = NoPending;
-}
-
-void TKorvexQuery::setColumnVariables(const QStringList &values)
-{
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        m_eval->AssignVariableAt(m_columns[i].Variable, m_columns[i].TypeLetter(), values.value(int(i)));
-}
-
-QString TKorvexQuery::evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read) const
-{
-    // 15 significant digits in fixed notation with the column's decimals; empty (or no number) counts as 0. An
-    // exact number reads as its text, so it is written without the text.
-    const Number *number = result.Number();
-    return FixedText(number && number->exact ? *number : NumberOf(result.toString()), c.Decimals, read);
-}
-
-QString TKorvexQuery::formatTotal(const TColData &c, const Number &value)
-{
-    if (c.DisplayExpression < 0)
-        return CutNumber(value, c.Decimals, c.ApplyComma);
-    m_eval->AssignVariableAt(c.Variable, u'n', NumberText(value));
-    m_eval->RunPrepared(c.DisplayExpression);
-    return m_eval->Result.toString();
-}
-
-void TKorvexQuery::InitTotals()
-{
-    for (const TColData &c : m_columns) {
-        if (!IsNumberType(c)) {
-            m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), QString());
-            continue;
-        }
-        m_eval->AssignVariableAt(c.TotalVariable, u'n', QStringLiteral("0"));
-        m_eval->AssignVariableAt(c.GroupVariable, u'n', QStringLiteral("0"));
-        for (const SubtotalLevel &l : m_levels)
-            m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(l.Order) + c.ColumnName, u'n', QString());
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1312,133 +674,6 @@ void TKorvexQuery::restartRunningTotals()
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Value rows
-
-void TKorvexQuery::DisplayRow()
-{
-    ++ValueRowCount;
-    const bool tracing = Tracing();
-    if (tracing)
-        TraceLine(QStringLiteral("# 3#Displaying columns"));
-    bool content = false;
-    int extraRows = 0;
-    const int row = OutputRow;
-    QString tag = m_grid ? m_grid->Tag(row) : QString();
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const TColData &c = m_columns[i];
-        const int col = int(i) + 1;
-        if (!m_labels.isEmpty())
-            FireEvent(QStringLiteral("beforedisplaycol"), c.ColumnName.toLower());
-        if (tracing && c.DisplayExpression >= 0)
-            TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral("- evaluating dDisplay expression"));
-        if (c.ComputeLater)
-            m_laterCells.push_back(LaterCell{int(i), row, c.ValueExpression});
-        const QString &value = CurrentValues.at(int(i));
-        QString cell;
-        CutText digits;
-        qreal measured = -1; // the width of a text the wrap writer put into its cell as it is
-        QStringView written; // the text put into the cell, when it is known without reading it
-        bool known = false;
-        if (!IsNumberType(c)) {
-            if (!(c.NoRepeat && value == PreviousValues.value(int(i)))) {
-                if (!value.isEmpty())
-                    content = true;
-                if (c.Hidden || !WrapMode) {
-                    if (m_grid) {
-                        m_grid->SetCell(col, row, value);
-                        written = value;
-                        known = true;
-                    }
-                } else {
-                    const int rows = WriteWrapped(value, row, true, c.Width, col, &measured);
-                    extraRows = std::max(extraRows, rows - 1);
-                    if (measured >= 0 && c.DisplayExpression < 0) {
-                        written = value;
-                        known = true;
-                    }
-                }
-            }
-            if (PageSkipColumn > 0 && m_grid)
-                tag += u'[' + m_grid->Cell(PageSkipColumn, row) + u']';
-        } else {
-            Number x = m_currentNumbers[i];
-            if (!(c.ZeroOff && IsZero(x))) {
-                if (!IsZero(x))
-                    content = true;
-                if (c.ApplyFactor)
-                    x = Divided(x, Factor);
-                // The digits go into the cell from the stack; a display expression reads them as its value.
-                if (CutDigits(x, c.Decimals, c.ApplyComma, digits))
-                    written = QStringView(digits.data(), digits.size());
-                else
-                    written = cell = CutNumber(x, c.Decimals, c.ApplyComma);
-                if (c.DisplayExpression >= 0) {
-                    m_eval->AssignVariableAt(c.Variable, u'n', written.toString());
-                    m_eval->RunPrepared(c.DisplayExpression);
-                    written = cell = m_eval->Result.toString();
-                }
-            }
-            if (m_grid) {
-                m_grid->SetCell(col, row, written);
-                known = true;
-            }
-        }
-        // The longest text of the column, in wrap mode padded with "W" up to the column's width.
-        if (m_grid) {
-            QString read;
-            if (!known || row >= m_grid->RowCount()) {
-                read = m_grid->Cell(col, row);
-                written = read;
-            }
-            const QStringView text = written.isEmpty() ? QStringView(u"W") : written;
-            qsizetype padding = 0;
-            if (WrapMode) {
-                const TextMeasurer::Font &font = columnMeasure(col);
-                const qreal w = measured >= 0 ? measured : font.Width(text);
-                const qreal wide = font.Width(u'W');
-                if (w < c.Width && wide > 0)
-                    padding = qsizetype(std::ceil((c.Width - w) / wide));
-            }
-            if (text.size() + padding > LongestTexts[int(i)].size())
-                LongestTexts[int(i)] = text.toString() + QString(padding, u'W');
-        }
-    }
-    if (m_grid)
-        m_grid->SetTag(row, tag.isEmpty() ? QStringLiteral("[v]") : tag + QStringLiteral("[v]"));
-    if (!m_copyTableNames.isEmpty() && !DesignerMode)
-        CopyRowToTables(m_copyTableNames, row);
-    OutputRow += extraRows;
-    if (!content) {
-        // Nothing to show: the row is taken back.
-        if (m_grid) {
-            for (int r = row; r <= OutputRow; ++r)
-                for (int col = 0; col < m_grid->ColCount(); ++col)
-                    m_grid->SetCell(col, r, QString());
-            if (!NoGridGrowth)
-                m_grid->SetRowCount(std::max(row, m_grid->FixedRows() + 1));
-        }
-        OutputRow = row - 1;
-    }
-    if (m_lineSpace)
-        newOutputRow();
-}
-
-void TKorvexQuery::writeValueRow()
-{
-    if (FirstRow)
-        PrintGroupHeadings();
-    detectGroupBreaks();
-    accumulateTotals();
-    newOutputRow();
-    LastValueRow = OutputRow;
-    if (!m_runningTotalColumns.empty() && GroupBreak)
-        restartRunningTotals();
-    DisplayRow();
-    accumulateSubtotals();
-    keepPreviousValues();
-}
-
 // What every fill starts from: no cell fonts or later cells, the values and totals reset, the group and line-space
 // settings of the IView, the fields resolved, the first record read and the opening stock variables at zero.
 void TKorvexQuery::beginRows()
@@ -1489,11 +724,7 @@ void TKorvexQuery::FillGrid()
     while (!EndOfData) {
         if (tracing)
             TraceLine(QStringLiteral("# 2#Row ") + QString::number(RecordCounter));
-        if (GroupMode)
-            PrepareGroup();
-        else
-            EvaluateRow();
-        if (rowPasses())
+        if (evaluateRecord())
             writeValueRow();
         if (!GroupMode)
             advanceRecords();
@@ -1501,37 +732,58 @@ void TKorvexQuery::FillGrid()
     afterFill();
 }
 
-void TKorvexQuery::ProcessRows()
+bool TKorvexQuery::evaluateRecord()
 {
-    OutputRow = 1;
+    if (GroupMode)
+        PrepareGroup();
+    else
+        EvaluateRow();
+    return rowPasses();
+}
+
+bool TKorvexQuery::takeNextRow(bool gridRows)
+{
     while (!EndOfData) {
-        if (GroupMode)
-            PrepareGroup();
-        else
-            EvaluateRow();
-        const bool passes = rowPasses();
+        const bool passes = evaluateRecord();
         if (passes) {
             if (FirstRow)
                 PrintGroupHeadings();
             detectGroupBreaks();
-            newOutputRow();
+            if (gridRows)
+                newOutputRow();
+            else
+                accumulateTotals();
             if (!m_runningTotalColumns.empty() && GroupBreak)
                 restartRunningTotals();
             accumulateSubtotals();
-            keepPreviousValues();
+            if (gridRows)
+                keepPreviousValues();
         }
         if (!GroupMode)
             advanceRecords();
         if (passes) {
             syncTotalTexts();
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void TKorvexQuery::closeLastGroups()
+{
     for (int i = 0; i < CurrentValues.size(); ++i) {
         clearedValue(CurrentValues, i);
         m_currentNumbers[size_t(i)] = Number{};
     }
     CheckGroupBreak();
+}
+
+void TKorvexQuery::ProcessRows()
+{
+    OutputRow = 1;
+    if (takeNextRow(true))
+        return;
+    closeLastGroups();
     TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
     if (master.FieldByName(QStringLiteral("grandtotal")).AsString().trimmed().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
         PrintGrandTotal();
@@ -1638,332 +890,6 @@ void TKorvexQuery::afterExecute()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Group breaks, subtotals, balances and the grand total
-
-void TKorvexQuery::PrintGroupHeadings()
-{
-    if (m_levels.empty())
-        return;
-    syncValueTexts();
-    setColumnVariables(CurrentValues);
-    for (size_t k = 0; k < m_levels.size(); ++k) {
-        const SubtotalLevel &l = m_levels[k];
-        m_levelCursor = int(k);
-        if (!l.HeadingCaption.isEmpty()) {
-            const QString caption = l.HeadingCaption.contains(u'{')
-                ? ExpandCaption(QStringLiteral("headercaption"), l.HeadingCaption)
-                : l.HeadingCaption;
-            if (caption.isEmpty())
-                continue;
-            newOutputRow();
-            if (m_grid) {
-                m_grid->SetCell(l.CaptionColumn, OutputRow, caption);
-                m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[b][u][TP][ST]"));
-            }
-        }
-        if (l.PrintBalance && !l.OpCaption.isEmpty())
-            PrintBalanceCaption(false, l.CaptionColumn, l.Order);
-    }
-}
-
-void TKorvexQuery::detectGroupBreaks()
-{
-    const int n = int(m_levels.size());
-    bool changed = false;
-    for (const SubtotalLevel &l : m_levels) {
-        if (l.Column <= 0)
-            throw Exception(QStringLiteral("Invalid Column Name :  ") + l.TotalColumn);
-        changed = changed || previousText(l.Column - 1) != currentText(l.Column - 1);
-    }
-    if (!changed) {
-        GroupBreak = false;
-        FirstRow = false;
-        return;
-    }
-    syncValueTexts();
-    setColumnVariables(PreviousValues);
-    for (int k = 0; k < n; ++k) {
-        const SubtotalLevel &l = m_levels[size_t(k)];
-        if (FirstRow || PreviousValues[l.Column - 1] == CurrentValues[l.Column - 1])
-            continue;
-        // The break opens this level and every deeper one, so the walk ends here: each footer and heading is
-        // written once.
-        BreakGroup(l.Order);
-        GroupBreak = true;
-        for (int j = std::min(k + 1, n); j < n; ++j)
-            clearedValue(PreviousValues, m_levels[size_t(j)].Column - 1);
-        FireEvent(QStringLiteral("afterprintst"), QString::number(m_levels[size_t(std::min(k + 1, n - 1))].Order));
-        break;
-    }
-    FirstRow = false;
-    setColumnVariables(CurrentValues);
-}
-
-void TKorvexQuery::BreakGroup(int level)
-{
-    const int n = int(m_levels.size());
-    for (int k = n - 1; k >= 0; --k) {
-        const SubtotalLevel &l = m_levels[size_t(k)];
-        m_levelCursor = k;
-        PrintSubtotalFooter(k);
-        if (l.PrintBalance && !l.ClCaption.isEmpty())
-            PrintBalanceCaption(true, l.CaptionColumn, l.Order);
-        if (l.LineSpace)
-            LevelLineSpace();
-        if (l.Order == level)
-            break;
-    }
-    for (int k = 0; k < n; ++k) {
-        const SubtotalLevel &l = m_levels[size_t(k)];
-        if (k + 1 < level)
-            continue;
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            clearLevel(k, int(i));
-        m_levelCursor = k;
-        setColumnVariables(CurrentValues);
-        PrintSubtotalHeading();
-        if (l.PrintBalance && !l.OpCaption.isEmpty())
-            PrintBalanceCaption(false, l.CaptionColumn, level);
-        setColumnVariables(PreviousValues);
-    }
-}
-
-void TKorvexQuery::LevelLineSpace()
-{
-    if (OutputRow > 0)
-        newOutputRow();
-}
-
-void TKorvexQuery::PrintSubtotalFooter(int levelIndex)
-{
-    FireEvent(QStringLiteral("beforeprintst"), QString::number(levelIndex + 1));
-    if (m_eval->GetVariable(QStringLiteral("displaytotal")).compare(QLatin1String("F"), Qt::CaseInsensitive) == 0)
-        return;
-    const SubtotalLevel &l = m_levels[size_t(levelIndex)];
-    const QString caption = l.FooterCaption.contains(u'{')
-        ? ExpandCaption(QStringLiteral("footercaption"), l.FooterCaption)
-        : l.FooterCaption;
-    if (caption.isEmpty() || caption == QLatin1String("0"))
-        return;
-    bool opened = false;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const TColData &c = m_columns[i];
-        if (!c.DisplayTotal || !IsNumberType(c))
-            continue;
-        if (!opened)
-            newOutputRow();
-        opened = true;
-        const Number value = levelNumber(levelIndex, int(i));
-        QString text;
-        if (!(c.ZeroOff && IsZero(value)))
-            text = formatTotal(c, c.ApplyFactor ? Divided(value, Factor) : value);
-        if (m_grid)
-            m_grid->SetCell(int(i) + 1, OutputRow, text);
-    }
-    if (opened && m_grid) {
-        m_grid->SetCell(l.CaptionColumn, OutputRow, caption);
-        m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[b][u][T][ST]"));
-    }
-}
-
-void TKorvexQuery::PrintSubtotalHeading()
-{
-    const SubtotalLevel &l = m_levels[size_t(m_levelCursor)];
-    if (m_grid && l.LineSeparator)
-        m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[lS]"));
-    if (m_grid && l.PageSkip)
-        m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[skip]"));
-    if (l.HeadingCaption.isEmpty())
-        return;
-    newOutputRow();
-    const QString caption = l.HeadingCaption.contains(u'{')
-        ? ExpandCaption(QStringLiteral("headercaption"), l.HeadingCaption)
-        : l.HeadingCaption;
-    if (m_grid) {
-        m_grid->SetCell(l.CaptionColumn, OutputRow, caption);
-        m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[b][u][TP][ST]"));
-    }
-}
-
-void TKorvexQuery::CloseGroups(int level)
-{
-    for (int k = int(m_levels.size()) - 1; k >= 0; --k) {
-        const SubtotalLevel &l = m_levels[size_t(k)];
-        m_levelCursor = k;
-        PrintSubtotalFooter(k);
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            clearLevel(k, int(i));
-        if (l.PrintBalance && !l.ClCaption.isEmpty())
-            PrintBalanceCaption(true, l.CaptionColumn, l.Order);
-        if (l.Order == level)
-            break;
-    }
-}
-
-void TKorvexQuery::CheckGroupBreak()
-{
-    syncTotalTexts();
-    m_eval->RegisterVariable(QStringLiteral("LastTotal"), u'c', QStringLiteral("t"));
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        if (IsNumberType(m_columns[i]))
-            m_eval->AssignVariableAt(m_columns[i].TotalVariable, u'n', GrandTotals.value(int(i)));
-    for (const SubtotalLevel &l : m_levels) {
-        if (l.Column <= 0)
-            throw Exception(QStringLiteral("Column   :") + l.TotalColumn + QStringLiteral("Not Found"));
-        if (!FirstRow && PreviousValues[l.Column - 1] != CurrentValues[l.Column - 1]) {
-            CloseGroups(l.Order);
-            break;
-        }
-    }
-    m_eval->RegisterVariable(QStringLiteral("LastTotal"), u'c', QStringLiteral("f"));
-}
-
-void TKorvexQuery::accumulateSubtotals()
-{
-    for (size_t k = 0; k < m_levels.size(); ++k) {
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            const TColData &c = m_columns[i];
-            if (!IsNumberType(c))
-                continue;
-            Number &acc = levelNumber(int(k), int(i));
-            acc = EvalNumbers::Add(acc, m_currentNumbers[i]);
-            writeLevel(int(k), int(i));
-            const int order = int(k) + 1;
-            const int var = order <= 10 ? c.LevelTotalVariables[size_t(order - 1)]
-                                        : m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(order)
-                                                                       + c.ColumnName, u'n', QString());
-            m_eval->AssignNumberAt(var, acc);
-        }
-    }
-}
-
-void TKorvexQuery::PrintBalanceCaption(bool closing, int captionColumn, int level)
-{
-    const SubtotalLevel &l = m_levels[size_t(m_levelCursor)];
-    const QString raw = closing ? l.ClCaption : l.OpCaption;
-    const QString caption = raw.contains(u'{')
-        ? ExpandCaption(closing ? QStringLiteral("footercaption") : QStringLiteral("headercaption"), raw)
-        : raw;
-    if (caption.isEmpty())
-        return;
-    newOutputRow();
-    if (m_grid) {
-        for (int col = 0; col < m_grid->TagColumn(); ++col)
-            m_grid->SetCell(col, OutputRow, QString());
-        m_grid->SetCell(captionColumn, OutputRow, caption);
-    }
-    if (closing) {
-        if (m_grid)
-            m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[b][T][ST]"));
-        PrintClosingBalance(level);
-    } else {
-        if (m_grid)
-            m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow)
-                                          + (DesignerMode ? QStringLiteral("[b][ST]") : QStringLiteral("[b][ST][OP]")));
-        PrintOpeningBalance(level);
-    }
-}
-
-int TKorvexQuery::writeBalance(qint64 columnId, int expression, Number &x, QString &text)
-{
-    const TColData *c = columnById(columnId);
-    if (!c)
-        throw Exception(QStringLiteral("Querycolsid not found in QueryBalanceDef "));
-    const int i = int(c - m_columns.data());
-    QString value;
-    if (expression >= 0) {
-        m_eval->RunPrepared(expression);
-        value = evaluatedNumber(*c, m_eval->Result);
-    }
-    x = NumberOf(value);
-    if (c->ZeroOff && IsZero(x))
-        text.clear();
-    else if (c->ApplyFactor && !value.isEmpty())
-        text = formatTotal(*c, Rounded(Divided(x, Factor), 4));
-    else
-        text = formatTotal(*c, x);
-    if (m_grid)
-        m_grid->SetCell(i + 1, OutputRow, text);
-    if (text.isEmpty())
-        text = QStringLiteral("0");
-    return i;
-}
-
-void TKorvexQuery::PrintOpeningBalance(int level)
-{
-    for (const BalanceRow &b : m_balances) {
-        if (b.TotalNo < level)
-            continue;
-        Number x;
-        QString text;
-        const int i = writeBalance(b.ColumnId, b.Opening, x, text);
-        const TColData &c = m_columns[size_t(i)];
-        if (c.RunningTotal)
-            setCurrent(i, EvalNumbers::Add(m_currentNumbers[size_t(i)], NumberOf(StripSeparators(text))));
-        for (size_t k = 0; k < m_levels.size(); ++k) {
-            Number &acc = levelNumber(int(k), i);
-            acc = EvalNumbers::Add(acc, x);
-            writeLevel(int(k), i);
-            m_eval->RegisterVariable(QStringLiteral("tot") + QString::number(k + 1) + c.ColumnName, u'n',
-                                     NumberText(acc));
-        }
-        m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), text);
-    }
-}
-
-void TKorvexQuery::PrintClosingBalance(int level)
-{
-    for (auto b = m_balances.rbegin(); b != m_balances.rend(); ++b) {
-        if (b->TotalNo != level)
-            continue;
-        Number x;
-        QString text;
-        const TColData &c = m_columns[size_t(writeBalance(b->ColumnId, b->Closing, x, text))];
-        m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), text);
-    }
-}
-
-void TKorvexQuery::PrintGrandTotal()
-{
-    syncTotalTexts();
-    TQuery &master = *GetWorkQuery(QStringLiteral("QueryMaster"));
-    const QString flag = master.FieldByName(QStringLiteral("GrandTotal")).AsString().trimmed();
-    if (flag.isEmpty() || flag.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
-        return;
-    FireEvent(QStringLiteral("beforeprintgt"));
-    if (m_eval->GetVariable(QStringLiteral("displaytotal")).compare(QLatin1String("F"), Qt::CaseInsensitive) == 0)
-        return;
-    if (!m_grid)
-        return;
-    m_grid->SetTag(OutputRow, m_grid->Tag(OutputRow) + QStringLiteral("[b][GT]"));
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const TColData &c = m_columns[i];
-        if (!c.DisplayTotal || !IsNumberType(c))
-            continue;
-        QString text;
-        if (c.ApplyFactor) {
-            const Number v = Rounded(Divided(grandNumber(int(i)), Factor), 4);
-            m_eval->AssignVariableAt(c.Variable, u'n', NumberText(v));
-            text = formatTotal(c, v);
-        } else if (c.DisplayExpression < 0) {
-            text = FormatNumber(GrandTotals.value(int(i)), c.Decimals, c.ApplyComma);
-        } else {
-            m_eval->RunPrepared(c.DisplayExpression);
-            text = m_eval->Result.toString();
-        }
-        bool whole = false;
-        if (c.ZeroOff && StripSeparators(text).trimmed().toLongLong(&whole) == 0 && whole)
-            text.clear();
-        m_grid->SetCell(int(i) + 1, OutputRow, text);
-    }
-    const int first = columnOfNo(FirstVisibleColumn);
-    if (first > 0 && m_grid->Cell(first, OutputRow).isEmpty())
-        m_grid->SetCell(first, OutputRow, QStringLiteral("Grand Total"));
-    else
-        m_grid->SetCell(1, OutputRow, QStringLiteral("Grand Total"));
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // The sorted mode: every passing record is evaluated first, the records are sorted by the subtotal columns (texts
 // by their code units, numbers of number columns as numbers; records that compare equal keep their order), runs
 // of records with one summary value are merged, and only then are the rows, breaks and totals written.
@@ -1986,11 +912,7 @@ void TKorvexQuery::executeSorted()
     };
     std::vector<Buffered> rows;
     while (!EndOfData) {
-        if (GroupMode)
-            PrepareGroup();
-        else
-            EvaluateRow();
-        if (rowPasses()) {
+        if (evaluateRecord()) {
             accumulateTotals();
             syncValueTexts();
             rows.push_back(Buffered{CurrentValues, m_currentNumbers});
@@ -2049,16 +971,8 @@ void TKorvexQuery::executeSorted()
             } while (r < rows.size() && rows[r].Values[summary - 1] == rows[r - 1].Values[summary - 1]);
         }
         setColumnVariables(CurrentValues);
-        if (FirstRow)
-            PrintGroupHeadings();
-        detectGroupBreaks();
-        newOutputRow();
-        LastValueRow = OutputRow;
-        if (!m_runningTotalColumns.empty() && GroupBreak)
-            restartRunningTotals();
-        DisplayRow();
-        accumulateSubtotals();
-        keepPreviousValues();
+        // The totals took every record in the first pass.
+        writeValueRow(false);
     }
     afterFill();
     afterExecute();

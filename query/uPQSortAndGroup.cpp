@@ -14,9 +14,9 @@ namespace {
 
 // A number as a grid shows it: "," separators go, brackets are unwrapped, the text ends at its first blank; a text
 // that is no number is 0.
-EvalNumbers::Decimal CellNumber(const QString &text)
+EvalNumbers::Decimal CellNumber(QStringView text)
 {
-    QString t = text.trimmed();
+    QString t = text.trimmed().toString();
     t.remove(u',');
     if (t.startsWith(u'(') && t.endsWith(u')'))
         t = t.mid(1, t.size() - 2);
@@ -28,12 +28,13 @@ EvalNumbers::Decimal CellNumber(const QString &text)
 }
 
 // A date key; one that does not read counts as 30/01/1899.
-QDate CellDate(const QString &text)
+QDate CellDate(QStringView text)
 {
     QDate d;
-    if (ReadShortDate(text.trimmed().left(10), d))
+    const QString head = text.trimmed().left(10).toString();
+    if (ReadShortDate(head, d))
         return d;
-    const QDate iso = QDate::fromString(text.trimmed().left(10), Qt::ISODate);
+    const QDate iso = QDate::fromString(head, Qt::ISODate);
     return iso.isValid() ? iso : QDate(1899, 1, 30);
 }
 
@@ -42,6 +43,7 @@ QDate CellDate(const QString &text)
 TPQSortAndGroupIV::TPQSortAndGroupIV(TKorvexQuery &engine)
     : m_engine(engine)
 {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 QChar TPQSortAndGroupIV::ColumnType(int col) const
@@ -65,20 +67,19 @@ bool TPQSortAndGroupIV::isBlankRow(const ResultGrid &grid, int row)
     return true;
 }
 
-void TPQSortAndGroupIV::sortRows(std::vector<Entry> &entries, QChar type) const
+template <class E>
+void TPQSortAndGroupIV::sortRows(std::vector<E> &entries, QChar type) const
 {
     const QChar t = type.toLower();
     if (t == u'c') {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::stable_sort(entries.begin(), entries.end(),
-                         [&collator](const Entry &a, const Entry &b) { return collator.compare(a.Key, b.Key) < 0; });
+                         [this](const E &a, const E &b) { return m_collator.compare(a.Key, b.Key) < 0; });
     } else if (t == u'd') {
         std::vector<std::pair<QDate, size_t>> keys;
         for (size_t i = 0; i < entries.size(); ++i)
             keys.emplace_back(CellDate(entries[i].Key), i);
         std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        std::vector<Entry> sorted;
+        std::vector<E> sorted;
         for (const auto &k : keys)
             sorted.push_back(std::move(entries[k.second]));
         entries = std::move(sorted);
@@ -88,7 +89,7 @@ void TPQSortAndGroupIV::sortRows(std::vector<Entry> &entries, QChar type) const
             keys.emplace_back(CellNumber(entries[i].Key), i);
         std::stable_sort(keys.begin(), keys.end(),
                          [](const auto &a, const auto &b) { return EvalNumbers::Compare(a.first, b.first) < 0; });
-        std::vector<Entry> sorted;
+        std::vector<E> sorted;
         for (const auto &k : keys)
             sorted.push_back(std::move(entries[k.second]));
         entries = std::move(sorted);
@@ -158,35 +159,56 @@ void TPQSortAndGroupIV::SortGrid(ResultGrid &grid)
     }
 }
 
-void TPQSortAndGroupIV::writeGroups(ResultGrid &grid, std::vector<Entry> &entries, int column)
+void TPQSortAndGroupIV::writeGroups(ResultGrid &grid, const ResultGrid &rows, std::vector<GroupEntry> &entries,
+                                    int column)
 {
     sortRows(entries, ColumnType(column));
     const auto &columns = m_engine.Columns();
-    QString key;
+    // A group of one row is written as that row; in a group of more the numeric columns hold the running sums
+    // (each the cut text of the one before plus the next row's number).
+    QStringView key;
+    int first = -1;
     QStringList sum;
+    bool summed = false;
     auto flush = [&] {
         const int out = grid.RowCount() - 1;
-        for (int c = 0; c < sum.size(); ++c)
-            grid.SetCell(c, out, sum[c]);
+        for (int c = 0; c < rows.ColCount(); ++c) {
+            const bool total = summed && c >= 1 && c <= int(columns.size()) && columns[size_t(c - 1)].TypeLetter() == u'n';
+            if (total)
+                grid.SetCell(c, out, sum[c]);
+            else
+                grid.SetCell(c, out, rows.CellView(c, first));
+        }
         grid.SetRowCount(grid.RowCount() + (LineSpacing ? 2 : 1));
     };
-    for (const Entry &e : entries) {
-        if (e.Key != key) {
-            if (!key.isEmpty())
+    for (const GroupEntry &e : entries) {
+        if (first < 0 || e.Key != key) {
+            if (first >= 0)
                 flush();
-            sum = e.Cells;
+            first = e.Row;
             key = e.Key;
+            summed = false;
             continue;
+        }
+        if (!summed) {
+            sum.clear();
+            for (int c = 0; c < rows.ColCount(); ++c)
+                sum << QString();
+            for (size_t d = 0; d < columns.size() && int(d) + 1 < rows.ColCount(); ++d)
+                if (columns[d].TypeLetter() == u'n')
+                    sum[int(d) + 1] = rows.Cell(int(d) + 1, first);
+            summed = true;
         }
         for (size_t d = 0; d < columns.size(); ++d) {
             if (columns[d].TypeLetter() != u'n')
                 continue;
             const int c = int(d) + 1;
-            const EvalNumbers::Decimal total = EvalNumbers::Add(CellNumber(sum.value(c)), CellNumber(e.Cells.value(c)));
-            sum[c] = TKorvexQuery::FormatNumber(EvalNumbers::DecimalText(total), columns[d].Decimals, columns[d].ApplyComma);
+            const EvalNumbers::Decimal total = EvalNumbers::Add(CellNumber(sum.value(c)), CellNumber(rows.CellView(c, e.Row)));
+            if (c < sum.size())
+                sum[c] = TKorvexQuery::FormatNumber(EvalNumbers::DecimalText(total), columns[d].Decimals, columns[d].ApplyComma);
         }
     }
-    if (!key.isEmpty() && !sum.isEmpty())
+    if (first >= 0)
         flush();
 }
 
@@ -196,29 +218,25 @@ void TPQSortAndGroupIV::GroupGrid(ResultGrid &grid, const QString &column)
     grid.ClearRows();
     grid.SetRowCount(grid.FixedRows() + 1);
     const int groupColumn = m_engine.ColumnIndex(column);
-    std::vector<Entry> pending;
+    std::vector<GroupEntry> pending;
     for (int r = scratch.FixedRows(); r < scratch.RowCount(); ++r) {
         const QString tag = scratch.Tag(r);
         if (isTotalRow(tag)) {
             if (!pending.empty()) {
-                writeGroups(grid, pending, groupColumn);
+                writeGroups(grid, scratch, pending, groupColumn);
                 pending.clear();
             }
             const int out = grid.RowCount() - 1;
             for (int c = 0; c < scratch.ColCount(); ++c)
-                grid.SetCell(c, out, scratch.Cell(c, r));
+                grid.SetCell(c, out, scratch.CellView(c, r));
             grid.SetRowCount(out + 2);
             continue;
         }
-        const QString key = groupColumn > 0 ? scratch.Cell(groupColumn, r) : QString();
+        const QStringView key = groupColumn > 0 ? scratch.CellView(groupColumn, r) : QStringView();
         if (key.isEmpty())
             continue; // blank and spacing rows, and every row when the column is unknown
-        Entry e;
-        e.Key = key;
-        for (int c = 0; c < scratch.ColCount(); ++c)
-            e.Cells << scratch.Cell(c, r);
-        pending.push_back(std::move(e));
+        pending.push_back(GroupEntry{key, r});
     }
     if (!pending.empty())
-        writeGroups(grid, pending, groupColumn);
+        writeGroups(grid, scratch, pending, groupColumn);
 }

@@ -6,6 +6,7 @@
 // in the user's collation without regard to case, dates (dd/MM/yyyy) and numbers by value; equal keys keep their
 // order, and descending is the exact reverse of ascending.
 #include <QChar>
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -29,17 +30,25 @@ public:
     QChar ColumnType(int col) const;
 
 private:
+    // A value row to sort: its key, the row and the rows continuing it.
     struct Entry
     {
         QString Key;
-        QStringList Cells;     // for grouping
-        std::vector<int> Rows; // for sorting: the row and the rows continuing it
+        std::vector<int> Rows;
     };
-    void sortRows(std::vector<Entry> &entries, QChar type) const;
+    // A value row to group: its key and its row in the grid's copy the groups are written from.
+    struct GroupEntry
+    {
+        QStringView Key;
+        int Row = 0;
+    };
+    template <class E>
+    void sortRows(std::vector<E> &entries, QChar type) const;
     void sortBlock(ResultGrid &grid, int first, int last, QChar type);
-    void writeGroups(ResultGrid &grid, std::vector<Entry> &entries, int column);
+    void writeGroups(ResultGrid &grid, const ResultGrid &rows, std::vector<GroupEntry> &entries, int column);
     static bool isBlankRow(const ResultGrid &grid, int row);
     static bool isTotalRow(const QString &tag);
 
     TKorvexQuery &m_engine;
+    QCollator m_collator;        // the user's collation, without regard to case
 };

@@ -60,6 +60,52 @@ TEST_F(EvalTest, PreparedRunsUseCurrentValues)
     EXPECT_EQ(eval.Result.toString(), QStringLiteral("11"));
 }
 
+// SetVariableAt keeps the number read from a clean text by that text, for every variable and later row: after any
+// run of other texts (many sharing a slot), texts given again, the same text on two variables, and clean texts that
+// are no number, each run answers as an evaluator that reads every text anew (AssignVariableAt).
+TEST_F(EvalTest, TextsSetAgainReadAsTheTextNowSet)
+{
+    TEVAL kept, anew;
+    const char *const names[] = {"a", "b", "c"};
+    int keptVars[3], anewVars[3];
+    for (int i = 0; i < 3; ++i) {
+        keptVars[i] = kept.RegisterVariable(QString::fromLatin1(names[i]), u'n', QStringLiteral("0"));
+        anewVars[i] = anew.RegisterVariable(QString::fromLatin1(names[i]), u'n', QStringLiteral("0"));
+    }
+    const QString expression = QStringLiteral("a*b-c/7+a");
+    const int keptId = kept.Prepare(expression), anewId = anew.Prepare(expression);
+    QStringList texts;
+    for (int k = 0; k < 400; ++k)
+        texts << QString::number(k * 37 % 1000 - 300) + (k % 3 ? QStringLiteral(".") + QString::number(k % 100) : QString());
+    texts << QStringLiteral("-") << QStringLiteral("1.2.3") << QStringLiteral(".") << QStringLiteral("-0")
+          << QStringLiteral("007.50") << QStringLiteral("99999999999999999.5");
+    quint32 seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto run = [](TEVAL &eval, int id) {
+        try {
+            return eval.RunPrepared(id) ? eval.Result.toString() : QStringLiteral("(false)");
+        } catch (const Exception &e) {
+            return QStringLiteral("(error) ") + e.Message();
+        }
+    };
+    for (int row = 0; row < 4000; ++row) {
+        // Every tenth row draws from a few texts only, so that texts come back soon and on other variables.
+        const quint32 range = row % 10 == 0 ? 3 : quint32(texts.size());
+        for (int i = 0; i < 3; ++i) {
+            const QString &text = texts[qsizetype(next() % range)];
+            kept.SetVariableAt(keptVars[i], u'n', text);
+            anew.AssignVariableAt(anewVars[i], u'n', text);
+        }
+        ASSERT_EQ(run(kept, keptId), run(anew, anewId))
+            << "row " << row << ": a=" << qPrintable(anew.GetVariable(QStringLiteral("a")))
+            << " b=" << qPrintable(anew.GetVariable(QStringLiteral("b")))
+            << " c=" << qPrintable(anew.GetVariable(QStringLiteral("c")));
+    }
+}
+
 // Two evaluators with x at 99 and "x * 3 + x / 4" prepared in each, run once so that a number kept from the
 // earlier value would show: one to assign a text alone, one to assign a number with or without its text.
 struct AloneAndWith

@@ -117,6 +117,11 @@ TEST_F(SortGroupTest, GroupSumsTheNumbersOfEqualKeys)
          {"|b|3.00||[v]", t, "|c|4||[v]", "||||"}},
         {"an unknown column drops the value rows and keeps the totals", {"|b|1||[v]", t, "|c|4||[v]"},
          QStringLiteral("nosuch"), {t, "||||"}},
+        {"each sum of three is the cut text of the one before plus the next number",
+         {"|c|0.005||[v]", "|c|0.005||[v]", "|c|0.005||[v]"}, QStringLiteral("grp"), {"|c|0.01||[v]", "||||"}},
+        {"a key longer than a block's texts groups and is written whole",
+         {"|" + QString(3000, u'k') + "|1||[v]", "|a|2||[v]", "|" + QString(3000, u'k') + "|3||[v]"},
+         QStringLiteral("grp"), {"|a|2||[v]", "|" + QString(3000, u'k') + "|4.00||[v]", "||||"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
