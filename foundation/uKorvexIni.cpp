@@ -4,6 +4,7 @@
 #include "platform/CompanyFile.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/PasswordFile.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -160,26 +161,6 @@ int ResolveProjectPath(const QString &projectName, QString *databaseFile)
     return 1;
 }
 
-namespace {
-
-// The fields of one line of a password file, with its escapes undone.
-QStringList passwordFields(const QString &line)
-{
-    QStringList fields(1);
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == u'\\' && i + 1 < line.size())
-            fields.back() += line[++i];
-        else if (c == u':' && fields.size() < 5)
-            fields.append(QString());
-        else
-            fields.back() += c;
-    }
-    return fields;
-}
-
-} // namespace
-
 ServerDataSource ReadServerDataSource(const QString &companyId)
 {
     return ReadServerDataSource(KorvexIniFolder(), companyId);
@@ -215,34 +196,8 @@ ServerDataSource ReadServerDataSource(const QString &folder, const QString &comp
     QString passfile = ini.value(section, QStringLiteral("passfile"));
     if (passfile.isEmpty())
         passfile = IniFile::resolveFileName(QFileInfo(iniPath).absolutePath(), QString::fromLatin1(PasswordFileName));
-    QFile file(passfile);
-    if (!file.exists())
-        return out;
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (file.permissions() & others) {
-        out.Error = QStringLiteral("The password file %1 can be read by other users: make it readable by its owner only.")
-                        .arg(QDir::toNativeSeparators(passfile));
-        return out;
-    }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        out.Error = QStringLiteral("The password file %1 cannot be read: %2").arg(QDir::toNativeSeparators(passfile), file.errorString());
-        return out;
-    }
-    const QString wanted[] = {src.host, QString::number(src.port), src.database, src.user};
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#'))
-            continue;
-        const QStringList f = passwordFields(line.endsWith(u'\r') ? line.chopped(1) : line);
-        if (f.size() != 5)
-            continue;
-        bool match = true;
-        for (int i = 0; i < 4 && match; ++i)
-            match = f[i] == QLatin1String("*") || f[i] == wanted[i];
-        if (match) {
-            src.password = f[4];
-            break;
-        }
-    }
+    const PasswordFileLine line = ReadPasswordFile(passfile, src.host, src.port, src.database, src.user);
+    out.Error = line.Error;
+    src.password = line.Password;
     return out;
 }

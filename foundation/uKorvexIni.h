@@ -6,6 +6,7 @@
 // ProgramPath (the working folder when that is not set yet); the designer passes the folder of its program file.
 // The file name is matched without regard to case within the folder, so "KORVEX.INI" is the same file.
 #include "platform/CompanyFile.h"
+#include "platform/PasswordFile.h"
 #include "platform/TDatabase.h"
 
 #include <QString>
@@ -83,6 +84,5 @@ struct ServerDataSource
     TDatabase::ServerSource Source; // where it is, who signs in, the password
     QString Error;                  // why the section cannot be used ("" when it can)
 };
-inline constexpr const char *PasswordFileName = "Korvex.pgpass";
 ServerDataSource ReadServerDataSource(const QString &companyId);
 ServerDataSource ReadServerDataSource(const QString &folder, const QString &companyId);

@@ -22,7 +22,8 @@ QList<SchemaCatalogue::Column> SchemaCatalogue::Columns(const QString &databaseN
             c.length = c.type.mid(open + 1, c.type.indexOf(u')', open) - open - 1).trimmed().toInt();
         return c;
     };
-    if (schema.isEmpty()) {
+    // A server database has no attached schemas: "main" is its own.
+    if (schema.isEmpty() || (db->IsServer() && schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)) {
         QList<Column> columns;
         for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
             columns.append(column(c.name, c.type));

@@ -7,6 +7,7 @@
 #include "platform/CompanyLock.h"
 #include "platform/Exception.h"
 #include "platform/TDatabase.h"
+#include "vault/ServerVault.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,6 +151,30 @@ void snapshot(const QString &companyFile, const QString &target)
     throw Exception(QStringLiteral("The company database could not be copied: %1").arg(error));
 }
 
+// A company on a database server: its section of the installation's Korvex.INI, with the password from the
+// password file beside it. Not found for a company in a file; a section that cannot be used raises its reason.
+ServerDataSource serverSource(const QString &root, const QString &id)
+{
+    ServerDataSource server = ReadServerDataSource(QFileInfo(TemplateFilePath(root)).absolutePath() + u'/', id);
+    if (server.Found && !server.Error.isEmpty())
+        throw Exception(server.Error);
+    return server;
+}
+
+// Gives the checked archive in a working folder its name in the backup folder.
+void keepBackup(RemoveOnFailure &part, const QString &target)
+{
+    // A hard link never replaces a file, so a backup made meanwhile under the same name is kept.
+    if (::link(QFile::encodeName(part.path).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (errno == EEXIST)
+            throw Exception(QStringLiteral("%1 already exists.").arg(shown(target)));
+        if (!QFile::rename(part.path, target))
+            throw Exception(QStringLiteral("Unable to rename %1 to %2").arg(shown(part.path), shown(target)));
+        part.keep = true;
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
 } // namespace
 
 TVaultEngine::TVaultEngine(const QString &root) : m_root(root) {}
@@ -198,6 +223,18 @@ QString TVaultEngine::RestoreCompanyId(const QString &file, const QStringList &i
 
 QString TVaultEngine::Backup(const QString &id, const QString &folder) const
 {
+    const ServerDataSource server = serverSource(m_root, id);
+    if (server.Found) {
+        // The server's dump, under the name a file company's backup has, so the restore finds it the same way.
+        const QString target = QFileInfo(BackupFile(folder, id, Clock::now())).absoluteFilePath();
+        if (QFileInfo::exists(target))
+            throw Exception(QStringLiteral("%1 already exists.").arg(shown(target)));
+        const RunFolder dumping(QFileInfo(target).absolutePath(), PrivatePrefix, id);
+        RemoveOnFailure part{dumping.FilePath(QFileInfo(target).fileName() + PartSuffix)};
+        ServerVault::Dump(server.Source, part.path);
+        keepBackup(part, target);
+        return target;
+    }
     const QString companyFile = CompanyFilePath(m_root, id);
     // A connect would not say which file it missed.
     if (!QFileInfo(companyFile).isFile())
@@ -224,21 +261,18 @@ QString TVaultEngine::Backup(const QString &id, const QString &folder) const
     if (m_archiver.ListEntries(part.path) != QStringList{companyEntry(id)})
         throw Exception(QStringLiteral("The archive %1 does not hold the company database alone.").arg(shown(part.path)));
 
-    // A hard link never replaces a file, so a backup made meanwhile under the same name is kept.
-    if (::link(QFile::encodeName(part.path).constData(), QFile::encodeName(target).constData()) != 0) {
-        if (errno == EEXIST)
-            throw Exception(QStringLiteral("%1 already exists.").arg(shown(target)));
-        if (!QFile::rename(part.path, target))
-            throw Exception(QStringLiteral("Unable to rename %1 to %2").arg(shown(part.path), shown(target)));
-        part.keep = true;
-    }
-    syncFolder(QFileInfo(target).absolutePath());
+    keepBackup(part, target);
     return target;
 }
 
 void TVaultEngine::Restore(const QString &id, const QString &backupFile) const
 {
     const QString archive = QFileInfo(backupFile).absoluteFilePath();
+    const ServerDataSource server = serverSource(m_root, id);
+    if (server.Found) {
+        ServerVault::Restore(id, server.Source, archive, TemplateFilePath(m_root));
+        return;
+    }
     const QString companyFile = CompanyFilePath(m_root, id);
     const QString dataFolder = QFileInfo(companyFile).absolutePath();
     const QString notAlone = QStringLiteral("The archive does not hold the database of company %1 alone.").arg(id);

@@ -3,6 +3,8 @@
 // a folder and a checked restore of such a backup over the company. Both raise Exception with the message to show;
 // whatever fails before the last step leaves the data folder and the backup folder as they were. Each run works in
 // folders of its own, locked while it works; a run first removes the folders of the company's runs that died.
+// A company that Korvex.INI places on a database server is dumped and restored by the server's tools instead
+// (ServerVault), under the same backup names.
 #include "platform/Archiver.h"
 
 #include <QDateTime>

@@ -13,7 +13,11 @@
 #include "platform/Registry.h"
 #include "platform/SchemaCatalogue.h"
 #include "repository/UStoreProperty.h"
+#include "platform/PasswordFile.h"
+#include "platform/ServerCompany.h"
+#include "platform/TQuery.h"
 #include "testing/BoundSql.h"
+#include "testing/TestServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -517,7 +523,7 @@ TEST_F(CopyToTest, CreateAliasByKindOpensAProjectFileOnlyForTheAccessKind)
         {"access with no file: the data source's", "", "access", true, {}},
         {"paradox, no driver", "/tmp", "paradox", false, {"Failed During Creation Of New Alias"}},
         {"a server", "ACME", " ORACLE ", false, {"Failed During Creation Of New Alias"}},
-        {"a server", "acme", "postgres", false, {"Failed During Creation Of New Alias"}},
+        {"a server without a driver", "acme", "mysql", false, {"Failed During Creation Of New Alias"}},
         {"an unknown kind", m_targetFile, "dbase", false, {}},
     };
     for (const Case &c : cases) {
@@ -541,3 +547,174 @@ TEST_F(CopyToTest, CreateAliasByKindOpensAProjectFileOnlyForTheAccessKind)
     }
     EXPECT_FALSE(QFileInfo::exists(inst.DataPath() + "NONE.mdb"));
 }
+
+namespace {
+
+// The designer's "postgres" kind on the PostgreSQL server of the test run: a project database there, made from
+// the target project file, reached through the designer's server settings and its password file.
+class CopyToServerTest : public CopyToTest
+{
+protected:
+    void SetUp() override
+    {
+        CopyToTest::SetUp();
+        QString whyNot;
+        if (!TestServer::SignInRole(&m_user, &m_password, &whyNot))
+            GTEST_SKIP() << whyNot.toStdString();
+        // A name short enough for the dialog's box.
+        m_database = QStringLiteral("kx") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        Administer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_database));
+        {
+            TDatabase copy(QStringLiteral("CopyToServerCopy"));
+            copy.OpenServer(Source());
+            CopyFileToServer(m_targetFile, copy);
+        }
+        const TDatabase::ServerSource src = Source();
+        WriteIniValue(dm->ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresHost), src.host);
+        WriteIniValue(dm->ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresPort), QString::number(src.port));
+        WriteIniValue(dm->ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresUser), m_user);
+        PasswordFile(m_password);
+    }
+    void TearDown() override
+    {
+        CopyToTest::TearDown();
+        if (!m_database.isEmpty())
+            Administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
+    }
+
+    static void Administer(const QString &sql)
+    {
+        TDatabase admin(QStringLiteral("CopyToServerAdmin"));
+        admin.OpenServer(TestServer::SourceFor());
+        admin.ExecSQL(sql);
+    }
+    TDatabase::ServerSource Source() const { return TestServer::SourceFor(m_database); }
+
+    void PasswordFile(const QString &password)
+    {
+        QFile f(dm->ProgramFolder() + QString::fromLatin1(PasswordFileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("# the run's server\n*:*:%1:%2:%3\n").arg(m_database, m_user, password).toUtf8());
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
+    // Types the server project's name into the box and connects.
+    void TypeAndConnect(TfrmSaveAs &d)
+    {
+        d.edtUserName->setFocus();
+        d.edtUserName->selectAll();
+        QTest::keyClick(d.edtUserName, Qt::Key_Delete);
+        QTest::keyClicks(d.edtUserName, m_database);
+        QTest::mouseClick(d.btnConnect, Qt::LeftButton);
+    }
+
+    // Rows of the server project.
+    QStringList ServerColumn(const QString &sql)
+    {
+        TDatabase db(QStringLiteral("CopyToServerRead"));
+        db.OpenServer(Source());
+        TQuery q(nullptr, db.DatabaseName());
+        q.SetSQL(sql);
+        q.Open();
+        QStringList values;
+        for (; !q.Eof(); q.Next())
+            values << q.Fields(0).AsString();
+        return values;
+    }
+    QStringList ServerTableColumns(const QString &table)
+    {
+        TDatabase db(QStringLiteral("CopyToServerRead"));
+        db.OpenServer(Source());
+        QStringList names;
+        for (const TDatabase::TableColumn &c : db.MainTableColumns(table))
+            names << c.name.toLower();
+        return names;
+    }
+
+    QString m_database;
+    QString m_user, m_password;
+};
+
+TEST_F(CopyToServerTest, ThePostgresKindSignsInWithThePasswordOfThePasswordFile)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        const char *reason; // "" when it connects
+    };
+    const Case cases[] = {
+        {"the right password, the name in capitals", [] {}, ""},
+        {"a wrong password", [this] { PasswordFile(QStringLiteral("Not-The-Password-7")); },
+         "password authentication failed for user \"korvex_signin\""},
+        {"no user setting: the user postgres",
+         [this] { WriteIniValue(dm->ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresUser), QString()); },
+         "role \"postgres\" does not exist"},
+        {"a password file others can read",
+         [this] {
+             QFile::setPermissions(dm->ProgramFolder() + QString::fromLatin1(PasswordFileName),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+         },
+         "can be read by other users: make it readable by its owner only."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        dialogs.clear();
+        TDatabase database(QStringLiteral("AliasCheck"));
+        const bool connected = CreateAliasByKind(database, m_database.toUpper(), QStringLiteral(" Postgres "),
+                                                 dm->ProgramFolder());
+        const QString shown = Messages().join(u'|');
+        EXPECT_EQ(connected, !*c.reason) << shown.toStdString();
+        EXPECT_EQ(database.Connected(), connected);
+        if (connected) {
+            EXPECT_TRUE(database.IsServer());
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.startsWith(QLatin1String("DataBase Error : Exception During Creation Of Alias\n"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
+        }
+        EXPECT_FALSE(shown.contains(m_password));
+        EXPECT_FALSE(shown.contains(QLatin1String("Not-The-Password")));
+        WriteIniValue(dm->ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresUser), m_user);
+        PasswordFile(m_password);
+    }
+}
+
+TEST_F(CopyToServerTest, ADocumentIsCopiedIntoAProjectOnTheServerWithItsTables)
+{
+    ASSERT_NE(OpenSavedDocument(), nullptr);
+    TfrmSaveAs &d = DocumentDialog();
+    TypeAndConnect(d);
+    ASSERT_TRUE(d.btnOk->isEnabled()) << Messages().join(u'|').toStdString();
+    EXPECT_TRUE(d.TargetDB.IsServer());
+    // Other programs keep following the data source to the project file.
+    EXPECT_EQ(ReadDataSourceFile(), m_project);
+    Fill(d, "    Orders", "Cpy", "Copied doc");
+    QTest::mouseClick(d.btnOk, Qt::LeftButton);
+
+    ASSERT_FALSE(d.isVisible()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(ServerColumn("SELECT Transid & '/' & TransDesc FROM TRANSDEFMASTER"), QStringList{"Cpy/Copied doc"});
+    EXPECT_EQ(ServerColumn("SELECT Name FROM [PARAMETERS] WHERE Transid = 'Cpy' ORDER BY Name"), (QStringList{qty->Name, rate->Name}));
+    EXPECT_EQ(ServerColumn("SELECT ParentId FROM KORVEXFUNCTIONS WHERE Transid = 'Cpy' AND NodeType = 'E'"), QStringList{"11"});
+    const QStringList columns = ServerTableColumns(table);
+    EXPECT_TRUE(columns.contains(qty->Name.toLower())) << columns.join(u',').toStdString();
+    EXPECT_TRUE(columns.contains(rate->Name.toLower())) << columns.join(u',').toStdString();
+    // The project file holds only its own document.
+    EXPECT_EQ(Column("select Transid from TRANSDEFMASTER"), QStringList{"Doc1"});
+}
+
+TEST_F(CopyToServerTest, APlainNameIsAServerProjectOnlyWhenTheDesignerNamesAServer)
+{
+    ASSERT_NE(OpenSavedDocument(), nullptr);
+    WriteIniValue(dm->ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresHost), QString());
+    TfrmSaveAs &d = DocumentDialog();
+    TypeAndConnect(d);
+    EXPECT_FALSE(d.btnOk->isEnabled());
+    EXPECT_FALSE(d.TargetDB.Connected());
+    EXPECT_EQ(Messages(), QStringList{"'" + m_database + "' is not a company database of the data folder."});
+}
+
+} // namespace

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -324,6 +325,18 @@ void TfrmSaveAs::btnConnectClick()
     // An empty box means the current project.
     if (edtUserName->text().trimmed().isEmpty())
         edtUserName->setText(ProjectDBQ);
+    // A plain name is a project database on the designer's PostgreSQL server, once the designer names one; the
+    // data source stays on the project, as other programs follow it to files only.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString typed = edtUserName->text().trimmed();
+    if (plainName.match(typed).hasMatch()
+        && !ReadIniValue(m_dm.ProgramFolder(), QString::fromLatin1(AliasSetting::PostgresHost)).isEmpty()) {
+        TargetFile.clear();
+        TargetDB.SetTemplateFile(m_dm.FormwrightDB.TemplateFile());
+        if (CreateAliasByKind(TargetDB, typed, QStringLiteral("postgres"), m_dm.ProgramFolder()))
+            btnOk->setEnabled(true);
+        return;
+    }
     const QString target = resolveTarget();
     if (target.isEmpty())
         return;
