@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -245,4 +247,73 @@ ServerDataSource ReadServerDataSource(const QString &folder, const QString &comp
         }
     }
     return out;
+}
+
+namespace {
+
+QString passwordField(QString text)
+{
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    text.replace(QLatin1String(":"), QLatin1String("\\:"));
+    return text;
+}
+
+// Replaces or adds the source's line in the password file; the file is written whole through a temporary file,
+// which is made readable by its owner only, so the password is never in a file others can read.
+void storePassword(const QString &passfile, const TDatabase::ServerSource &src)
+{
+    QLockFile lock(passfile + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000))
+        throw Exception(QStringLiteral("Unable to write %1: it is locked by another program.").arg(QDir::toNativeSeparators(passfile)));
+    const QString wanted[] = {src.host, QString::number(src.port), src.database, src.user};
+    QStringList lines;
+    QFile old(passfile);
+    if (old.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QString &line : QString::fromUtf8(old.readAll()).split(u'\n')) {
+            const QStringList f = passwordFields(line);
+            bool same = f.size() == 5;
+            for (int i = 0; i < 4 && same; ++i)
+                same = f[i] == wanted[i];
+            if (!same && !line.isEmpty())
+                lines << line;
+        }
+    }
+    QStringList fields;
+    for (const QString &w : wanted)
+        fields << passwordField(w);
+    fields << passwordField(src.password);
+    lines << fields.join(u':');
+    QTemporaryFile out(passfile + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(QDir::toNativeSeparators(passfile), out.errorString()));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write((lines.join(u'\n') + u'\n').toUtf8());
+    if (!out.flush())
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(QDir::toNativeSeparators(passfile), out.errorString()));
+    QFile::remove(passfile);
+    if (!out.rename(passfile))
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(QDir::toNativeSeparators(passfile), out.errorString()));
+    out.setAutoRemove(false);
+}
+
+} // namespace
+
+void WriteServerDataSource(const QString &folder, const QString &companyId, const TDatabase::ServerSource &source)
+{
+    if (!IsCompanyId(companyId.trimmed()))
+        throw Exception(QStringLiteral("\"%1\" is not a valid company identifier.").arg(companyId));
+    if (!source.password.isEmpty())
+        storePassword(IniFile::resolveFileName(folder, QString::fromLatin1(PasswordFileName)), source);
+    const QString path = KorvexIniPath(folder);
+    const QString section = QStringLiteral("server ") + companyId.trimmed();
+    IniFile::writeValue(path, section, QStringLiteral("kind"), QStringLiteral("postgres"));
+    IniFile::writeValue(path, section, QStringLiteral("host"), source.host);
+    IniFile::writeValue(path, section, QStringLiteral("port"), QString::number(source.port));
+    IniFile::writeValue(path, section, QStringLiteral("database"), source.database);
+    IniFile::writeValue(path, section, QStringLiteral("user"), source.user);
+}
+
+void RemoveServerDataSource(const QString &folder, const QString &companyId)
+{
+    IniFile::deleteSection(KorvexIniPath(folder), QStringLiteral("server ") + companyId.trimmed());
 }

@@ -31,6 +31,19 @@ bool TestServer::Available(QString *whyNot)
     return true;
 }
 
+bool TestServer::SignInRole(QString *user, QString *password, QString *whyNot)
+{
+    if (!Available(whyNot))
+        return false;
+    *user = qEnvironmentVariable("KORVEX_PG_SIGNIN_USER");
+    *password = qEnvironmentVariable("KORVEX_PG_SIGNIN_PASSWORD");
+    if (user->isEmpty()) {
+        *whyNot = QStringLiteral("the server of the run has no role that signs in with a password");
+        return false;
+    }
+    return true;
+}
+
 TDatabase::ServerSource TestServer::SourceFor(const QString &database)
 {
     TDatabase::ServerSource s;
