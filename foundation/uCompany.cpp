@@ -135,6 +135,26 @@ void administer(const TDatabase::ServerSource &company, const QString &sql)
     db.ExecSQL(sql);
 }
 
+void dropMadeDatabase(const TDatabase::ServerSource &company)
+{
+    try {
+        administer(company, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(company.database));
+    } catch (const std::exception &e) {
+        trace(QStringLiteral("Database %1 not dropped: %2").arg(company.database, reasonOf(e)));
+    }
+}
+
+void createServerDatabase(const TDatabase::ServerSource &company)
+{
+    if (!isServerDatabaseName(company.database))
+        throw Exception(QStringLiteral("Invalid Database Name."));
+    try {
+        administer(company, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(company.database));
+    } catch (const std::exception &e) {
+        throw Exception(MsgCannotCreate + u'\n' + reasonOf(e));
+    }
+}
+
 // The password file as it was, put back when a creation that changed it fails.
 class PasswordFileRestore
 {
@@ -671,14 +691,12 @@ TCompanyEditor::Outcome TCompanyEditor::createOnServer(const TCompanyValues &v)
         return Outcome::Failed;
     }
     const TDatabase::ServerSource src = ServerSourceOf(v);
-    if (!isServerDatabaseName(src.database))
-        throw Exception(QStringLiteral("Invalid Database Name."));
     // The database is made outside any transaction (the server allows no other way); everything in it after
     // that, and the installation's files, go again with it when a later step fails.
     try {
-        administer(src, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(src.database));
-    } catch (const std::exception &e) {
-        ShowMessage(MsgCannotCreate + u'\n' + reasonOf(e));
+        createServerDatabase(src);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
         return Outcome::Failed;
     }
     const QString folder = KorvexIniFolder();
@@ -694,11 +712,7 @@ TCompanyEditor::Outcome TCompanyEditor::createOnServer(const TCompanyValues &v)
             }
             passwords.Restore();
         }
-        try {
-            administer(src, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(src.database));
-        } catch (const std::exception &e) {
-            trace(QStringLiteral("Database %1 not dropped: %2").arg(src.database, reasonOf(e)));
-        }
+        dropMadeDatabase(src);
     };
     try {
         m_db->Close();
@@ -1061,6 +1075,32 @@ bool RemoveServerDatabase(const TDatabase::ServerSource &source)
     } catch (const std::exception &e) {
         ShowMessage(MsgInUse + u'\n' + reasonOf(e));
         return false;
+    }
+    return true;
+}
+
+bool CarryCompanyToServer(const QString &folder, const QString &id, const QString &file, const TDatabase::ServerSource &source)
+{
+    if (ReadServerDataSource(folder, id).Found)
+        return false;
+    createServerDatabase(source);
+    const PasswordFileRestore passwords(folder);
+    try {
+        {
+            TDatabase db(QStringLiteral("CompanyToServer"));
+            db.OpenServer(source);
+            CopyFileToServer(file, db);
+        }
+        WriteServerDataSource(folder, id, source);
+    } catch (const std::exception &e) {
+        try {
+            RemoveServerDataSource(folder, id);
+        } catch (const Exception &removing) {
+            trace(removing.Message());
+        }
+        passwords.Restore();
+        dropMadeDatabase(source);
+        throw Exception(MsgCannotCreate + u'\n' + reasonOf(e));
     }
     return true;
 }

@@ -220,3 +220,9 @@ bool RemoveCompanyFile(const QString &root, const QString &id);
 // Drops a company's database on its server unless a workstation is connected to it and answers true; shows the
 // in-use message, or the server's reason, and answers false.
 bool RemoveServerDatabase(const TDatabase::ServerSource &source);
+
+// Carries a company file to a new database on a server and names it there in Korvex.INI of folder: the database
+// made, the file's tables and rows copied in one transaction, the section and the password line written. A company
+// that Korvex.INI already names as a server's is left as it is and answers false. A failure raises Exception with
+// the server's reason after dropping what was made; a database of that name already there is never touched.
+bool CarryCompanyToServer(const QString &folder, const QString &id, const QString &file, const TDatabase::ServerSource &source);
