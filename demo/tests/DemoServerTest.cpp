@@ -169,4 +169,31 @@ TEST_F(DemoServer, TwoWorkstationsSaveInvoicesAndTheDayBookShowsThem)
     EXPECT_TRUE(rows.last().endsWith(QStringLiteral("12870.00"))) << rows.last().toStdString();
 }
 
+// A workstation whose connection the server ends (an administrator, a restart) says so with the server's reason on
+// its next save, and nothing of that save is kept.
+TEST_F(DemoServer, AConnectionTheServerEndsSaysWhyAndSavesNothing)
+{
+    ASSERT_TRUE(CarryCompanyToServer(m_demo.Root + QStringLiteral("BIN/"), QStringLiteral("DEMO"),
+                                     CompanyFilePath(m_demo.Root, QStringLiteral("DEMO")), Source()));
+    const TDatabase::ServerSource src = Source();
+    const QString customer = serverRows(src, QStringLiteral("SELECT CUSTOMERSid FROM CUSTOMERS WHERE CustomerName = 'Asha Traders'")).value(0);
+    const QString enter = "enter InvoiceDate=" + ShortDateText(Clock::today()) + " Customer=Asha%20Traders@" + customer + " City=Pune";
+    AgentProcess a(QStringLiteral(KORVEX_DOCAGENT));
+    ASSERT_EQ(a.Ask(QStringLiteral("connect-server %1 %2 %3 %4").arg(src.host).arg(src.port).arg(src.database, src.user)), "ok");
+    ASSERT_EQ(a.Ask(QStringLiteral("type SINV")), "ok");
+    {
+        TDatabase admin(QStringLiteral("ServerAdmin"));
+        admin.OpenServer(TestServer::SourceFor());
+        TQuery q(nullptr, admin.DatabaseName());
+        q.SetSQL(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = :d"));
+        q.ParamByName(QStringLiteral("d")).SetAsString(m_database);
+        q.Open();
+        ASSERT_GE(q.Fields(0).AsInteger(), 1);
+    }
+    const QString answer = a.Ask(enter);
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("error ")) && answer.contains(QStringLiteral("terminat")))
+        << answer.toStdString();
+    EXPECT_EQ(serverRows(src, QStringLiteral("SELECT COUNT(*) FROM SINVMAIN")), QStringList{"3"});
+}
+
 } // namespace

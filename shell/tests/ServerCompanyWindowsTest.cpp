@@ -12,6 +12,7 @@
 #include "platform/TQuery.h"
 #include "shell/uDeleteCompany.h"
 #include "shell/uImplementation.h"
+#include "shell/uSelectCompany.h"
 #include "testing/TestInstallation.h"
 #include "testing/TestServer.h"
 
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -175,6 +177,17 @@ TEST_F(ServerCompanyWindowsTest, CreateEditAndDeleteACompanyOnTheServer)
     EXPECT_FALSE(IniText().contains(m_password));
     EXPECT_EQ(QFile(m_inst.BinPath() + PasswordFileName).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // The selection lists it as it lists a file's company.
+    {
+        TfrmCompany select;
+        select.LoadCompanyGrid();
+        auto *grid = child<QTableWidget>(select, "SGcomp");
+        ASSERT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(grid->item(0, 0)->text(), "SRVA");
+        EXPECT_EQ(grid->item(0, 1)->text(), name);
+        EXPECT_EQ(grid->item(0, 2)->text(), "01/04/2024 - 31/03/2025");
+    }
 
     // The data module signs in there: the company's settings came from the window, its users from the template.
     ASSERT_TRUE(m_pdm->Connect(QStringLiteral("SRVA"))) << m_dialogs.texts().join(u'|').toStdString();
