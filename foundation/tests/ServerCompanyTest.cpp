@@ -54,6 +54,8 @@ public:
     }
     void TearDown() override
     {
+        if (!m_server)
+            return;   // skipped before anything was set up
         if (m_pdm && m_pdm->KorvexDB.Connected())
             ReleaseConnection();
         m_pdm.reset();

@@ -72,6 +72,7 @@ protected:
         QString whyNot;
         if (!TestServer::SignInRole(&m_user, &m_password, &whyNot))
             GTEST_SKIP() << whyNot.toStdString();
+        m_database = QStringLiteral("korvex_w%1").arg(QCoreApplication::applicationPid());
         m_saved = Current();
         m_folder = QDir::currentPath();
         m_savedHooks = CompanyHooks();
@@ -87,14 +88,15 @@ protected:
         m_dialogs.installAsService();
         m_pdm = std::make_unique<TPDM>();
         Current().ProgramPath = m_inst.BinPath();
-        m_database = QStringLiteral("korvex_w%1").arg(QCoreApplication::applicationPid());
     }
     void TearDown() override
     {
+        if (m_database.isEmpty())
+            return;   // skipped before anything was set up
         if (m_pdm)
             m_pdm->KorvexDB.Close();
         m_pdm.reset();
-        if (!m_database.isEmpty()) {
+        {
             TDatabase db(QStringLiteral("Cleanup"));
             db.OpenServer(TestServer::SourceFor());
             db.ExecSQL(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
@@ -196,6 +198,15 @@ TEST_F(ServerCompanyWindowsTest, CreateEditAndDeleteACompanyOnTheServer)
     EXPECT_EQ(Current().CompanyName, name);
     EXPECT_EQ(Current().FinYrSt, QDate(2024, 4, 1));
     EXPECT_EQ(Current().MainCurr, QStringLiteral("Rupees"));
+    {
+        // Every master row dated the day before the year, its month written by the server's Format.
+        TQuery q(nullptr, m_pdm->DatabaseName);
+        q.SetSQL(QStringLiteral("SELECT MODIFIEDON, MONTHNO FROM MASTER"));
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Fields(0).AsDate(), QDate(2024, 3, 31));
+        EXPECT_EQ(q.Fields(1).AsString(), QStringLiteral("202403"));
+    }
     TUserIdentity user;
     EXPECT_TRUE(ValidateUser(user, m_pdm->DatabaseName, QStringLiteral("korvex"), QStringLiteral("top")))
         << "the template's top user signs in on the server company";
