@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/ServerCompany.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QUuid>
 
 namespace {
@@ -26,6 +29,9 @@ const QString ImpDBName = QStringLiteral("ImpDB");
 const QString DeleteDBName = QStringLiteral("DB");
 const QString DeleteLoginDBName = QStringLiteral("DeleteLogin");
 const QString ListDBName = QStringLiteral("CompanyList");
+const QString ServerAdminDBName = QStringLiteral("CompanyServerAdmin");
+// The database of a server that every installation has, where databases are made and dropped.
+const QString ServerAdminDatabase = QStringLiteral("postgres");
 const QString IndiaCountry = QStringLiteral("INDIA");
 const QString OtherCountry = QStringLiteral("Enter Country Name");
 
@@ -107,6 +113,79 @@ QString periodText(TField start, TField end)
     return text(start) + QStringLiteral(" - ") + text(end);
 }
 
+QString reasonOf(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// A database name the server takes unquoted, as the statements that make and drop it write it.
+bool isServerDatabaseName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+// Runs a statement of the server's own (one that no transaction may hold) on its administration database.
+void administer(const TDatabase::ServerSource &company, const QString &sql)
+{
+    TDatabase::ServerSource admin = company;
+    admin.database = ServerAdminDatabase;
+    TDatabase db(ServerAdminDBName);
+    db.OpenServer(admin);
+    db.ExecSQL(sql);
+}
+
+void dropMadeDatabase(const TDatabase::ServerSource &company)
+{
+    try {
+        administer(company, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(company.database));
+    } catch (const std::exception &e) {
+        trace(QStringLiteral("Database %1 not dropped: %2").arg(company.database, reasonOf(e)));
+    }
+}
+
+void createServerDatabase(const TDatabase::ServerSource &company)
+{
+    if (!isServerDatabaseName(company.database))
+        throw Exception(QStringLiteral("Invalid Database Name."));
+    try {
+        administer(company, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(company.database));
+    } catch (const std::exception &e) {
+        throw Exception(MsgCannotCreate + u'\n' + reasonOf(e));
+    }
+}
+
+// The password file as it was, put back when a creation that changed it fails.
+class PasswordFileRestore
+{
+public:
+    explicit PasswordFileRestore(const QString &folder)
+        : m_path(IniFile::resolveFileName(folder, QString::fromLatin1(PasswordFileName)))
+    {
+        QFile f(m_path);
+        m_existed = f.open(QIODevice::ReadOnly);
+        if (m_existed)
+            m_bytes = f.readAll();
+    }
+    void Restore() const
+    {
+        if (!m_existed) {
+            QFile::remove(m_path);
+            return;
+        }
+        QSaveFile f(m_path);   // keeps the owner-only permissions of the file it replaces
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(m_bytes);
+            f.commit();
+        }
+    }
+
+private:
+    QString m_path;
+    bool m_existed = false;
+    QByteArray m_bytes;
+};
+
 } // namespace
 
 // ---- Installation paths ---------------------------------------------------------------------------------------
@@ -161,6 +240,22 @@ QString TemplateFilePath(const QString &root)
 bool CompanyFileExists(const QString &id)
 {
     return IsCompanyId(id) && QFileInfo::exists(CompanyFilePath(GetInstallRoot(), id));
+}
+
+bool CompanyExists(const QString &id)
+{
+    return CompanyFileExists(id) || ReadServerDataSource(id).Found;
+}
+
+TDatabase::ServerSource ServerSourceOf(const TCompanyValues &v)
+{
+    TDatabase::ServerSource src;
+    src.host = v.Host.trimmed();
+    src.port = v.Port.trimmed().toInt();
+    src.database = v.Database.trimmed().isEmpty() ? v.CompanyId.trimmed().toLower() : v.Database.trimmed().toLower();
+    src.user = v.User.trimmed();
+    src.password = v.Password;
+    return src;
 }
 
 // ---- Periods --------------------------------------------------------------------------------------------------
@@ -251,6 +346,17 @@ TCompanyRefusal CheckCompanyValues(const TCompanyValues &v)
         return {QStringLiteral("Invalid Financial period."), QString()};
     if (v.DualFinYear && !IsDualPeriodValid(v.FinYrStart, v.FinYrEnd, v.DualFinYrStart, v.DualFinYrEnd))
         return {QStringLiteral("Invalid Dual Financial period."), QStringLiteral("dtpDualFinYrStart")};
+    if (v.OnServer) {
+        const TDatabase::ServerSource src = ServerSourceOf(v);
+        if (src.host.isEmpty())
+            return {QStringLiteral("Invalid Server Host."), QStringLiteral("edtServerHost")};
+        if (src.port <= 0 || src.port > 65535)
+            return {QStringLiteral("Invalid Server Port."), QStringLiteral("edtServerPort")};
+        if (!isServerDatabaseName(src.database))
+            return {QStringLiteral("Invalid Database Name."), QStringLiteral("edtServerDatabase")};
+        if (src.user.isEmpty())
+            return {QStringLiteral("Invalid Server User."), QStringLiteral("edtServerUser")};
+    }
     return {};
 }
 
@@ -282,16 +388,48 @@ bool TCompanyEditor::reconnect(const QString &file)
     }
 }
 
+bool TCompanyEditor::reconnectCompany()
+{
+    if (!m_companyOnServer)
+        return reconnect(m_companyFile);
+    m_db->Close();
+    try {
+        m_db->OpenServer(m_companyServer);
+        return true;
+    } catch (const std::exception &e) {
+        ShowMessage(MsgInvalidUser + u'\n' + reasonOf(e));
+        return false;
+    }
+}
+
 bool TCompanyEditor::Load()
 {
     m_savedDataSourceFile = ReadDataSourceFile();
     // The company the runtime is signed in to is the file its open connection holds; DBQ may name another one
     // by now (another program writes it before each of its connects).
     m_companyFile = m_savedDataSourceFile;
-    if (TPDM *pdm = TPDM::Instance(); pdm && pdm->KorvexDB.Connected())
-        m_companyFile = pdm->KorvexDB.FilePath();
-    m_root = InstallRootOf(m_companyFile);
-    if (!reconnect(m_companyFile))
+    m_companyOnServer = false;
+    TPDM *pdm = TPDM::Instance();
+    if (pdm && pdm->KorvexDB.Connected() && pdm->KorvexDB.IsServer()) {
+        // A company on a server: the installation is the one of the program's folder.
+        const ServerDataSource server = ReadServerDataSource(pdm->ProjectName);
+        if (!server.Found || !server.Error.isEmpty()) {
+            ShowMessage(server.Error.isEmpty() ? MsgInvalidUser : server.Error);
+            return false;
+        }
+        m_companyOnServer = true;
+        m_companyServer = server.Source;
+        m_companyFile.clear();
+        QString folder = KorvexIniFolder();
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        m_root = InstallRootOf(folder);
+    } else {
+        if (pdm && pdm->KorvexDB.Connected())
+            m_companyFile = pdm->KorvexDB.FilePath();
+        m_root = InstallRootOf(m_companyFile);
+    }
+    if (!reconnectCompany())
         return false;
 
     TQuery q(nullptr, ImpDBName);
@@ -545,8 +683,66 @@ void TCompanyEditor::writeCompanyList(const TCompanyValues &v)
     tx.Commit();
 }
 
+TCompanyEditor::Outcome TCompanyEditor::createOnServer(const TCompanyValues &v)
+{
+    const QString id = v.CompanyId.trimmed();
+    if (CompanyExists(id)) {
+        ShowMessage(QStringLiteral("Company already exists."));
+        return Outcome::Failed;
+    }
+    const TDatabase::ServerSource src = ServerSourceOf(v);
+    // The database is made outside any transaction (the server allows no other way); everything in it after
+    // that, and the installation's files, go again with it when a later step fails.
+    try {
+        createServerDatabase(src);
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+        return Outcome::Failed;
+    }
+    const QString folder = KorvexIniFolder();
+    const PasswordFileRestore passwords(folder);
+    bool sourceWritten = false;
+    auto undo = [&] {
+        m_db->Close();
+        if (sourceWritten) {
+            try {
+                RemoveServerDataSource(folder, id);
+            } catch (const Exception &e) {
+                trace(e.Message());
+            }
+            passwords.Restore();
+        }
+        dropMadeDatabase(src);
+    };
+    try {
+        m_db->Close();
+        m_db->OpenServer(src);
+        CopyFileToServer(TemplateFilePath(m_root), *m_db);
+        const QString country = readCountry();
+        try {
+            writeDefaults(v, country);
+        } catch (const std::exception &e) {
+            trace(QStringLiteral("Company defaults not written: ") + reasonOf(e));
+            undo();
+            ShowMessage(QStringLiteral("Unable To Save Control Details."));
+            return Outcome::Failed;
+        }
+        m_db->Close();
+        sourceWritten = true;
+        WriteServerDataSource(folder, id, src);
+        writeCompanyList(v);
+    } catch (const std::exception &e) {
+        undo();
+        throw Exception(MsgCannotCreate + u'\n' + reasonOf(e));
+    }
+    ShowMessage(QStringLiteral("Company created."));
+    return Outcome::Saved;
+}
+
 TCompanyEditor::Outcome TCompanyEditor::create(const TCompanyValues &v)
 {
+    if (v.OnServer)
+        return createOnServer(v);
     const QString id = v.CompanyId.trimmed();
     const QString file = CompanyFilePath(m_root, id);
     bool addToListOnly = false;
@@ -623,9 +819,9 @@ TCompanyEditor::Outcome TCompanyEditor::create(const TCompanyValues &v)
 
 TCompanyEditor::Outcome TCompanyEditor::update(const TCompanyValues &v)
 {
-    const QString file = m_companyFile;
-    WriteDataSourceFile(native(file));
-    if (!reconnect(file))
+    if (!m_companyOnServer)
+        WriteDataSourceFile(native(m_companyFile));
+    if (!reconnectCompany())
         return Outcome::Failed;
     try {
         writeDefaults(v, m_country);
@@ -645,8 +841,8 @@ TCompanyEditor::Outcome TCompanyEditor::Save(const TCompanyValues &v)
     Outcome outcome = Outcome::Failed;
     try {
         outcome = m_mode == 0 ? create(v) : update(v);
-    } catch (const Exception &e) {
-        ShowMessage(e.Message());
+    } catch (const std::exception &e) {
+        ShowMessage(reasonOf(e));
         outcome = Outcome::Failed;
     }
     m_db->Close();
@@ -763,6 +959,35 @@ bool TCompanyDeleter::Delete(const QString &id)
 {
     if (id.trimmed().isEmpty())
         return false;
+    const ServerDataSource server = ReadServerDataSource(id.trimmed());
+    if (server.Found) {
+        if (!server.Error.isEmpty()) {
+            ShowMessage(server.Error);
+            return false;
+        }
+        bool signedIn = false;
+        {
+            TDatabase login(DeleteLoginDBName);
+            try {
+                login.OpenServer(server.Source);
+                const CurrentValuesRestore session;
+                signedIn = CompanyHooks().CheckLogin && CompanyHooks().CheckLogin(id, DeleteLoginDBName);
+            } catch (const std::exception &e) {
+                ShowMessage(reasonOf(e));
+                return false;
+            }
+        }
+        if (!signedIn)
+            return false;
+        if (deleteCompany(id.trimmed(), [&] {
+                if (!RemoveServerDatabase(server.Source))
+                    return false;
+                RemoveServerDataSource(KorvexIniFolder(), id.trimmed());
+                return true;
+            }))
+            ShowMessage(QStringLiteral("Successfully deleted."));
+        return true;
+    }
     const QString file = CompanyFilePath(m_root, id.trimmed());
     if (QFileInfo::exists(file)) {
         // The sign-in to the company runs on a connection of this dialog; the runtime's session is not touched.
@@ -784,16 +1009,16 @@ bool TCompanyDeleter::Delete(const QString &id)
         if (!signedIn)
             return false;
     }
-    if (deleteCompany(id.trimmed()))
+    if (deleteCompany(id.trimmed(), [&] { return RemoveCompanyFile(m_root, id.trimmed()); }))
         ShowMessage(QStringLiteral("Successfully deleted."));
     return true;
 }
 
-bool TCompanyDeleter::deleteCompany(const QString &id)
+bool TCompanyDeleter::deleteCompany(const QString &id, const std::function<bool()> &removeDatabase)
 {
     if (MessageDlg(QStringLiteral("Do you want to delete the Company %1?").arg(id), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return false;
-    if (!RemoveCompanyFile(m_root, id)
+    if (!removeDatabase()
         && MessageDlg(QStringLiteral("Do you want to delete from the list?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return false;
     TQuery q(nullptr, DeleteDBName);
@@ -821,5 +1046,61 @@ bool RemoveCompanyFile(const QString &root, const QString &id)
         return false;
     }
     QFile::remove(CompanyLock::LockFileFor(file));
+    return true;
+}
+
+bool RemoveServerDatabase(const TDatabase::ServerSource &source)
+{
+    if (!isServerDatabaseName(source.database)) {
+        ShowMessage(QStringLiteral("Invalid Database Name."));
+        return false;
+    }
+    TDatabase::ServerSource admin = source;
+    admin.database = ServerAdminDatabase;
+    try {
+        TDatabase db(ServerAdminDBName);
+        db.OpenServer(admin);
+        TQuery q(nullptr, ServerAdminDBName);
+        q.SetSQL(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = :d AND pid <> pg_backend_pid()"));
+        q.ParamByName(QStringLiteral("d")).SetAsString(source.database);
+        q.Open();
+        const bool inUse = q.Fields(0).AsInteger() > 0;
+        q.Close();
+        if (inUse) {
+            ShowMessage(MsgInUse);
+            return false;
+        }
+        // Without FORCE: a workstation that connected since the count keeps the database, and the server says so.
+        db.ExecSQL(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(source.database));
+    } catch (const std::exception &e) {
+        ShowMessage(MsgInUse + u'\n' + reasonOf(e));
+        return false;
+    }
+    return true;
+}
+
+bool CarryCompanyToServer(const QString &folder, const QString &id, const QString &file, const TDatabase::ServerSource &source)
+{
+    if (ReadServerDataSource(folder, id).Found)
+        return false;
+    createServerDatabase(source);
+    const PasswordFileRestore passwords(folder);
+    try {
+        {
+            TDatabase db(QStringLiteral("CompanyToServer"));
+            db.OpenServer(source);
+            CopyFileToServer(file, db);
+        }
+        WriteServerDataSource(folder, id, source);
+    } catch (const std::exception &e) {
+        try {
+            RemoveServerDataSource(folder, id);
+        } catch (const Exception &removing) {
+            trace(removing.Message());
+        }
+        passwords.Restore();
+        dropMadeDatabase(source);
+        throw Exception(MsgCannotCreate + u'\n' + reasonOf(e));
+    }
     return true;
 }

@@ -8,14 +8,13 @@
 // written before each of their connects for the other programs; the connect itself opens the path just resolved.
 // The window side plugs the login and the menu explorer in through CompanyHooks().
 #include "foundation/CurrentValues.h"
+#include "platform/TDatabase.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
-
-class TDatabase;
 
 // ---- Installation paths ---------------------------------------------------------------------------------------
 
@@ -63,6 +62,10 @@ struct TCompanyValues
     bool PFApplicable = false, ESIApplicable = false, PTaxApplicable = false;
     bool DualFinYear = false;
     QDate DualFinYrStart, DualFinYrEnd;
+    // The data source: a file in DATA (the default), or a database on a PostgreSQL server. An empty database
+    // name is the identifier in lower case.
+    bool OnServer = false;
+    QString Host, Port, Database, User, Password;
 };
 
 // A company identifier as OK accepts it: a letter, then up to 14 letters or digits, after trimming.
@@ -79,6 +82,10 @@ struct TCompanyRefusal
     QString FocusControl;
 };
 TCompanyRefusal CheckCompanyValues(const TCompanyValues &values);
+// The server source of a company on a server as the dialog's values give it.
+TDatabase::ServerSource ServerSourceOf(const TCompanyValues &values);
+// A company identifier names a company already: its file exists or Korvex.INI has its server section.
+bool CompanyExists(const QString &id);
 
 // ---- Hooks of the window side ---------------------------------------------------------------------------------
 
@@ -125,6 +132,8 @@ public:
     const QString &Country() const { return m_country; }
     // The values the dialog starts with: default periods (create) or the stored ones (edit).
     const TCompanyValues &Initial() const { return m_initial; }
+    // After Load: the signed-in company lives on a server.
+    bool EditsServerCompany() const { return m_companyOnServer; }
 
     // OK after its checks passed: writes the company and its list row, shows the outcome's message and puts DBQ
     // back as it was, whatever happens. Failed keeps the dialog open; a file made by this run is removed then.
@@ -135,12 +144,14 @@ public:
 
 private:
     bool reconnect(const QString &file);
+    bool reconnectCompany();   // the signed-in company's file or server database
     void loadCompanyValues();
     QString readCountry();
     void writeDefaults(const TCompanyValues &v, const QString &country);
     void writeDesignerControl(const TCompanyValues &v);
     void writeCompanyList(const TCompanyValues &v);
     Outcome create(const TCompanyValues &v);
+    Outcome createOnServer(const TCompanyValues &v);
     Outcome update(const TCompanyValues &v);
 
     int m_mode;
@@ -148,6 +159,9 @@ private:
     std::unique_ptr<TDatabase> m_db;
     QString m_savedDataSourceFile;
     QString m_companyFile;
+    // The signed-in company when it lives on a server (edit mode works there).
+    bool m_companyOnServer = false;
+    TDatabase::ServerSource m_companyServer;
     QString m_root;
     QStringList m_currencies;
     QString m_country;
@@ -192,7 +206,8 @@ public:
     bool Delete(const QString &id);
 
 private:
-    bool deleteCompany(const QString &id);
+    // The confirmations and the list row around removing the company's database.
+    bool deleteCompany(const QString &id, const std::function<bool()> &removeDatabase);
     void pointDataSourceAtSignedIn();
 
     std::unique_ptr<TDatabase> m_db;
@@ -202,3 +217,12 @@ private:
 // Removes the company's file unless a connection holds it open (probed without waiting) and answers true; shows
 // the in-use message or the failed delete and answers false. A missing file answers true.
 bool RemoveCompanyFile(const QString &root, const QString &id);
+// Drops a company's database on its server unless a workstation is connected to it and answers true; shows the
+// in-use message, or the server's reason, and answers false.
+bool RemoveServerDatabase(const TDatabase::ServerSource &source);
+
+// Carries a company file to a new database on a server and names it there in Korvex.INI of folder: the database
+// made, the file's tables and rows copied in one transaction, the section and the password line written. A company
+// that Korvex.INI already names as a server's is left as it is and answers false. A failure raises Exception with
+// the server's reason after dropping what was made; a database of that name already there is never touched.
+bool CarryCompanyToServer(const QString &folder, const QString &id, const QString &file, const TDatabase::ServerSource &source);

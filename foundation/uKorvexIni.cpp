@@ -201,3 +201,24 @@ ServerDataSource ReadServerDataSource(const QString &folder, const QString &comp
     src.password = line.Password;
     return out;
 }
+
+void WriteServerDataSource(const QString &folder, const QString &companyId, const TDatabase::ServerSource &source)
+{
+    if (!IsCompanyId(companyId.trimmed()))
+        throw Exception(QStringLiteral("\"%1\" is not a valid company identifier.").arg(companyId));
+    if (!source.password.isEmpty())
+        WritePasswordFile(IniFile::resolveFileName(folder, QString::fromLatin1(PasswordFileName)), source.host, source.port,
+                          source.database, source.user, source.password);
+    const QString path = KorvexIniPath(folder);
+    const QString section = QStringLiteral("server ") + companyId.trimmed();
+    IniFile::writeValue(path, section, QStringLiteral("kind"), QStringLiteral("postgres"));
+    IniFile::writeValue(path, section, QStringLiteral("host"), source.host);
+    IniFile::writeValue(path, section, QStringLiteral("port"), QString::number(source.port));
+    IniFile::writeValue(path, section, QStringLiteral("database"), source.database);
+    IniFile::writeValue(path, section, QStringLiteral("user"), source.user);
+}
+
+void RemoveServerDataSource(const QString &folder, const QString &companyId)
+{
+    IniFile::deleteSection(KorvexIniPath(folder), QStringLiteral("server ") + companyId.trimmed());
+}

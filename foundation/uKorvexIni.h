@@ -86,3 +86,9 @@ struct ServerDataSource
 };
 ServerDataSource ReadServerDataSource(const QString &companyId);
 ServerDataSource ReadServerDataSource(const QString &folder, const QString &companyId);
+
+// Writes the company's server section and, when the source has a password, its line in the password file of
+// folder (made readable by its owner only; a line for the same host, port, database and user is replaced).
+void WriteServerDataSource(const QString &folder, const QString &companyId, const TDatabase::ServerSource &source);
+// Removes the company's server section; the password file is left as it is.
+void RemoveServerDataSource(const QString &folder, const QString &companyId);

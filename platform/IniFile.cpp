@@ -168,6 +168,16 @@ void IniFile::addSection(const QString &section)
     m_lines.push_back(Line{QLatin1Char('[') + name + QLatin1Char(']'), eol, Kind::Section, name, QString()});
 }
 
+void IniFile::removeSection(const QString &section)
+{
+    for (int s = findSection(section); s >= 0; s = findSection(section)) {
+        size_t end = size_t(s) + 1;
+        while (end < m_lines.size() && m_lines[end].kind != Kind::Section)
+            ++end;
+        m_lines.erase(m_lines.begin() + s, m_lines.begin() + qsizetype(end));
+    }
+}
+
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
     const QString name = key.trimmed();
@@ -253,6 +263,11 @@ void IniFile::writeValue(const QString &path, const QString &section, const QStr
 void IniFile::writeSection(const QString &path, const QString &section)
 {
     lockedUpdate(path, [&](IniFile &ini) { ini.addSection(section); });
+}
+
+void IniFile::deleteSection(const QString &path, const QString &section)
+{
+    lockedUpdate(path, [&](IniFile &ini) { ini.removeSection(section); });
 }
 
 QString IniFile::resolveFileName(const QString &folder, const QString &fileName)

@@ -31,6 +31,8 @@ public:
     // and values holding line breaks are refused with Exception, because they would change other lines.
     void setValue(const QString &section, const QString &key, const QString &value);
     void addSection(const QString &section);
+    // Removes every section of that name with its keys and the lines between them and the next section.
+    void removeSection(const QString &section);
     // Writes the whole profile atomically (a reader sees the old or the new file, never half of one);
     // creates the folder when missing. Throws Exception when the file cannot be written.
     void save() const;
@@ -40,6 +42,8 @@ public:
     static void writeValue(const QString &path, const QString &section, const QString &key, const QString &value);
     // The same for creating a section.
     static void writeSection(const QString &path, const QString &section);
+    // The same for removing a section.
+    static void deleteSection(const QString &path, const QString &section);
 
     // The path of fileName in folder, its name matched without regard to case: the exact spelling when that
     // file exists, else the first other spelling found (in name order), else folder/fileName as given.

@@ -1,8 +1,12 @@
 #include "platform/PasswordFile.h"
 
+#include "platform/Exception.h"
+
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -59,4 +63,53 @@ PasswordFileLine ReadPasswordFile(const QString &path, const QString &host, int 
         }
     }
     return out;
+}
+
+namespace {
+
+// A field of a line with ":" and "\" escaped.
+QString passwordField(QString text)
+{
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    text.replace(QLatin1String(":"), QLatin1String("\\:"));
+    return text;
+}
+
+} // namespace
+
+void WritePasswordFile(const QString &passfile, const QString &host, int port, const QString &database,
+                       const QString &user, const QString &password)
+{
+    QLockFile lock(passfile + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000))
+        throw Exception(QStringLiteral("Unable to write %1: it is locked by another program.").arg(QDir::toNativeSeparators(passfile)));
+    const QString wanted[] = {host, QString::number(port), database, user};
+    QStringList lines;
+    QFile old(passfile);
+    if (old.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QString &line : QString::fromUtf8(old.readAll()).split(u'\n')) {
+            const QStringList f = passwordFields(line);
+            bool same = f.size() == 5;
+            for (int i = 0; i < 4 && same; ++i)
+                same = f[i] == wanted[i];
+            if (!same && !line.isEmpty())
+                lines << line;
+        }
+    }
+    QStringList fields;
+    for (const QString &w : wanted)
+        fields << passwordField(w);
+    fields << passwordField(password);
+    lines << fields.join(u':');
+    QTemporaryFile out(passfile + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(QDir::toNativeSeparators(passfile), out.errorString()));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write((lines.join(u'\n') + u'\n').toUtf8());
+    if (!out.flush())
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(QDir::toNativeSeparators(passfile), out.errorString()));
+    QFile::remove(passfile);
+    if (!out.rename(passfile))
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(QDir::toNativeSeparators(passfile), out.errorString()));
+    out.setAutoRemove(false);
 }

@@ -17,3 +17,9 @@ struct PasswordFileLine
 // The password of the first line matching the sign-in; not found when the file or such a line is missing.
 PasswordFileLine ReadPasswordFile(const QString &path, const QString &host, int port, const QString &database,
                                   const QString &user);
+
+// Replaces the line of the sign-in, or adds one, keeping the other lines; the file is written whole through a
+// temporary file made readable by its owner only, so the password is never in a file others can read. Throws
+// Exception when the file cannot be written.
+void WritePasswordFile(const QString &path, const QString &host, int port, const QString &database,
+                       const QString &user, const QString &password);

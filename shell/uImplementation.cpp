@@ -126,6 +126,18 @@ TfrmImplementation::TfrmImplementation(int mode, TCompanyEditor::Variant variant
     cmbBaseCurrency1->setObjectName(QStringLiteral("cmbBaseCurrency1"));
     cmbBaseCurrency2 = new QComboBox(info);
     cmbBaseCurrency2->setObjectName(QStringLiteral("cmbBaseCurrency2"));
+    cmbDataSource = new QComboBox(info);
+    cmbDataSource->setObjectName(QStringLiteral("cmbDataSource"));
+    cmbDataSource->addItems({QStringLiteral("File"), QStringLiteral("PostgreSQL Server")});
+    edtServerHost = edit(info, "edtServerHost", 255);
+    edtServerPort = edit(info, "edtServerPort", 5);
+    edtServerPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtServerPort));
+    edtServerPort->setText(QStringLiteral("5432"));
+    edtServerDatabase = edit(info, "edtServerDatabase", 63);
+    edtServerDatabase->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9_]*")), edtServerDatabase));
+    edtServerUser = edit(info, "edtServerUser", 63);
+    edtServerPassword = edit(info, "edtServerPassword", 255);
+    edtServerPassword->setEchoMode(QLineEdit::Password);
     infoForm->addRow(QStringLiteral("Company ID"), edtCompanyID);
     infoForm->addRow(QStringLiteral("Company Name"), edtCompanyName);
     infoForm->addRow(QStringLiteral("Fin. Year Start"), dtpFinYrStart);
@@ -135,6 +147,12 @@ TfrmImplementation::TfrmImplementation(int mode, TCompanyEditor::Variant variant
     infoForm->addRow(QStringLiteral("Credit Representation"), edtCreditRepresentation);
     infoForm->addRow(QStringLiteral("Base Currency 1"), cmbBaseCurrency1);
     infoForm->addRow(QStringLiteral("Base Currency 2"), cmbBaseCurrency2);
+    infoForm->addRow(QStringLiteral("Data Source"), cmbDataSource);
+    infoForm->addRow(QStringLiteral("Server Host"), edtServerHost);
+    infoForm->addRow(QStringLiteral("Server Port"), edtServerPort);
+    infoForm->addRow(QStringLiteral("Database"), edtServerDatabase);
+    infoForm->addRow(QStringLiteral("Server User"), edtServerUser);
+    infoForm->addRow(QStringLiteral("Password"), edtServerPassword);
     tabs->addTab(info, QStringLiteral("Company Info"));
 
     // Address
@@ -233,6 +251,7 @@ TfrmImplementation::TfrmImplementation(int mode, TCompanyEditor::Variant variant
     connect(btnOk, &QPushButton::clicked, this, &TfrmImplementation::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmImplementation::btnCancelClick);
     connect(chkDualFinYear, &QCheckBox::clicked, this, &TfrmImplementation::chkDualFinYearClick);
+    connect(cmbDataSource, &QComboBox::currentIndexChanged, this, &TfrmImplementation::ShowDataSourceRows);
     // Upper case as typed; OK only with an identifier.
     connect(edtCompanyID, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int cursor = edtCompanyID->cursorPosition();
@@ -274,6 +293,7 @@ void TfrmImplementation::FormShow()
         SetSkin();
     }
     ClearFields();
+    ShowDataSourceRows();
 
     bool loaded = false;
     try {
@@ -292,6 +312,10 @@ void TfrmImplementation::FormShow()
 
     edtCompanyID->setEnabled(m_mode == 0);
     dtpFinYrStart->setEnabled(edtCompanyID->isEnabled());
+    // The data source is chosen when the company is made; an edit shows where the company lives.
+    cmbDataSource->setCurrentIndex(m_editor->EditsServerCompany() ? 1 : 0);
+    cmbDataSource->setEnabled(m_mode == 0);
+    ShowDataSourceRows();
     if (m_mode == 1) {
         // A dual year once recorded is not changed here.
         SetDualControlsEnabled(!chkDualFinYear->isChecked());
@@ -299,6 +323,18 @@ void TfrmImplementation::FormShow()
     } else {
         SetDualControlsEnabled(chkDualFinYear->isChecked());
     }
+}
+
+void TfrmImplementation::ShowDataSourceRows()
+{
+    auto *form = static_cast<QFormLayout *>(cmbDataSource->parentWidget()->layout());
+    const bool offered = m_variant == TCompanyEditor::Variant::Runtime;
+    form->setRowVisible(cmbDataSource, offered);
+    const bool server = offered && m_mode == 0 && cmbDataSource->currentIndex() == 1;
+    for (QWidget *w : {static_cast<QWidget *>(edtServerHost), static_cast<QWidget *>(edtServerPort),
+                       static_cast<QWidget *>(edtServerDatabase), static_cast<QWidget *>(edtServerUser),
+                       static_cast<QWidget *>(edtServerPassword)})
+        form->setRowVisible(w, server);
 }
 
 void TfrmImplementation::SetSkin()
@@ -319,6 +355,7 @@ void TfrmImplementation::ClearFields()
     for (QLineEdit *e : findChildren<QLineEdit *>())
         if (!qobject_cast<QDateEdit *>(e->parentWidget()))
             e->clear();
+    edtServerPort->setText(QStringLiteral("5432"));
     edtDateFormat->setText(ShortDateFormat);
     edtDebitRepresentation->setText(QStringLiteral("Db"));
     edtCreditRepresentation->setText(QStringLiteral("Cr"));
@@ -407,6 +444,12 @@ TCompanyValues TfrmImplementation::Values() const
     v.DualFinYear = chkDualFinYear->isChecked();
     v.DualFinYrStart = dtpDualFinYrStart->date();
     v.DualFinYrEnd = dtpDualFinYrEnd->date();
+    v.OnServer = m_variant == TCompanyEditor::Variant::Runtime && m_mode == 0 && cmbDataSource->currentIndex() == 1;
+    v.Host = edtServerHost->text();
+    v.Port = edtServerPort->text();
+    v.Database = edtServerDatabase->text();
+    v.User = edtServerUser->text();
+    v.Password = edtServerPassword->text();
     return v;
 }
 
@@ -427,7 +470,7 @@ void TfrmImplementation::edtCompanyIDExit()
     // The name follows the identifier until the user types another name.
     if (IdOnEnter.trimmed().toUpper() == edtCompanyName->text().trimmed().toUpper())
         edtCompanyName->setText(edtCompanyID->text());
-    if (CompanyFileExists(edtCompanyID->text().trimmed()))
+    if (CompanyExists(edtCompanyID->text().trimmed()))
         ShowMessage(QStringLiteral("Company already exists."));
 }
 

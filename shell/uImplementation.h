@@ -43,6 +43,7 @@ private:
     TCompanyValues Values() const;
     void SetDualControlsEnabled(bool enabled);
     void edtCompanyIDExit();
+    void ShowDataSourceRows();
 
     int m_mode;
     TCompanyEditor::Variant m_variant;
@@ -54,6 +55,9 @@ private:
     QLineEdit *edtCompanyID, *edtCompanyName, *edtDateFormat, *edtDebitRepresentation, *edtCreditRepresentation;
     QDateEdit *dtpFinYrStart, *dtpFinYrEnd;
     QComboBox *cmbBaseCurrency1, *cmbBaseCurrency2;
+    // The data source: a file, or a database on a PostgreSQL server with these settings.
+    QComboBox *cmbDataSource;
+    QLineEdit *edtServerHost, *edtServerPort, *edtServerDatabase, *edtServerUser, *edtServerPassword;
     QLineEdit *edtAddress1, *edtAddress2, *edtCity, *edtState, *edtPhoneNo, *edtFaxNo, *edtDBankName, *edtCountry,
         *edtEmailID, *edtWebSite;
     QLineEdit *edtSSTNo, *edtCSTNo, *edtPanNo, *edtExciseNo, *edtPFNo, *edtESINo, *edtPTaxNo;

@@ -10,8 +10,7 @@ class TestServer
 public:
     // The server of the run, or false with the reason there is none.
     static bool Available(QString *whyNot);
-    // The role of the run that signs in with a password (the server trusts the run's own role), or false with
-    // the reason there is none.
+    // The server of the run and its role that signs in with a password, or false with the reason there is none.
     static bool SignInRole(QString *user, QString *password, QString *whyNot);
     // The sign-in to one database of the server (the administration database when none is named).
     static TDatabase::ServerSource SourceFor(const QString &database = {});

@@ -212,4 +212,41 @@ TEST_F(KorvexIniTest, MissingDataSourceShowsUnableToConnectAndWritesNoDbq)
     EXPECT_TRUE(Registry::KeyExists(KorvexMakerKey));
 }
 
+// A server company's section and password line as Create Company writes them: read back whole, the password with
+// the file's escapes, the line of the same sign-in replaced and the others kept, the file readable by its owner only.
+TEST_F(KorvexIniTest, AServerSourceWrittenIsReadBackAndItsPasswordLineReplaced)
+{
+    writeIni("Korvex.pgpass", "# kept\nother:5432:*:anna:secret\n");
+    QFile::setPermissions(at("Korvex.pgpass"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TDatabase::ServerSource src;
+    src.host = "db.example";
+    src.port = 6543;
+    src.database = "acme";
+    src.user = "clerk";
+    for (const QString password : {QStringLiteral("a:b\\c"), QStringLiteral("second; {x} \"y\"")}) {
+        SCOPED_TRACE(password.toStdString());
+        src.password = password;
+        WriteServerDataSource(root.path(), "ACME", src);
+        const ServerDataSource read = ReadServerDataSource(root.path(), "ACME");
+        ASSERT_TRUE(read.Found);
+        EXPECT_EQ(read.Error, QString());
+        EXPECT_EQ(read.Source.host, "db.example");
+        EXPECT_EQ(read.Source.port, 6543);
+        EXPECT_EQ(read.Source.database, "acme");
+        EXPECT_EQ(read.Source.user, "clerk");
+        EXPECT_EQ(read.Source.password, password);
+        QFile pass(at("Korvex.pgpass"));
+        EXPECT_EQ(pass.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(pass.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(pass.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.mid(0, 2), (QStringList{"# kept", "other:5432:*:anna:secret"}));
+        EXPECT_EQ(lines.size(), 3);
+    }
+    QFile ini(KorvexIniPath(root.path()));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("second"));
+    RemoveServerDataSource(root.path(), "ACME");
+    EXPECT_FALSE(ReadServerDataSource(root.path(), "ACME").Found);
+}
+
 } // namespace

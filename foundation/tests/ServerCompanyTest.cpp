@@ -31,12 +31,8 @@ public:
     void SetUp() override
     {
         QString whyNot;
-        if (!TestServer::Available(&whyNot))
+        if (!TestServer::SignInRole(&m_user, &m_password, &whyNot))
             GTEST_SKIP() << whyNot.toStdString();
-        m_user = qEnvironmentVariable("KORVEX_PG_SIGNIN_USER");
-        m_password = qEnvironmentVariable("KORVEX_PG_SIGNIN_PASSWORD");
-        if (m_user.isEmpty())
-            GTEST_SKIP() << "the server of the run has no role that signs in with a password";
         m_saved = Current();
         m_dialogs.installAsService();
         m_server = std::make_unique<TestServer>();
@@ -58,6 +54,8 @@ public:
     }
     void TearDown() override
     {
+        if (!m_server)
+            return;   // skipped before anything was set up
         if (m_pdm && m_pdm->KorvexDB.Connected())
             ReleaseConnection();
         m_pdm.reset();

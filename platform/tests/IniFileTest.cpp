@@ -96,6 +96,16 @@ TEST_F(IniFileTest, WritingKeepsOtherLinesOrderAndLineEnds)
     EXPECT_EQ(back.value("print", "startingpageno"), "3");
 }
 
+TEST_F(IniFileTest, RemovingASectionTakesEveryCopyWithItsLinesAndKeepsTheRest)
+{
+    writeBytes("[korvex]\r\nLastLogin=ACME\r\n\r\n[Server ACME]\r\nhost=db1\r\n; its note\r\n\r\n"
+               "[other]\r\nkey=1\r\n[server acme]\r\nhost=db2");
+    IniFile::deleteSection(path(), QStringLiteral("server ACME"));
+    EXPECT_EQ(readBytes(), QByteArray("[korvex]\r\nLastLogin=ACME\r\n\r\n[other]\r\nkey=1\r\n"));
+    IniFile::deleteSection(path(), QStringLiteral("no such section"));
+    EXPECT_EQ(readBytes(), QByteArray("[korvex]\r\nLastLogin=ACME\r\n\r\n[other]\r\nkey=1\r\n"));
+}
+
 TEST_F(IniFileTest, CreatesFileAndFolderAndHandlesLastLineWithoutEnd)
 {
     const QString nested = QDir(dir.path()).filePath("a/b/Korvex.INI");

@@ -7,6 +7,8 @@
 //                                                                                   a failure appends " error ...")
 //   edit <qty> <id> <id> ...        load stored documents, set every row's qty      ok
 //   enter <field>=<value> ...       save one new document of these header fields   ok <id>
+//                                   (a value percent-encoded; <text>@<id> picks a master row; <field>:<row> is a
+//                                   grid row's field)
 //   statements                      SQL statements of the last save                ok <count>
 // A held document is loaded outside any transaction and kept, as an entry window holds the document it shows;
 // the commands on it write in a transaction of their own, and a refused one keeps the document as it was:
@@ -40,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QUrl>
 
 #include <csignal>
 #include <functional>
@@ -174,8 +177,17 @@ public:
         }
         if (command == QLatin1String("enter")) {
             const double id = Store([&] {
-                for (const QString &pair : words.mid(1))
-                    doc->Store->StoreFieldByName(pair.section(u'=', 0, 0), 1, pair.section(u'=', 1));
+                for (const QString &pair : words.mid(1)) {
+                    const QString field = pair.section(u'=', 0, 0);
+                    const QString name = field.section(u':', 0, 0);
+                    const int row = field.contains(u':') ? field.section(u':', 1).toInt() : 1;
+                    const QString value = QUrl::fromPercentEncoding(pair.section(u'=', 1).toUtf8());
+                    const qsizetype at = value.lastIndexOf(u'@');
+                    if (at > 0)
+                        doc->Store->StoreFieldByName(name, row, value.left(at), QString(), value.mid(at + 1).toDouble(), 0, 0);
+                    else
+                        doc->Store->StoreFieldByName(name, row, value);
+                }
             });
             return QStringLiteral("ok ") + QString::number(qint64(id));
         }
