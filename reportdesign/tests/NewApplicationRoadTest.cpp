@@ -264,6 +264,12 @@ TEST_F(NewApplicationRoad, ThePrintFormatOfANewTypePutsPrintAndPreviewUnderItsOp
     EXPECT_EQ(Rows(optionsItems), (QStringList{"Print", "Preview"}));
     owned.reset();
     EXPECT_EQ(Messages(), QStringList());
+    // The design, open since before its print format, saved again: the type keeps Print and Preview.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Click(child<QAbstractButton>(m_builder, "tbnSave"));
+    ASSERT_EQ(Messages(), QStringList{"TStruct " + transId + " Saved Successfully"});
+    EXPECT_EQ(Rows(optionsItems), (QStringList{"Print", "Preview"}));
 
     // Korvex: the type's entry window from the menu explorer, its Options button's menu.
     StartRuntime();
