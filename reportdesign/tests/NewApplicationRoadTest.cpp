@@ -358,15 +358,6 @@ protected:
         TextInterfaceTest::TearDown();
         SetCurrent(m_savedValues);
     }
-    // The demo's masters (Customers and Items with their rows) made in the company by the demo maker.
-    void MakeMasters()
-    {
-        TPDM runtime;
-        ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
-        ASSERT_TRUE(RegisterConnection());
-        MakeDemoDocuments(QStringLiteral("KorvexPDM"));
-        ReleaseConnection();
-    }
     // The inspector's row of that key: an item picked from its list, or a text typed and confirmed with Enter.
     void PickRow(const QString &key, const QString &item)
     {
@@ -505,7 +496,9 @@ TEST_F(NewApplicationTextRoad, ContainersMadeAfterARenameAreSavedOnTablesOfTheir
 // entry window (a negative quantity among the lines): the rate filled from the item takes no typing, the amounts and
 // the header's total follow, and the company file holds what the screen showed, shown again on reload with its
 // number no longer typed into. Made
-// suggestive in the designer, a rate typed over the item's is what the next order keeps.
+// suggestive in the designer, a rate typed over the item's is what the next order keeps. An IView over the orders' tables,
+// designed from its SQL with a date parameter, a "Total {Supplier}" block and the hidden id, saved and run from Korvex's
+// menu, shows the orders' lines, the subtotals and the grand total the company file gives, and no id.
 TEST_F(PurchaseOrderRoad, APurchaseOrderDesignedInTheTextInterfaceIsEnteredInKorvexAndReportedByAnIView)
 {
     MakeDemo();
