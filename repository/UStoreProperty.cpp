@@ -531,6 +531,18 @@ void TStoreProperty::InsertDocument()
     }
     InsertExpressions();
     InsertPurposes();
+    // The buttons' rows were written from the design: a type that has a print format keeps Print and Preview under
+    // its Options, as the print format's save added them.
+    if (SchemaCatalogue::TableExists(DatabaseName, QStringLiteral("DOCTABLE"))) {
+        TQuery q(nullptr, DatabaseName);
+        q.SetSQL(QStringLiteral("SELECT 1 FROM DOCTABLE WHERE UCase(Trim(DOCTYPE)) = :t"));
+        q.ParamByName(QStringLiteral("t")).SetAsString(m_transId.toUpper());
+        q.Open();
+        if (!q.Eof())
+            AddPrintOptions(DatabaseName, m_transId, [this] {
+                return NewKey(QStringLiteral("KORVEXFUNCTIONS"), QStringLiteral("KorvexFunctionsid"));
+            });
+    }
 }
 
 void TStoreProperty::InsertTransDefMaster()

@@ -21,7 +21,7 @@
 
 #include <functional>
 
-class TextInterfaceTest : public BuilderFixture
+class TextInterfaceTest : public virtual BuilderFixture
 {
 public:   // the tables' steps call the helpers
     void SetUp() override

@@ -1,8 +1,9 @@
 // An implementer's new application from KorvexBuilder to a person running it in Korvex: a document type designed in
 // the text interface whose print format, saved in the print-format designer, puts Print and Preview under the entry
-// window's Options; containers of a text-interface design on tables of their own; and an IView designed from its SQL
-// with a date parameter, a subtotal block and a hidden id column, saved, and run from the runtime's menu explorer
-// with the default set in the designer's inspector.
+// window's Options; containers of a text-interface design on tables of their own; and IViews designed from their SQL
+// (over the demo's invoices, and over a Purchase Order designed in the text interface and entered in Korvex) with a
+// date parameter, a subtotal block and a hidden id column, saved, and run from the runtime's menu explorer with the
+// default set in the designer's inspector.
 #include "reportdesign/tests/ReportPipelineFixture.h"
 
 #include "inspector/tests/ModalDriver.h"
@@ -60,6 +61,71 @@ protected:
         const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1) << caption.toStdString();
         DoubleClickItem(tree, found.first());
+    }
+    // The report a block on the first of "group|line|amount" rows makes: each row as "group|line|amount", a
+    // "Total  group|subtotal" after each group and "Grand Total|total"; amounts with two decimals.
+    static QStringList Blocked(const QStringList &rows)
+    {
+        QStringList expected;
+        QString group;
+        double subtotal = 0, total = 0;
+        // A braced part of a caption expands to a blank and the value.
+        const auto money = [](double v) { return QString::number(v, 'f', 2); };
+        for (const QString &row : rows) {
+            const QStringList cells = row.split(u'|');
+            if (!group.isEmpty() && cells[0] != group) {
+                expected << QStringLiteral("Total  ") + group + u'|' + money(subtotal);
+                subtotal = 0;
+            }
+            group = cells[0];
+            subtotal += cells[2].toDouble();
+            total += cells[2].toDouble();
+            expected << cells[0] + u'|' + cells[1] + u'|' + money(cells[2].toDouble());
+        }
+        expected << QStringLiteral("Total  ") + group + u'|' + money(subtotal);
+        expected << QStringLiteral("Grand Total|") + money(total);
+        return expected;
+    }
+    // Korvex started, the IView of that caption opened from its menu explorer and its parameter form, which offers
+    // the designer's default 29/02/2024 for Since, run as it is; the IView window shown, or nullptr.
+    TfrmKorvexQuery *RunFromMenu(const QString &caption, QStringList &headings, QStringList &shown)
+    {
+        StartRuntime();
+        QDate offered;
+        bool asked = false;
+        AnswerDateForm(QStringLiteral("Since"), offered, asked);
+        OpenFromMenu(caption);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(offered, QDate(2024, 2, 29)) << "the default set in the designer";
+        return ShownReport(headings, shown);
+    }
+    // Korvex's IView window on the screen: the headings of the columns shown, and each row's non-empty cells shown,
+    // numbers read with two decimals (the grid groups them).
+    static TfrmKorvexQuery *ShownReport(QStringList &headings, QStringList &shown)
+    {
+        TfrmKorvexQuery *w = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *q = qobject_cast<TfrmKorvexQuery *>(top); q && q->isVisible())
+                w = q;
+        if (!w)
+            return nullptr;
+        const ResultGrid &grid = *w->Engine().Grid();
+        for (int c = 1; c < grid.ColCount(); ++c)
+            if (grid.ColWidth(c) > 0)
+                headings << grid.Cell(c, 0).trimmed();
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < grid.ColCount(); ++c)
+                if (grid.ColWidth(c) > 0 && !grid.Cell(c, r).trimmed().isEmpty()) {
+                    const QString text = grid.Cell(c, r).trimmed();
+                    bool number = false;
+                    const double value = QString(text).remove(u',').toDouble(&number);
+                    cells << (number ? QString::number(value, 'f', 2) : text);
+                }
+            if (!cells.isEmpty())
+                shown << cells.join(u'|');
+        }
+        return w;
     }
 };
 
@@ -129,55 +195,12 @@ TEST_F(NewApplicationRoad, AnIViewDesignedFromItsSqlRunsFromTheMenuAsDesigned)
         "join SINVLINES l on l.SINVMAINId = m.SINVMAINid where m.InvoiceDate >= '2024-02-29' "
         "order by c.CustomerName, m.InvoiceNo, l.SINVLINESid"));
     ASSERT_GE(invoices.size(), 2);
-    QStringList expected;
-    QString customer;
-    double subtotal = 0, total = 0;
-    // A braced part of a caption expands to a blank and the value. Amounts are compared as numbers: the grid shows them grouped, with the column's decimals.
-    const auto money = [](double v) { return QString::number(v, 'f', 2); };
-    for (const QString &row : invoices) {
-        const QStringList cells = row.split(u'|');
-        if (!customer.isEmpty() && cells[0] != customer) {
-            expected << QStringLiteral("Total  ") + customer + u'|' + money(subtotal);
-            subtotal = 0;
-        }
-        customer = cells[0];
-        subtotal += cells[2].toDouble();
-        total += cells[2].toDouble();
-        expected << cells[0] + u'|' + cells[1] + u'|' + money(cells[2].toDouble());
-    }
-    expected << QStringLiteral("Total  ") + customer + u'|' + money(subtotal);
-    expected << QStringLiteral("Grand Total|") + money(total);
+    const QStringList expected = Blocked(invoices);
 
     // Korvex: the option from the menu explorer, the parameter form showing the designer's default, run as it is.
-    StartRuntime();
-    QDate offered;
-    bool asked = false;
-    AnswerDateForm(QStringLiteral("Since"), offered, asked);
-    OpenFromMenu(caption);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(offered, QDate(2024, 2, 29)) << "the default set in the designer";
-    TfrmKorvexQuery *w = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *q = qobject_cast<TfrmKorvexQuery *>(top); q && q->isVisible())
-            w = q;
-    ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
-    const ResultGrid &grid = *w->Engine().Grid();
     QStringList headings, shown;
-    for (int c = 1; c < grid.ColCount(); ++c)
-        if (grid.ColWidth(c) > 0)
-            headings << grid.Cell(c, 0).trimmed();
-    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c < grid.ColCount(); ++c)
-            if (grid.ColWidth(c) > 0 && !grid.Cell(c, r).trimmed().isEmpty()) {
-                const QString text = grid.Cell(c, r).trimmed();
-                bool number = false;
-                const double value = QString(text).remove(u',').toDouble(&number);
-                cells << (number ? QString::number(value, 'f', 2) : text);
-            }
-        if (!cells.isEmpty())
-            shown << cells.join(u'|');
-    }
+    TfrmKorvexQuery *w = RunFromMenu(caption, headings, shown);
+    ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
     EXPECT_FALSE(headings.join(u'|').contains(QStringLiteral("SINVMAINid"), Qt::CaseInsensitive)) << headings.join(u'|').toStdString();
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(Messages(), QStringList());
@@ -264,6 +287,12 @@ TEST_F(NewApplicationRoad, ThePrintFormatOfANewTypePutsPrintAndPreviewUnderItsOp
     EXPECT_EQ(Rows(optionsItems), (QStringList{"Print", "Preview"}));
     owned.reset();
     EXPECT_EQ(Messages(), QStringList());
+    // The design, open since before its print format, saved again: the type keeps Print and Preview.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Click(child<QAbstractButton>(m_builder, "tbnSave"));
+    ASSERT_EQ(Messages(), QStringList{"TStruct " + transId + " Saved Successfully"});
+    EXPECT_EQ(Rows(optionsItems), (QStringList{"Print", "Preview"}));
 
     // Korvex: the type's entry window from the menu explorer, its Options button's menu.
     StartRuntime();
@@ -329,15 +358,6 @@ protected:
         TextInterfaceTest::TearDown();
         SetCurrent(m_savedValues);
     }
-    // The demo's masters (Customers and Items with their rows) made in the company by the demo maker.
-    void MakeMasters()
-    {
-        TPDM runtime;
-        ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
-        ASSERT_TRUE(RegisterConnection());
-        MakeDemoDocuments(QStringLiteral("KorvexPDM"));
-        ReleaseConnection();
-    }
     // The inspector's row of that key: an item picked from its list, or a text typed and confirmed with Enter.
     void PickRow(const QString &key, const QString &item)
     {
@@ -380,6 +400,41 @@ protected:
     }
 
     const CurrentValues m_savedValues = Current();
+};
+
+} // namespace
+
+namespace {
+
+// The road from a type designed in the text interface to an IView over its tables: the text interface's steps and
+// the IView designer's on one company, whose folder "Purchase" takes the new type and "Reports" the IView.
+class PurchaseOrderRoad : public NewApplicationTextRoad, public NewApplicationRoad
+{
+protected:
+    void SetUp() override
+    {
+        NewApplicationRoad::SetUp();
+        Exec(m_file, QStringLiteral("INSERT INTO CONSTMASTER (VARNAME, VARVALUE) VALUES ('EDOCNAME', 'Doc')"));
+        Exec(m_file, QStringLiteral("INSERT INTO KORVEXFUNCTIONS (KorvexFunctionsId, ParentId, Caption, NodeType, "
+                                    "CTreeOrder) VALUES (8, 0, 'Purchase', 'F', 'AC')"));
+        BuilderServices().CreateTextInterface = CreateTextInterface;
+    }
+    void TearDown() override
+    {
+        NewApplicationRoad::TearDown();
+        DesignerLevel().clear();
+    }
+    // "New IView" on the main window the text interface was opened from.
+    TFrmReport *StartIView()
+    {
+        ReportDesignerTest::m_builder = TextInterfaceTest::m_builder;
+        return ReportDesignerTest::Start(false);
+    }
+    using TextInterfaceTest::ClickInspectorRow;
+    using TextInterfaceTest::Inspector;
+    using TextInterfaceTest::Messages;
+    using TextInterfaceTest::SignIn;
+    using TextInterfaceTest::Start;
 };
 
 } // namespace
@@ -441,10 +496,12 @@ TEST_F(NewApplicationTextRoad, ContainersMadeAfterARenameAreSavedOnTablesOfTheir
 // entry window (a negative quantity among the lines): the rate filled from the item takes no typing, the amounts and
 // the header's total follow, and the company file holds what the screen showed, shown again on reload with its
 // number no longer typed into. Made
-// suggestive in the designer, a rate typed over the item's is what the next order keeps.
-TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEnteredInKorvexAsShown)
+// suggestive in the designer, a rate typed over the item's is what the next order keeps. An IView over the orders' tables,
+// designed from its SQL with a date parameter, a "Total {Supplier}" block and the hidden id, saved and run from Korvex's
+// menu, shows the orders' lines, the subtotals and the grand total the company file gives, and no id.
+TEST_F(PurchaseOrderRoad, APurchaseOrderDesignedInTheTextInterfaceIsEnteredInKorvexAndReportedByAnIView)
 {
-    MakeMasters();
+    MakeDemo();
     ASSERT_FALSE(HasFatalFailure());
     SignIn();
     ASSERT_NE(Start(), nullptr);
@@ -524,8 +581,8 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
 
     // Korvex: an order typed by keys. The rate filled from the item takes no typing; the amounts and the header's
     // total follow the lines; saved, the company file holds what the screen showed.
-    TPDM runtime;
-    ASSERT_TRUE(runtime.Connect(QStringLiteral("DEMO"), m_file));
+    auto runtime = std::make_unique<TPDM>();
+    ASSERT_TRUE(runtime->Connect(QStringLiteral("DEMO"), m_file));
     ASSERT_TRUE(RegisterConnection());
     std::unique_ptr<TFRMGenInputForm> w(OpenEntryDocument(QStringLiteral("Purchase Order"), false, 0, {}, 0, 0, 0));
     ASSERT_NE(w, nullptr) << Messages().join("\n").toStdString();
@@ -660,4 +717,68 @@ TEST_F(NewApplicationTextRoad, APurchaseOrderDesignedInTheTextInterfaceIsEntered
     OpenWindows::Instance().RemoveOpenWindow(w.get());
     w.reset();
     ReleaseConnection();
+    runtime.reset();
+
+    // "Orders by Supplier" over the order's tables, designed from its SQL: a date parameter whose default is set in
+    // the inspector, the id hidden, a block on the supplier whose footer is "Total {Supplier}"; saved.
+    // The main window offers to save the design still open; it was saved.
+    m_dialogs.answer(mrNo);
+    ASSERT_NE(StartIView(), nullptr);
+    EXPECT_EQ(ReportDesignerTest::Messages(), QStringList{"Do you want to save TStruct ?"});
+    d->Header->Folder = QStringLiteral("7");
+    TypeHeading(QStringLiteral("Orders by Supplier"));
+    const QString from = QStringLiteral("from %1 h join CUSTOMERS c on c.CUSTOMERSid = h.Supplier join %2 l on l.%1Id = "
+                                        "h.%1id where h.ModifiedOn >= %3 order by c.CustomerName, h.OrderNo, l.%2id")
+                             .arg(head, grid);
+    ASSERT_NE(AddSQL(QStringLiteral("select h.%1id, c.CustomerName as Supplier, h.OrderNo, l.Amount ").arg(head)
+                     + from.arg(QStringLiteral(":Since"))),
+              nullptr);
+    auto *since = static_cast<TPrmField *>(d->FindComponent(QStringLiteral("Since"), ReportKind::Parameter));
+    ASSERT_NE(since, nullptr);
+    ClickParameter(since);
+    TypeIntoRow(QStringLiteral("PARAMCAPTION"), QStringLiteral("Orders since"));
+    PickInRow(QStringLiteral("DATATYPE"), QStringLiteral("Date/Time"));
+    TypeDateIntoRow(QStringLiteral("PARAMVALUE"), QStringLiteral("29/02/2024"));
+    ASSERT_FALSE(HasFatalFailure());
+    ReportDesignerTest::Messages();
+    ShowReport();
+    EXPECT_EQ(ReportDesignerTest::Messages(), QStringList());
+    ASSERT_EQ(ColumnNames().size(), 4) << ColumnNames().join(u' ').toStdString();
+    ASSERT_NE(d->Grid->ColumnModel(4), nullptr);
+    EXPECT_EQ(d->Grid->ColumnModel(4)->DataType, "Numeric");
+    ClickGridColumn(1);
+    GridMenu(QStringLiteral("Hide"));
+    IconMenu(QStringLiteral("Add Block"));
+    const QList<TReportBlock *> blocks = d->All<TReportBlock>(ReportKind::Block);
+    ASSERT_EQ(blocks.size(), 1);
+    Click(d->NameLabelOf(blocks.first()));
+    PickInRow(QStringLiteral("BLOCKEDCOLUMN"), QStringLiteral("Supplier"));
+    TypeIntoRow(QStringLiteral("FOOTERCAPTION"), QStringLiteral("Total {Supplier}"));
+    ASSERT_FALSE(HasFatalFailure());
+    SaveReport();
+    const QString caption = d->Header->Caption;
+    EXPECT_EQ(ReportDesignerTest::Messages(), QStringList{"IView " + caption + " Saved Successfully"});
+    EXPECT_EQ(ReportDesignerTest::Rows(QStringLiteral("SELECT c.ColumnNo, c.Hidden FROM QUERYCOLS c JOIN QUERYMASTER m ON "
+                                                      "m.QueryMasterid = c.QueryMasterid WHERE m.QueryName = '%1' "
+                                                      "ORDER BY c.ColumnNo").arg(caption)),
+              (QStringList{"1|T", "2|F", "3|F", "4|F"}));
+    CloseAnswering(mrNo);
+
+    // The orders the company file holds since the default, and the report they make.
+    const QStringList since2024 = Stored(QStringLiteral("SELECT c.CustomerName || '|' || h.OrderNo || '|' || l.Amount ")
+                                         + from.arg(QStringLiteral("'2024-02-29'")));
+    ASSERT_EQ(since2024.size(), 3);
+    const QStringList expected = Blocked(since2024);
+
+    // Korvex: the option from the menu explorer, run with the parameter form's default.
+    QStringList headings, shown;
+    TfrmKorvexQuery *report = RunFromMenu(caption, headings, shown);
+    ASSERT_NE(report, nullptr) << ReportDesignerTest::Messages().join("\n").toStdString();
+    EXPECT_EQ(headings.size(), 3) << headings.join(u'|').toStdString();
+    EXPECT_FALSE(headings.join(u'|').contains(head + QStringLiteral("id"), Qt::CaseInsensitive));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(ReportDesignerTest::Messages(), QStringList());
+    OpenWindows::Instance().RemoveOpenWindow(report);
+    delete report;
+    StopRuntime();
 }

@@ -68,7 +68,7 @@ void WhenModal(std::function<void(Dialog *)> work)
 
 } // namespace
 
-class ReportDesignerTest : public BuilderFixture
+class ReportDesignerTest : public virtual BuilderFixture
 {
 protected:
     void SetUp() override
