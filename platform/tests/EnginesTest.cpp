@@ -1,5 +1,6 @@
 // The database layer on both engines: a company file and a database on the PostgreSQL server of the run. One list
 // of tests, run on each; the server's run skips, saying why, when there is no server.
+#include "platform/SchemaCatalogue.h"
 #include "platform/ServerCompany.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -396,6 +397,14 @@ TEST_P(Engines, TheTemplatesTablesAreReadByTheirQualifiedName)
     // A company table is never found in the template, nor a template table in the company.
     EXPECT_THROW(scalar(QStringLiteral("Select COMPANYID from COMPANY"), on), EDatabaseError);
     EXPECT_THROW(scalar(QStringLiteral("Select NAME from TARNSOURCE.PARTY"), on), EDatabaseError);
+
+    // The catalogue by schema: "main" is the company's own tables, TARNSOURCE the template's; no other is known.
+    EXPECT_TRUE(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("main")));
+    EXPECT_FALSE(SchemaCatalogue::TableExists(on, QStringLiteral("COMPANY"), QStringLiteral("main")));
+    EXPECT_TRUE(SchemaCatalogue::ColumnExists(on, QStringLiteral("COMPANY"), QStringLiteral("companyname"),
+                                              QStringLiteral("TARNSOURCE")));
+    EXPECT_FALSE(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("TARNSOURCE")));
+    EXPECT_THROW(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("OTHERCO")), EDatabaseError);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), engineName);
