@@ -407,6 +407,50 @@ TEST_P(Engines, TheTemplatesTablesAreReadByTheirQualifiedName)
     EXPECT_THROW(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("OTHERCO")), EDatabaseError);
 }
 
+// One connection holds the company alone only when no other has it open; meanwhile no other opens it.
+TEST_P(Engines, AConnectionHoldsTheCompanyAloneOnlyWhenNoOtherHasIt)
+{
+    auto second = connect(QStringLiteral("Second"));
+    EXPECT_FALSE(db->HoldExclusively()) << "not while another connection has the company";
+    second.reset();
+    ASSERT_TRUE(db->HoldExclusively());
+    try {
+        connect(QStringLiteral("Third"));
+        ADD_FAILURE() << "another connection opened the held company";
+    } catch (const EDatabaseError &e) {
+        if (server)
+            EXPECT_EQ(e.Message(), "The database " + server->DatabaseName() + " on the server is held by another connection alone");
+    }
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'held')"));
+    db->Close();
+    auto after = connect(QStringLiteral("Third"));
+    EXPECT_EQ(scalar(QStringLiteral("Select NAME from PARTY"), QStringLiteral("Third")), QStringLiteral("held"))
+        << "the holder's rows are kept and the company opens again once it is closed";
+}
+
+// Another company's file is attached to a file company; a server company has no files to attach, and says so.
+TEST_P(Engines, AnotherCompanyIsAttachedToAFileCompanyOnly)
+{
+    const QString other = dir.filePath(QStringLiteral("BETA.mdb"));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    if (!server) {
+        db->AttachCompany(QStringLiteral("BETA"), other);
+        EXPECT_TRUE(db->IsAttached(QStringLiteral("beta")));
+        return;
+    }
+    try {
+        db->AttachCompany(QStringLiteral("BETA"), other);
+        ADD_FAILURE() << "attached on a server";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The company BETA cannot be attached to a database on a server"));
+    }
+    EXPECT_FALSE(db->IsAttached(QStringLiteral("BETA")));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), engineName);
 
 // -------------------------------------------------------------------------------------------------------------------
