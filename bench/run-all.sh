@@ -16,7 +16,7 @@ build=${KORVEX_BENCH_BUILD_DIR:-$root/build-release}
 repetitions=${KORVEX_BENCH_REPETITIONS:-3}
 jobs=${KORVEX_JOBS:-$(nproc)}
 programs=(expr_bench iview_bench doc_save_bench tree_query_bench entry_grid_bench vault_bench print_bench xlsx_bench
-          packet_bench import_bench maintenance_bench sign_in_bench)
+          packet_bench import_bench maintenance_bench sign_in_bench server_bench)
 [ $# -gt 0 ] && programs=("$@")
 
 export LC_ALL=${LC_ALL:-C.UTF-8} TZ=${TZ:-UTC} QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -22,8 +22,17 @@ QList<SchemaCatalogue::Column> SchemaCatalogue::Columns(const QString &databaseN
             c.length = c.type.mid(open + 1, c.type.indexOf(u')', open) - open - 1).trimmed().toInt();
         return c;
     };
-    // A server database has no attached schemas: "main" is its own.
-    if (schema.isEmpty() || (db->IsServer() && schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)) {
+    if (db->IsServer() && !schema.isEmpty()) {
+        // A server company has no attached databases: "main" is its own tables, the template is the file
+        // connection beside it, and any other schema is unknown, as on a file that attached none.
+        if (schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)
+            return Columns(databaseName, table);
+        if (schema.compare(QLatin1String("TARNSOURCE"), Qt::CaseInsensitive) == 0
+            && TDatabase::Find(databaseName + QStringLiteral("#TARNSOURCE")))
+            return Columns(databaseName + QStringLiteral("#TARNSOURCE"), table, QStringLiteral("main"));
+        throw EDatabaseError(QStringLiteral("unknown database '%1'").arg(schema));
+    }
+    if (schema.isEmpty()) {
         QList<Column> columns;
         for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
             columns.append(column(c.name, c.type));

@@ -21,6 +21,10 @@
 // The advisory lock a server company's save transactions take: one number for every company database (the
 // server keeps advisory locks per database).
 constexpr const char *ServerWriteLock = "SELECT pg_advisory_xact_lock(7305143881)";
+// Every connection to a server company holds this lock shared for as long as it is open; the one that holds the
+// company alone holds it exclusively (advisory locks are per database, so per company).
+constexpr const char *ServerOpenLock = "SELECT pg_try_advisory_lock_shared(7305143882)";
+constexpr const char *ServerHoldLock = "SELECT pg_try_advisory_lock(7305143882)";
 
 namespace {
 
@@ -211,6 +215,9 @@ void TDatabase::OpenServer(const ServerSource &source)
         // Dates are read and written as ISO text, as the company files hold them.
         serverExec("SET DateStyle = ISO, YMD");
         serverExec("SET IntervalStyle = iso_8601");
+        if (!serverTry(ServerOpenLock))
+            throw EDatabaseError(QStringLiteral("The database %1 on the server is held by another connection alone")
+                                     .arg(source.database));
     } catch (...) {
         Close();
         throw;
@@ -230,6 +237,14 @@ void TDatabase::OpenServer(const ServerSource &source)
         }
     }
     trace(QStringLiteral("# 2#Connected %1 to the database %2 on %3").arg(m_name, source.database, source.host));
+}
+
+bool TDatabase::serverTry(const char *sql)
+{
+    const ServerResult r(PQexec(m_server, sql));
+    if (PQresultStatus(r.r) != PGRES_TUPLES_OK)
+        raiseServerError(r.r, QString());
+    return PQntuples(r.r) == 1 && qstrcmp(PQgetvalue(r.r, 0, 0), "t") == 0;
 }
 
 void TDatabase::raiseServerError(const pg_result *result, const QString &prefix) const
@@ -350,6 +365,13 @@ void TDatabase::Close()
     m_serverStatements.clear();
     m_templateDb.reset();
     if (m_server) {
+        // The server drops a closed session's locks only after the client has gone: released here, the company
+        // is free for the next connection as soon as this one is closed. An open transaction is rolled back first.
+        if (PQstatus(m_server) == CONNECTION_OK) {
+            if (PQtransactionStatus(m_server) != PQTRANS_IDLE)
+                PQclear(PQexec(m_server, "ROLLBACK"));
+            PQclear(PQexec(m_server, "SELECT pg_advisory_unlock_all()"));
+        }
         PQfinish(m_server);
         m_server = nullptr;
         m_serverDatabase.clear();
@@ -366,7 +388,7 @@ bool TDatabase::HoldExclusively()
 {
     requireConnected();
     if (m_server)
-        throw EDatabaseError(QStringLiteral("The database %1 on the server cannot be held by one connection").arg(m_serverDatabase));
+        return serverTry(ServerHoldLock); // false while another connection holds its shared lock
     return m_lock.TryUpgrade();
 }
 

@@ -83,7 +83,8 @@ public:
     // Whether the connection is to a PostgreSQL server (OpenServer) rather than a file.
     bool IsServer() const { return m_server != nullptr; }
     // Makes this connection the file's only holder until its close: false, without waiting, while another
-    // connection (of this or another process) holds the file open.
+    // connection (of this or another process) holds the file open. On a server company the same holds for the
+    // connections to its database, and no other connection opens it meanwhile.
     bool HoldExclusively();
     const QString &FilePath() const { return m_filePath; }
 
@@ -180,6 +181,8 @@ private:
     // Raises the server's error for a failed result (or the lost connection), as the SQLite path raises its own.
     [[noreturn]] void raiseServerError(const pg_result *result, const QString &prefix) const;
     void serverExec(const char *sql);
+    // Runs a query of one boolean (a pg_try_advisory_lock) and answers it.
+    bool serverTry(const char *sql);
     void attachQuery(TQuery *q);
     void detachQuery(TQuery *q);
     void exec(const char *sqliteSql); // a fixed statement of SQLite's own

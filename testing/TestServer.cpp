@@ -1,6 +1,9 @@
 #include "testing/TestServer.h"
 
+#include "foundation/UPDM.h"
+#include "foundation/uConnection.h"
 #include "platform/Exception.h"
+#include "platform/ServerCompany.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -42,6 +45,22 @@ bool TestServer::SignInRole(QString *user, QString *password, QString *whyNot)
         return false;
     }
     return true;
+}
+
+void TestServer::CarryCompany(TPDM &pdm, const QString &companyId, const TDatabase::ServerSource &source)
+{
+    ReleaseConnection();
+    const QString file = pdm.KorvexDB.FilePath();
+    pdm.KorvexDB.Close();
+    {
+        TDatabase copy(QStringLiteral("ServerCopy"));
+        copy.OpenServer(source);
+        CopyFileToServer(file, copy);
+    }
+    if (!pdm.ConnectServer(companyId, source))
+        throw Exception(QStringLiteral("the test company does not connect on the server"));
+    if (!RegisterConnection())
+        throw Exception(QStringLiteral("no connection number on the server"));
 }
 
 TDatabase::ServerSource TestServer::SourceFor(const QString &database)

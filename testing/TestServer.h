@@ -5,9 +5,16 @@
 
 #include <QString>
 
+class TPDM;
+
 class TestServer
 {
 public:
+    // Carries the company the data module is connected to, as written so far, to the empty server database of
+    // `source` and connects the module there under the company's id with a connection number of its own; the
+    // file is closed. A failure raises Exception.
+    static void CarryCompany(TPDM &pdm, const QString &companyId, const TDatabase::ServerSource &source);
+
     // The server of the run, or false with the reason there is none.
     static bool Available(QString *whyNot);
     // The server of the run and its role that signs in with a password, or false with the reason there is none.

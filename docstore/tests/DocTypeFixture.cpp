@@ -1,10 +1,10 @@
 #include "docstore/tests/DocTypeFixture.h"
 
 #include "foundation/uConnection.h"
-#include "platform/ServerCompany.h"
 #include "platform/TQuery.h"
 #include "platform/TransactionGuard.h"
 #include "testing/BoundSql.h"
+#include "testing/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +38,7 @@ DocTypeFixture::DocTypeFixture()
 
 void DocTypeFixture::MoveToServer(const TDatabase::ServerSource &source)
 {
-    ReleaseConnection();
-    const QString file = Db().FilePath();
-    Db().Close();
-    {
-        TDatabase copy(QStringLiteral("ServerCopy"));
-        copy.OpenServer(source);
-        CopyFileToServer(file, copy);
-    }
-    if (!m_pdm->ConnectServer(QStringLiteral("ACME"), source))
-        throw std::runtime_error("the test company does not connect on the server");
-    if (!RegisterConnection())
-        throw std::runtime_error("no connection number on the server");
+    TestServer::CarryCompany(*m_pdm, QStringLiteral("ACME"), source);
 }
 
 DocTypeFixture::~DocTypeFixture()

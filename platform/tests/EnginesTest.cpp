@@ -1,5 +1,6 @@
 // The database layer on both engines: a company file and a database on the PostgreSQL server of the run. One list
 // of tests, run on each; the server's run skips, saying why, when there is no server.
+#include "platform/SchemaCatalogue.h"
 #include "platform/ServerCompany.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -396,6 +397,58 @@ TEST_P(Engines, TheTemplatesTablesAreReadByTheirQualifiedName)
     // A company table is never found in the template, nor a template table in the company.
     EXPECT_THROW(scalar(QStringLiteral("Select COMPANYID from COMPANY"), on), EDatabaseError);
     EXPECT_THROW(scalar(QStringLiteral("Select NAME from TARNSOURCE.PARTY"), on), EDatabaseError);
+
+    // The catalogue by schema: "main" is the company's own tables, TARNSOURCE the template's; no other is known.
+    EXPECT_TRUE(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("main")));
+    EXPECT_FALSE(SchemaCatalogue::TableExists(on, QStringLiteral("COMPANY"), QStringLiteral("main")));
+    EXPECT_TRUE(SchemaCatalogue::ColumnExists(on, QStringLiteral("COMPANY"), QStringLiteral("companyname"),
+                                              QStringLiteral("TARNSOURCE")));
+    EXPECT_FALSE(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("TARNSOURCE")));
+    EXPECT_THROW(SchemaCatalogue::TableExists(on, QStringLiteral("PARTY"), QStringLiteral("OTHERCO")), EDatabaseError);
+}
+
+// One connection holds the company alone only when no other has it open; meanwhile no other opens it.
+TEST_P(Engines, AConnectionHoldsTheCompanyAloneOnlyWhenNoOtherHasIt)
+{
+    auto second = connect(QStringLiteral("Second"));
+    EXPECT_FALSE(db->HoldExclusively()) << "not while another connection has the company";
+    second.reset();
+    ASSERT_TRUE(db->HoldExclusively());
+    try {
+        connect(QStringLiteral("Third"));
+        ADD_FAILURE() << "another connection opened the held company";
+    } catch (const EDatabaseError &e) {
+        if (server)
+            EXPECT_EQ(e.Message(), "The database " + server->DatabaseName() + " on the server is held by another connection alone");
+    }
+    makeParty();
+    exec(QStringLiteral("INSERT INTO PARTY (ID, NAME) VALUES (1, 'held')"));
+    db->Close();
+    auto after = connect(QStringLiteral("Third"));
+    EXPECT_EQ(scalar(QStringLiteral("Select NAME from PARTY"), QStringLiteral("Third")), QStringLiteral("held"))
+        << "the holder's rows are kept and the company opens again once it is closed";
+}
+
+// Another company's file is attached to a file company; a server company has no files to attach, and says so.
+TEST_P(Engines, AnotherCompanyIsAttachedToAFileCompanyOnly)
+{
+    const QString other = dir.filePath(QStringLiteral("BETA.mdb"));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    if (!server) {
+        db->AttachCompany(QStringLiteral("BETA"), other);
+        EXPECT_TRUE(db->IsAttached(QStringLiteral("beta")));
+        return;
+    }
+    try {
+        db->AttachCompany(QStringLiteral("BETA"), other);
+        ADD_FAILURE() << "attached on a server";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The company BETA cannot be attached to a database on a server"));
+    }
+    EXPECT_FALSE(db->IsAttached(QStringLiteral("BETA")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), engineName);

@@ -20,7 +20,7 @@ namespace {
 
 using Kind = IViewFixture::SqlKind;
 
-class FillTest : public QueryTest
+class FillTestBase : public QueryTest
 {
 protected:
     void SetUp() override
@@ -82,7 +82,10 @@ protected:
 
 // ---- Layout and merge
 
-TEST_F(FillTest, LayoutWidthsAndWrappedHeadings)
+using FillTest = OnBothEngines<FillTestBase>;
+BOTH_ENGINES(FillTest);
+
+TEST_P(FillTest, LayoutWidthsAndWrappedHeadings)
 {
     Item(1, "g", "a", 1);
     IViewFixture::IView &v = View(QStringLiteral("Layout"));
@@ -103,7 +106,7 @@ TEST_F(FillTest, LayoutWidthsAndWrappedHeadings)
     EXPECT_EQ(engine.FirstVisibleColumn, 1);
 }
 
-TEST_F(FillTest, MergeByRelationField)
+TEST_P(FillTest, MergeByRelationField)
 {
     fx.Exec(QStringLiteral("CREATE TABLE L (K Text(5), N Double, V Text(5))"));
     fx.Exec(QStringLiteral("CREATE TABLE R (K Text(5), N Double, W Text(5))"));
@@ -149,7 +152,7 @@ TEST_F(FillTest, MergeByRelationField)
 
 // ---- Value rows
 
-TEST_F(FillTest, ColumnOptionsAndRowPasses)
+TEST_P(FillTest, ColumnOptionsAndRowPasses)
 {
     Item(1, "A", "x", 10, "one", "T");
     Item(2, "A", "x", 0, "", "F");
@@ -210,7 +213,7 @@ TEST_F(FillTest, ColumnOptionsAndRowPasses)
     EXPECT_EQ(Table(), (QStringList{"A|x|10 [v]", "B|y|5 [v]"})) << "only rows answering \"t\"";
 }
 
-TEST_F(FillTest, ComputedColumnsRunningTotalsAndPasses)
+TEST_P(FillTest, ComputedColumnsRunningTotalsAndPasses)
 {
     for (int i = 1; i <= 25; ++i)
         Item(i, i <= 12 ? "A" : "B", i % 3 == 0 ? "bi" : (i % 3 == 1 ? "ubt" : "cb"), 1);
@@ -239,7 +242,7 @@ TEST_F(FillTest, ComputedColumnsRunningTotalsAndPasses)
     EXPECT_EQ(rows[19], QStringLiteral("B|cb|8|16|17 [v][skip][cb]"));
 }
 
-TEST_F(FillTest, PageSkipColumnAndGroupMode)
+TEST_P(FillTest, PageSkipColumnAndGroupMode)
 {
     Item(1, "A", "x", 1.5);
     Item(2, "A", "y", 2.25);
@@ -260,7 +263,7 @@ TEST_F(FillTest, PageSkipColumnAndGroupMode)
     EXPECT_EQ(Table(), (QStringList{"A|x|3.75 [v]", "B|z|4 [v]"})) << "sums and the first texts of each group";
 }
 
-TEST_F(FillTest, NumberCaptionAndWrapRoutines)
+TEST_P(FillTest, NumberCaptionAndWrapRoutines)
 {
     const struct { const char *text; int decimals; bool comma; const char *expected; } numbers[] = {
         {"1234.5", 2, true, "1,234.50"}, {"1234.567", 2, false, "1234.56"}, {"12", 0, false, "12"},
@@ -308,7 +311,7 @@ TEST_F(FillTest, NumberCaptionAndWrapRoutines)
 
 // ---- Totals
 
-TEST_F(FillTest, TotalsAreExactAndTwoLevelsBreakAsDesigned)
+TEST_P(FillTest, TotalsAreExactAndTwoLevelsBreakAsDesigned)
 {
     for (int i = 1; i <= 10; ++i)
         Item(i, "A", "x", 0.1);
@@ -344,7 +347,7 @@ TEST_F(FillTest, TotalsAreExactAndTwoLevelsBreakAsDesigned)
         << Show(Table());
 }
 
-TEST_F(FillTest, ScriptsSetTheTotalsTheFootersShow)
+TEST_P(FillTest, ScriptsSetTheTotalsTheFootersShow)
 {
     Item(1, "A", "x", 1);
     Item(2, "A", "y", 2);
@@ -359,7 +362,7 @@ TEST_F(FillTest, ScriptsSetTheTotalsTheFootersShow)
         << Show(Table());
 }
 
-TEST_F(FillTest, ThreeLevelsWriteEachFooterOnce)
+TEST_P(FillTest, ThreeLevelsWriteEachFooterOnce)
 {
     Item(1, "A", "x", 1, "p");
     Item(2, "B", "x", 2, "p");
@@ -378,7 +381,7 @@ TEST_F(FillTest, ThreeLevelsWriteEachFooterOnce)
     EXPECT_EQ(captions, (QStringList{"h1", "h2", "h3", "A", "f3", "f2", "f1", "h1", "h2", "h3", "B", "f3", "f2", "f1"}));
 }
 
-TEST_F(FillTest, FooterSwitchesBalancesAndVariables)
+TEST_P(FillTest, FooterSwitchesBalancesAndVariables)
 {
     Item(1, "A", "x", 1);
     Item(2, "A", "y", 2);
@@ -435,7 +438,7 @@ TEST_F(FillTest, FooterSwitchesBalancesAndVariables)
     EXPECT_EQ(engine.Evaluator().GetVariable(QStringLiteral("LastTotal")), QStringLiteral("f"));
 }
 
-TEST_F(FillTest, RunningTotalGrandTotalIsTheLastRunningTotal)
+TEST_P(FillTest, RunningTotalGrandTotalIsTheLastRunningTotal)
 {
     Item(1, "A", "x", 1);
     Item(2, "A", "y", 2);
@@ -454,7 +457,7 @@ TEST_F(FillTest, RunningTotalGrandTotalIsTheLastRunningTotal)
 // text all the same. A group on a number column breaks where the numbers change, captions show the numbers' texts
 // (a computed one with its decimals), a text column whose expression is a number column takes its text, and the
 // values and totals left after the fill are texts.
-TEST_F(FillTest, NumberTextsReadAsTheyWouldBeWritten)
+TEST_P(FillTest, NumberTextsReadAsTheyWouldBeWritten)
 {
     Item(1, "A", "x", 1.5);
     Item(2, "A", "y", 1.5);
@@ -497,7 +500,7 @@ TEST_F(FillTest, NumberTextsReadAsTheyWouldBeWritten)
 
 // ---- Sorted mode
 
-TEST_F(FillTest, SortedModeSortsTextsAndNumbers)
+TEST_P(FillTest, SortedModeSortsTextsAndNumbers)
 {
     Item(1, "B", "x", 10);
     Item(2, "A", "y", 9);
@@ -533,7 +536,7 @@ TEST_F(FillTest, SortedModeSortsTextsAndNumbers)
 
 // ---- Failures
 
-TEST_F(FillTest, BadDefinitionsAndValues)
+TEST_P(FillTest, BadDefinitionsAndValues)
 {
     Item(1, "A", "abc", 1);
     auto failure = [this](IViewFixture::IView &v) -> std::string {
@@ -596,7 +599,7 @@ TEST_F(FillTest, BadDefinitionsAndValues)
 
 // ---- Cell style
 
-TEST_F(FillTest, CellStyleFromTagsFontsAndMarks)
+TEST_P(FillTest, CellStyleFromTagsFontsAndMarks)
 {
     Item(1, "A", "x", 1);
     Item(2, "A", "y", 2);
@@ -661,7 +664,7 @@ TEST_F(FillTest, CellStyleFromTagsFontsAndMarks)
     EXPECT_FALSE(ResultCellStyle(engine, 0, 0, false, base).DrillPicture);
 }
 
-TEST_F(FillTest, DesignerModeFill)
+TEST_P(FillTest, DesignerModeFill)
 {
     Item(1, "A", "bi", 1);
     IViewFixture::IView &v = View(QStringLiteral("Designer"),

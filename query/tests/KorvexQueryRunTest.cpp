@@ -14,7 +14,7 @@ namespace {
 
 using Kind = IViewFixture::SqlKind;
 
-class RunTest : public QueryTest
+class RunTestBase : public QueryTest
 {
 protected:
     void SetUp() override
@@ -65,7 +65,10 @@ private:
     RecordId m_savedConnectNo = 0;
 };
 
-TEST_F(RunTest, StepsHooksAndEventsInOrder)
+using RunTest = OnBothEngines<RunTestBase>;
+BOTH_ENGINES(RunTest);
+
+TEST_P(RunTest, StepsHooksAndEventsInOrder)
 {
     IViewFixture::IView &v = View(QStringLiteral("Run Reg"), QStringLiteral("{beforestartreport}\n"
                                                                            "steps := steps + {|beforestartreport}\n"
@@ -107,7 +110,7 @@ TEST_F(RunTest, StepsHooksAndEventsInOrder)
         EXPECT_EQ(engine.Evaluator().GetVariable(QString::fromLatin1(variable)), QStringLiteral("0")) << variable;
 }
 
-TEST_F(RunTest, ExactTraceOfARun)
+TEST_P(RunTest, ExactTraceOfARun)
 {
     IViewFixture::IView &v = View(QStringLiteral("Traced"));
     v.AddSql(QStringLiteral("Broken"), QStringLiteral("DELETE FROM NOSUCH"), Kind::Utility);
@@ -121,8 +124,9 @@ TEST_F(RunTest, ExactTraceOfARun)
     const QStringList lines = Trace();
     ASSERT_EQ(lines.size(), 18) << Show(lines);
     EXPECT_EQ(lines[0], QStringLiteral("# 2#Creating Columns"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("# 2#")) && lines[1].contains(QStringLiteral("NOSUCH")))
-        << "a failing utility SQL is traced and the run goes on: " << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("# 2#")) && lines[1].contains(QStringLiteral("NOSUCH"), Qt::CaseInsensitive))
+        << "a failing utility SQL is traced with the engine's reason (the server names the table lower-cased) and "
+           "the run goes on: " << lines[1].toStdString();
     EXPECT_EQ(lines.mid(2), (QStringList{"# 2#Firing SQL items", "# 2#Time elapsed = N", "# 2#Copying result to grid",
                                          "# 2#Row 1", "# 3#Evaluating column values", "# 4#code = B",
                                          "# 4#amount = 20", "# 3#Displaying columns", "# 2#Row 2",
@@ -137,7 +141,7 @@ TEST_F(RunTest, ExactTraceOfARun)
     EXPECT_TRUE(trace.isEmpty()) << Show(trace);
 }
 
-TEST_F(RunTest, CancelKeepsTheGridAsItWasAndSavesNothing)
+TEST_P(RunTest, CancelKeepsTheGridAsItWasAndSavesNothing)
 {
     IViewFixture::IView &v = View(QStringLiteral("Cancelled"), QStringLiteral("{beforestartreport}\nsteps := {fired}\n"));
     TSQL &items = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM"));
@@ -178,7 +182,7 @@ TEST_F(RunTest, CancelKeepsTheGridAsItWasAndSavesNothing)
     EXPECT_TRUE(QFile::exists(engine.RememberedValuesFile())) << "a run that goes on saves them";
 }
 
-TEST_F(RunTest, ProceedStatusStopsTheRun)
+TEST_P(RunTest, ProceedStatusStopsTheRun)
 {
     IViewFixture::IView &v = View(QStringLiteral("Guarded"), QStringLiteral("{beforestartreport}\nProceedStatus := status\n"));
     TSQL &items = v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM"));
@@ -204,7 +208,7 @@ TEST_F(RunTest, ProceedStatusStopsTheRun)
     }
 }
 
-TEST_F(RunTest, SqlKindsAndTheirFailures)
+TEST_P(RunTest, SqlKindsAndTheirFailures)
 {
     // A row with ForParams and UtilSQL set is no result SQL: it runs as a utility.
     IViewFixture::IView &both = View(QStringLiteral("Both Flags"));
@@ -252,7 +256,7 @@ TEST_F(RunTest, SqlKindsAndTheirFailures)
     }
 }
 
-TEST_F(RunTest, DesignerPreviewsNeedARelationFieldToMerge)
+TEST_P(RunTest, DesignerPreviewsNeedARelationFieldToMerge)
 {
     IViewFixture::IView &v = View(QStringLiteral("Merged"));
     v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM order by CODE")).RelationField = QStringLiteral("code");
@@ -271,7 +275,7 @@ TEST_F(RunTest, DesignerPreviewsNeedARelationFieldToMerge)
     EXPECT_TRUE(trace.isEmpty()) << "the designer's previews write no trace: " << Show(trace);
 }
 
-TEST_F(RunTest, TemporaryTableNamesAreSubstituted)
+TEST_P(RunTest, TemporaryTableNamesAreSubstituted)
 {
     IViewFixture::IView &v = View(QStringLiteral("Temps"));
     v.AddSql(QStringLiteral("Make"), QStringLiteral("select * into tmp from ITEM"), Kind::Utility);
@@ -302,7 +306,7 @@ TEST_F(RunTest, TemporaryTableNamesAreSubstituted)
         EXPECT_EQ(engine.SubstituteTempTables(QString::fromUtf8(c.text)).toStdString(), c.expected) << c.why;
 }
 
-TEST_F(RunTest, SuffixDrawnAgainWhileTheTableExists)
+TEST_P(RunTest, SuffixDrawnAgainWhileTheTableExists)
 {
     IViewFixture::IView &v = View(QStringLiteral("Temps"));
     v.AddSql(QStringLiteral("Make"), QStringLiteral("select * into TMP from ITEM"), Kind::Utility);
@@ -314,7 +318,7 @@ TEST_F(RunTest, SuffixDrawnAgainWhileTheTableExists)
     EXPECT_EQ(engine.TempTables().first().PhysicalName, QStringLiteral("TMP120346"));
 }
 
-TEST_F(RunTest, SelectIntoMakesTheTableTheResultReadsAndLoadsDropIt)
+TEST_P(RunTest, SelectIntoMakesTheTableTheResultReadsAndLoadsDropIt)
 {
     IViewFixture::IView &v = View(QStringLiteral("Temps"));
     v.AddSql(QStringLiteral("Make"), QStringLiteral("SELECT * INTO TMP1 FROM ITEM"), Kind::Utility);
@@ -348,7 +352,7 @@ TEST_F(RunTest, SelectIntoMakesTheTableTheResultReadsAndLoadsDropIt)
     EXPECT_FALSE(exists()) << "dropped when the engine goes";
 }
 
-TEST_F(RunTest, TemporaryTableNamesMustBePlainNames)
+TEST_P(RunTest, TemporaryTableNamesMustBePlainNames)
 {
     IViewFixture::IView &v = View(QStringLiteral("Odd"));
     v.AddSql(QStringLiteral("Items"), QStringLiteral("select * from ITEM"));

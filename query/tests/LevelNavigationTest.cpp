@@ -10,7 +10,7 @@
 
 namespace {
 
-class NavigationTest : public TreeQueryTest
+class NavigationTestBase : public TreeQueryTest
 {
 protected:
     void SetUp() override
@@ -73,7 +73,10 @@ protected:
     int m_buttons = 0;
 };
 
-TEST_F(NavigationTest, ATreeQueryNamedWithItsKindSwitchesEnginesAndPriorComesBack)
+using NavigationTest = OnBothEngines<NavigationTestBase>;
+BOTH_ENGINES(NavigationTest);
+
+TEST_P(NavigationTest, ATreeQueryNamedWithItsKindSwitchesEnginesAndPriorComesBack)
 {
     IViewFixture::IView &start = View(QStringLiteral("Start"));
     start.Report.NextQueryName = QStringLiteral("summary");
@@ -119,7 +122,7 @@ TEST_F(NavigationTest, ATreeQueryNamedWithItsKindSwitchesEnginesAndPriorComesBac
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
-TEST_F(NavigationTest, CaptionsThatGoBackAndNamesWithoutAKind)
+TEST_P(NavigationTest, CaptionsThatGoBackAndNamesWithoutAKind)
 {
     fx.Save(View(QStringLiteral("Detail")));
     fx.Save(View(QStringLiteral("Summary"), QStringLiteral("{onclick details}\nnextqueryname := {detail}\n"
@@ -166,12 +169,12 @@ TEST_F(NavigationTest, CaptionsThatGoBackAndNamesWithoutAKind)
 }
 
 // The document behind a row: the refusals, the row a record id is read from, and the document of a linked frame.
-class DocumentOpeningTest : public NavigationTest
+class DocumentOpeningTestBase : public NavigationTestBase
 {
 protected:
     void SetUp() override
     {
-        NavigationTest::SetUp();
+        NavigationTestBase::SetUp();
         fx.Exec(QStringLiteral("CREATE TABLE LEDGER (LEDGERID Double PRIMARY KEY, TRANSID Text(10), RECID Text(10), "
                                "LINKENTRYDOCID Double, AMOUNT Double)"));
         fx.Exec(QStringLiteral("INSERT INTO TRANSDEFMASTER (TransDefMasterid, Transid, TransDesc, StoreClass) VALUES "
@@ -205,7 +208,10 @@ protected:
     }
 };
 
-TEST_F(DocumentOpeningTest, TheRefusalsOfARowWithoutADocument)
+using DocumentOpeningTest = OnBothEngines<DocumentOpeningTestBase>;
+BOTH_ENGINES(DocumentOpeningTest);
+
+TEST_P(DocumentOpeningTest, TheRefusalsOfARowWithoutADocument)
 {
     Ledger(1, QStringLiteral("zz"), QStringLiteral("7"));
     Ledger(2, QStringLiteral("x' or 'a'='a"), QStringLiteral("7"));
@@ -238,7 +244,7 @@ TEST_F(DocumentOpeningTest, TheRefusalsOfARowWithoutADocument)
     }
 }
 
-TEST_F(DocumentOpeningTest, TheRecordIdOfATotalRowALinkedFrameAndAVoucher)
+TEST_P(DocumentOpeningTest, TheRecordIdOfATotalRowALinkedFrameAndAVoucher)
 {
     Ledger(1, QStringLiteral("vch"), QStringLiteral("41"), 7);
     Ledger(2, QStringLiteral("vch"), QStringLiteral("42"), 7);

@@ -3,6 +3,7 @@
 #include "foundation/CurrentValues.h"
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
+#include "testing/TestServer.h"
 #include "testing/docs/IViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,27 @@ protected:
     }
     void TearDown() override { Current().TraceOn = m_traceWas; }
 
+    // On a suite run on both engines: true where the company is carried to the server before its first run.
+    virtual bool OnServer() const { return false; }
+    // Skips the test on the server engine when the run has no server; call first in SetUp.
+    bool SkipWithoutServer()
+    {
+        QString whyNot;
+        if (!OnServer() || TestServer::Available(&whyNot))
+            return false;
+        skipReason = whyNot.toStdString();
+        return true;
+    }
+    // On the server engine, the company as the fixture wrote it goes to the server; what the test writes after
+    // it (IViews, rows) is written there.
+    void Carry()
+    {
+        if (!OnServer() || server)
+            return;
+        server = std::make_unique<TestServer>();
+        fx.MoveToServer(server->Source());
+    }
+
     // The trace with the milliseconds of the timing lines written as "N".
     QStringList Trace() const
     {
@@ -36,10 +58,39 @@ protected:
     ResultGrid grid;
     TKorvexQuery engine;
     QStringList trace;
+    std::unique_ptr<TestServer> server;
+    std::string skipReason;
 
 private:
     bool m_traceWas = false;
 };
+
+// The engines a suite runs on, one test list for both.
+enum class Engine { File, Server };
+
+inline std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::File ? "SQLiteFile" : "PostgreSQLServer";
+}
+
+// A suite of QueryTest run on both engines: the SQLite file, and the same company carried to the server after
+// the suite's SetUp wrote it. Instantiate with BOTH_ENGINES.
+template <class Base>
+class OnBothEngines : public Base, public ::testing::WithParamInterface<Engine>
+{
+protected:
+    bool OnServer() const override { return GetParam() == Engine::Server; }
+    void SetUp() override
+    {
+        if (Base::SkipWithoutServer())
+            GTEST_SKIP() << Base::skipReason;
+        Base::SetUp();
+        Base::Carry();
+    }
+};
+
+#define BOTH_ENGINES(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(Engine::File, Engine::Server), EngineName)
 
 inline std::string Show(const QStringList &lines)
 {

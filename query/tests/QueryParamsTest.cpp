@@ -45,7 +45,7 @@ public:
     void FireSql(const QString &, const QString &) override {}
 };
 
-class ParamsTest : public QueryTest
+class ParamsTestBase : public QueryTest
 {
 protected:
     void SetUp() override
@@ -172,7 +172,10 @@ private:
 
 const QString AllRows = QStringLiteral("select NAME, CITY from CUST order by CUSTID");
 
-TEST_F(ParamsTest, WhenTheFormIsShownAndWhereTheValuesComeFrom)
+using ParamsTest = OnBothEngines<ParamsTestBase>;
+BOTH_ENGINES(ParamsTest);
+
+TEST_P(ParamsTest, WhenTheFormIsShownAndWhereTheValuesComeFrom)
 {
     struct Case
     {
@@ -251,7 +254,7 @@ TEST_F(ParamsTest, WhenTheFormIsShownAndWhereTheValuesComeFrom)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
-TEST_F(ParamsTest, ScriptEventBeforeAcceptingAndTheTreeSelection)
+TEST_P(ParamsTest, ScriptEventBeforeAcceptingAndTheTreeSelection)
 {
     IView &v = View(QStringLiteral("select NAME, CITY from CUST where NAME = :p"), QStringLiteral("Character"));
     v.Report.ExpressionSet = QStringLiteral("{beforeacceptparameters}\ntreeselection := {T}\n");
@@ -261,7 +264,7 @@ TEST_F(ParamsTest, ScriptEventBeforeAcceptingAndTheTreeSelection)
     EXPECT_EQ(Names(), QStringList{"Pune"});
 }
 
-TEST_F(ParamsTest, ValuesReachSqlAsValuesOnly)
+TEST_P(ParamsTest, ValuesReachSqlAsValuesOnly)
 {
     struct Case
     {
@@ -306,7 +309,7 @@ TEST_F(ParamsTest, ValuesReachSqlAsValuesOnly)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << Show(dialogs.texts());
 }
 
-TEST_F(ParamsTest, TemplateRebuiltAtEveryRunAndTraced)
+TEST_P(ParamsTest, TemplateRebuiltAtEveryRunAndTraced)
 {
     IView &v = View(QStringLiteral("select NAME, CITY from CUST where NAME = {custname}"), QStringLiteral("Character"),
                     QStringLiteral("custname"));
@@ -323,7 +326,7 @@ TEST_F(ParamsTest, TemplateRebuiltAtEveryRunAndTraced)
     }
 }
 
-TEST_F(ParamsTest, LookupsBindTheRecordIdOrTheText)
+TEST_P(ParamsTest, LookupsBindTheRecordIdOrTheText)
 {
     struct Case
     {
@@ -344,11 +347,14 @@ TEST_F(ParamsTest, LookupsBindTheRecordIdOrTheText)
         v.Parameters[0]->Expression = c.defaultExpression;
         Load(v);
         RunTyping({});
-        EXPECT_EQ(Names(), QStringList{"Cork"}) << Show(Trace());
+        // The text as the expression wrote it, upper-cased: a file compares texts case-blind and finds O'Brien; a
+        // server company compares them as they are, and finds no one.
+        const bool caseDecides = c.type == QLatin1String("Character");
+        EXPECT_EQ(Names(), caseDecides && OnServer() ? QStringList() : QStringList{"Cork"}) << Show(Trace());
     }
 }
 
-TEST_F(ParamsTest, GoingBackALevelTakesTheRememberedValues)
+TEST_P(ParamsTest, GoingBackALevelTakesTheRememberedValues)
 {
     IView &v = View(QStringLiteral("select NAME, CITY from CUST where CITY = :p and JOINED = :d"),
                     QStringLiteral("Character"));
@@ -366,7 +372,7 @@ TEST_F(ParamsTest, GoingBackALevelTakesTheRememberedValues)
     EXPECT_EQ(engine.RememberedValue(QStringLiteral("p")), QStringLiteral("Pune"));
 }
 
-TEST_F(ParamsTest, ControlsAndTheirLayout)
+TEST_P(ParamsTest, ControlsAndTheirLayout)
 {
     IView &v = View(QStringLiteral("select NAME, CITY from CUST where NAME = :name and CUSTID = :id and JOINED <= :upto"));
     TPrmField &name = v.AddParameter(QStringLiteral("name"), QStringLiteral("Character"));
@@ -445,7 +451,7 @@ TEST_F(ParamsTest, ControlsAndTheirLayout)
     EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("note")), nullptr) << "the controls go when the form closes";
 }
 
-TEST_F(ParamsTest, ValidationKeepsTheFormOpenAndCancelStopsTheRun)
+TEST_P(ParamsTest, ValidationKeepsTheFormOpenAndCancelStopsTheRun)
 {
     IView &v = View(QStringLiteral("select NAME, CITY from CUST where NAME = :p"), QStringLiteral("Character"));
     v.Parameters[0]->ValidateExpression = QStringLiteral("iif(p = {ABC}, {t}, {Only ABC may be asked})");
@@ -470,7 +476,7 @@ TEST_F(ParamsTest, ValidationKeepsTheFormOpenAndCancelStopsTheRun)
     EXPECT_EQ(texts[1], QStringLiteral("Only ABC may be asked"));
 }
 
-TEST_F(ParamsTest, BadInput)
+TEST_P(ParamsTest, BadInput)
 {
     struct Case
     {
@@ -570,7 +576,7 @@ TEST_F(ParamsTest, BadInput)
 // A date is typed as a whole over the default the date control shows, whatever the default's month length: the
 // run is for the date typed. A text that is no date keeps the focus and the text, is refused by name when the
 // control is left (Tab) or the form is run, and nothing runs.
-TEST_F(ParamsTest, ATypedDateIsTheDateTypedOrItIsRefused)
+TEST_P(ParamsTest, ATypedDateIsTheDateTypedOrItIsRefused)
 {
     const struct
     {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class SortGroupTest : public QueryTest
+class SortGroupTestBase : public QueryTest
 {
 protected:
     void SetUp() override
@@ -53,7 +53,10 @@ protected:
     }
 };
 
-TEST_F(SortGroupTest, SortByBlocks)
+using SortGroupTest = OnBothEngines<SortGroupTestBase>;
+BOTH_ENGINES(SortGroupTest);
+
+TEST_P(SortGroupTest, SortByBlocks)
 {
     struct Case
     {
@@ -99,7 +102,7 @@ TEST_F(SortGroupTest, SortByBlocks)
     }
 }
 
-TEST_F(SortGroupTest, GroupSumsTheNumbersOfEqualKeys)
+TEST_P(SortGroupTest, GroupSumsTheNumbersOfEqualKeys)
 {
     struct Case
     {

@@ -8,6 +8,7 @@
 #include "repository/UStoreProperty.h"
 #include "testing/BoundSql.h"
 #include "testing/RecordingSaveProgress.h"
+#include "testing/TestServer.h"
 
 #include <QDir>
 
@@ -129,6 +130,11 @@ void IViewFixture::Save(IView &view)
     if (!store.SaveQuery(view.Report.StoredName, view.Report.Folder))
         throw Exception(QStringLiteral("The IView was not saved: ") + progress.Messages.join(u'\n'));
     view.Report.StoredName = view.Report.Caption;
+}
+
+void IViewFixture::MoveToServer(const TDatabase::ServerSource &source)
+{
+    TestServer::CarryCompany(*m_pdm, QStringLiteral("DEMO"), source);
 }
 
 TDatabase &IViewFixture::Db()

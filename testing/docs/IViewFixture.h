@@ -9,6 +9,7 @@
 #include "designer/PrmField.h"
 #include "designer/Report.h"
 #include "designer/SQL.h"
+#include "platform/TDatabase.h"
 #include "testing/TestInstallation.h"
 
 #include <QObject>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class TDatabase;
 class TPDM;
 
 class IViewFixture
@@ -57,6 +57,10 @@ public:
     IView &NewIView(const QString &name);
     // Writes it (again) through the definition writer; a failed save raises Exception with the writer's messages.
     void Save(IView &view);
+
+    // Carries the company as written so far to an empty database of a PostgreSQL server and signs in there
+    // under the same data module name; the file is closed and not used again.
+    void MoveToServer(const TDatabase::ServerSource &source);
 
     TDatabase &Db();
     TestInstallation &Installation() { return m_inst; }
