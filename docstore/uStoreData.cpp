@@ -75,8 +75,20 @@ bool TStoreData::IsSubFrame(int frame) const
 
 void TStoreData::RebuildIndex() const
 {
-    m_byNameRow.clear();
-    m_byNameTableRow.clear();
+    // A document mostly holds the same names again: their entries are emptied and kept, not made anew, unless
+    // the index holds many more keys than there are records.
+    for (RowIndex *index : {&m_byNameRow, &m_byNameTableRow}) {
+        if (index->isEmpty())
+            continue; // a walk over an empty hash would allocate one
+        if (index->size() > 2 * qsizetype(Fields.size()) + 64) {
+            index->clear();
+            continue;
+        }
+        for (RowSlots &rows : *index) {
+            std::fill(rows.direct.begin(), rows.direct.end(), 0);
+            rows.other.clear();
+        }
+    }
     m_indexDirty = false;
     m_indexShared = false;
     for (int i = 0; i < int(Fields.size()); ++i)

@@ -339,10 +339,13 @@ protected:
     bool m_saving = false;
     QHash<QString, QList<SchemaCatalogue::Column>> m_savedTableColumns;
     // The fields written on every record of a table, as positions among its query's fields (-1 when the query has
-    // none of that name): found once per table while Save runs, again when the query's field list is another one.
+    // none of that name): found once per table and kept over saves, found again when the query's fields (names or
+    // declared types), the main table or the company are others.
     struct TableSlots
     {
         QStringList fieldNames; // the field list the positions are for
+        QStringList declTypes;  // and the fields' declared types (the numeric columns follow them)
+        QString mainTable, database;
         bool numericKnown = false;
         QVector<int> numeric;   // the table's numeric columns among the fields
         int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1, cancel = -1;

@@ -122,11 +122,15 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
         m_lastSlots = pos;
         m_lastSlotsQuery = &t;
         m_lastSlotsTable = CurrentTable;
-        if (!pos->fieldNames.isEmpty() && pos->fieldNames == t.FieldNames())
+        if (!pos->fieldNames.isEmpty() && pos->fieldNames == t.FieldNames() && pos->declTypes == t.FieldDeclTypes()
+            && pos->mainTable == MainTable && pos->database == m_databaseName)
             return *pos;
     }
     *pos = TableSlots();
     pos->fieldNames = t.FieldNames();
+    pos->declTypes = t.FieldDeclTypes();
+    pos->mainTable = MainTable;
+    pos->database = m_databaseName;
     auto at = [&](const QString &name) { return t.HasField(name) ? int(t.FieldNames().indexOf(t.FieldByName(name).FieldName())) : -1; };
     pos->approval = at(QStringLiteral("Approval"));
     pos->userName = at(QStringLiteral("UserName"));
@@ -183,7 +187,6 @@ void TStoreData::Save()
         {
             store->m_saving = false;
             store->m_savedTableColumns.clear();
-            store->m_savedTableSlots.clear();
             store->m_lastSlots = nullptr;
             store->m_lastSlotsQuery = nullptr;
             store->m_saveNow[0].clear();

@@ -33,8 +33,10 @@ QList<SchemaCatalogue::Column> SchemaCatalogue::Columns(const QString &databaseN
         throw EDatabaseError(QStringLiteral("unknown database '%1'").arg(schema));
     }
     if (schema.isEmpty()) {
+        const auto &known = db->MainTableColumns(table);
         QList<Column> columns;
-        for (const TDatabase::TableColumn &c : db->MainTableColumns(table))
+        columns.reserve(known.size());
+        for (const TDatabase::TableColumn &c : known)
             columns.append(column(c.name, c.type));
         return columns;
     }
@@ -93,7 +95,18 @@ int SchemaCatalogue::ColumnLength(const QString &databaseName, const QString &ta
 
 bool SchemaCatalogue::IsNumericType(const QString &declaredType)
 {
-    const QString t = declaredType.trimmed().toUpper();
-    return t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("REAL"))
-           || t.startsWith(QLatin1String("DOUBLE")) || t.startsWith(QLatin1String("FLOAT"));
+    const QStringView t = QStringView(declaredType).trimmed();
+    // An ASCII start is compared in place (no copy); others are upper-cased first, as a type may be any text.
+    const auto starts = [](QStringView text, QLatin1StringView prefix) {
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            const char16_t c = i < text.size() ? text[i].unicode() : u'\0';
+            if (c >= 0x80)
+                return text.toString().toUpper().startsWith(prefix);
+            if ((c >= u'a' && c <= u'z' ? c - 32 : c) != char16_t(prefix[i].unicode()))
+                return false;
+        }
+        return true;
+    };
+    return starts(t, QLatin1StringView("INT")) || starts(t, QLatin1StringView("REAL"))
+           || starts(t, QLatin1StringView("DOUBLE")) || starts(t, QLatin1StringView("FLOAT"));
 }

@@ -975,7 +975,11 @@ QString SqlDialect::quoteIdent(const QString &name)
 {
     if (!IsValidIdent(name))
         throw EDatabaseError(QStringLiteral("Invalid name for a table or column: '%1'").arg(name.left(80)));
-    return u'"' + name + u'"';
+    // One allocation: quoting runs for every table and column of every statement built.
+    QString quoted;
+    quoted.reserve(name.size() + 2);
+    quoted.append(u'"').append(name).append(u'"');
+    return quoted;
 }
 
 void SqlDialect::SetTraceHooks(std::function<bool()> isOn, std::function<void(const QString &)> write)

@@ -888,8 +888,8 @@ bool TQuery::takeKeptFields(sqlite3_stmt *st, int columns)
     for (int i = 0; i < columns; ++i) {
         const auto *name = static_cast<const char16_t *>(sqlite3_column_name16(st, i));
         const auto *declared = static_cast<const char16_t *>(sqlite3_column_decltype16(st, i));
-        if (!name || QStringView(name) != m_kept.names[i]
-            || (declared ? QStringView(declared) : QStringView()) != m_kept.declTypes[i])
+        if (!name || QStringView(name) != m_kept.names.at(i)
+            || (declared ? QStringView(declared) : QStringView()) != m_kept.declTypes.at(i))
             return false;
     }
     m_fieldNames = std::move(m_kept.names);

@@ -598,3 +598,19 @@ TEST_F(ServerOnly, AFileIsCopiedToTheServerWholeOrNotAtAll)
 }
 
 } // namespace
+
+TEST(SchemaCatalogueTypes, ANumericTypeIsKnownByItsStartInAnyCaseAndSpacing)
+{
+    const struct
+    {
+        const char16_t *type;
+        bool numeric;
+    } cases[] = {
+        {u"INTEGER", true}, {u"int", true}, {u"  Double precision", true}, {u"\treal ", true}, {u"Float(8)", true},
+        {u"Text(10)", false}, {u"", false}, {u"IN", false}, {u"VARCHAR(5)", false}, {u"BIGINT", false},
+        {u"\u0131nteger", true}, // a dotless i upper-cases to I
+        {u"\u00e9int", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SchemaCatalogue::IsNumericType(QString::fromUtf16(c.type)), c.numeric) << QString::fromUtf16(c.type).toStdString();
+}
