@@ -535,16 +535,12 @@ void TQuery::runOnServer(TDatabase *db, const QString &sql, const QVariantList &
             case 17: { // bytea
                 size_t length = 0;
                 unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &length);
-                c.kind = StoredCell::Blob;
-                c.size = quint32(length);
-                c.at = length > 0 ? m_bytes.append(reinterpret_cast<const char *>(bytes), length) : 0;
+                c = storeBytes(StoredCell::Blob, reinterpret_cast<const char *>(bytes), length);
                 PQfreemem(bytes);
                 break;
             }
             default:
-                c.kind = StoredCell::Text;
-                c.size = quint32(size);
-                c.at = size > 0 ? m_bytes.append(text, size_t(size)) : 0;
+                c = storeBytes(StoredCell::Text, text, size_t(size));
                 break;
             }
             m_cells.push_back(c);
@@ -675,9 +671,7 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
                     const char *bytes = blob ? static_cast<const char *>(sqlite3_column_blob(st, i))
                                              : reinterpret_cast<const char *>(sqlite3_column_text(st, i));
                     const int size = sqlite3_column_bytes(st, i);
-                    c.kind = blob ? StoredCell::Blob : StoredCell::Text;
-                    c.size = quint32(size);
-                    c.at = size > 0 ? m_bytes.append(bytes, size_t(size)) : 0;
+                    c = storeBytes(blob ? StoredCell::Blob : StoredCell::Text, bytes, size_t(size));
                     break;
                 }
                 }
@@ -963,6 +957,23 @@ QVariant TQuery::cell(int column) const
     return value(m_visible[m_pos], column);
 }
 
+TQuery::StoredCell TQuery::storeBytes(StoredCell::Kind kind, const char *bytes, size_t size)
+{
+    StoredCell c;
+    if (size > MaxStoredBytes) {
+        c.kind = StoredCell::Other;
+        c.size = 0;
+        c.at = m_others.size();
+        m_others.append(kind == StoredCell::Blob ? QVariant(QByteArray(bytes, qsizetype(size)))
+                                                 : QVariant(QString::fromUtf8(bytes, qsizetype(size))));
+        return c;
+    }
+    c.kind = kind;
+    c.size = quint32(size);
+    c.at = size > 0 ? m_bytes.append(bytes, size) : 0;
+    return c;
+}
+
 TQuery::StoredCell TQuery::store(const QVariant &v)
 {
     StoredCell c;
@@ -988,6 +999,8 @@ TQuery::StoredCell TQuery::store(const QVariant &v)
         if (s->isNull())
             break;
         const QByteArray utf8 = s->toUtf8();
+        if (size_t(utf8.size()) > MaxStoredBytes)
+            break;
         c.kind = StoredCell::Text;
         c.size = quint32(utf8.size());
         c.at = utf8.isEmpty() ? 0 : m_bytes.append(utf8.constData(), size_t(utf8.size()));

@@ -189,6 +189,8 @@ private:
     int requireField(const QString &name) const;
     // The kept rows: each value typed in one block of cells, row after row, texts and blobs as bytes in one
     // block of their own; any other value (as OpenRows or an edit may give) as itself beside them.
+    // Packed to 12 bytes (4-byte aligned): a million rows of eight columns keep 32 MB less than at 16.
+#pragma pack(push, 4)
     struct StoredCell
     {
         enum Kind : quint8 { NullText, Integer, Real, Text, Blob, Other };
@@ -197,9 +199,14 @@ private:
             double real;
             qsizetype at; // into m_bytes (Text, Blob) or m_others (Other)
         };
-        quint32 size;     // of a text or blob, in bytes
-        Kind kind;
+        quint32 size : 24; // of a text or blob, in bytes; a longer one is kept as Other
+        Kind kind : 8;
     };
+#pragma pack(pop)
+    static_assert(sizeof(StoredCell) == 12);
+    static constexpr size_t MaxStoredBytes = (size_t(1) << 24) - 1;
+    // A text or blob's bytes kept in the blocks, or as a value of its own beside them when too long for a cell.
+    StoredCell storeBytes(StoredCell::Kind kind, const char *bytes, size_t size);
     // Cells in blocks that never move, so that fetching many rows copies no cell a second time.
     class CellBlocks
     {

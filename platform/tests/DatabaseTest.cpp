@@ -949,6 +949,38 @@ TEST_F(CompanyDb, KeptRowsReadBackEveryValueAsItCame)
     EXPECT_EQ(q.FieldByName("id").AsInteger(), 3);
 }
 
+// A text or blob of 16 MB or more is longer than a kept cell can measure: it is kept as a value of its own and
+// reads back whole, fetched or given, beside short values in the same rows.
+TEST_F(CompanyDb, TextsAndBlobsOfSixteenMegabytesReadBackWhole)
+{
+    db->ExecSQL("CREATE TABLE H (id INTEGER PRIMARY KEY, t Text(255), b LONGBINARY, s Text(20))");
+    db->ExecSQL("INSERT INTO H VALUES (1, hex(zeroblob(8388608)) || 'end', zeroblob(16777216), 'short'), "
+                "(2, hex(zeroblob(8388607)) || 'e', zeroblob(16777215), 'two')");
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM H ORDER BY id");
+    q.Open();
+    using K = TQuery::StoredValue;
+    const QString text = q.Fields(1).Value().toString();
+    EXPECT_EQ(text.size(), 16777219);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("0end")));
+    EXPECT_EQ(q.ValueAt(1).kind, K::Other);
+    const QByteArray blob = q.Fields(2).Value().toByteArray();
+    EXPECT_EQ(blob.size(), 16777216);
+    EXPECT_EQ(blob.count('\0'), 16777216);
+    EXPECT_EQ(QString::fromUtf8(q.ValueAt(3).text), QStringLiteral("short"));
+    q.Next();
+    EXPECT_EQ(q.ValueAt(1).kind, K::Text) << "one byte short of the limit is kept in the cell";
+    EXPECT_EQ(q.ValueAt(1).text.size(), 16777215);
+    EXPECT_EQ(q.Fields(2).Value().toByteArray().size(), 16777215);
+    EXPECT_EQ(q.FieldByName("s").AsString(), QStringLiteral("two"));
+
+    TQuery given;
+    given.OpenRows({"t", "s"}, {{QVariant(text), QVariant(QStringLiteral("x"))}});
+    given.Next();
+    EXPECT_EQ(given.Fields(0).Value().toString(), text);
+    EXPECT_EQ(given.Fields(1).Value().toString(), QStringLiteral("x"));
+}
+
 // Many rows and long texts: every value reads back after the rows outgrew the first blocks, a text longer than a
 // block and texts that end a block whole, and a row deleted early moves every later row forward.
 TEST_F(CompanyDb, ManyKeptRowsAndLongTextsReadBackWhole)
