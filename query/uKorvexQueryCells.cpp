@@ -46,6 +46,8 @@ QString TKorvexQuery::FormatNumber(const QString &text, int decimals, bool apply
 
 QString TKorvexQuery::ExpandCaption(const QString &kind, const QString &text)
 {
+    const bool footer = kind.compare(QLatin1String("footercaption"), Qt::CaseInsensitive) == 0;
+    const bool header = kind.compare(QLatin1String("headercaption"), Qt::CaseInsensitive) == 0;
     QString result = text;
     // A value may itself hold "{...}": the expansion stops after a bounded number of rounds.
     for (int round = 0; round < 64; ++round) {
@@ -53,22 +55,31 @@ QString TKorvexQuery::ExpandCaption(const QString &kind, const QString &text)
         const qsizetype close = open < 0 ? -1 : result.indexOf(u'}', open);
         if (open < 0 || close < 0)
             break;
-        const QString before = result.left(open);
-        const QString name = result.mid(open + 1, close - open - 1);
-        const QString after = result.mid(close + 1);
+        const QStringView all(result);
+        const QStringView before = all.left(open);
+        const QString name = all.sliced(open + 1, close - open - 1).toString();
+        const QStringView after = all.sliced(close + 1);
+        const QStringView bare = QStringView(name).trimmed();
         const int column = ColumnIndex(name);
         QString value;
-        if (name.trimmed().compare(QLatin1String("factor"), Qt::CaseInsensitive) == 0) {
+        if (bare.compare(QLatin1String("factor"), Qt::CaseInsensitive) == 0) {
             value = Factor < 2 ? QStringLiteral(" in Actuals")
                                : QStringLiteral(" in ") + QString::number(Factor) + QStringLiteral("'s");
-        } else if (kind.compare(QLatin1String("footercaption"), Qt::CaseInsensitive) == 0 && column > 0) {
+        } else if (footer && column > 0) {
             value = PreviousValues.value(column - 1).trimmed();
-        } else if (kind.compare(QLatin1String("headercaption"), Qt::CaseInsensitive) == 0 && column > 0) {
-            value = column >= 1 && column <= CurrentValues.size() ? currentText(column - 1).trimmed() : QString();
-        } else if (!name.trimmed().isEmpty()) {
+        } else if (header && column > 0) {
+            value = column <= CurrentValues.size() ? currentText(column - 1).trimmed() : QString();
+        } else if (!bare.isEmpty()) {
             value = m_eval->Evaluate(name) ? m_eval->Result.toString().trimmed() : QString();
         }
-        result = before.isEmpty() && after.isEmpty() ? value : before + u' ' + value + u' ' + after;
+        if (before.isEmpty() && after.isEmpty()) {
+            result = value;
+            continue;
+        }
+        QString joined;
+        joined.reserve(before.size() + value.size() + after.size() + 2);
+        joined.append(before).append(u' ').append(value).append(u' ').append(after);
+        result = joined;
     }
     return result;
 }

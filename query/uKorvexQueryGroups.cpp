@@ -104,11 +104,17 @@ void TKorvexQuery::BreakGroup(int level)
         for (size_t i = 0; i < m_columns.size(); ++i)
             clearLevel(k, int(i));
         m_levelCursor = k;
-        setColumnVariables(CurrentValues);
+        // The heading and the opening balance read the new group's values; a level with neither reads none, so
+        // the variables keep the previous values without being set to the new ones and back.
+        const bool balance = l.PrintBalance && !l.OpCaption.isEmpty();
+        const bool reads = balance || !l.HeadingCaption.isEmpty();
+        if (reads)
+            setColumnVariables(CurrentValues);
         PrintSubtotalHeading();
-        if (l.PrintBalance && !l.OpCaption.isEmpty())
+        if (balance)
             PrintBalanceCaption(false, l.CaptionColumn, level);
-        setColumnVariables(PreviousValues);
+        if (reads)
+            setColumnVariables(PreviousValues);
     }
 }
 
