@@ -139,8 +139,7 @@ void TfrmProperties::buildWindow()
                                                          DatePicker, btnLink, lblValue})
         w->installEventFilter(this);
     drag->installEventFilter(this);
-    // A typed date is read whole, not section by section against the date shown (a leap day kept its day only
-    // when the picker already stood in a leap year).
+    // The picker reads a typed date as one text, so 29/02 typed over a date of a year without it keeps its day.
     MakeDateTypeable(DatePicker);
     sgdProperties->viewport()->installEventFilter(this);
     cmbPropertiesList->installEventFilter(this);

@@ -486,12 +486,14 @@ void TDatabase::StartTransaction()
     // On the server a save transaction takes the company's write lock at its start, as BEGIN IMMEDIATE takes a
     // file's: one transaction-scoped advisory lock of the database, waited for up to the busy timeout. Numbering,
     // identifiers, record locks and the as-loaded check then see what the last writer committed, as on a file.
-    exec("BEGIN");
+    // The three statements go in one round trip; the server stops at the first that fails.
+    const QByteArray begin = QByteArray("BEGIN; SET LOCAL lock_timeout = ") + QByteArray::number(qMax(1, m_busyTimeoutMs))
+                             + "; " + ServerWriteLock;
     try {
-        serverExec(QByteArray("SET LOCAL lock_timeout = ").append(QByteArray::number(qMax(1, m_busyTimeoutMs))).constData());
-        serverExec(ServerWriteLock);
+        serverExec(begin.constData());
     } catch (const EDatabaseError &e) {
-        serverExec("ROLLBACK");
+        if (InTransaction())
+            serverExec("ROLLBACK");
         if (dynamic_cast<const EDatabaseBusy *>(&e))
             throw EDatabaseBusy(QStringLiteral("The database is busy: another connection kept it locked for %1 ms").arg(m_busyTimeoutMs));
         throw;

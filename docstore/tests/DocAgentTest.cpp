@@ -5,6 +5,7 @@
 #include "docstore/tests/DocTypeFixture.h"
 #include "docstore/uStoreData.h"
 #include "testing/AgentProcess.h"
+#include "testing/BothEngines.h"
 #include "testing/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +50,6 @@ QList<QPair<QString, QString>> Saved(const QString &answer)
     for (const QString &w : answer.mid(2).split(u' ', Qt::SkipEmptyParts))
         out.append({w.section(u':', 0, 0), w.section(u':', 1)});
     return out;
-}
-
-enum class Engine { File, Server };
-
-std::string engineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "SQLiteFile" : "PostgreSQLServer";
 }
 
 class DocAgentTest : public ::testing::TestWithParam<Engine>
@@ -400,7 +394,7 @@ TEST_P(DocAgentTest, EightWorkstationsEditDocumentsTheyLoadedBeforeTheirTransact
               40);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, DocAgentTest, ::testing::Values(Engine::File, Engine::Server), engineName);
-INSTANTIATE_TEST_SUITE_P(BothEngines, HeldDocumentTest, ::testing::Values(Engine::File, Engine::Server), engineName);
+INSTANTIATE_TEST_SUITE_P(BothEngines, DocAgentTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
+INSTANTIATE_TEST_SUITE_P(BothEngines, HeldDocumentTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
 
 } // namespace

@@ -25,7 +25,7 @@ inline void PlaceContainerAndField(TfrmBuilder &builder, TfrmEDocDesigner &w)
     QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(160, 40));
 }
 
-// A click on the document's box at the end of the top strip: the document is the selection.
+// Clicks the box that stands for the document on the design surface; the document is then the selection.
 inline void ClickDocumentBox(TfrmEDocDesigner &w)
 {
     TSelection &s = w.Surface();

@@ -1,7 +1,6 @@
-// A new document designed in the visual designer from the main window with the Object Inspector beside it: a data
-// container and a field placed with the tools, the document's own properties (its menu folder) chosen in the
-// inspector after a click on the document's box, the document's own Save button selected on the surface, and the
-// document saved with the main tool bar's Save.
+// Designs a new document in the visual designer with the Object Inspector beside it: places a data container and a
+// field with the tools, clicks the document's box and picks its menu folder in the inspector, clicks the Save button
+// designed on the document (which selects it and saves nothing), then saves with the main tool bar's Save.
 #include "designer/tests/BuilderFixture.h"
 #include "inspector/tests/VisualDesignSteps.h"
 

@@ -4,6 +4,7 @@
 #include "platform/ServerCompany.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "testing/BothEngines.h"
 #include "testing/TestServer.h"
 
 #include <QDate>
@@ -16,13 +17,6 @@
 #include <memory>
 
 namespace {
-
-enum class Engine { File, Server };
-
-std::string engineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "SQLiteFile" : "PostgreSQLServer";
-}
 
 class Engines : public ::testing::TestWithParam<Engine>
 {
@@ -451,7 +445,7 @@ TEST_P(Engines, AnotherCompanyIsAttachedToAFileCompanyOnly)
     EXPECT_FALSE(db->IsAttached(QStringLiteral("BETA")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), engineName);
+INSTANTIATE_TEST_SUITE_P(BothEngines, Engines, ::testing::Values(Engine::File, Engine::Server), EngineName);
 
 // -------------------------------------------------------------------------------------------------------------------
 // The server's own failures

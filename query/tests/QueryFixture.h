@@ -3,6 +3,7 @@
 #include "foundation/CurrentValues.h"
 #include "query/ResultGrid.h"
 #include "query/uKorvexQuery.h"
+#include "testing/BothEngines.h"
 #include "testing/TestServer.h"
 #include "testing/docs/IViewFixture.h"
 
@@ -64,14 +65,6 @@ protected:
 private:
     bool m_traceWas = false;
 };
-
-// The engines a suite runs on, one test list for both.
-enum class Engine { File, Server };
-
-inline std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "SQLiteFile" : "PostgreSQLServer";
-}
 
 // A suite of QueryTest run on both engines: the SQLite file, and the same company carried to the server after
 // the suite's SetUp wrote it. Instantiate with BOTH_ENGINES.
