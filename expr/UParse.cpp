@@ -452,6 +452,11 @@ void TEVAL::AssignVariableAt(int Index, QChar TypeLetter, const QString &Value)
     TVariable &var = m_vars[size_t(Index)];
     const QChar type = FoldType(TypeLetter);
     if (type != u'n' || (!Value.isEmpty() && IsCleanNumber(Value))) {
+        // The very text the variable holds given again (a row's value set once more before a total): what was
+        // read from it still holds.
+        if (var.setFlag == u'T' && !m_varCache[size_t(Index)].pending && var.value.constData() == Value.constData()
+            && var.value.size() == Value.size())
+            return;
         AssignText(var.value, Value);
         var.setFlag = u'T';
     } else if (Value.isEmpty()) {

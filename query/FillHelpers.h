@@ -72,12 +72,16 @@ inline Number Rounded(const Number &x, int d)
 }
 
 // The digits of |m|, with zeros before them up to scale + 1 digits when scale > 0, split into the whole digits and
-// the scale digits after them.
+// the scale digits after them. They are written from the last one back and end at End, before room that copies
+// of whole words may read into.
 struct Digits
 {
+    static constexpr int End = 40;
     char16_t Text[48];
+    int First = End; // where the digits start
     int Size = 0;
     int Whole = 0;
+    const char16_t *begin() const { return Text + First; }
 };
 
 inline Digits SplitDigits(qint64 m, int scale)
@@ -88,26 +92,25 @@ inline Digits SplitDigits(qint64 m, int scale)
                                     "8081828384858687888990919293949596979899";
     Digits d;
     quint64 a = m < 0 ? 0 - quint64(m) : quint64(m);
-    char16_t digits[24];
-    int at = 24;
+    int at = Digits::End;
     while (a >= 100) {
         const unsigned r = unsigned(a % 100);
         a /= 100;
-        digits[--at] = char16_t(Pairs[2 * r + 1]);
-        digits[--at] = char16_t(Pairs[2 * r]);
+        d.Text[--at] = char16_t(Pairs[2 * r + 1]);
+        d.Text[--at] = char16_t(Pairs[2 * r]);
     }
     if (a >= 10) {
-        digits[--at] = char16_t(Pairs[2 * a + 1]);
-        digits[--at] = char16_t(Pairs[2 * a]);
+        d.Text[--at] = char16_t(Pairs[2 * a + 1]);
+        d.Text[--at] = char16_t(Pairs[2 * a]);
     } else {
-        digits[--at] = char16_t(u'0' + a);
+        d.Text[--at] = char16_t(u'0' + a);
     }
-    const int n = 24 - at;
-    const int pad = scale > 0 && n <= scale ? scale - n + 1 : 0;
-    for (int i = 0; i < pad; ++i)
-        d.Text[d.Size++] = u'0';
-    std::copy(digits + at, digits + 24, d.Text + d.Size);
-    d.Size += n;
+    // Zeros before them up to scale + 1 digits (scale is at most 18 for an exact number).
+    const int n = Digits::End - at;
+    for (int pad = scale > 0 && n <= scale ? scale - n + 1 : 0; pad > 0; --pad)
+        d.Text[--at] = u'0';
+    d.First = at;
+    d.Size = Digits::End - at;
     d.Whole = d.Size - std::max(scale, 0);
     return d;
 }
@@ -140,10 +143,10 @@ inline QString FixedText(const Number &x, int d, Number *read = nullptr)
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     if (negative)
         *o++ = u'-';
-    o = std::copy(digits.Text, digits.Text + digits.Whole, o);
+    o = std::copy(digits.begin(), digits.begin() + digits.Whole, o);
     if (d > 0) {
         *o++ = u'.';
-        o = std::copy(digits.Text + digits.Whole, digits.Text + digits.Size, o);
+        o = std::copy(digits.begin() + digits.Whole, digits.begin() + digits.Size, o);
         std::fill(o, o + (d - (digits.Size - digits.Whole)), u'0');
     }
     if (parse)
@@ -174,7 +177,8 @@ inline Number Divided(const Number &x, int factor)
 }
 
 // FormatNumber of the number's text, written from the number itself into out: cut (never rounded) to the decimals.
-// False (out untouched) for a number only its text can be cut from.
+// False (out untouched) for a number only its text can be cut from. Written a character at a time: the texts are
+// a few characters long, too short for a call to a copy to pay.
 using CutText = QVarLengthArray<char16_t, 64>;
 inline bool CutDigits(const Number &x, int decimals, bool comma, CutText &out)
 {
@@ -182,14 +186,16 @@ inline bool CutDigits(const Number &x, int decimals, bool comma, CutText &out)
     if (!x.exact || x.m >= Exact || x.m <= -Exact)
         return false;
     const Digits digits = SplitDigits(x.m, x.scale);
-    const char16_t *fraction = digits.Text + digits.Whole;
+    const char16_t *text = digits.begin();
+    const char16_t *fraction = text + digits.Whole;
     // The general text drops trailing zeros of the fraction; a whole number has no point.
     int kept = digits.Size - digits.Whole;
     while (kept > 0 && fraction[kept - 1] == u'0')
         --kept;
     const int shown = decimals > 0 ? decimals : kept;
     const int copied = std::min(kept, shown);
-    // Digit groups: the last three whole digits, groups of three (or two in the Indian grouping) before them.
+    // Digit groups: the last three whole digits, groups of three (or two in the Indian grouping) before them. A
+    // comma goes before whole digit p (1 <= p <= rest) when rest - p is a multiple of the group.
     const int whole = digits.Whole;
     const int group = Current().Millions ? 3 : 2;
     const bool grouped = comma && whole > 3;
@@ -200,22 +206,18 @@ inline bool CutDigits(const Number &x, int decimals, bool comma, CutText &out)
     char16_t *o = out.data();
     if (negative)
         *o++ = u'-';
-    if (!grouped) {
-        o = std::copy(digits.Text, digits.Text + whole, o);
-    } else {
-        int at = rest % group == 0 ? group : rest % group;
-        o = std::copy(digits.Text, digits.Text + at, o);
-        for (; at < rest; at += group) {
+    int nextComma = grouped ? (rest % group == 0 ? group : rest % group) : whole;
+    for (int p = 0; p < whole; ++p) {
+        if (p == nextComma) {
             *o++ = u',';
-            o = std::copy(digits.Text + at, digits.Text + at + group, o);
+            nextComma = nextComma < rest ? nextComma + group : whole;
         }
-        *o++ = u',';
-        o = std::copy(digits.Text + rest, digits.Text + whole, o);
+        *o++ = text[p];
     }
     if (shown > 0) {
         *o++ = u'.';
-        o = std::copy(fraction, fraction + copied, o);
-        std::fill(o, o + (shown - copied), u'0');
+        for (int k = 0; k < shown; ++k)
+            *o++ = k < copied ? fraction[k] : u'0';
     }
     return true;
 }

@@ -171,17 +171,25 @@ ResultGrid::Slot ResultGrid::place(QStringView text)
 
 ResultGrid::Slot ResultGrid::share(const QString &text)
 {
-    const auto found = m_sharedIndex.constFind(text);
     Slot s;
     s.kind = Slot::Shared;
     s.size = 0;
+    // Rows written one after another mostly take the tag the row before took, often the very same string.
+    if (m_lastShared < quint32(m_shared.size())) {
+        const QString &last = m_shared[m_lastShared];
+        if (last.constData() == text.constData() && last.size() == text.size()) {
+            s.at = m_lastShared;
+            return s;
+        }
+    }
+    const auto found = m_sharedIndex.constFind(text);
     if (found != m_sharedIndex.cend()) {
-        s.at = *found;
+        s.at = m_lastShared = *found;
         return s;
     }
     if (m_shared.size() >= MaxShared)
         return place(text);
-    s.at = quint32(m_shared.size());
+    s.at = m_lastShared = quint32(m_shared.size());
     m_shared.append(text);
     m_sharedIndex.insert(text, s.at);
     return s;
@@ -208,8 +216,14 @@ void ResultGrid::SetCell(int col, int row, QStringView text)
         slot = share(text.toString());
         return;
     }
-    // A text no longer than the one it replaces is written over it.
     const qsizetype size = text.size();
+    if (slot.kind == Slot::Blocks && slot.size == 0) {
+        // An empty cell, as every cell of a row being filled: nothing to give up.
+        slot = place(text);
+        compactIfWasteful();
+        return;
+    }
+    // A text no longer than the one it replaces is written over it.
     if (slot.kind == Slot::Blocks && size > 0 && size <= qsizetype(slot.size)) {
         std::memcpy(blockText(slot.at), text.utf16(), size_t(size) * sizeof(char16_t));
         m_liveChars -= qsizetype(slot.size) - size;

@@ -145,6 +145,7 @@ private:
     qsizetype m_deadChars = 0;          // characters given up in the blocks
     QVector<QString> m_shared;
     QHash<QString, quint32> m_sharedIndex;
+    quint32 m_lastShared = 0; // the shared text found or added last
     QVector<QString> m_long;
     std::vector<quint32> m_freeLong; // long slots given up
     LifetimeToken m_lifetime;

@@ -459,7 +459,15 @@ private:
     void afterFill();
     void afterExecute();
     int columnOfNo(int columnNo) const;
-    const TextMeasurer::Font &columnMeasure(int column);
+    // Asked for every cell: the font found before is answered here, without a call.
+    const TextMeasurer::Font &columnMeasure(int column)
+    {
+        if (m_columnMeasures.size() == m_columns.size()) [[likely]]
+            if (const TextMeasurer::Font *font = m_columnMeasures[size_t(column - 1)]) [[likely]]
+                return *font;
+        return findColumnMeasure(column);
+    }
+    const TextMeasurer::Font &findColumnMeasure(int column);
     void markPageSkips();
     void applyFontColumn();
     void expandHeadingsAndFooters();
@@ -477,6 +485,9 @@ private:
     QString formatTotal(const TColData &c, const Number &value);
     void clearedValue(QStringList &list, int i);
     void setColumnVariables(const QStringList &values);
+    // setColumnVariables of the previous (or current) values, a number whose text is not written yet given to
+    // the evaluator as its number: the text is written only when something reads it.
+    void setValueVariables(bool previous);
     const TColData *columnById(qint64 id) const;
     // One balance evaluated and written into its column's cell of the balance row: answers the column's index,
     // with the value, its text and what a running total of the column adds.

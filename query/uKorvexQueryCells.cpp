@@ -66,7 +66,7 @@ QString TKorvexQuery::ExpandCaption(const QString &kind, const QString &text)
             value = Factor < 2 ? QStringLiteral(" in Actuals")
                                : QStringLiteral(" in ") + QString::number(Factor) + QStringLiteral("'s");
         } else if (footer && column > 0) {
-            value = PreviousValues.value(column - 1).trimmed();
+            value = column <= PreviousValues.size() ? previousText(column - 1).trimmed() : QString();
         } else if (header && column > 0) {
             value = column <= CurrentValues.size() ? currentText(column - 1).trimmed() : QString();
         } else if (!bare.isEmpty()) {
@@ -129,12 +129,8 @@ QFont TKorvexQuery::measureFont(int column, bool withStyle) const
     return font;
 }
 
-const TextMeasurer::Font &TKorvexQuery::columnMeasure(int column)
+const TextMeasurer::Font &TKorvexQuery::findColumnMeasure(int column)
 {
-    // Asked for every cell: the font found before is answered first.
-    if (m_columnMeasures.size() == m_columns.size()) [[likely]]
-        if (const TextMeasurer::Font *font = m_columnMeasures[size_t(column - 1)]) [[likely]]
-            return *font;
     // The grid is measured at the screen's 96 dots per inch.
     if (!m_measurer)
         m_measurer = std::make_unique<TextMeasurer>(96);
@@ -159,19 +155,20 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
     if (!m_grid || column < 1 || column > int(m_columns.size()))
         return 0;
     const TColData &c = m_columns[size_t(column - 1)];
-    QString rest = text;
+    QString displayed;
     if (useDisplay && c.DisplayExpression >= 0) {
         m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), text);
         m_eval->RunPrepared(c.DisplayExpression);
-        rest = m_eval->Result.toString();
+        displayed = m_eval->Result.toString();
     }
+    const QString &shown = useDisplay && c.DisplayExpression >= 0 ? displayed : text;
     const TextMeasurer::Font &font = columnMeasure(column);
     const qreal limit = width <= 0 ? 150 : width;
-    // A text that fits and holds nothing to cut at or remove goes into its cell as it is.
+    // A text that fits and holds nothing to cut at or remove goes into its cell as it is, without a copy.
     {
         qreal w = 0;
         bool plain = true;
-        for (const QChar ch : std::as_const(rest)) {
+        for (const QChar ch : shown) {
             const char16_t u = ch.unicode();
             if (u == u'~' || u == u'\r' || u == 0xBF || u == 0xC6) {
                 plain = false;
@@ -180,15 +177,16 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
             w += font.Width(ch);
         }
         if (plain && w < limit) {
-            if (IsBlankText(rest))
+            if (IsBlankText(shown))
                 return 0;
             ensureRow(row);
-            m_grid->SetCell(column, row, rest);
+            m_grid->SetCell(column, row, QStringView(shown));
             if (fittedWidth)
                 *fittedWidth = w;
             return 1;
         }
     }
+    QString rest = shown;
     int rows = 0;
     while (!IsBlankText(rest)) {
         // The longest prefix narrower than the column; 10 characters when not even one fits.

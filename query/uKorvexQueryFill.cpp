@@ -31,6 +31,24 @@ bool SameAscii(const QString &text, QByteArrayView bytes)
     return true;
 }
 
+// The text of UTF-8 bytes; ASCII (as most stored texts are) widened as it is, without the decoder.
+QString TextOfBytes(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    if (size == 0 || size > 64)
+        return QString::fromUtf8(bytes);
+    uchar any = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        any |= uchar(bytes[i]);
+    if (any >= 0x80)
+        return QString::fromUtf8(bytes);
+    QString text(size, Qt::Uninitialized);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < size; ++i)
+        t[i] = char16_t(uchar(bytes[i]));
+    return text;
+}
+
 // A relation key: the field's value, compared as a number with another number, else as its text.
 struct Key
 {
@@ -257,7 +275,7 @@ QString TKorvexQuery::fieldText(const TColData &c, Number *read, bool *wasRead, 
         if (before && !before->isNull() && SameAscii(*before, v.text))
             text = *before;
         else
-            text = QString::fromUtf8(v.text);
+            text = TextOfBytes(v.text);
     } else if (v.kind != TQuery::StoredValue::Null)
         text = q.Fields(c.Field).AsString();
     // A date is shown in the program's short date form, whatever form the row stores it in.
@@ -508,17 +526,17 @@ void TKorvexQuery::EvaluateRow()
                 pending = NoPending;
             }
         }
-        if (!pending)
-            CurrentValues[int(i)] = value;
+        // The text moves into the row's values and the evaluator shares it from there.
+        const QString &stored = pending ? value : (CurrentValues[int(i)] = std::move(value));
         m_currentPending[i] = pending;
         if (number)
             m_currentNumbers[i] = n;
         if (pending)
             m_eval->AssignExactNumberAt(c.Variable, n, pending == PendingFixed ? c.Decimals : -1);
         else if (number && read)
-            m_eval->AssignNumberTextAt(c.Variable, value, n);
+            m_eval->AssignNumberTextAt(c.Variable, stored, n);
         else
-            m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), value);
+            m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), stored);
         if (tracing)
             TraceLine(QStringLiteral("# 4#") + c.ColumnName + QStringLiteral(" = ") + currentText(int(i)));
     }

@@ -64,8 +64,9 @@ void TKorvexQuery::detectGroupBreaks()
         FirstRow = false;
         return;
     }
-    syncValueTexts();
-    setColumnVariables(PreviousValues);
+    // The footers read the previous values, the headings the current ones; the texts of numbers are written
+    // only where a caption or script reads them.
+    setValueVariables(true);
     for (int k = 0; k < n; ++k) {
         const SubtotalLevel &l = m_levels[size_t(k)];
         if (FirstRow || PreviousValues[l.Column - 1] == CurrentValues[l.Column - 1])
@@ -80,7 +81,7 @@ void TKorvexQuery::detectGroupBreaks()
         break;
     }
     FirstRow = false;
-    setColumnVariables(CurrentValues);
+    setValueVariables(false);
 }
 
 void TKorvexQuery::BreakGroup(int level)
@@ -109,12 +110,12 @@ void TKorvexQuery::BreakGroup(int level)
         const bool balance = l.PrintBalance && !l.OpCaption.isEmpty();
         const bool reads = balance || !l.HeadingCaption.isEmpty();
         if (reads)
-            setColumnVariables(CurrentValues);
+            setValueVariables(false);
         PrintSubtotalHeading();
         if (balance)
             PrintBalanceCaption(false, l.CaptionColumn, level);
         if (reads)
-            setColumnVariables(PreviousValues);
+            setValueVariables(true);
     }
 }
 

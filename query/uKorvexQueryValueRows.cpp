@@ -177,6 +177,20 @@ void TKorvexQuery::setColumnVariables(const QStringList &values)
         m_eval->AssignVariableAt(m_columns[i].Variable, m_columns[i].TypeLetter(), values.value(int(i)));
 }
 
+void TKorvexQuery::setValueVariables(bool previous)
+{
+    const QStringList &values = previous ? PreviousValues : CurrentValues;
+    const std::vector<quint8> &pending = previous ? m_previousPending : m_currentPending;
+    const std::vector<Number> &numbers = previous ? m_previousNumbers : m_currentNumbers;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const TColData &c = m_columns[i];
+        if (i < pending.size() && pending[i] && qsizetype(i) < values.size())
+            m_eval->AssignExactNumberAt(c.Variable, numbers[i], pending[i] == PendingFixed ? c.Decimals : -1);
+        else
+            m_eval->AssignVariableAt(c.Variable, c.TypeLetter(), values.value(int(i)));
+    }
+}
+
 QString TKorvexQuery::evaluatedNumber(const TColData &c, const TEvalResult &result, Number *read) const
 {
     // 15 significant digits in fixed notation with the column's decimals; empty (or no number) counts as 0. An

@@ -187,6 +187,41 @@ TEST_F(EvalTest, NumberAssignedWithoutItsTextReadsAsItsText)
     }
 }
 
+// The very string a variable holds, assigned to it again (as a fill sets a row's text once more before a total),
+// reads as that text assigned alone: after a number given without its text, and for a number registered without
+// a value ("0" with the set flag "F"), whose flag the assignment sets.
+TEST_F(EvalTest, TheTextAVariableHoldsAssignedAgainReadsAsThatText)
+{
+    for (const char *text : {"12.5", "-0.25", "abc", ""}) {
+        SCOPED_TRACE(text);
+        AloneAndWith p;
+        auto &[alone, with, a, w, aid, wid] = p;
+        const QString value = QString::fromLatin1(text);
+        alone.AssignVariableAt(a, u'c', value);
+        with.AssignVariableAt(w, u'c', value);
+        with.AssignNumberAt(w, EvalNumbers::Decimal::Whole(7));
+        with.AssignVariableAt(w, u'c', value);
+        const auto run = [](TestEval &e, int id) {
+            try {
+                return e.RunPrepared(id) ? e.Result.toString() : QStringLiteral("(false)");
+            } catch (const Exception &error) {
+                return QStringLiteral("(error) ") + error.Message();
+            }
+        };
+        const QString expected = run(alone, aid);
+        EXPECT_EQ(run(with, wid), expected) << "not the number 7 given before";
+        EXPECT_EQ(with.GetVariable(QStringLiteral("x")), value);
+        with.AssignVariableAt(w, u'c', with.VariableAt(w).value);
+        EXPECT_EQ(run(with, wid), expected) << "the held string itself";
+    }
+    TestEval eval;
+    const int unset = eval.RegisterVariable(QStringLiteral("y"), u'n', QString());
+    ASSERT_EQ(eval.VariableAt(unset).setFlag, QChar(u'F'));
+    eval.AssignVariableAt(unset, u'n', eval.VariableAt(unset).value);
+    EXPECT_EQ(eval.VariableAt(unset).setFlag, QChar(u'T')) << "set, as \"0\" assigned alone sets it";
+    EXPECT_EQ(eval.GetVariable(QStringLiteral("y")), QStringLiteral("0"));
+}
+
 TEST_F(EvalTest, PreparedEvalStopsAndEvaluatesAgain)
 {
     eval.RegisterVariable(QStringLiteral("formula"), u'c', QStringLiteral("2*a"));

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TQuery.h"
 #include "platform/TextMeasurer.h"
+#include "query/FillHelpers.h"
 #include "query/ResultCellStyle.h"
 
 #include <algorithm>
@@ -79,6 +80,37 @@ protected:
         return out;
     }
 };
+
+// The digits a number column writes from its decimal are those FormatNumber writes from the number's text: cut to
+// the decimals, with groups of three or the Indian grouping, for signs, zeros, fewer decimals than stored, small
+// fractions and the largest exact mantissas (numbers whose general text has no exponent).
+TEST(FillNumbers, CutDigitsWriteWhatFormatNumberWritesOfTheText)
+{
+    const EvalNumbers::Decimal numbers[] = {
+        {0, 0, true, 0},           {5, 0, true, 0},         {-5, 2, true, 0},          {125, 3, true, 0},
+        {-1234567875, 3, true, 0}, {1000000, 0, true, 0},   {99999, 2, true, 0},       {-100, 2, true, 0},
+        {123456789012345, 2, true, 0}, {(qint64(1) << 53) - 1, 4, true, 0}, {-((qint64(1) << 53) - 1), 0, true, 0},
+        {7, 4, true, 0},           {-123, 6, true, 0},      {1, 1, true, 0},         {-999, 0, true, 0},        {1000, 0, true, 0},
+    };
+    CurrentValuesRestore restore;
+    for (const bool millions : {false, true}) {
+        Current().Millions = millions;
+        for (const EvalNumbers::Decimal &x : numbers)
+            for (const int decimals : {0, 1, 2, 3, 6})
+                for (const bool comma : {false, true}) {
+                    FillHelpers::CutText out;
+                    ASSERT_TRUE(FillHelpers::CutDigits(x, decimals, comma, out));
+                    const QString text = EvalNumbers::DecimalText(x);
+                    EXPECT_EQ(QStringView(out.data(), out.size()).toString(),
+                              TKorvexQuery::FormatNumber(text, decimals, comma))
+                        << text.toStdString() << " decimals " << decimals << " comma " << comma << " millions "
+                        << millions;
+                }
+    }
+    FillHelpers::CutText out;
+    EXPECT_FALSE(FillHelpers::CutDigits(EvalNumbers::Decimal{qint64(1) << 53, 0, true, 0}, 2, true, out))
+        << "past the exact mantissas only the text tells";
+}
 
 // ---- Layout and merge
 
@@ -307,6 +339,46 @@ TEST_P(FillTest, NumberCaptionAndWrapRoutines)
             lines << grid.Cell(1, r);
         EXPECT_EQ(lines, w.lines) << w.text;
     }
+}
+
+// Texts of every kind (beyond ASCII, with ; { } and quotes, empty, longer than the short decoder takes) reach the
+// cells as stored; amounts are cut, not rounded, to the decimals with digit groups; a footer reads the last row's
+// numbers (one read from the row, one computed with decimals) as their texts, in its caption and in a script.
+TEST_P(FillTest, TextsAndAmountsReachTheCellsAsStored)
+{
+    const QString longText = QStringLiteral("a plain text of seventy characters, longer than a short one is: ending");
+    ASSERT_EQ(longText.size(), 70);
+    fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (1, 'A', 'x', -1234567.5, :n, '')"),
+            {{"n", QStringLiteral("Zo\u00EB's caf\u00E9")}});
+    fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (2, 'A', 'y', 0.125, :n, '')"),
+            {{"n", QStringLiteral("a;b{c} \"d\"")}});
+    fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (3, 'B', 'x', 1000000, :n, '')"),
+            {{"n", QStringLiteral("\u20AC 5 \u65E5\u672C")}});
+    Item(4, "B", "z", -0.5, "");
+    fx.Exec(QStringLiteral("INSERT INTO ITEM VALUES (5, 'B', 'w', 29.02, :n, '')"), {{"n", longText}});
+    IViewFixture::IView &v = View(QStringLiteral("Kinds"), QStringLiteral("select * from ITEM order by GRP, ITEMID"));
+    v.Report.ExpressionSet = QStringLiteral("{beforeprintst 1}\nseen := amount * 2\n");
+    v.AddColumn(QStringLiteral("grp"), QStringLiteral("Character"), Items(v));
+    v.AddColumn(QStringLiteral("note"), QStringLiteral("Character"), Items(v), Chars(80));
+    TReportCol &amount = v.AddColumn(QStringLiteral("amount"), QStringLiteral("Numeric"), Items(v));
+    amount.Decimals = 2;
+    amount.ApplyComma = true;
+    amount.DisplayTotal = QStringLiteral("True");
+    TReportCol &half = v.AddColumn(QStringLiteral("half"), QStringLiteral("Numeric"), nullptr);
+    half.Expression = QStringLiteral("amount / 2");
+    half.Decimals = 2;
+    v.AddBlock(QStringLiteral("grp"), QString(), QStringLiteral("Last {amount} {half} {seen}"));
+    Run(v);
+    EXPECT_EQ(Table(), (QStringList{
+                           "A|Zo\u00EB's caf\u00E9|-12,34,567.50|-617283.75 [v]",
+                           "A|a;b{c} \"d\"|0.12|0.06 [v]",
+                           "Last  0.125   0.06   0.25 ||-12,34,567.37| [b][u][T][ST]",
+                           "B|\u20AC 5 \u65E5\u672C|10,00,000.00|500000.00 [v]",
+                           "B||-0.50|-0.25 [v]",
+                           "B|" + longText + "|29.02|14.51 [v]",
+                           "Last  29.02   14.51   58.04 ||10,00,028.52| [b][u][T][ST]",
+                       }))
+        << Show(Table());
 }
 
 // ---- Totals

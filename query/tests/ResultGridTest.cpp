@@ -146,6 +146,38 @@ TEST(ResultGrid, TextsWrittenOverGiveTheirRoomBack)
     EXPECT_EQ(g.RowCount(), 2);
 }
 
+// Tags written row after row read as written: the same string again, another string of the same text, a string
+// rebuilt in one buffer and changed after it was written.
+TEST(ResultGrid, TagsWrittenRowAfterRowReadAsWritten)
+{
+    ResultGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(300);
+    const QString value = QStringLiteral("[v]");
+    QString rebuilt;
+    QStringList expected;
+    for (int r = 0; r < 300; ++r) {
+        QString tag = value;
+        if (r % 5 == 4)
+            tag = QStringLiteral("[v]") + QStringLiteral("[skip]");
+        if (r % 7 == 3)
+            tag = QStringLiteral("[b][ST1]");
+        if (r % 11 == 0) {
+            rebuilt.resize(0);
+            rebuilt += QStringLiteral("[x");
+            rebuilt += QString::number(r % 3);
+            rebuilt += u']';
+            tag = rebuilt;
+        }
+        g.SetTag(r, tag);
+        if (r % 11 == 0)
+            rebuilt.data()[1] = u'y'; // the grid's copy stays as it was written
+        expected << tag;
+    }
+    for (int r = 0; r < 300; ++r)
+        ASSERT_EQ(g.Tag(r), r % 11 == 0 ? QStringLiteral("[x%1]").arg(r % 3) : expected[r]) << "row " << r;
+}
+
 // Rows put in a new order keep their texts, long ones and tags included; a row taken twice gives two rows of the same
 // texts that change apart; a row no target takes is emptied; rows outside the block stay.
 TEST(ResultGrid, ReorderedRowsCarryTheirTexts)
