@@ -1,12 +1,31 @@
 #include "platform/TextMeasurer.h"
 
+#include <cmath>
 #include <mutex>
 
 qreal TextMeasurer::Font::Width(QStringView text) const
 {
+    // The characters of the table summed in a loop that calls nothing, so that the sum stays in a register; from
+    // the first other character on, each is measured as it comes. Advances whose sums are exact are added four
+    // at a time, as four sums: the total is the exact sum, which adding them one by one also gives.
     qreal w = 0;
-    for (QChar c : text)
-        w += Width(c);
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    if (exactSums && n <= (qsizetype(1) << 20)) {
+        qreal w1 = 0, w2 = 0, w3 = 0;
+        for (; i + 4 <= n && (u[i] | u[i + 1] | u[i + 2] | u[i + 3]) < 256; i += 4) {
+            w += advance[u[i]];
+            w1 += advance[u[i + 1]];
+            w2 += advance[u[i + 2]];
+            w3 += advance[u[i + 3]];
+        }
+        w = (w + w1) + (w2 + w3);
+    }
+    for (; i < n && u[i] < 256; ++i)
+        w += advance[u[i]];
+    for (; i < n; ++i)
+        w += Width(QChar(u[i]));
     return w;
 }
 
@@ -46,8 +65,12 @@ const TextMeasurer::Font &TextMeasurer::Get(const QString &family, int pointSize
         font.setStrikeOut(style & StrikeOut);
         QFontMetricsF metrics(font, &m_device);
         auto f = std::make_unique<Font>(Font{font, metrics, {}, 0, 0, 0, 0});
-        for (int c = 0; c < 256; ++c)
-            f->advance[c] = metrics.horizontalAdvance(QChar(c));
+        f->exactSums = true;
+        for (int c = 0; c < 256; ++c) {
+            const qreal a = metrics.horizontalAdvance(QChar(c));
+            f->advance[c] = a;
+            f->exactSums = f->exactSums && a >= 0 && a < qreal(1 << 20) && std::floor(a * 64) == a * 64;
+        }
         f->hHeight = metrics.boundingRect(QStringLiteral("h")).height();
         f->cellHeight = metrics.height();
         f->leading = metrics.leading();

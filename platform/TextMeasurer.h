@@ -29,6 +29,9 @@ public:
         qreal cellHeight;                 // ascent + descent
         qreal leading;                    // external leading
         qreal ascent;
+        // Every advance of the table a whole number of 64ths of a pixel, as the font engine gives them, and below
+        // 2^20: a sum of up to 2^20 of them is exact, so they may be added in any order.
+        bool exactSums = false;
         qreal PreviewHeight() const { return cellHeight + leading; }
         qreal Width(QStringView text) const;
         qreal Width(QChar c) const { return c.unicode() < 256 ? advance[c.unicode()] : metrics.horizontalAdvance(c); }

@@ -60,7 +60,7 @@ void ResultGrid::reserveRows(int count)
         m_chunks.push_back(std::make_unique<Slot[]>(size_t(ChunkRows) * size_t(m_colCount)));
 }
 
-void ResultGrid::SetRowCount(int count)
+void ResultGrid::resizeRows(int count)
 {
     count = std::max(count, 0);
     // Rows given up are emptied, so rows added again later start empty.

@@ -29,8 +29,17 @@ public:
     int FixedRows() const { return m_fixedRows; }
     // New columns start empty, with width 64; rows keep their cells in the columns that stay.
     void SetColCount(int count);
-    // New rows start empty.
-    void SetRowCount(int count);
+    // New rows start empty. Growing within the chunks held (a row at a time, as a fill does) only counts the
+    // rows: the cells past the last row are empty already.
+    void SetRowCount(int count)
+    {
+        if (count >= m_rowCount && size_t(count) <= m_chunks.size() * size_t(ChunkRows)) {
+            m_rowCount = count;
+            compactIfWasteful();
+            return;
+        }
+        resizeRows(count);
+    }
     void SetFixedRows(int count);
 
     // Empty outside the grid.
@@ -104,6 +113,7 @@ private:
     static constexpr int MaxShared = 4096;       // distinct tags kept shared; more go into the blocks
 
     void reserveRows(int count);
+    void resizeRows(int count);
     void release(Slot &slot);
     Slot place(QStringView text);
     Slot share(const QString &text);

@@ -474,10 +474,24 @@ private:
     void computeLaterCells();
     void executeSorted();
     void resetNumbers();
-    Number &grandNumber(int i);
-    Number &levelNumber(int k, int i);
-    void writeGrand(int i);
-    void writeLevel(int k, int i);
+    // A total's number, read again from its text when something wrote the text since (asked for on every row).
+    Number &grandNumber(int i)
+    {
+        if (GrandTotals.at(i).constData() == m_grandWritten[size_t(i)].constData()) [[likely]]
+            return m_grandNumbers[size_t(i)];
+        return rereadGrand(i);
+    }
+    Number &levelNumber(int k, int i)
+    {
+        if (SubTotals.at(k).at(i).constData() == m_levelWritten[size_t(k)][size_t(i)].constData()) [[likely]]
+            return m_levelNumbers[size_t(k)][size_t(i)];
+        return rereadLevel(k, i);
+    }
+    Number &rereadGrand(int i);
+    Number &rereadLevel(int k, int i);
+    // The total's text is to be written from its number.
+    void writeGrand(int i) { m_grandStale[size_t(i)] = 1; }
+    void writeLevel(int k, int i) { m_levelStale[size_t(k)][size_t(i)] = 1; }
     void clearLevel(int k, int i);
     // Writes the texts of the totals whose numbers changed since their texts were last written.
     void syncTotalTexts();

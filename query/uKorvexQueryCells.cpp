@@ -166,16 +166,11 @@ int TKorvexQuery::WriteWrapped(const QString &text, int row, bool useDisplay, in
     const qreal limit = width <= 0 ? 150 : width;
     // A text that fits and holds nothing to cut at or remove goes into its cell as it is, without a copy.
     {
-        qreal w = 0;
-        bool plain = true;
-        for (const QChar ch : shown) {
+        const bool plain = std::none_of(shown.cbegin(), shown.cend(), [](QChar ch) {
             const char16_t u = ch.unicode();
-            if (u == u'~' || u == u'\r' || u == 0xBF || u == 0xC6) {
-                plain = false;
-                break;
-            }
-            w += font.Width(ch);
-        }
+            return u == u'~' || u == u'\r' || u == 0xBF || u == 0xC6;
+        });
+        const qreal w = plain ? font.Width(shown) : 0;
         if (plain && w < limit) {
             if (IsBlankText(shown))
                 return 0;

@@ -67,36 +67,20 @@ void TKorvexQuery::resetNumbers()
     m_levelNumbers.assign(m_levels.size(), std::vector<Number>(n, Number{}));
 }
 
-TKorvexQuery::Number &TKorvexQuery::grandNumber(int i)
+TKorvexQuery::Number &TKorvexQuery::rereadGrand(int i)
 {
     Number &n = m_grandNumbers[size_t(i)];
-    const QString &text = GrandTotals.at(i);
-    if (text.constData() != m_grandWritten[size_t(i)].constData()) {
-        n = NumberOf(text);
-        m_grandStale[size_t(i)] = 0;
-    }
+    n = NumberOf(GrandTotals.at(i));
+    m_grandStale[size_t(i)] = 0;
     return n;
 }
 
-TKorvexQuery::Number &TKorvexQuery::levelNumber(int k, int i)
+TKorvexQuery::Number &TKorvexQuery::rereadLevel(int k, int i)
 {
     Number &n = m_levelNumbers[size_t(k)][size_t(i)];
-    const QString &text = SubTotals.at(k).at(i);
-    if (text.constData() != m_levelWritten[size_t(k)][size_t(i)].constData()) {
-        n = NumberOf(text);
-        m_levelStale[size_t(k)][size_t(i)] = 0;
-    }
+    n = NumberOf(SubTotals.at(k).at(i));
+    m_levelStale[size_t(k)][size_t(i)] = 0;
     return n;
-}
-
-void TKorvexQuery::writeGrand(int i)
-{
-    m_grandStale[size_t(i)] = 1;
-}
-
-void TKorvexQuery::writeLevel(int k, int i)
-{
-    m_levelStale[size_t(k)][size_t(i)] = 1;
 }
 
 void TKorvexQuery::clearLevel(int k, int i)
@@ -307,8 +291,13 @@ void TKorvexQuery::DisplayRow()
                 const TextMeasurer::Font &font = columnMeasure(col);
                 const qreal w = measured >= 0 ? measured : font.Width(text);
                 const qreal wide = font.Width(u'W');
-                if (w < c.Width && wide > 0)
-                    padding = qsizetype(std::ceil((c.Width - w) / wide));
+                if (w < c.Width && wide > 0) {
+                    // The ceiling of a positive quotient, without a call to the library's ceil.
+                    const qreal q = (c.Width - w) / wide;
+                    padding = qsizetype(q);
+                    if (qreal(padding) < q)
+                        ++padding;
+                }
             }
             if (text.size() + padding > LongestTexts[int(i)].size())
                 LongestTexts[int(i)] = text.toString() + QString(padding, u'W');

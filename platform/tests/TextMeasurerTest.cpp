@@ -40,6 +40,36 @@ TEST(TextMeasurer, MetricsFollowTheResolution)
     EXPECT_GT(print.Get("Arial", 12, TextMeasurer::Bold).Width(u"W"), print.Get("Arial", 8).Width(u"W"));
 }
 
+// A text's width is the sum of its characters' advances taken one by one, in their order: whether the advances are
+// added four at a time (their sums exact) or not, for texts of every length, with characters beyond the table
+// anywhere in them, at the resolutions of the grid, the preview and the printer.
+TEST(TextMeasurer, WidthIsTheSumOfTheAdvancesInOrder)
+{
+    QStringList texts{QString(), QStringLiteral("W"), QStringLiteral("ab"), QStringLiteral("abc"),
+                      QStringLiteral("1,23,456.78"), QStringLiteral("-0.50"), QStringLiteral("Zo\u00EB's caf\u00E9"),
+                      QStringLiteral("\u20AC 5 \u65E5\u672C and more"), QStringLiteral("abcd\u65E5"),
+                      QStringLiteral("a;b{c} \"d\"\t\u00BF")};
+    QString all;
+    for (int c = 0; c < 600; ++c)
+        all += QChar(char16_t(c % 7 == 6 ? 0x2500 + c : c % 256));
+    texts << all << all.left(257) << all.mid(3, 101);
+    int exact = 0;
+    for (const int dpi : {96, 108, 300})
+        for (const char *family : {"DejaVu Sans", "Liberation Mono", "Arial"})
+            for (const int style : {0, int(TextMeasurer::Bold | TextMeasurer::Italic)}) {
+                TextMeasurer measurer(dpi);
+                const TextMeasurer::Font &font = measurer.Get(QString::fromLatin1(family), 9, style);
+                exact += font.exactSums ? 1 : 0;
+                for (const QString &text : texts) {
+                    qreal oneByOne = 0;
+                    for (const QChar c : text)
+                        oneByOne += font.Width(c);
+                    EXPECT_EQ(font.Width(text), oneByOne) << family << " at " << dpi << ": " << text.toStdString();
+                }
+            }
+    EXPECT_GT(exact, 0) << "the advances of the fonts here are 64ths: the four sums are taken";
+}
+
 TEST(Cp437, BothWays)
 {
     const struct
