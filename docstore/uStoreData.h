@@ -324,6 +324,9 @@ protected:
     // After the writes of a stored document: its mark counts one more write; AcceptChanges takes it.
     void AdvanceMark(double recordId);
     bool m_markPending = false;
+    // The main row was appended by the save that runs, its mark 1 already in the insert: AdvanceMark neither
+    // updates nor reads it back.
+    bool m_markInserted = false;
     double m_pendingMarkRecordId = 0;
     qint64 m_pendingMark = 0;
 
@@ -351,6 +354,7 @@ protected:
         int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1, cancel = -1;
         int rowNumber = -1;     // the table's "<table>row" column
         int id = -1, mainId = -1; // "<table>id" and the main table's "<main>ID"
+        int mark = -1;          // the main table's mark column
     };
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.

@@ -142,6 +142,7 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
     pos->rowNumber = at(CurrentTable + QStringLiteral("row"));
     pos->id = at(CurrentTable + QStringLiteral("id"));
     pos->mainId = at(MainTable + QStringLiteral("ID"));
+    pos->mark = SameName(CurrentTable, MainTable) ? at(MarkColumn()) : -1;
     return *pos;
 }
 
@@ -186,6 +187,7 @@ void TStoreData::Save()
         ~Saving()
         {
             store->m_saving = false;
+            store->m_markInserted = false;
             store->m_savedTableColumns.clear();
             store->m_lastSlots = nullptr;
             store->m_lastSlotsQuery = nullptr;
@@ -223,6 +225,7 @@ void TStoreData::WriteTables()
     m_rowOfId.clear();
     m_table = nullptr;
     m_firstRecordOfSave = true;
+    m_markInserted = false;
     DeleteRemovedRecords();
 
     bool pending = false;
@@ -435,6 +438,11 @@ void TStoreData::AppendRecord()
     }
     for (const int c : std::as_const(pos.numeric))
         t.Fields(c).SetValue(0);
+    // A main row written new counts its first write in its insert, as the update after the writes would.
+    if (pos.mark >= 0) {
+        t.Fields(pos.mark).SetValue(1);
+        m_markInserted = true;
+    }
     if (CurrentRecordId == 0)
         CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
     if (Tracing())
