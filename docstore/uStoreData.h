@@ -318,6 +318,16 @@ protected:
     // Runs one change of a sequence row with retries ("Getting lock for Sequence table : <n>"); an attempt
     // answers false when the row changed under it and must be read again.
     void UpdateSequenceRow(const std::function<bool()> &attempt);
+    // The row the last peek read: the next number of the same sequence tries it before reading the row again.
+    // Its update takes only a row still as read (the same last number, prefix and choice), else it is read again.
+    struct SequencePeek
+    {
+        bool valid = false;
+        QString sql, transType, field, chosen, prefix;
+        QVariant id;
+        qint64 lastNo = 0;
+    };
+    SequencePeek m_peek;
     // Inside the writer's transaction, before anything is written: a stored document must still be as it was
     // loaded, else "This document was changed ..." is raised.
     void CheckAsLoaded();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace StoreDataParts;
 
@@ -631,30 +632,54 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
         return !q->Eof();
     };
     auto lastNo = [&] { return qint64(std::llround(q->FieldByName(QStringLiteral("LASTNO")).AsFloat())); };
+    const QString &transType = SequenceTransTypes.value(e), &fieldName = SequenceFields[e];
     if (peek) {
-        const QString number = read() ? SequenceText(q->FieldByName(QStringLiteral("PREFIX")).AsString(), QString::number(lastNo()))
-                                      : QString();
+        m_peek.valid = false;
+        QString number;
+        if (read()) {
+            const QString rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
+            const qint64 seen = lastNo();
+            number = SequenceText(rowPrefix, QString::number(seen));
+            m_peek = {true, sql, transType, fieldName, chosen, rowPrefix, q->FieldByName(QStringLiteral("Sequenceid")).Value(), seen};
+        }
         q->Close();
         return number;
     }
     // The number handed out is the one whose LASTNO this update advanced: a row another workstation advanced
-    // after the read changes nothing here and is read again. No row, no number.
+    // (or gave another prefix, or took out of use) after the read changes nothing here and is read again. No
+    // row, no number.
     TQuery *u = WorkQuery(QStringLiteral("sd_sequenceupdate"));
     const QString update = QStringLiteral("Update ") + TableText(QStringLiteral("SEQUENCE"))
-                           + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen");
+                           + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen "
+                                            "and TRANSTYPE = :t and FIELDNAME = :f and coalesce(PREFIX, '') = coalesce(:rp, '') ")
+                           + (chosen.isEmpty() ? QStringLiteral("and ACTIVESEQUENCE = 'T'") : QStringLiteral("and PREFIX = :p"));
     if (u->SQL() != update)
         u->SetSQL(update);
     QString number;
+    bool first = true;
     UpdateSequenceRow([&] {
-        if (!read()) {
+        // The first attempt takes the row the peek read, if it read this sequence's.
+        const bool peeked = std::exchange(first, false) && m_peek.valid && m_peek.sql == sql && m_peek.transType == transType
+                            && m_peek.field == fieldName && m_peek.chosen == chosen;
+        m_peek.valid = false;
+        qint64 seen = 0;
+        QVariant id;
+        QString rowPrefix;
+        if (peeked) {
+            seen = m_peek.lastNo;
+            id = m_peek.id;
+            rowPrefix = m_peek.prefix;
+        } else {
+            if (!read()) {
+                q->Close();
+                number.clear();
+                return true;
+            }
+            seen = lastNo();
+            id = q->FieldByName(QStringLiteral("Sequenceid")).Value();
+            rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
             q->Close();
-            number.clear();
-            return true;
         }
-        const qint64 seen = lastNo();
-        const QVariant id = q->FieldByName(QStringLiteral("Sequenceid")).Value();
-        const QString rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
-        q->Close();
         if (StoreLimits().BeforeSequenceUpdate)
             StoreLimits().BeforeSequenceUpdate();
         if (StoreLimits().FailNextSequenceUpdates > 0) {
@@ -664,6 +689,11 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
         u->ParamByName(QStringLiteral("next")).SetAsInteger(seen + 1);
         u->ParamByName(QStringLiteral("id")).SetValue(id);
         u->ParamByName(QStringLiteral("seen")).SetAsInteger(seen);
+        u->ParamByName(QStringLiteral("t")).SetAsString(transType);
+        u->ParamByName(QStringLiteral("f")).SetAsString(fieldName);
+        u->ParamByName(QStringLiteral("rp")).SetAsString(rowPrefix);
+        if (!chosen.isEmpty())
+            u->ParamByName(QStringLiteral("p")).SetAsString(chosen);
         u->ExecSQL();
         if (u->RowsAffected() == 0)
             return false;
