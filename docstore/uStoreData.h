@@ -334,9 +334,9 @@ protected:
     // After the writes of a stored document: its mark counts one more write; AcceptChanges takes it.
     void AdvanceMark(double recordId);
     bool m_markPending = false;
-    // The main row was appended by the save that runs, its mark 1 already in the insert: AdvanceMark neither
-    // updates nor reads it back.
-    bool m_markInserted = false;
+    // The record id of the main row the save that runs appended with its mark 1 in the insert (0: none):
+    // AdvanceMark neither updates nor reads that row back.
+    double m_markInsertedId = 0;
     double m_pendingMarkRecordId = 0;
     qint64 m_pendingMark = 0;
 

@@ -63,8 +63,8 @@ void TStoreData::AdvanceMark(double recordId)
 {
     if (recordId == 0 || MainTable.isEmpty())
         return;
-    if (std::exchange(m_markInserted, false)) {
-        // Appended by this save with its mark 1 (AppendRecord): no other write of the save touches the main row.
+    if (recordId == std::exchange(m_markInsertedId, 0)) {
+        // Appended by this save with its mark 1 (AppendRecord): no other write of the save touches the row.
         m_markPending = true;
         m_pendingMarkRecordId = recordId;
         m_pendingMark = 1;

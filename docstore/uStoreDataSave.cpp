@@ -188,7 +188,7 @@ void TStoreData::Save()
         ~Saving()
         {
             store->m_saving = false;
-            store->m_markInserted = false;
+            store->m_markInsertedId = 0;
             store->m_savedTableColumns.clear();
             store->m_lastSlots = nullptr;
             store->m_lastSlotsQuery = nullptr;
@@ -226,7 +226,7 @@ void TStoreData::WriteTables()
     m_rowOfId.clear();
     m_table = nullptr;
     m_firstRecordOfSave = true;
-    m_markInserted = false;
+    m_markInsertedId = 0;
     DeleteRemovedRecords();
 
     bool pending = false;
@@ -439,13 +439,15 @@ void TStoreData::AppendRecord()
     }
     for (const int c : std::as_const(pos.numeric))
         t.Fields(c).SetValue(0);
-    // A main row written new counts its first write in its insert, as the update after the writes would.
-    if (pos.mark >= 0) {
+    // The document's main row written new counts its first write in its insert, as the update after the
+    // writes would.
+    const bool markInserted = pos.mark >= 0 && m_firstRecordOfSave;
+    if (markInserted)
         t.Fields(pos.mark).SetValue(1);
-        m_markInserted = true;
-    }
     if (CurrentRecordId == 0)
         CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
+    if (markInserted)
+        m_markInsertedId = CurrentRecordId;
     if (Tracing())
         Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
     // A missing column is named by FieldByName's error.
