@@ -500,7 +500,8 @@ void TStoreData::PostRecord()
                 --StoreLimits().FailNextPosts;
                 throw EDatabaseBusy(QStringLiteral("database table is locked: ") + name);
             }
-            t.Post();
+            // The table's rows as selected: a column whose value is the one stored stays out of the update.
+            t.PostChanged();
         } catch (...) {
             const bool editing = t.DatasetState() == TQuery::State::Edit || t.DatasetState() == TQuery::State::Insert;
             if (n == 1 && editing)
