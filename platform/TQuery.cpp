@@ -603,19 +603,28 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
         raise(QStringLiteral("No query"));
     // The values bound stay here until the statement is reset. Texts are bound as the UTF-8 the file holds,
     // written into one buffer here: SQLite then stores them without converting and copying each itself.
-    QVarLengthArray<QVariant, 32> bound;
-    bound.reserve(values.size());
+    // A value bound as it is given is not copied; only a converted one is kept here.
+    QVarLengthArray<QVariant, 32> converted;
+    converted.reserve(values.size());
+    QVarLengthArray<const QVariant *, 32> bound(values.size());
     qsizetype textRoom = 0;
     for (qsizetype i = 0; i < values.size(); ++i) {
-        bound.append(toDbValue(values[i]));
-        if (bound.back().typeId() == QMetaType::QString && !isNullValue(bound.back()))
-            textRoom += 3 * static_cast<const QString *>(bound.back().constData())->size() + 1;
+        const QVariant &given = values[i];
+        const int type = given.typeId();
+        if (given.isNull() || type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime) {
+            converted.append(toDbValue(given));
+            bound[i] = &converted.back();
+        } else {
+            bound[i] = &given;
+        }
+        if (bound[i]->typeId() == QMetaType::QString && !isNullValue(*bound[i]))
+            textRoom += 3 * static_cast<const QString *>(bound[i]->constData())->size() + 1;
     }
     QVarLengthArray<char, 2048> utf8(textRoom);
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     char *next = utf8.data();
     for (qsizetype i = 0; i < bound.size(); ++i) {
-        const QVariant &v = bound[i];
+        const QVariant &v = *bound[i];
         int rc;
         if (v.typeId() == QMetaType::QString && !isNullValue(v)) {
             char *end = encoder.appendToBuffer(next, *static_cast<const QString *>(v.constData()));
