@@ -684,8 +684,8 @@ void TStoreData::Reorder(const std::function<bool(const TFieldRec &, const TFiel
 // Row-id table: frame (3), row (5), record id (15), table.
 
 namespace {
-// Appends the number's digits, then blanks up to the width (a longer number is kept whole).
-void AppendLeftJustified(QString &line, qint64 value, int width)
+// Writes the number's digits, then blanks up to the width (a longer number is kept whole); gives the end.
+char16_t *LeftJustified(char16_t *to, qint64 value, int width)
 {
     char16_t digits[24];
     int n = 0;
@@ -697,20 +697,23 @@ void AppendLeftJustified(QString &line, qint64 value, int width)
     if (value < 0)
         digits[n++] = u'-';
     for (int i = n - 1; i >= 0; --i)
-        line += QChar(digits[i]);
+        *to++ = digits[i];
     for (int i = n; i < width; ++i)
-        line += u' ';
+        *to++ = u' ';
+    return to;
 }
 } // namespace
 
 void TStoreData::AddRowId(int frame, int row, double recordId, const QString &table)
 {
     // frame (3), row (5) and record id (15), each left-justified, then the table.
+    char16_t head[3 * 24];
+    char16_t *end = LeftJustified(head, frame, 3);
+    end = LeftJustified(end, row, 5);
+    end = LeftJustified(end, qint64(std::llround(recordId)), 15);
     QString line;
-    line.reserve(23 + table.size());
-    AppendLeftJustified(line, frame, 3);
-    AppendLeftJustified(line, row, 5);
-    AppendLeftJustified(line, qint64(std::llround(recordId)), 15);
+    line.reserve(qsizetype(end - head) + table.size());
+    line.append(QStringView(head, end));
     line += table;
     RowIdTable.append(line);
     const QPair<int, int> fr{frame, row};

@@ -318,12 +318,25 @@ protected:
     // Runs one change of a sequence row with retries ("Getting lock for Sequence table : <n>"); an attempt
     // answers false when the row changed under it and must be read again.
     void UpdateSequenceRow(const std::function<bool()> &attempt);
+    // The row the last peek read: the next number of the same sequence tries it before reading the row again.
+    // Its update takes only a row still as read (the same last number, prefix and choice), else it is read again.
+    struct SequencePeek
+    {
+        bool valid = false;
+        QString sql, transType, field, chosen, prefix;
+        QVariant id;
+        qint64 lastNo = 0;
+    };
+    SequencePeek m_peek;
     // Inside the writer's transaction, before anything is written: a stored document must still be as it was
     // loaded, else "This document was changed ..." is raised.
     void CheckAsLoaded();
     // After the writes of a stored document: its mark counts one more write; AcceptChanges takes it.
     void AdvanceMark(double recordId);
     bool m_markPending = false;
+    // The record id of the main row the save that runs appended with its mark 1 in the insert (0: none):
+    // AdvanceMark neither updates nor reads that row back.
+    double m_markInsertedId = 0;
     double m_pendingMarkRecordId = 0;
     qint64 m_pendingMark = 0;
 
@@ -351,6 +364,7 @@ protected:
         int approval = -1, userName = -1, modifiedOn = -1, parentRow = -1, siteNo = -1, laTemplateId = -1, cancel = -1;
         int rowNumber = -1;     // the table's "<table>row" column
         int id = -1, mainId = -1; // "<table>id" and the main table's "<main>ID"
+        int mark = -1;          // the main table's mark column
     };
     TableSlots &SlotsOf(TQuery &t);
     // The schema of the company the table prefix names, "" for the company's own tables.

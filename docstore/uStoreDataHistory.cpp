@@ -10,6 +10,7 @@
 #include "platform/TQuery.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace StoreDataParts;
 
@@ -62,6 +63,13 @@ void TStoreData::AdvanceMark(double recordId)
 {
     if (recordId == 0 || MainTable.isEmpty())
         return;
+    if (recordId == std::exchange(m_markInsertedId, 0)) {
+        // Appended by this save with its mark 1 (AppendRecord): no other write of the save touches the row.
+        m_markPending = true;
+        m_pendingMarkRecordId = recordId;
+        m_pendingMark = 1;
+        return;
+    }
     const QString table = TableText(MainTable);
     bool counted = false;
     for (const SchemaCatalogue::Column &c : TableColumns(MainTable, CurrentSchema()))

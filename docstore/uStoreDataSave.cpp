@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace StoreDataParts;
 
@@ -142,6 +143,7 @@ TStoreData::TableSlots &TStoreData::SlotsOf(TQuery &t)
     pos->rowNumber = at(CurrentTable + QStringLiteral("row"));
     pos->id = at(CurrentTable + QStringLiteral("id"));
     pos->mainId = at(MainTable + QStringLiteral("ID"));
+    pos->mark = SameName(CurrentTable, MainTable) ? at(MarkColumn()) : -1;
     return *pos;
 }
 
@@ -186,6 +188,7 @@ void TStoreData::Save()
         ~Saving()
         {
             store->m_saving = false;
+            store->m_markInsertedId = 0;
             store->m_savedTableColumns.clear();
             store->m_lastSlots = nullptr;
             store->m_lastSlotsQuery = nullptr;
@@ -223,6 +226,7 @@ void TStoreData::WriteTables()
     m_rowOfId.clear();
     m_table = nullptr;
     m_firstRecordOfSave = true;
+    m_markInsertedId = 0;
     DeleteRemovedRecords();
 
     bool pending = false;
@@ -435,8 +439,15 @@ void TStoreData::AppendRecord()
     }
     for (const int c : std::as_const(pos.numeric))
         t.Fields(c).SetValue(0);
+    // The document's main row written new counts its first write in its insert, as the update after the
+    // writes would.
+    const bool markInserted = pos.mark >= 0 && m_firstRecordOfSave;
+    if (markInserted)
+        t.Fields(pos.mark).SetValue(1);
     if (CurrentRecordId == 0)
         CurrentRecordId = double(GenerateRecordId(CurrentTable, 0));
+    if (markInserted)
+        m_markInsertedId = CurrentRecordId;
     if (Tracing())
         Trace(QStringLiteral("# 4#RecordId = ") + IdText(CurrentRecordId));
     // A missing column is named by FieldByName's error.
@@ -489,7 +500,8 @@ void TStoreData::PostRecord()
                 --StoreLimits().FailNextPosts;
                 throw EDatabaseBusy(QStringLiteral("database table is locked: ") + name);
             }
-            t.Post();
+            // The table's rows as selected: a column whose value is the one stored stays out of the update.
+            t.PostChanged();
         } catch (...) {
             const bool editing = t.DatasetState() == TQuery::State::Edit || t.DatasetState() == TQuery::State::Insert;
             if (n == 1 && editing)
@@ -623,30 +635,54 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
         return !q->Eof();
     };
     auto lastNo = [&] { return qint64(std::llround(q->FieldByName(QStringLiteral("LASTNO")).AsFloat())); };
+    const QString &transType = SequenceTransTypes.value(e), &fieldName = SequenceFields[e];
     if (peek) {
-        const QString number = read() ? SequenceText(q->FieldByName(QStringLiteral("PREFIX")).AsString(), QString::number(lastNo()))
-                                      : QString();
+        m_peek.valid = false;
+        QString number;
+        if (read()) {
+            const QString rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
+            const qint64 seen = lastNo();
+            number = SequenceText(rowPrefix, QString::number(seen));
+            m_peek = {true, sql, transType, fieldName, chosen, rowPrefix, q->FieldByName(QStringLiteral("Sequenceid")).Value(), seen};
+        }
         q->Close();
         return number;
     }
     // The number handed out is the one whose LASTNO this update advanced: a row another workstation advanced
-    // after the read changes nothing here and is read again. No row, no number.
+    // (or gave another prefix, or took out of use) after the read changes nothing here and is read again. No
+    // row, no number.
     TQuery *u = WorkQuery(QStringLiteral("sd_sequenceupdate"));
     const QString update = QStringLiteral("Update ") + TableText(QStringLiteral("SEQUENCE"))
-                           + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen");
+                           + QStringLiteral(" set LASTNO = :next where Sequenceid = :id and coalesce(LASTNO, 0) = :seen "
+                                            "and TRANSTYPE = :t and FIELDNAME = :f and coalesce(PREFIX, '') = coalesce(:rp, '') ")
+                           + (chosen.isEmpty() ? QStringLiteral("and ACTIVESEQUENCE = 'T'") : QStringLiteral("and PREFIX = :p"));
     if (u->SQL() != update)
         u->SetSQL(update);
     QString number;
+    bool first = true;
     UpdateSequenceRow([&] {
-        if (!read()) {
+        // The first attempt takes the row the peek read, if it read this sequence's.
+        const bool peeked = std::exchange(first, false) && m_peek.valid && m_peek.sql == sql && m_peek.transType == transType
+                            && m_peek.field == fieldName && m_peek.chosen == chosen;
+        m_peek.valid = false;
+        qint64 seen = 0;
+        QVariant id;
+        QString rowPrefix;
+        if (peeked) {
+            seen = m_peek.lastNo;
+            id = m_peek.id;
+            rowPrefix = m_peek.prefix;
+        } else {
+            if (!read()) {
+                q->Close();
+                number.clear();
+                return true;
+            }
+            seen = lastNo();
+            id = q->FieldByName(QStringLiteral("Sequenceid")).Value();
+            rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
             q->Close();
-            number.clear();
-            return true;
         }
-        const qint64 seen = lastNo();
-        const QVariant id = q->FieldByName(QStringLiteral("Sequenceid")).Value();
-        const QString rowPrefix = q->FieldByName(QStringLiteral("PREFIX")).AsString();
-        q->Close();
         if (StoreLimits().BeforeSequenceUpdate)
             StoreLimits().BeforeSequenceUpdate();
         if (StoreLimits().FailNextSequenceUpdates > 0) {
@@ -656,6 +692,11 @@ QString TStoreData::GetNextSequenceNo(const QString &field, bool peek)
         u->ParamByName(QStringLiteral("next")).SetAsInteger(seen + 1);
         u->ParamByName(QStringLiteral("id")).SetValue(id);
         u->ParamByName(QStringLiteral("seen")).SetAsInteger(seen);
+        u->ParamByName(QStringLiteral("t")).SetAsString(transType);
+        u->ParamByName(QStringLiteral("f")).SetAsString(fieldName);
+        u->ParamByName(QStringLiteral("rp")).SetAsString(rowPrefix);
+        if (!chosen.isEmpty())
+            u->ParamByName(QStringLiteral("p")).SetAsString(chosen);
         u->ExecSQL();
         if (u->RowsAffected() == 0)
             return false;

@@ -1087,7 +1087,10 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
     }
     if (def.type == u'd' && !IsDateTextEmpty(value) && !SqlDialect::ParseStoredDateTime(value).isValid())
         return named() + QStringLiteral(" : Invalid date/time");
-    if (def.type == u'n' && !def.savetablename.isEmpty()) {
+    // A plain decimal of at most 15 digits reads back as its own digits.
+    PlainDecimal plain;
+    const bool plainNumber = def.type == u'n' && plain.Read(value, def.Decimals);
+    if (def.type == u'n' && !def.savetablename.isEmpty() && !plainNumber) {
         // The stored number must give back the digits typed: a text of more digits than it holds would be saved
         // rounded.
         QString n = value;
@@ -1101,7 +1104,7 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
         bool fits = true;
         if (def.type == u'c') {
             fits = QStringView(value).trimmed().size() <= def.width;
-        } else if (PlainDecimal plain; def.type == u'n' && def.Decimals > 0 && plain.Read(value, def.Decimals)) {
+        } else if (plainNumber && def.Decimals > 0) {
             // Its fixed form has these whole digits and the wanted decimals.
             fits = plain.WholeDigits() <= def.width;
         } else if (def.type == u'n') {

@@ -9,6 +9,7 @@
 #include "platform/TQuery.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -338,8 +339,13 @@ bool SaveConnectionCounter()
     if (!pdm.NumberClaimed)
         throw EDatabaseError(QStringLiteral("No connection number is claimed"));
     // One bound update of the own row, only while it carries this run's claim: the shortest write, since every
-    // permanent identifier costs one.
-    TQuery *save = TPDM::GetQuery(QStringLiteral("SaveCounterQuery"), pdm.DatabaseName, &pdm);
+    // permanent identifier costs one. The query found before is taken while it is still the module's query of
+    // that name (finding it walks all the module's children).
+    static QPointer<TQuery> kept;
+    const QString name = QStringLiteral("SaveCounterQuery");
+    if (!kept || kept->parent() != &pdm || kept->objectName().compare(name, Qt::CaseInsensitive) != 0)
+        kept = TPDM::GetQuery(name, pdm.DatabaseName, &pdm);
+    TQuery *save = kept;
     if (save->SQL().isEmpty())
         save->SetSQL(QStringLiteral("UPDATE CONNECTINFO SET LastUpdated = :updated, LastNumber = :counter "
                                     "WHERE CONNECTNO = :c AND claimtoken = :token"));

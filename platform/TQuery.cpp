@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <sqlite3.h>
 #include <utility>
@@ -602,19 +603,28 @@ void TQuery::run(const QString &sql, const QVariantList &values, bool fetch, boo
         raise(QStringLiteral("No query"));
     // The values bound stay here until the statement is reset. Texts are bound as the UTF-8 the file holds,
     // written into one buffer here: SQLite then stores them without converting and copying each itself.
-    QVarLengthArray<QVariant, 32> bound;
-    bound.reserve(values.size());
+    // A value bound as it is given is not copied; only a converted one is kept here.
+    QVarLengthArray<QVariant, 32> converted;
+    converted.reserve(values.size());
+    QVarLengthArray<const QVariant *, 32> bound(values.size());
     qsizetype textRoom = 0;
     for (qsizetype i = 0; i < values.size(); ++i) {
-        bound.append(toDbValue(values[i]));
-        if (bound.back().typeId() == QMetaType::QString && !isNullValue(bound.back()))
-            textRoom += 3 * static_cast<const QString *>(bound.back().constData())->size() + 1;
+        const QVariant &given = values[i];
+        const int type = given.typeId();
+        if (given.isNull() || type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime) {
+            converted.append(toDbValue(given));
+            bound[i] = &converted.back();
+        } else {
+            bound[i] = &given;
+        }
+        if (bound[i]->typeId() == QMetaType::QString && !isNullValue(*bound[i]))
+            textRoom += 3 * static_cast<const QString *>(bound[i]->constData())->size() + 1;
     }
     QVarLengthArray<char, 2048> utf8(textRoom);
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     char *next = utf8.data();
     for (qsizetype i = 0; i < bound.size(); ++i) {
-        const QVariant &v = bound[i];
+        const QVariant &v = *bound[i];
         int rc;
         if (v.typeId() == QMetaType::QString && !isNullValue(v)) {
             char *end = encoder.appendToBuffer(next, *static_cast<const QString *>(v.constData()));
@@ -950,7 +960,8 @@ TField TQuery::Fields(int index)
 
 QVariant TQuery::cell(int column) const
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    // An edited row's field holds what was assigned to it, else what the row holds.
+    if (m_state == State::Insert || (m_state == State::Edit && m_assigned[column]))
         return m_buffer[column];
     if (m_visible.isEmpty())
         return QVariant();
@@ -1042,14 +1053,6 @@ QVariant TQuery::valueOf(const StoredCell &c) const
     }
 }
 
-QVector<QVariant> TQuery::rowValues(int row) const
-{
-    QVector<QVariant> values(m_rowWidth);
-    for (int i = 0; i < m_rowWidth; ++i)
-        values[i] = value(row, i);
-    return values;
-}
-
 void TQuery::appendRow(const QVector<QVariant> &values)
 {
     for (int i = 0; i < m_rowWidth; ++i)
@@ -1057,10 +1060,12 @@ void TQuery::appendRow(const QVector<QVariant> &values)
     ++m_rowCount;
 }
 
-void TQuery::setRow(int row, const QVector<QVariant> &values)
+void TQuery::setRow(int row, const QVector<QVariant> &values, const QList<bool> &assigned)
 {
+    // A column not assigned holds the value it was read with.
     for (int i = 0; i < m_rowWidth; ++i)
-        m_cells[size_t(row) * size_t(m_rowWidth) + size_t(i)] = store(i < values.size() ? values.at(i) : QVariant());
+        if (i < assigned.size() && assigned[i])
+            m_cells[size_t(row) * size_t(m_rowWidth) + size_t(i)] = store(i < values.size() ? values.at(i) : QVariant());
 }
 
 void TQuery::clearRows()
@@ -1296,7 +1301,8 @@ void TQuery::Edit()
     if (m_visible.isEmpty())
         raise(QStringLiteral("Edit: the dataset has no current row"));
     prepareLive(true);
-    m_buffer = rowValues(m_visible[m_pos]);
+    // The fields not assigned are read from the row (see cell); the buffer holds the assigned ones.
+    m_buffer = QVector<QVariant>(m_fieldNames.size());
     m_assigned.fill(false, m_fieldNames.size());
     m_state = State::Edit;
 }
@@ -1312,6 +1318,40 @@ void TQuery::Cancel()
 
 void TQuery::Post()
 {
+    post(false);
+}
+
+void TQuery::PostChanged()
+{
+    post(true);
+}
+
+bool TQuery::holds(int row, int column, const QVariant &v) const
+{
+    const StoredCell &c = m_cells[size_t(row) * size_t(m_rowWidth) + size_t(column)];
+    switch (c.kind) {
+    case StoredCell::NullText:
+        return !v.isValid();
+    case StoredCell::Integer:
+        return (v.typeId() == QMetaType::LongLong && *static_cast<const qlonglong *>(v.constData()) == c.integer)
+               || (v.typeId() == QMetaType::Int && *static_cast<const int *>(v.constData()) == c.integer);
+    case StoredCell::Real:
+        // The same bits: 0.0 and -0.0 differ, a NaN is written.
+        return v.typeId() == QMetaType::Double
+               && std::bit_cast<quint64>(*static_cast<const double *>(v.constData())) == std::bit_cast<quint64>(c.real);
+    case StoredCell::Text: {
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        const auto *s = static_cast<const QString *>(v.constData());
+        return !s->isNull() && QAnyStringView::equal(QStringView(*s), QUtf8StringView(textOf(c), qsizetype(c.size)));
+    }
+    default:
+        return false;
+    }
+}
+
+void TQuery::post(bool changedOnly)
+{
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         raise(QStringLiteral("Dataset not in edit or insert mode"));
@@ -1323,6 +1363,12 @@ void TQuery::Post()
         raise(QStringLiteral("Field '%1' is not a column of table '%2'").arg(m_fieldNames[field], m_liveTable));
     };
 
+    if (changedOnly && m_state == State::Edit) {
+        const int row = m_visible[m_pos];
+        for (int i = 0; i < m_fieldNames.size(); ++i)
+            if (m_assigned[i] && holds(row, i, m_buffer[i]))
+                m_assigned[i] = false;
+    }
     // The same fields assigned in the same state make the same statement: it is built once.
     const bool sameStatement = m_postState == m_state && m_postAssigned == m_assigned;
     QStringList cols;
@@ -1389,7 +1435,7 @@ void TQuery::Post()
             run(m_postSql, values, false, liveOnTemplate());
             if (m_rowsAffected == 0)
                 raise(QStringLiteral("The row to update was not found: another user changed or deleted it"));
-            setRow(row, m_buffer);
+            setRow(row, m_buffer, m_assigned);
         }
         m_state = State::Browse;
         // Unfiltered, the visible rows stay the same.

@@ -177,6 +177,9 @@ public:
     void Insert() { Append(); }
     void Edit();
     void Post();
+    // Post of a dataset whose columns are its table's own (a select of the table, no expressions): an UPDATE
+    // leaves out each column assigned exactly the value the row holds (of the same type), which stores the same.
+    void PostChanged();
     void Cancel();
     void Delete();
 
@@ -276,13 +279,16 @@ private:
     {
         return valueOf(m_cells[size_t(row) * size_t(m_rowWidth) + size_t(column)]);
     }
-    QVector<QVariant> rowValues(int row) const;
     void appendRow(const QVector<QVariant> &values);
-    void setRow(int row, const QVector<QVariant> &values);
+    // Keeps the assigned columns of an updated row.
+    void setRow(int row, const QVector<QVariant> &values, const QList<bool> &assigned);
     void clearRows();
     // Whether the value at that row and column equals the wanted one as sameValue compares them; numbers without
     // a QVariant.
     bool matches(int row, int column, const QVariant &want, bool caseInsensitive, bool partial) const;
+    // Whether binding v to the column would store what the kept cell holds: the same type and the same value.
+    bool holds(int row, int column, const QVariant &v) const;
+    void post(bool changedOnly);
 
     QVariant cell(int column) const;
     void setCell(int column, const QVariant &v);

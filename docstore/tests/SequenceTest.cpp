@@ -227,4 +227,45 @@ TEST_F(SequenceTest, ARowAdvancedBetweenTheReadAndTheUpdateIsReadAgain)
     EXPECT_EQ(calls, 2);
 }
 
+// A save after a peek takes the row the peek read only while the row is as it was read: else it hands out what a
+// save without the peek would.
+TEST_F(SequenceTest, ASavedNumberIsThePeekedOneOnlyWhileItsRowIsAsPeeked)
+{
+    struct Case
+    {
+        const char *between; // what another workstation or the designer does between the peek and the save
+        QString sql;
+        bool noneInUse;      // no row was in use when the store was made (it takes the one in use then)
+        QString number;      // the number saved
+        QString prefix;      // and the row whose LastNo then is
+        qint64 lastNo;
+    };
+    const Case cases[] = {
+        {"nothing", QString(), false, "P000005", "P", 6},
+        {"takes 5 to 7", "update SEQUENCE set LastNo = 8 where Prefix = 'P'", false, "P000008", "P", 9},
+        // The store numbers from the prefix it was made with: no row has it any more.
+        {"gives the row another prefix", "update SEQUENCE set Prefix = 'P/{1}' where Prefix = 'P'", false, "", "P/{1}", 5},
+        {"puts the other row in use", "update SEQUENCE set ActiveSequence = case when Prefix = 'P' then 'F' else 'T' end",
+         true, "R000030", "R", 31},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.between);
+        fx.Exec(QStringLiteral("delete from SEQUENCE"));
+        fx.Exec(QStringLiteral("delete from SQMAIN"));
+        fx.AddSequence(QStringLiteral("SQ"), QStringLiteral("docno"), QStringLiteral("P"), 5, !c.noneInUse);
+        fx.AddSequence(QStringLiteral("SQ"), QStringLiteral("docno"), QStringLiteral("R"), 30, false);
+        auto s = NewStore();
+        if (c.noneInUse)
+            fx.Exec(QStringLiteral("update SEQUENCE set ActiveSequence = 'T' where Prefix = 'P'"));
+        EXPECT_EQ(s->GetNextSequenceNo(QStringLiteral("docno"), true), "P000005");
+        if (!c.sql.isEmpty())
+            fx.Exec(c.sql);
+        EXPECT_EQ(StoredNo(SaveNew(*s)), c.number);
+        EXPECT_EQ(LastNo(c.prefix), c.lastNo);
+        // A store made now numbers from the row in use.
+        auto t = NewStore();
+        EXPECT_EQ(StoredNo(SaveNew(*t)), TStoreData::SequenceText(c.prefix, QString::number(c.lastNo)));
+    }
+}
+
 } // namespace

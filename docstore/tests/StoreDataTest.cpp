@@ -549,6 +549,64 @@ TEST_F(StoreDataTest, SavingAgainRewritesEveryRecordAndNewRowsStartAtZero)
     EXPECT_EQ(fx.Count("SIDTL"), 8);
 }
 
+// A new document's insert carries its first mark; each later write counts one more, and a store that loaded the
+// document before another saver's write is refused.
+TEST_F(StoreDataTest, ANewDocumentsFirstMarkIsStoredWithItsInsert)
+{
+    auto mark = [&](double id) { return fx.Value("select ModCount from SIMAIN where SIMAINid = :i", {{"i", id}}); };
+    const double id = SaveNew();
+    EXPECT_EQ(mark(id).toInt(), 1);
+    EXPECT_EQ(fx.Value("select typeof(ModCount) from SIMAIN").toString(), "integer");
+
+    auto early = fx.MakeStore(QStringLiteral("SI"));
+    early->Load(id);
+    EXPECT_EQ(early->LoadedMark, 1);
+    auto second = fx.MakeStore(QStringLiteral("SI"));
+    second->Load(id);
+    second->StoreFieldByName(QStringLiteral("remarks"), 1, QStringLiteral("second {save}; \"quoted\""));
+    SaveCommitted(*second);
+    EXPECT_EQ(mark(id).toInt(), 2);
+    early->StoreFieldByName(QStringLiteral("remarks"), 1, QStringLiteral("third"));
+    try {
+        TransactionGuard tx(fx.Db());
+        early->Save();
+        ADD_FAILURE() << "saved over another saver's write";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), TStoreData::ChangedElsewhereText());
+    }
+    EXPECT_EQ(mark(id).toInt(), 2);
+    EXPECT_EQ(fx.Value("select remarks from SIMAIN").toString(), "second {save}; \"quoted\"");
+
+    // A new document whose save failed leaves nothing of its insert to the store's next write, a cancel.
+    auto failed = fx.MakeStore(QStringLiteral("SI"));
+    FillDocument(*failed);
+    StoreLimits().FailNextPosts = 1000; // every attempt of the first post
+    try {
+        TransactionGuard tx(fx.Db());
+        failed->Save();
+        ADD_FAILURE() << "the failing post was saved";
+    } catch (const Exception &) {
+    }
+    StoreLimits().FailNextPosts = 0;
+    failed->Clear();
+    failed->Load(id);
+    {
+        TransactionGuard tx(fx.Db());
+        failed->Cancel();
+        tx.Commit();
+    }
+    EXPECT_EQ(mark(id).toInt(), 3);
+    EXPECT_EQ(fx.Value("select Cancel from SIMAIN").toString(), "T");
+    EXPECT_EQ(fx.Count("SIMAIN"), 1);
+
+    // A main table without the mark column takes new documents as before.
+    fx.Exec("Alter table SIMAIN drop column ModCount");
+    auto old = fx.MakeStore(QStringLiteral("SI"));
+    FillDocument(*old);
+    const double oldId = SaveCommitted(*old);
+    EXPECT_EQ(fx.Value("select count(*) from SIDTL where SIMAINid = :i", {{"i", oldId}}).toInt(), 3);
+}
+
 TEST_F(StoreDataTest, PlaceholdersAndKeyFields)
 {
     FillDocument(*store);

@@ -193,10 +193,10 @@ TEST_F(ValidateTest, ValidationExpressionResults)
 TEST_F(ValidateTest, EmptyWidthAndDecimals)
 {
     Field amt = F("amt", u'n', 5, 2), whole = F("whole", u'n', 5, 0), req = F("req", u'n', 10, 2),
-          code = F("code", u'c', 5), must = F("must", u'c', 10);
+          code = F("code", u'c', 5), must = F("must", u'c', 10), big = F("big", u'n', 20, 2);
     req.mayBeEmpty = false;
     must.mayBeEmpty = false;
-    Install({Header({amt, whole, req, code, must})});
+    Install({Header({amt, whole, req, code, must, big})});
     struct Case
     {
         const char *field, *value, *message, *stored;
@@ -214,6 +214,13 @@ TEST_F(ValidateTest, EmptyWidthAndDecimals)
         {"code", " abcde ", "", nullptr},
         {"code", "abcdef", "code [code] : value exceeds defined width", nullptr},
         {"must", "  ", "must [must] cannot be left empty.", nullptr},
+        // A number must come back with the digits typed: up to 15 it does, past them not always.
+        {"big", "1234567890123.45", "", "1234567890123.45"},
+        {"big", "-0012345678901.20", "", "-0012345678901.20"},
+        {"big", "0.10", "", "0.10"},
+        {"big", "9007199254740993", "'9007199254740993' is not a valid floating point value for field 'big'", nullptr},
+        {"big", "98765432109876543.21", "'98765432109876543.21' is not a valid floating point value for field 'big'", nullptr},
+        {"big", "1,234,567,890,123.45", "", nullptr},
     };
     for (const Case &c : cases) {
         store->Clear();
@@ -222,6 +229,7 @@ TEST_F(ValidateTest, EmptyWidthAndDecimals)
         Set("req", "1");
         Set("code", "ab");
         Set("must", "x");
+        Set("big", "1");
         Set(c.field, c.value);
         EXPECT_EQ(Run(), !*c.message) << c.field << "=" << c.value;
         EXPECT_EQ(v->ValidationText, c.message) << c.field << "=" << c.value;

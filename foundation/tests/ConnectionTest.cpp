@@ -20,6 +20,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #ifndef KORVEX_AGENT
@@ -456,6 +457,40 @@ TEST_F(ConnectionTest, SaveWritesItsCounterBeforeItsCommitAndALostClaimFailsTheC
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(lastNumber(), 8);
     EXPECT_NE(Value("SELECT claimtoken FROM CONNECTINFO WHERE ConnectNo = 1").toString(), "another run");
+}
+
+// The counter's query is kept between identifiers; gone with its data module or on its own, a new one writes.
+TEST_F(ConnectionTest, CounterIsSavedAfterItsQueryOrDataModuleWasReplaced)
+{
+    Clock::setFixed(Now);
+    auto lastNumber = [&] { return Value("SELECT LastNumber FROM CONNECTINFO WHERE ConnectNo = 1").toLongLong(); };
+    const struct
+    {
+        const char *why;
+        std::function<void()> replace;
+    } cases[] = {
+        {"the query deleted", [&] { delete m_pdm->findChild<TQuery *>(QStringLiteral("SaveCounterQuery")); }},
+        {"the query renamed", [&] { m_pdm->findChild<TQuery *>(QStringLiteral("SaveCounterQuery"))->setObjectName("Other"); }},
+        {"a new data module", [&] {
+             ReleaseConnection();
+             m_pdm.reset(); // the new one may take the old one's place in memory
+             m_pdm = std::make_unique<TPDM>();
+             Connect();
+             ASSERT_TRUE(RegisterConnection());
+         }},
+    };
+    Connect();
+    ASSERT_TRUE(RegisterConnection());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const RecordId before = lastNumber();
+        EXPECT_TRUE(SaveConnectionCounter());
+        c.replace();
+        const RecordId id = GenerateRecordId(QString(), 0);
+        EXPECT_EQ(lastNumber(), id - 10001000000000 + 1);
+        EXPECT_GE(lastNumber(), before + 1);
+        ASSERT_NE(m_pdm->findChild<TQuery *>(QStringLiteral("SaveCounterQuery")), nullptr);
+    }
 }
 
 TEST_F(ConnectionTest, RunningWorkstationRefreshesItsClaimSoItIsNeverTakenForDead)

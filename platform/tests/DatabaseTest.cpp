@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -561,6 +562,96 @@ TEST_F(CompanyDb, AQueryOpenedAgainWritesTheTableAsItStandsThen)
     q.FieldByName("b").SetAsFloat(66);
     q.Post();
     EXPECT_EQ(rows("KZ"), "5.0:five:50.0;5.0:six:66.0");
+}
+
+// PostChanged stores what Post stores; only a column assigned the very value (and type) its row holds stays out
+// of the UPDATE, which an "UPDATE OF" trigger shows. An edited row reads its other fields from the row.
+TEST_F(CompanyDb, PostChangedStoresWhatPostStoresAndLeavesOutOnlyUnchangedColumns)
+{
+    db->ExecSQL("CREATE TABLE PC (PCid INTEGER PRIMARY KEY, t Text(30), n Double, i Integer, m Text(5))");
+    db->ExecSQL("CREATE TABLE PCW (id Integer, col Text(5))");
+    // A trigger's body is a statement list, which the dialect refuses: made through the connection's handle.
+    for (const char *c : {"t", "n", "i"})
+        ASSERT_EQ(sqlite3_exec(db->Handle(),
+                               QStringLiteral("CREATE TRIGGER PC_%1 AFTER UPDATE OF %1 ON PC BEGIN INSERT INTO PCW VALUES (new.PCid, '%1'); END")
+                                   .arg(QLatin1String(c)).toUtf8().constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    struct Case
+    {
+        const char *column;
+        QVariant stored, assigned;
+        bool written;
+    };
+    const QString odd = QString::fromUtf8("Grüße ; { } \"q\" 'x'");
+    const Case cases[] = {
+        {"t", QString("abc"), QString("abc"), false},
+        {"t", QString("abc"), QString("abd"), true},
+        {"t", odd, odd, false},
+        {"t", QString(""), QString(""), false},
+        {"t", QString(""), QVariant(), true},
+        {"t", QVariant(), QVariant(), false},
+        {"t", QVariant(), QString(""), true},
+        {"t", QString("7"), qint64(7), true},      // a number into a text column: stored as the text "7"
+        {"n", 2.5, 2.5, false},
+        {"n", 2.5, 2.25, true},
+        {"n", 0.0, -0.0, true},
+        {"n", 2.0, QString("2"), true},            // a text into a real column: stored as the real 2.0
+        {"i", qint64(5), qint64(5), false},
+        {"i", qint64(5), 5, false},
+        {"i", qint64(5), 5.0, true},               // stored as the integer 5 either way
+        {"i", qint64(5), qint64(6), true},
+        {"t", QString("abc"), QString("ABC"), true}, // the same to the column's collation, but not the same text
+    };
+    TQuery q(nullptr, "KorvexPDM");
+    q.SetSQL("SELECT * FROM PC WHERE PCid = :id");
+    auto stored = [&](int id, const char *column) {
+        return scalar("KorvexPDM", QStringLiteral("SELECT typeof(%1) || ':' || quote(%1) FROM PC WHERE PCid = %2")
+                                       .arg(QLatin1String(column)).arg(id));
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.stored.toString().toStdString() + " -> " + c.assigned.toString().toStdString());
+        // Two rows of the same values, written by a post; the one edited by Post, the other by PostChanged.
+        const int plain = ++id, changed = ++id;
+        for (int row : {plain, changed}) {
+            q.ParamByName("id").SetAsInteger(row);
+            q.Open();
+            q.Append();
+            q.FieldByName("PCid").SetAsInteger(row);
+            q.FieldByName(c.column).SetValue(c.stored);
+            q.FieldByName("m").SetAsString("kept");
+            q.Post();
+        }
+        for (int row : {plain, changed}) {
+            q.ParamByName("id").SetAsInteger(row);
+            q.Open();
+            q.Edit();
+            q.FieldByName(c.column).SetValue(c.assigned);
+            q.FieldByName("m").SetAsString("new");
+            EXPECT_EQ(q.FieldByName("PCid").AsInteger(), row) << "a field not assigned reads the row";
+            row == plain ? q.Post() : q.PostChanged();
+            // The dataset holds what the table holds.
+            EXPECT_EQ(q.FieldByName("m").AsString(), "new");
+            EXPECT_EQ(q.FieldByName(c.column).AsString(),
+                      scalar("KorvexPDM", QStringLiteral("SELECT %1 FROM PC WHERE PCid = %2").arg(QLatin1String(c.column)).arg(row)));
+        }
+        EXPECT_EQ(stored(changed, c.column), stored(plain, c.column));
+        EXPECT_EQ(scalar("KorvexPDM", QStringLiteral("SELECT m FROM PC WHERE PCid = %1").arg(changed)), "new");
+        EXPECT_EQ(scalar("KorvexPDM", QStringLiteral("SELECT count(*) FROM PCW WHERE id = %1").arg(plain)), "1");
+        EXPECT_EQ(scalar("KorvexPDM", QStringLiteral("SELECT count(*) FROM PCW WHERE id = %1").arg(changed)),
+                  c.written ? "1" : "0");
+    }
+
+    // A row whose every assigned value is the one it holds is not written, and fails nothing.
+    q.ParamByName("id").SetAsInteger(1);
+    q.Open();
+    q.Edit();
+    q.FieldByName("t").SetAsString("abc");
+    q.FieldByName("m").SetAsString("new");
+    EXPECT_NO_THROW(q.PostChanged());
+    EXPECT_EQ(q.DatasetState(), TQuery::State::Browse);
+    EXPECT_EQ(scalar("KorvexPDM", "SELECT count(*) FROM PCW WHERE id = 1"), "1");
 }
 
 TEST_F(CompanyDb, AppendedRowHoldsItsKeyAsStored)
