@@ -241,12 +241,12 @@ void StripZeros(qint64 &m, int &scale)
     }
 }
 
+// The digits of a magnitude (1 for 0): from its bit width, the digits less one or exactly, and one comparison.
 int DigitCount64(qint64 magnitude)
 {
-    int n = 1;
-    while (n < 19 && magnitude >= Pow10i[n])
-        ++n;
-    return n;
+    const int bits = 64 - std::countl_zero(quint64(magnitude) | 1);
+    const int t = (bits * 1233) >> 12;             // 1233 / 4096 just above log10(2)
+    return std::max(1, t + (magnitude >= Pow10i[t] ? 1 : 0));
 }
 
 // m * 10^-scale after the 15-digit step, as an exact decimal when it fits, else as a float.
