@@ -223,6 +223,9 @@ void StripZeros(qint64 &m, int &scale)
         scale = 0;
         return;
     }
+    // An odd mantissa ends in no zero, as a rounded quotient often does.
+    if (m & 1)
+        return;
     while (scale >= 8 && m % 100000000 == 0) {
         m /= 100000000;
         scale -= 8;
@@ -271,7 +274,9 @@ Decimal Normalise(Wide wide, int scale)
         if (drop > scale)
             return NormaliseWide(m, scale);
         const qint64 p = Pow10i[drop];
-        const qint64 q = magnitude / p;
+        // The usual drops by constants, which need no division instruction.
+        const qint64 q = drop == 1 ? magnitude / 10 : drop == 2 ? magnitude / 100 : drop == 3 ? magnitude / 1000
+                                                                                              : magnitude / p;
         const qint64 rounded = (magnitude - q * p) * 2 >= p ? q + 1 : q;       // halfway away from zero
         m = m < 0 ? -rounded : rounded;
         scale -= drop;
