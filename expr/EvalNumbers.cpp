@@ -223,6 +223,9 @@ void StripZeros(qint64 &m, int &scale)
         scale = 0;
         return;
     }
+    // An odd mantissa ends in no zero, as a rounded quotient often does.
+    if (m & 1)
+        return;
     while (scale >= 8 && m % 100000000 == 0) {
         m /= 100000000;
         scale -= 8;
@@ -241,12 +244,12 @@ void StripZeros(qint64 &m, int &scale)
     }
 }
 
+// The digits of a magnitude (1 for 0): from its bit width, the digits less one or exactly, and one comparison.
 int DigitCount64(qint64 magnitude)
 {
-    int n = 1;
-    while (n < 19 && magnitude >= Pow10i[n])
-        ++n;
-    return n;
+    const int bits = 64 - std::countl_zero(quint64(magnitude) | 1);
+    const int t = (bits * 1233) >> 12;             // 1233 / 4096 just above log10(2)
+    return std::max(1, t + (magnitude >= Pow10i[t] ? 1 : 0));
 }
 
 // m * 10^-scale after the 15-digit step, as an exact decimal when it fits, else as a float.
@@ -271,7 +274,9 @@ Decimal Normalise(Wide wide, int scale)
         if (drop > scale)
             return NormaliseWide(m, scale);
         const qint64 p = Pow10i[drop];
-        const qint64 q = magnitude / p;
+        // The usual drops by constants, which need no division instruction.
+        const qint64 q = drop == 1 ? magnitude / 10 : drop == 2 ? magnitude / 100 : drop == 3 ? magnitude / 1000
+                                                                                              : magnitude / p;
         const qint64 rounded = (magnitude - q * p) * 2 >= p ? q + 1 : q;       // halfway away from zero
         m = m < 0 ? -rounded : rounded;
         scale -= drop;

@@ -52,44 +52,25 @@ Decimal Divide(const Decimal &a, const Decimal &b);
 // The same, for a quotient that ShortQuotient has not found (it is not tried again).
 Decimal LongQuotient(const Decimal &a, const Decimal &b);
 
-// The usual quotient of amounts, one that ends within three more digits (7/2, 3.5/1.25), found with two 64-bit
-// divisions: the remainder of the whole quotient times 1000 is a multiple of the divisor exactly when the quotient
-// ends within three digits. False when a or b is not exact, b is 0 or the quotient is no such one.
+// The usual quotient of amounts, one that ends within three more digits (7/2, 3.5/1.25), found with one 64-bit
+// division: |a| * 1000 (below 10^17) is a multiple of the divisor exactly when the quotient ends within three
+// digits, and that multiple less its trailing zeros is the quotient. False when a or b is not exact, b is 0 or the
+// quotient is no such one.
 inline bool ShortQuotient(const Decimal &a, const Decimal &b, Decimal &out)
 {
     constexpr qint64 Small = 100000000000000;      // 10^14: times 10^4 stays within 64 bits
-    constexpr qint64 Scale[] = {1, 10, 100, 1000};
     if (!a.exact || !b.exact || b.m == 0 || a.m <= -Small || a.m >= Small)
         return false;
     const qint64 ma = a.m < 0 ? -a.m : a.m;
     const qint64 mb = b.m < 0 ? -b.m : b.m;
-    qint64 q = ma / mb;
-    const qint64 r = ma - q * mb;
-    int j = 0;                                     // the digits the quotient takes after the point of a
-    if (r != 0) {
-        if (mb >= Small * 10) {
-            // r * 1000 could overflow: the digits one at a time.
-            qint64 n = ma;
-            for (j = 1; j <= 3; ++j) {
-                n *= 10;
-                if ((n / mb) * mb == n)
-                    break;
-            }
-            if (j > 3)
-                return false;
-            q = n / mb;
-        } else {
-            const qint64 t = r * 1000;
-            qint64 rest = t / mb;
-            if (rest * mb != t)
-                return false;
-            j = 3;
-            while (rest % 10 == 0) {
-                rest /= 10;
-                --j;
-            }
-            q = q * Scale[j] + rest;
-        }
+    const qint64 n = ma * 1000;
+    qint64 q = n / mb;
+    if (q * mb != n)
+        return false;
+    int j = 3;                                     // the digits the quotient takes after the point of a
+    while (j > 0 && q % 10 == 0) {
+        q /= 10;
+        --j;
     }
     // A scale below 0 takes more digits of the same quotient.
     int scale = a.scale + j - b.scale;

@@ -549,24 +549,31 @@ void TEVAL::SetVariableAt(int Index, QChar TypeLetter, const QString &Value)
     if (type == u'n' && Value.isEmpty()) {
         var.value = QStringLiteral("0");
         var.setFlag = u'F';
-    } else if (const int slot = type == u'n' ? CleanTextSlot(Value) : -1; slot >= 0) {
+    } else if (const int set = type == u'n' ? CleanTextSlot(Value) : -1; set >= 0) {
         VariableCache &cache = m_varCache[size_t(Index)];
         // The same text again, as a column's value often is on the next row: the number read from it stays.
-        if (!cache.pending && var.value == Value)
+        if (!cache.pending && SameText(var.value, Value))
             return;
         var.value = Value;
         cache = {};
-        // A text read before gives its number without being read again; else the number read from it is kept.
+        // A text read before gives its number without being read again; else the number read from it is kept,
+        // in the way of its set used less lately.
         if (m_textNumbers.empty())
             m_textNumbers.resize(TextNumberSlots);
-        const TextNumber &known = m_textNumbers[size_t(slot)];
-        if (known.state != 0 && known.text == Value) {
-            cache.state = known.state;
-            cache.empty = known.empty;
-            cache.number = known.number;
-        } else {
-            cache.textSlot = quint8(slot + 1);
+        TextNumber *ways = &m_textNumbers[size_t(set) * 2];
+        for (int way = 0; way < 2; ++way) {
+            const TextNumber &known = ways[way];
+            if (known.state != 0 && SameText(known.text, Value)) {
+                cache.state = known.state;
+                cache.empty = known.empty;
+                cache.number = known.number;
+                ways[0].older = qint8(1 - way);
+                return;
+            }
         }
+        const int way = ways[0].state == 0 ? 0 : ways[1].state == 0 ? 1 : ways[0].older;
+        ways[0].older = qint8(1 - way);
+        cache.textSlot = quint8(set * 2 + way + 1);
         return;
     } else if (type == u'n') {
         QString clean = CleanNumber(Value);
@@ -625,7 +632,7 @@ int TEVAL::CleanTextSlot(QStringView text)
             return -1;
         h = h * 31 + u;
     }
-    return int((h ^ (h >> 7)) % TextNumberSlots);
+    return int((h ^ (h >> 7)) % (TextNumberSlots / 2));
 }
 
 const TEVAL::VariableCache &TEVAL::DayOfVariable(int index)

@@ -283,17 +283,32 @@ private:
         EvalNumbers::Decimal pendingNumber;
     };
     // A number read from a clean text that SetVariableAt gave a variable, kept by its text: a column's texts
-    // repeat over the rows, and each is read once while it keeps its slot (the slot of its hash).
+    // repeat over the rows, and each is read once while it keeps its slot (one of the two of its hash's set).
     struct TextNumber
     {
         QString text;
         EvalNumbers::Decimal number;
         qint8 state = 0;        // as VariableCache::state; 0 an empty slot
         qint8 empty = 0;
+        qint8 older = 0;        // in a set's first slot: the slot of the set used less lately
     };
     static constexpr int TextNumberSlots = 128;
-    // The slot of a text that IsCleanNumber takes; -1 for any other.
+    // The set (of two slots) of a text that IsCleanNumber takes; -1 for any other.
     static int CleanTextSlot(QStringView text);
+    // a == b, without a call for the short texts of numbers.
+    static bool SameText(const QString &a, const QString &b)
+    {
+        const qsizetype n = a.size();
+        if (n != b.size())
+            return false;
+        const QChar *x = a.constData(), *y = b.constData();
+        if (x == y)
+            return true;
+        for (qsizetype i = 0; i < n; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
     // Writes the text of a number that AssignNumberAt or AssignExactNumberAt left pending.
     void WritePendingText(int index) const
     {

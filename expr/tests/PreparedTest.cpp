@@ -106,6 +106,53 @@ TEST_F(EvalTest, TextsSetAgainReadAsTheTextNowSet)
     }
 }
 
+// Unfriendly texts, each a new QString on every row (so no text is the very string held), among texts of one
+// length that crowd the kept numbers' slots: each variable's number and text answer as when read anew, whichever
+// texts came before on that variable or another one.
+TEST_F(EvalTest, UnfriendlyTextsSetEveryRowReadAsWhenReadAnew)
+{
+    const char *const unfriendly[] = {
+        "-0", "007.50", "+5", "-12.5", "0.000000000000000001", "0.0000000000000000001", "123456789012345",
+        "1234567890123456", "-999999999999999.9", "12345678901234567.5", "1e3", "-2.5E-2", "1,234.5", "1.2.3",
+        "-", ".", "-.5", "5.", "00000", " 7 ", "abc", "", "0.1", "0.10", "1.0", "10",
+    };
+    QStringList texts;
+    for (const char *text : unfriendly)
+        texts << QString::fromLatin1(text);
+    for (int k = 0; k < 300; ++k)       // "0.00" to "2.99": one length, many sharing a set of slots
+        texts << QString::number(k / 100) + QStringLiteral(".") + QString::number(k % 100).rightJustified(2, u'0');
+    TEVAL kept, anew;
+    const int ka = kept.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("0"));
+    const int kb = kept.RegisterVariable(QStringLiteral("b"), u'n', QStringLiteral("0"));
+    const int aa = anew.RegisterVariable(QStringLiteral("a"), u'n', QStringLiteral("0"));
+    const int ab = anew.RegisterVariable(QStringLiteral("b"), u'n', QStringLiteral("0"));
+    const QString expression = QStringLiteral("a/b+a*3-b");
+    const int keptId = kept.Prepare(expression), anewId = anew.Prepare(expression);
+    const auto run = [](TEVAL &eval, int id) {
+        try {
+            return eval.RunPrepared(id) ? eval.Result.toString() : QStringLiteral("(false)");
+        } catch (const Exception &e) {
+            return QStringLiteral("(error) ") + e.Message();
+        }
+    };
+    const qsizetype n = texts.size();
+    for (int row = 0; row < 6 * int(n); ++row) {
+        // a walks the list; b comes back to a's recent texts and to the unfriendly ones.
+        const QString a = QString(texts[row % n].constData(), texts[row % n].size());
+        const qsizetype bi = row % 3 == 0 ? (row + n - 1) % n : row % 7 == 0 ? row % qsizetype(std::size(unfriendly))
+                                                                              : (row * 11) % n;
+        const QString b = QString(texts[bi].constData(), texts[bi].size());
+        kept.SetVariableAt(ka, u'n', a);
+        kept.SetVariableAt(kb, u'n', b);
+        anew.AssignVariableAt(aa, u'n', a);
+        anew.AssignVariableAt(ab, u'n', b);
+        ASSERT_EQ(run(kept, keptId), run(anew, anewId)) << "row " << row << ": a=\"" << qPrintable(a) << "\" b=\""
+                                                        << qPrintable(b) << '"';
+        ASSERT_EQ(kept.GetVariable(QStringLiteral("a")), anew.GetVariable(QStringLiteral("a"))) << qPrintable(a);
+        ASSERT_EQ(kept.GetVariable(QStringLiteral("b")), anew.GetVariable(QStringLiteral("b"))) << qPrintable(b);
+    }
+}
+
 // Two evaluators with x at 99 and "x * 3 + x / 4" prepared in each, run once so that a number kept from the
 // earlier value would show: one to assign a text alone, one to assign a number with or without its text.
 struct AloneAndWith
