@@ -1335,10 +1335,12 @@ bool TQuery::holds(int row, int column, const QVariant &v) const
     case StoredCell::Integer:
         return (v.typeId() == QMetaType::LongLong && *static_cast<const qlonglong *>(v.constData()) == c.integer)
                || (v.typeId() == QMetaType::Int && *static_cast<const int *>(v.constData()) == c.integer);
-    case StoredCell::Real:
-        // The same bits: 0.0 and -0.0 differ, a NaN is written.
+    case StoredCell::Real: {
+        // The same bits: 0.0 and -0.0 differ, a NaN is written. The cell is packed: its number is read by value.
+        const double real = c.real;
         return v.typeId() == QMetaType::Double
-               && std::bit_cast<quint64>(*static_cast<const double *>(v.constData())) == std::bit_cast<quint64>(c.real);
+               && std::bit_cast<quint64>(*static_cast<const double *>(v.constData())) == std::bit_cast<quint64>(real);
+    }
     case StoredCell::Text: {
         if (v.typeId() != QMetaType::QString)
             return false;
