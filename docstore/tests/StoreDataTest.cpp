@@ -297,10 +297,13 @@ TEST_F(StoreDataTest, RepeatedLookUpsStayRightWhileTheIndexChanges)
         ASSERT_GE(i, 0) << k;
         EXPECT_EQ(store->FieldAt(i).FieldName, rate ? QStringLiteral("rate") : QStringLiteral("qty")) << k;
     }
-    // 300 more names make the index grow: the entries found before may have moved.
-    for (int n = 0; n < 300; ++n)
+    // 300 more names make the index grow: the entries found before may have moved. The name looked up after
+    // each keeps its entry among those found last.
+    for (int n = 0; n < 300; ++n) {
         store->StoreField(QStringLiteral("f%1").arg(n), u'c', table, QStringLiteral("v%1 {;\"}").arg(n), QString(), 1, 0,
                           0, 2, 0, false);
+        ASSERT_GE(store->IndexOfField(qty, 1), 0) << n;
+    }
     store->StoreField(qty, u'n', table, QStringLiteral("3"), QString(), 2, 0, 0, 2, 0, false);
     const auto check = [&](const char *when) {
         SCOPED_TRACE(when);
@@ -310,6 +313,9 @@ TEST_F(StoreDataTest, RepeatedLookUpsStayRightWhileTheIndexChanges)
             EXPECT_EQ(store->FieldAt(i).Row, row);
             EXPECT_EQ(store->FieldAt(i).Value, row == 1 ? QStringLiteral("-1250.5") : QStringLiteral("3"));
             EXPECT_EQ(store->IndexOfField(qty, row), i);
+            // Other texts of the same name find the same record.
+            EXPECT_EQ(store->IndexOfFieldInTable(QString::fromLatin1("QTY"), QString::fromLatin1("sidtl"), row), i);
+            EXPECT_EQ(store->IndexOfField(QString::fromLatin1("Qty"), row), i);
         }
         EXPECT_LT(store->IndexOfField(qty, 3), 0);
         const int f = store->IndexOfField(QStringLiteral("F299"), 1);
