@@ -82,10 +82,13 @@ void TStoreData::RebuildIndex() const
             continue; // a walk over an empty hash would allocate one
         if (index->size() > 2 * qsizetype(Fields.size()) + 64) {
             index->clear();
+            ++m_indexGeneration;
             continue;
         }
+        // Emptied to no rows, not zeroed: a walk or a fill later covers only the rows of this document, not
+        // those of the largest one the store held (the room stays).
         for (RowSlots &rows : *index) {
-            std::fill(rows.direct.begin(), rows.direct.end(), 0);
+            rows.direct.clear();
             rows.other.clear();
         }
     }
@@ -101,8 +104,8 @@ void TStoreData::IndexAppended(int position) const
         return;
     const TFieldRec &r = *Fields[size_t(position)];
     // The first record of a key is the one found. The index holds positions + 1: a new entry starts at 0.
-    for (int *at : {&m_byNameRow[Key{r.FieldName, QString()}].Slot(r.Row),
-                    &m_byNameTableRow[Key{r.FieldName, r.SaveTable}].Slot(r.Row)}) {
+    for (int *at : {&SlotsOf(m_byNameRow, r.FieldName, QString(), true)->Slot(r.Row),
+                    &SlotsOf(m_byNameTableRow, r.FieldName, r.SaveTable, true)->Slot(r.Row)}) {
         if (*at == 0)
             *at = position + 1;
         else
@@ -110,15 +113,47 @@ void TStoreData::IndexAppended(int position) const
     }
 }
 
-int TStoreData::Lookup(const RowIndex &index, const QString &name, const QString *table, int row) const
+TStoreData::RowSlots *TStoreData::SlotsOf(RowIndex &index, const QString &name, const QString &table, bool make) const
+{
+    // A load or a validation asks for the same few names row after row: their entries are found without hashing.
+    const quint64 place = quint64(quintptr(name.constData())) * 0x9E3779B97F4A7C15ull
+                          + quint64(quintptr(table.constData())) * 0xC2B2AE3D27D4EB4Full
+                          + quint64(quintptr(&index)) * 0x165667B19E3779F9ull;
+    FoundSlots *set = &m_foundSlots[size_t(place >> 58) * 2]; // two ways, the last found first
+    const auto same = [&](const FoundSlots &f) {
+        return f.generation == m_indexGeneration && f.index == &index && f.name.constData() == name.constData()
+               && f.name.size() == name.size() && f.table.constData() == table.constData()
+               && f.table.size() == table.size();
+    };
+    if (same(set[0]))
+        return set[0].entry;
+    if (same(set[1])) {
+        std::swap(set[0], set[1]);
+        return set[0].entry;
+    }
+    RowSlots *entry = nullptr;
+    if (const auto it = index.find(Key{name, table}); it != index.end()) {
+        entry = &*it;
+    } else if (make) {
+        entry = &index[Key{name, table}];
+        ++m_indexGeneration; // the hash may have moved its other entries
+    } else {
+        return nullptr;
+    }
+    set[1] = std::move(set[0]);
+    set[0] = FoundSlots{name, table, &index, entry, m_indexGeneration};
+    return entry;
+}
+
+int TStoreData::Lookup(RowIndex &index, const QString &name, const QString *table, int row) const
 {
     for (int pass = 0; pass < 2; ++pass) {
         if (m_indexDirty)
             RebuildIndex();
-        const auto it = index.constFind(Key{name, table ? *table : QString()});
-        if (it == index.constEnd())
+        const RowSlots *entry = SlotsOf(index, name, table ? *table : QString(), false);
+        if (!entry)
             return -1;
-        const int i = it->At(row) - 1;
+        const int i = entry->At(row) - 1;
         if (i < 0)
             return -1;
         if (i < int(Fields.size())) {

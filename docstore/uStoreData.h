@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -427,7 +428,9 @@ private:
     void Reorder(const std::function<bool(const TFieldRec &, const TFieldRec &)> &before);
     void RebuildIndex() const;
     void IndexAppended(int position) const;
-    int Lookup(const RowIndex &index, const QString &name, const QString *table, int row) const;
+    int Lookup(RowIndex &index, const QString &name, const QString *table, int row) const;
+    // The entry of a key in the index, made when asked (else null when there is none).
+    RowSlots *SlotsOf(RowIndex &index, const QString &name, const QString &table, bool make) const;
 
     // The definitions by name, rebuilt when the list of definitions was replaced.
     mutable QHash<NoCaseKey, int> m_definitionIndex;
@@ -438,6 +441,19 @@ private:
     mutable bool m_indexShared = false; // two records have one key
     mutable RowIndex m_byNameRow;        // by name alone (the table of the key is empty)
     mutable RowIndex m_byNameTableRow;   // by name and save table
+    // The entries found last, by the place of the key's texts: a text held here cannot change, so a text at the
+    // same place and of the same length is the same text. An entry counts while no key was added to an index
+    // and none was emptied since (the hash may move its entries then).
+    struct FoundSlots
+    {
+        QString name;
+        QString table;
+        const RowIndex *index = nullptr;
+        RowSlots *entry = nullptr;
+        quint64 generation = 0;
+    };
+    mutable std::array<FoundSlots, 128> m_foundSlots; // 64 sets of two
+    mutable quint64 m_indexGeneration = 1;
     QHash<QPair<int, int>, double> m_rowIds;
     QHash<QPair<int, qint64>, int> m_rowOfId;
     QStringList m_groupFields, m_groups, m_groupCounters;

@@ -1094,10 +1094,10 @@ QString TValidate::CheckField(const TFieldData &def, int row, const QString &val
         // The stored number must give back the digits typed: a text of more digits than it holds would be saved
         // rounded.
         QString n = value;
-        n.remove(u',');
-        n = n.trimmed();
-        double x = 0;
-        if (!n.isEmpty() && (!ReadNumberText(n, x) || !SameNumberText(n, NumberText(x))))
+        if (n.contains(u',')) // removing nothing would still copy the shared text
+            n.remove(u',');
+        const QStringView number = QStringView(n).trimmed();
+        if (!number.isEmpty() && !ReadsBackAsWritten(number))
             return QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(value.trimmed(), def.name);
     }
     if (!def.savetablename.isEmpty()) {

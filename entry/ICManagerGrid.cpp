@@ -246,8 +246,9 @@ TKorvexGrid *GridHolding(const QList<QWidget *> &frames, const QString &name)
 
 bool IsCalculated(const TKorvexEdit *edit)
 {
-    return edit && !edit->Expression.trimmed().isEmpty()
-           && (edit->ModeOfEntry == QLatin1String("TO BE CALCULATED") || edit->ModeOfEntry == QLatin1String("CALCULATED"));
+    return edit
+           && (edit->ModeOfEntry == QLatin1String("TO BE CALCULATED") || edit->ModeOfEntry == QLatin1String("CALCULATED"))
+           && !QStringView(edit->Expression).trimmed().isEmpty();
 }
 
 } // namespace

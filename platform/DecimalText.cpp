@@ -288,3 +288,25 @@ bool SameNumberText(QStringView a, QStringView b)
     }
     return true;
 }
+
+bool ReadsBackAsWritten(QStringView text)
+{
+    // [-]digits[.digits] of at most 15 digits: a double tells every decimal of 15 significant digits apart, so
+    // the shortest text of the nearest double is that decimal (its magnitude lies well inside the normal range).
+    qsizetype i = !text.isEmpty() && text[0] == u'-' ? 1 : 0;
+    int digits = 0, point = -1;
+    bool plain = i < text.size();
+    for (; plain && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && point < 0 && digits > 0)
+            point = digits;
+        else
+            plain = false;
+    }
+    if (plain && digits <= 15 && digits > point)
+        return true;
+    double x = 0;
+    return ReadNumberText(text, x) && SameNumberText(text, NumberText(x));
+}

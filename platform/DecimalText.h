@@ -28,6 +28,11 @@ QString NumberText(float x);
 // that is no number is the same only as the same text.
 bool SameNumberText(QStringView a, QStringView b);
 
+// Whether the text is a number that reads into a double whose text holds the same decimal (ReadNumberText, then
+// SameNumberText with NumberText of the value). A plain decimal of at most 15 digits always does, and is answered
+// without the conversions.
+bool ReadsBackAsWritten(QStringView text);
+
 // QString::toDouble, read directly when the text is a plain decimal of digits, '-' and '.' only: the same number
 // (correctly rounded) and the same refusal of anything else, without the conversions of the general reader.
 inline double DecimalToDouble(const QString &text, bool *ok = nullptr)

@@ -20,6 +20,8 @@ struct NoCaseKey
             return false;
         const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
         const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
+        if (x == y) // one text (a name is mostly looked up with the text it was stored with)
+            return true;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = x[i], d = y[i];
             if (c == d)

@@ -280,6 +280,60 @@ TEST_F(StoreDataTest, RecordsAreFoundByNameTableAndRowOfAnyNumber)
     check("in the save order");
 }
 
+// The look-ups that repeat one name text find their records without hashing; they must stay right when a name
+// text is freed and another takes its place, when the index grows and moves its entries, and when it is emptied.
+TEST_F(StoreDataTest, RepeatedLookUpsStayRightWhileTheIndexChanges)
+{
+    store->Clear();
+    const QString qty = QStringLiteral("qty"), table = QStringLiteral("SIDTL");
+    store->StoreField(qty, u'n', table, QStringLiteral("-1,250.5"), QString(), 1, 0, 0, 2, 0, false);
+    store->StoreField(QStringLiteral("rate"), u'n', table, QStringLiteral("7"), QString(), 1, 0, 0, 2, 0, false);
+    ASSERT_EQ(store->FieldAt(store->IndexOfFieldInTable(qty, table, 1)).Value, QStringLiteral("-1250.5"));
+    // Names made for one look-up and freed at once: the next one is often made at the same place.
+    for (int k = 0; k < 50; ++k) {
+        const bool rate = k % 2 == 1;
+        const QString name = QString::fromLatin1(rate ? "rat" : "qt") + QChar(rate ? u'e' : u'y');
+        const int i = store->IndexOfField(name, 1);
+        ASSERT_GE(i, 0) << k;
+        EXPECT_EQ(store->FieldAt(i).FieldName, rate ? QStringLiteral("rate") : QStringLiteral("qty")) << k;
+    }
+    // 300 more names make the index grow: the entries found before may have moved. The name looked up after
+    // each keeps its entry among those found last.
+    for (int n = 0; n < 300; ++n) {
+        store->StoreField(QStringLiteral("f%1").arg(n), u'c', table, QStringLiteral("v%1 {;\"}").arg(n), QString(), 1, 0,
+                          0, 2, 0, false);
+        ASSERT_GE(store->IndexOfField(qty, 1), 0) << n;
+    }
+    store->StoreField(qty, u'n', table, QStringLiteral("3"), QString(), 2, 0, 0, 2, 0, false);
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int row : {1, 2}) {
+            const int i = store->IndexOfFieldInTable(qty, table, row);
+            ASSERT_GE(i, 0) << row;
+            EXPECT_EQ(store->FieldAt(i).Row, row);
+            EXPECT_EQ(store->FieldAt(i).Value, row == 1 ? QStringLiteral("-1250.5") : QStringLiteral("3"));
+            EXPECT_EQ(store->IndexOfField(qty, row), i);
+            // Other texts of the same name find the same record.
+            EXPECT_EQ(store->IndexOfFieldInTable(QString::fromLatin1("QTY"), QString::fromLatin1("sidtl"), row), i);
+            EXPECT_EQ(store->IndexOfField(QString::fromLatin1("Qty"), row), i);
+        }
+        EXPECT_LT(store->IndexOfField(qty, 3), 0);
+        const int f = store->IndexOfField(QStringLiteral("F299"), 1);
+        ASSERT_GE(f, 0);
+        EXPECT_EQ(store->FieldAt(f).Value, QStringLiteral("v299 {;\"}"));
+    };
+    check("after the index grew");
+    store->SortSaveOrder();
+    check("in the save order");
+    // A document of few records after one of many: the index is emptied and built again.
+    store->Clear();
+    store->StoreField(qty, u'n', table, QStringLiteral("9"), QString(), 2, 0, 0, 2, 0, false);
+    EXPECT_LT(store->IndexOfField(qty, 1), 0);
+    ASSERT_GE(store->IndexOfField(qty, 2), 0);
+    EXPECT_EQ(store->FieldAt(store->IndexOfFieldInTable(qty, table, 2)).Value, QStringLiteral("9"));
+    EXPECT_LT(store->IndexOfField(QStringLiteral("f1"), 1), 0);
+}
+
 TEST_F(StoreDataTest, RowOperationsRenumberRowsAndSubRows)
 {
     struct Case

@@ -134,6 +134,51 @@ TEST(DecimalText, SameNumberComparesTheExactDecimals)
     }
 }
 
+// The short answer for plain decimals of up to 15 digits agrees with reading the text and writing it back.
+TEST(DecimalText, ANumberTextReadsBackAsWrittenAsTheFullRoundTripSays)
+{
+    const auto full = [](const QString &t) {
+        double x = 0;
+        return ReadNumberText(t, x) && SameNumberText(t, NumberText(x));
+    };
+    const struct
+    {
+        const char *text;
+        bool back;
+    } cases[] = {
+        {"123456789012345", true}, {"-1234567890.12345", true}, {"0.000000000000001", true}, {"007.10", true},
+        {"-0", true}, {"0", true}, {"999999999999999", true}, {"1250.50", true}, {"5.", true}, {".5", true},
+        {"1e3", true}, {"0.1234567890123456789", false}, {"12345678901234567", false}, {"9007199254740993", false},
+        {"", false}, {"-", false}, {".", false}, {"1.2.3", false}, {"12a", false}, {"--5", false}, {"1e400", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString t = QString::fromLatin1(c.text);
+        EXPECT_EQ(ReadsBackAsWritten(t), c.back);
+        EXPECT_EQ(ReadsBackAsWritten(t), full(t));
+    }
+    // Random plain decimals on both sides of 15 digits, the point anywhere.
+    std::mt19937_64 random(148);
+    int shortTrue = 0, longFalse = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const int digits = 1 + int(random() % 18);
+        QString t = random() % 2 ? QStringLiteral("-") : QString();
+        const int point = int(random() % size_t(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                t += u'.';
+            t += QChar(u'0' + char16_t(random() % 10));
+        }
+        SCOPED_TRACE(t.toStdString());
+        const bool back = ReadsBackAsWritten(t);
+        ASSERT_EQ(back, full(t));
+        shortTrue += digits <= 15 && back;
+        longFalse += digits > 15 && !back;
+    }
+    EXPECT_GT(shortTrue, 0);
+    EXPECT_GT(longFalse, 0) << "texts of more digits than a double holds are refused";
+}
+
 TEST(NoCaseKey, NamesEqualInAnyCaseAreOneKey)
 {
     struct Case
