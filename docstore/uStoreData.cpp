@@ -104,8 +104,8 @@ void TStoreData::IndexAppended(int position) const
         return;
     const TFieldRec &r = *Fields[size_t(position)];
     // The first record of a key is the one found. The index holds positions + 1: a new entry starts at 0.
-    for (int *at : {&SlotsOf(m_byNameRow, r.FieldName, QString(), true)->Slot(r.Row),
-                    &SlotsOf(m_byNameTableRow, r.FieldName, r.SaveTable, true)->Slot(r.Row)}) {
+    for (int *at : {&EntryOf(m_byNameRow, r.FieldName, QString(), true)->Slot(r.Row),
+                    &EntryOf(m_byNameTableRow, r.FieldName, r.SaveTable, true)->Slot(r.Row)}) {
         if (*at == 0)
             *at = position + 1;
         else
@@ -113,7 +113,7 @@ void TStoreData::IndexAppended(int position) const
     }
 }
 
-TStoreData::RowSlots *TStoreData::SlotsOf(RowIndex &index, const QString &name, const QString &table, bool make) const
+TStoreData::RowSlots *TStoreData::EntryOf(RowIndex &index, const QString &name, const QString &table, bool make) const
 {
     // A load or a validation asks for the same few names row after row: their entries are found without hashing.
     const quint64 place = quint64(quintptr(name.constData())) * 0x9E3779B97F4A7C15ull
@@ -150,7 +150,7 @@ int TStoreData::Lookup(RowIndex &index, const QString &name, const QString *tabl
     for (int pass = 0; pass < 2; ++pass) {
         if (m_indexDirty)
             RebuildIndex();
-        const RowSlots *entry = SlotsOf(index, name, table ? *table : QString(), false);
+        const RowSlots *entry = EntryOf(index, name, table ? *table : QString(), false);
         if (!entry)
             return -1;
         const int i = entry->At(row) - 1;

@@ -430,7 +430,7 @@ private:
     void IndexAppended(int position) const;
     int Lookup(RowIndex &index, const QString &name, const QString *table, int row) const;
     // The entry of a key in the index, made when asked (else null when there is none).
-    RowSlots *SlotsOf(RowIndex &index, const QString &name, const QString &table, bool make) const;
+    RowSlots *EntryOf(RowIndex &index, const QString &name, const QString &table, bool make) const;
 
     // The definitions by name, rebuilt when the list of definitions was replaced.
     mutable QHash<NoCaseKey, int> m_definitionIndex;

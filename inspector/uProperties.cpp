@@ -139,7 +139,7 @@ void TfrmProperties::buildWindow()
                                                          DatePicker, btnLink, lblValue})
         w->installEventFilter(this);
     drag->installEventFilter(this);
-    // The picker reads a typed date as one text, so 29/02 typed over a date of a year without it keeps its day.
+    // A typed date is read as one text, so a 29th of February typed while the picker shows a common year is kept.
     MakeDateTypeable(DatePicker);
     sgdProperties->viewport()->installEventFilter(this);
     cmbPropertiesList->installEventFilter(this);

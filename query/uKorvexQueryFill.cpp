@@ -40,13 +40,7 @@ QString TextOfBytes(QByteArrayView bytes)
     uchar any = 0;
     for (qsizetype i = 0; i < size; ++i)
         any |= uchar(bytes[i]);
-    if (any >= 0x80)
-        return QString::fromUtf8(bytes);
-    QString text(size, Qt::Uninitialized);
-    char16_t *t = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < size; ++i)
-        t[i] = char16_t(uchar(bytes[i]));
-    return text;
+    return any >= 0x80 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 // A relation key: the field's value, compared as a number with another number, else as its text.

@@ -10,7 +10,7 @@
 #include "inspector/tests/TextInterfaceFixture.h"
 #include "inspector/uDefineSequence.h"
 #include "inspector/uListGrid.h"
-#include "inspector/tests/VisualDesignSteps.h"
+#include "inspector/tests/DesignSurfaceSteps.h"
 
 #include "entry/EntryHooks.h"
 #include "entry/KorvexEdit.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Steps of the visual designer as a person takes them with the main window's tools.
+// Steps on the document designer's surface as a person takes them with the main window's tools.
 #include "designer/DesignObjects.h"
 #include "designer/ui/TEdocSplitter.h"
 #include "designer/ui/TSelection.h"

@@ -2,7 +2,7 @@
 // field with the tools, clicks the document's box and picks its menu folder in the inspector, clicks the Save button
 // designed on the document (which selects it and saves nothing), then saves with the main tool bar's Save.
 #include "designer/tests/BuilderFixture.h"
-#include "inspector/tests/VisualDesignSteps.h"
+#include "inspector/tests/DesignSurfaceSteps.h"
 
 #include "designer/DesignObjects.h"
 #include "designer/ui/DesignServices.h"
